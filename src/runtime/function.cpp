@@ -1,0 +1,553 @@
+// The runtime's function object: a Python-faithful callable implemented in C++.
+#include "runtime/function.hpp"
+
+#include <pybind11/eval.h>
+
+#include <array>
+#include <cstddef>
+#include <new>
+#include <stdexcept>
+
+namespace lumora::rt {
+namespace {
+
+struct FnObject {
+  PyObject_HEAD
+  vectorcallfunc vectorcall;
+  Function* fn;
+  PyObject* dict;
+  PyObject* weakrefs;
+};
+
+Function& fn_of(PyObject* self) { return *reinterpret_cast<FnObject*>(self)->fn; }
+
+// Translates a C++ exception escaping a body into the matching Python error.
+void set_python_error() {
+  try {
+    throw;
+  } catch (py::error_already_set& e) {
+    e.restore();
+  } catch (py::builtin_exception& e) {
+    e.set_error();
+  } catch (std::invalid_argument& e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  } catch (std::domain_error& e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  } catch (std::out_of_range& e) {
+    PyErr_SetString(PyExc_IndexError, e.what());
+  } catch (std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  }
+}
+
+PyObject* arg_count_error(const Function& f, Py_ssize_t given) {
+  const bool exact = f.n_required == f.n_positional && f.var_args < 0;
+  Py_ssize_t expected;
+  const char* more_or_less;
+  if (given < f.n_required) {
+    expected = f.n_required;
+    more_or_less = "at least";
+  } else {
+    expected = f.n_positional;
+    more_or_less = "at most";
+  }
+  if (exact) more_or_less = "exactly";
+  PyErr_Format(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)",
+               f.name.c_str(), more_or_less, expected, expected == 1 ? "" : "s", given);
+  return nullptr;
+}
+
+// Index of the parameter that keyword `key` names, or -1.
+int keyword_slot(const Function& f, PyObject* key) {
+  const int n = static_cast<int>(f.params.size());
+  for (int i = f.n_posonly; i < n; ++i) {
+    const Param& p = f.params[i];
+    if (p.name.ptr() == key) return (p.kind == Kind::PosOrKw || p.kind == Kind::KwOnly) ? i : -1;
+  }
+  for (int i = f.n_posonly; i < n; ++i) {
+    const Param& p = f.params[i];
+    if ((p.kind == Kind::PosOrKw || p.kind == Kind::KwOnly) &&
+        PyUnicode_Compare(p.name.ptr(), key) == 0)
+      return i;
+  }
+  return -1;
+}
+
+// Holds the slots and the references a call owns; on the stack for small functions.
+class CallFrame {
+ public:
+  explicit CallFrame(size_t n) {
+    if (n > kSmall) {
+      big_.assign(n, nullptr);
+      slots_ = big_.data();
+    } else {
+      small_.fill(nullptr);
+      slots_ = small_.data();
+    }
+  }
+  PyObject** slots() { return slots_; }
+  PyObject* keep(PyObject* owned) {
+    if (n_owned_ < kOwned)
+      owned_[n_owned_++] = py::reinterpret_steal<py::object>(owned);
+    else
+      more_owned_.push_back(py::reinterpret_steal<py::object>(owned));
+    return owned;
+  }
+
+ private:
+  static constexpr size_t kSmall = 16;
+  static constexpr int kOwned = 6;
+  std::array<PyObject*, kSmall> small_;
+  std::vector<PyObject*> big_;
+  PyObject** slots_;
+  std::array<py::object, kOwned> owned_;
+  int n_owned_ = 0;
+  std::vector<py::object> more_owned_;
+};
+
+bool apply_checks(const Function& f, CallFrame& frame) {
+  PyObject** slots = frame.slots();
+  for (size_t i = 0; i < f.params.size(); ++i) {
+    const Param& p = f.params[i];
+    PyObject* v = slots[i];
+    switch (p.check) {
+      case Check::Auto:
+      case Check::None:
+        break;
+      case Check::Float: {
+        if (PyFloat_CheckExact(v)) break;
+        const double d = PyFloat_AsDouble(v);
+        if (d == -1.0 && PyErr_Occurred()) return false;
+        PyObject* as_float = PyFloat_FromDouble(d);
+        if (!as_float) return false;
+        slots[i] = frame.keep(as_float);
+        break;
+      }
+      case Check::Str:
+      case Check::Dict:
+      case Check::List: {
+        if (v == Py_None) break;
+        const char* expected = nullptr;
+        if (p.check == Check::Str && !PyUnicode_CheckExact(v)) expected = "str";
+        if (p.check == Check::Dict && !PyDict_CheckExact(v)) expected = "dict";
+        if (p.check == Check::List && !PyList_CheckExact(v)) expected = "list";
+        if (expected) {
+          PyErr_Format(PyExc_TypeError,
+                       "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)",
+                       PyUnicode_AsUTF8(p.name.ptr()), expected, Py_TYPE(v)->tp_name);
+          return false;
+        }
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+PyObject* run_body(const Function& f, PyObject* const* values) {
+  try {
+    Args args(f, values);
+    py::object result = f.body(args);
+    if (!result) Py_RETURN_NONE;
+    return result.release().ptr();
+  } catch (...) {
+    set_python_error();
+    return nullptr;
+  }
+}
+
+PyObject* fn_vectorcall(PyObject* self, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+  const Function& f = fn_of(self);
+  const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+  const size_t n = f.params.size();
+  const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+
+  // Plain positional call of a function without *args, **kwargs or entry checks.
+  if (nkw == 0 && nargs == f.n_positional && static_cast<size_t>(nargs) == n && !f.has_checks)
+    return run_body(f, args);
+
+  CallFrame frame(n);
+  PyObject** slots = frame.slots();
+
+  Py_ssize_t npos = nargs;
+  if (nargs > f.n_positional) {
+    if (f.var_args < 0) return arg_count_error(f, nargs);
+    npos = f.n_positional;
+  }
+  for (Py_ssize_t i = 0; i < npos; ++i) slots[i] = args[i];
+  if (f.var_args >= 0) {
+    PyObject* rest = PyTuple_New(nargs - npos);
+    if (!rest) return nullptr;
+    for (Py_ssize_t i = npos; i < nargs; ++i) {
+      Py_INCREF(args[i]);
+      PyTuple_SET_ITEM(rest, i - npos, args[i]);
+    }
+    slots[f.var_args] = frame.keep(rest);
+  }
+  PyObject* extra = nullptr;
+  if (f.var_kw >= 0) {
+    extra = PyDict_New();
+    if (!extra) return nullptr;
+    slots[f.var_kw] = frame.keep(extra);
+  }
+  for (Py_ssize_t k = 0; k < nkw; ++k) {
+    PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+    PyObject* value = args[nargs + k];
+    if (!PyUnicode_Check(key)) {
+      PyErr_Format(PyExc_TypeError, "%.200s() keywords must be strings", f.name.c_str());
+      return nullptr;
+    }
+    const int slot = keyword_slot(f, key);
+    if (slot >= 0) {
+      if (slots[slot]) {
+        PyErr_Format(PyExc_TypeError, "%s() got multiple values for keyword argument '%U'",
+                     f.name.c_str(), key);
+        return nullptr;
+      }
+      slots[slot] = value;
+    } else if (extra) {
+      if (PyDict_SetItem(extra, key, value) < 0) return nullptr;
+    } else {
+      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'",
+                   f.name.c_str(), key);
+      return nullptr;
+    }
+  }
+  for (int i = 0; i < f.n_positional; ++i) {
+    if (slots[i]) continue;
+    const Param& p = f.params[i];
+    if (!p.has_default) return arg_count_error(f, i);
+    slots[i] = p.default_value.ptr();
+  }
+  for (size_t i = f.n_positional; i < n; ++i) {
+    if (slots[i]) continue;
+    const Param& p = f.params[i];
+    if (p.kind != Kind::KwOnly) continue;
+    if (!p.has_default) {
+      PyErr_Format(PyExc_TypeError, "%s() needs keyword-only argument %U", f.name.c_str(),
+                   p.name.ptr());
+      return nullptr;
+    }
+    slots[i] = p.default_value.ptr();
+  }
+  if (f.has_checks && !apply_checks(f, frame)) return nullptr;
+  return run_body(f, slots);
+}
+
+void fn_dealloc(PyObject* self) {
+  auto* o = reinterpret_cast<FnObject*>(self);
+  if (o->weakrefs) PyObject_ClearWeakRefs(self);
+  Py_CLEAR(o->dict);
+  delete o->fn;
+  Py_TYPE(self)->tp_free(self);
+}
+
+PyObject* fn_descr_get(PyObject* self, PyObject* obj, PyObject*) {
+  if (obj == nullptr || obj == Py_None) {
+    Py_INCREF(self);
+    return self;
+  }
+  return PyMethod_New(self, obj);
+}
+
+PyObject* fn_repr(PyObject* self) {
+  return PyUnicode_FromFormat("<function %U at %p>", fn_of(self).qualname_obj.ptr(), self);
+}
+
+PyObject* get_obj(py::object& slot) {
+  PyObject* v = slot ? slot.ptr() : Py_None;
+  Py_INCREF(v);
+  return v;
+}
+
+int set_str(py::object& slot, PyObject* value, const char* what) {
+  if (!value || !PyUnicode_Check(value)) {
+    PyErr_Format(PyExc_TypeError, "%s must be set to a string object", what);
+    return -1;
+  }
+  slot = py::reinterpret_borrow<py::object>(value);
+  return 0;
+}
+
+PyObject* get_name(PyObject* self, void*) { return get_obj(fn_of(self).name_obj); }
+int set_name(PyObject* self, PyObject* value, void*) {
+  Function& f = fn_of(self);
+  if (set_str(f.name_obj, value, "__name__") < 0) return -1;
+  f.name = PyUnicode_AsUTF8(value);
+  return 0;
+}
+PyObject* get_qualname(PyObject* self, void*) { return get_obj(fn_of(self).qualname_obj); }
+int set_qualname(PyObject* self, PyObject* value, void*) {
+  return set_str(fn_of(self).qualname_obj, value, "__qualname__");
+}
+PyObject* get_module(PyObject* self, void*) { return get_obj(fn_of(self).module_obj); }
+int set_module(PyObject* self, PyObject* value, void*) {
+  fn_of(self).module_obj = py::reinterpret_borrow<py::object>(value ? value : Py_None);
+  return 0;
+}
+PyObject* get_doc(PyObject* self, void*) { return get_obj(fn_of(self).doc); }
+int set_doc(PyObject* self, PyObject* value, void*) {
+  fn_of(self).doc = py::reinterpret_borrow<py::object>(value ? value : Py_None);
+  return 0;
+}
+PyObject* get_defaults(PyObject* self, void*) { return get_obj(fn_of(self).defaults); }
+PyObject* get_kwdefaults(PyObject* self, void*) { return get_obj(fn_of(self).kwdefaults); }
+PyObject* get_annotations(PyObject* self, void*) { return get_obj(fn_of(self).annotations); }
+int set_annotations(PyObject* self, PyObject* value, void*) {
+  if (!value || !PyDict_Check(value)) {
+    PyErr_SetString(PyExc_TypeError, "__annotations__ must be set to a dict object");
+    return -1;
+  }
+  fn_of(self).annotations = py::reinterpret_borrow<py::object>(value);
+  return 0;
+}
+
+PyObject* build_signature(const Function& f) {
+  try {
+    py::module_ inspect = py::module_::import("inspect");
+    py::object parameter = inspect.attr("Parameter");
+    py::object empty = parameter.attr("empty");
+    static const char* kinds[] = {"POSITIONAL_ONLY", "POSITIONAL_OR_KEYWORD", "VAR_POSITIONAL",
+                                  "KEYWORD_ONLY", "VAR_KEYWORD"};
+    py::dict annotations = py::reinterpret_borrow<py::dict>(f.annotations);
+    py::list params;
+    for (const Param& p : f.params) {
+      py::object kind = parameter.attr(kinds[static_cast<int>(p.kind)]);
+      py::object annotation = annotations.contains(p.name) ? annotations[p.name] : empty;
+      py::object def = p.has_default ? p.default_value : empty;
+      params.append(parameter(p.name, kind, py::arg("default") = def,
+                              py::arg("annotation") = annotation));
+    }
+    py::str ret("return");
+    py::object ret_ann = annotations.contains(ret) ? annotations[ret] : empty;
+    py::object sig =
+        inspect.attr("Signature")(params, py::arg("return_annotation") = ret_ann);
+    return sig.release().ptr();
+  } catch (...) {
+    set_python_error();
+    return nullptr;
+  }
+}
+
+PyObject* get_signature(PyObject* self, void*) {
+  Function& f = fn_of(self);
+  if (!f.signature) {
+    PyObject* sig = build_signature(f);
+    if (!sig) return nullptr;
+    f.signature = py::reinterpret_steal<py::object>(sig);
+  }
+  return get_obj(f.signature);
+}
+
+PyGetSetDef fn_getset[] = {
+    {"__name__", get_name, set_name, nullptr, nullptr},
+    {"__qualname__", get_qualname, set_qualname, nullptr, nullptr},
+    {"__module__", get_module, set_module, nullptr, nullptr},
+    {"__doc__", get_doc, set_doc, nullptr, nullptr},
+    {"__defaults__", get_defaults, nullptr, nullptr, nullptr},
+    {"__kwdefaults__", get_kwdefaults, nullptr, nullptr, nullptr},
+    {"__annotations__", get_annotations, set_annotations, nullptr, nullptr},
+    {"__signature__", get_signature, nullptr, nullptr, nullptr},
+    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyObject* fn_reduce(PyObject* self, PyObject*) { return get_obj(fn_of(self).qualname_obj); }
+PyObject* fn_copy(PyObject* self, PyObject*) {
+  Py_INCREF(self);
+  return self;
+}
+
+PyMethodDef fn_methods[] = {
+    {"__reduce__", fn_reduce, METH_NOARGS, nullptr},
+    {"__copy__", fn_copy, METH_NOARGS, nullptr},
+    {"__deepcopy__", fn_copy, METH_O, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyTypeObject* function_type() {
+  static PyTypeObject* type = [] {
+    static PyTypeObject t = {PyVarObject_HEAD_INIT(nullptr, 0)};
+    t.tp_name = "lumora.function";
+    t.tp_basicsize = sizeof(FnObject);
+    t.tp_dealloc = fn_dealloc;
+    t.tp_vectorcall_offset = offsetof(FnObject, vectorcall);
+    t.tp_repr = fn_repr;
+    t.tp_call = PyVectorcall_Call;
+    t.tp_getattro = PyObject_GenericGetAttr;
+    t.tp_setattro = PyObject_GenericSetAttr;
+    t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_METHOD_DESCRIPTOR;
+    t.tp_weaklistoffset = offsetof(FnObject, weakrefs);
+    t.tp_methods = fn_methods;
+    t.tp_getset = fn_getset;
+    t.tp_descr_get = fn_descr_get;
+    t.tp_dictoffset = offsetof(FnObject, dict);
+    if (PyType_Ready(&t) < 0) throw py::error_already_set();
+    return &t;
+  }();
+  return type;
+}
+
+// Compiles a signature in the module (and class) namespace, as a Python `def` would.
+const char* kParseSource = R"PY(
+import ast, collections
+
+def parse(src, module_dict, class_ns):
+    tree = ast.parse("def _f" + src + ": pass")
+    a = tree.body[0].args
+    maps = [{}]
+    if class_ns is not None:
+        maps.append(class_ns)
+    exec(compile(tree, "<lumora>", "exec"), module_dict, collections.ChainMap(*maps))
+    f = maps[0]["_f"]
+
+    def text(node):
+        return None if node is None else ast.unparse(node)
+
+    def constant(node):
+        try:
+            ast.literal_eval(node)
+            return True
+        except Exception:
+            return False
+
+    out = []
+    pos = a.posonlyargs + a.args
+    defaults = f.__defaults__ or ()
+    first = len(pos) - len(defaults)
+    for i, p in enumerate(pos):
+        kind = 0 if i < len(a.posonlyargs) else 1
+        if i >= first:
+            out.append((p.arg, kind, True, defaults[i - first], constant(a.defaults[i - first]),
+                        text(p.annotation)))
+        else:
+            out.append((p.arg, kind, False, None, False, text(p.annotation)))
+    if a.vararg:
+        out.append((a.vararg.arg, 2, False, None, False, text(a.vararg.annotation)))
+    kwdefaults = f.__kwdefaults__ or {}
+    for p, node in zip(a.kwonlyargs, a.kw_defaults):
+        if node is None:
+            out.append((p.arg, 3, False, None, False, text(p.annotation)))
+        else:
+            out.append((p.arg, 3, True, kwdefaults[p.arg], constant(node), text(p.annotation)))
+    if a.kwarg:
+        out.append((a.kwarg.arg, 4, False, None, False, text(a.kwarg.annotation)))
+    return out, f.__annotations__, f.__defaults__, f.__kwdefaults__
+)PY";
+
+py::object parser() {
+  static PyObject* fn = [] {
+    py::dict ns;
+    ns["__builtins__"] = py::module_::import("builtins");
+    py::exec(kParseSource, ns);
+    return py::object(ns["parse"]).release().ptr();
+  }();
+  return py::reinterpret_borrow<py::object>(fn);
+}
+
+Check auto_check(const Policy& policy, const std::string& ann, bool has_default, bool constant,
+                 PyObject* def) {
+  if (ann == "float" && policy.float_args) {
+    if (!has_default || (constant && def != Py_None)) return Check::Float;
+    return Check::None;
+  }
+  if (ann == "str" && policy.str_args) return Check::Str;
+  if (ann == "dict" && policy.dict_args) return Check::Dict;
+  if (ann == "list" && policy.list_args) return Check::List;
+  return Check::None;
+}
+
+}  // namespace
+
+double Args::f(int i) const { return as_double(values_[i]); }
+
+int Args::size() const { return static_cast<int>(fn_.params.size()); }
+
+py::object Args::global(const char* name) const {
+  PyObject* v = PyDict_GetItemString(fn_.globals.ptr(), name);
+  if (!v) {
+    PyObject* builtins = PyEval_GetBuiltins();
+    v = builtins ? PyDict_GetItemString(builtins, name) : nullptr;
+  }
+  if (!v) {
+    PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
+    throw py::error_already_set();
+  }
+  return py::reinterpret_borrow<py::object>(v);
+}
+
+py::object make_function(const std::string& module_name, const std::string& qualname,
+                         const std::string& sig, Body body, const std::string& doc,
+                         py::handle globals, py::handle class_ns, const Policy& policy,
+                         std::initializer_list<Override> overrides) {
+  py::tuple parsed =
+      parser()(sig, globals, class_ns ? py::reinterpret_borrow<py::object>(class_ns) : py::none());
+  auto fn = std::make_unique<Function>();
+  const auto dot = qualname.rfind('.');
+  fn->name = dot == std::string::npos ? qualname : qualname.substr(dot + 1);
+  fn->name_obj = py::reinterpret_steal<py::object>(PyUnicode_InternFromString(fn->name.c_str()));
+  fn->qualname_obj = py::str(qualname);
+  fn->module_obj = py::str(module_name);
+  fn->doc = doc.empty() ? py::none() : py::object(py::str(doc));
+  fn->globals = py::reinterpret_borrow<py::object>(globals);
+  fn->annotations = parsed[1];
+  fn->defaults = parsed[2];
+  fn->kwdefaults = parsed[3];
+  fn->body = std::move(body);
+  bool defaults_started = false;
+  for (py::handle item : py::reinterpret_borrow<py::list>(parsed[0])) {
+    py::tuple t = py::reinterpret_borrow<py::tuple>(item);
+    Param p;
+    std::string pname = py::cast<std::string>(t[0]);
+    p.name = py::reinterpret_steal<py::object>(PyUnicode_InternFromString(pname.c_str()));
+    p.kind = static_cast<Kind>(py::cast<int>(t[1]));
+    p.has_default = py::cast<bool>(t[2]);
+    p.default_value = t[3];
+    const bool constant = py::cast<bool>(t[4]);
+    const std::string ann = t[5].is_none() ? "" : py::cast<std::string>(t[5]);
+    if (p.kind == Kind::PosOnly || p.kind == Kind::PosOrKw || p.kind == Kind::KwOnly)
+      p.check = auto_check(policy, ann, p.has_default, constant, p.default_value.ptr());
+    for (const Override& o : overrides)
+      if (pname == o.param) p.check = o.check;
+    if (p.check == Check::Auto) p.check = Check::None;
+    if (p.check != Check::None) fn->has_checks = true;
+    const int slot = static_cast<int>(fn->params.size());
+    switch (p.kind) {
+      case Kind::PosOnly:
+        ++fn->n_posonly;
+        [[fallthrough]];
+      case Kind::PosOrKw:
+        ++fn->n_positional;
+        if (p.has_default) defaults_started = true;
+        if (!defaults_started) ++fn->n_required;
+        break;
+      case Kind::VarArgs:
+        fn->var_args = slot;
+        break;
+      case Kind::VarKw:
+        fn->var_kw = slot;
+        break;
+      case Kind::KwOnly:
+        break;
+    }
+    fn->params.push_back(std::move(p));
+  }
+  PyTypeObject* type = function_type();
+  auto* obj = PyObject_New(FnObject, type);
+  if (!obj) throw py::error_already_set();
+  obj->vectorcall = fn_vectorcall;
+  obj->fn = fn.release();
+  obj->dict = nullptr;
+  obj->weakrefs = nullptr;
+  return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(obj));
+}
+
+Body not_implemented(std::string what) {
+  return [what = std::move(what)](Args&) -> py::object {
+    raise(PyExc_NotImplementedError, what + " is not implemented yet");
+  };
+}
+
+}  // namespace lumora::rt

@@ -1,0 +1,43 @@
+// Internal layout of the runtime's function objects.
+#pragma once
+
+#include "runtime/rt.hpp"
+
+#include <string>
+#include <vector>
+
+namespace lumora::rt {
+
+enum class Kind { PosOnly, PosOrKw, VarArgs, KwOnly, VarKw };
+
+struct Param {
+  py::object name;  // interned str
+  Kind kind;
+  Check check = Check::None;
+  bool has_default = false;
+  py::object default_value;
+};
+
+class Function {
+ public:
+  std::string name;      // for binding messages
+  py::object name_obj;
+  py::object qualname_obj;
+  py::object module_obj;
+  py::object doc;
+  py::object globals;    // the module dict
+  std::vector<Param> params;
+  int n_positional = 0;  // positional-only + positional-or-keyword
+  int n_posonly = 0;
+  int n_required = 0;    // leading positional parameters without default
+  int var_args = -1;     // slot of *args
+  int var_kw = -1;       // slot of **kwargs
+  bool has_checks = false;
+  py::object annotations;  // dict
+  py::object defaults;     // tuple or None
+  py::object kwdefaults;   // dict or None
+  py::object signature;    // built on first request
+  Body body;
+};
+
+}  // namespace lumora::rt
