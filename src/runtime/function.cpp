@@ -3,7 +3,7 @@
 
 #include <pybind11/eval.h>
 
-#include <array>
+#include <memory>
 #include <cstddef>
 #include <new>
 #include <stdexcept>
@@ -80,31 +80,42 @@ class CallFrame {
  public:
   explicit CallFrame(size_t n) {
     if (n > kSmall) {
-      big_.assign(n, nullptr);
-      slots_ = big_.data();
+      big_ = std::make_unique<PyObject*[]>(n);
+      slots_ = big_.get();
     } else {
-      small_.fill(nullptr);
-      slots_ = small_.data();
+      slots_ = small_;
     }
+    for (size_t i = 0; i < n; ++i) slots_[i] = nullptr;
   }
+  ~CallFrame() {
+    for (int i = 0; i < n_owned_; ++i) Py_DECREF(owned_[i]);
+    if (more_owned_)
+      for (PyObject* o : *more_owned_) Py_DECREF(o);
+  }
+  CallFrame(const CallFrame&) = delete;
+  CallFrame& operator=(const CallFrame&) = delete;
+
   PyObject** slots() { return slots_; }
+  // Takes over a new reference for the rest of the call.
   PyObject* keep(PyObject* owned) {
-    if (n_owned_ < kOwned)
-      owned_[n_owned_++] = py::reinterpret_steal<py::object>(owned);
-    else
-      more_owned_.push_back(py::reinterpret_steal<py::object>(owned));
+    if (n_owned_ < kOwned) {
+      owned_[n_owned_++] = owned;
+    } else {
+      if (!more_owned_) more_owned_ = std::make_unique<std::vector<PyObject*>>();
+      more_owned_->push_back(owned);
+    }
     return owned;
   }
 
  private:
   static constexpr size_t kSmall = 16;
-  static constexpr int kOwned = 6;
-  std::array<PyObject*, kSmall> small_;
-  std::vector<PyObject*> big_;
+  static constexpr int kOwned = 8;
+  PyObject* small_[kSmall];
+  std::unique_ptr<PyObject*[]> big_;
   PyObject** slots_;
-  std::array<py::object, kOwned> owned_;
+  PyObject* owned_[kOwned];
   int n_owned_ = 0;
-  std::vector<py::object> more_owned_;
+  std::unique_ptr<std::vector<PyObject*>> more_owned_;
 };
 
 bool apply_checks(const Function& f, CallFrame& frame) {
@@ -148,7 +159,7 @@ bool apply_checks(const Function& f, CallFrame& frame) {
 
 PyObject* run_body(const Function& f, PyObject* const* values) {
   try {
-    Args args(f, values);
+    Args args(f, values, static_cast<int>(f.params.size()));
     py::object result = f.body(args);
     if (!result) Py_RETURN_NONE;
     return result.release().ptr();
@@ -167,6 +178,26 @@ PyObject* fn_vectorcall(PyObject* self, PyObject* const* args, size_t nargsf, Py
   // Plain positional call of a function without *args, **kwargs or entry checks.
   if (nkw == 0 && nargs == f.n_positional && static_cast<size_t>(nargs) == n && !f.has_checks)
     return run_body(f, args);
+
+  // Functions without *args, **kwargs or checks own no references during binding.
+  if (f.var_args < 0 && f.var_kw < 0 && !f.has_checks && n <= 16 && nkw == 0) {
+    if (nargs > f.n_positional) return arg_count_error(f, nargs);
+    PyObject* slots[16];
+    for (Py_ssize_t i = 0; i < nargs; ++i) slots[i] = args[i];
+    for (size_t i = nargs; i < n; ++i) {
+      const Param& p = f.params[i];
+      if (!p.has_default) {
+        if (p.kind == Kind::KwOnly) {
+          PyErr_Format(PyExc_TypeError, "%s() needs keyword-only argument %U", f.name.c_str(),
+                       p.name.ptr());
+          return nullptr;
+        }
+        return arg_count_error(f, static_cast<Py_ssize_t>(i));
+      }
+      slots[i] = p.default_value.ptr();
+    }
+    return run_body(f, slots);
+  }
 
   CallFrame frame(n);
   PyObject** slots = frame.slots();
@@ -463,7 +494,6 @@ Check auto_check(const Policy& policy, const std::string& ann, bool has_default,
 
 double Args::f(int i) const { return as_double(values_[i]); }
 
-int Args::size() const { return static_cast<int>(fn_.params.size()); }
 
 py::object Args::global(const char* name) const {
   PyObject* v = PyDict_GetItemString(fn_.globals.ptr(), name);

@@ -88,7 +88,8 @@ class Function;
 // `*args` arrives as a tuple and `**kwargs` as a dict.
 class Args {
  public:
-  Args(const Function& fn, PyObject* const* values) : fn_(fn), values_(values) {}
+  Args(const Function& fn, PyObject* const* values, int size)
+      : fn_(fn), values_(values), size_(size) {}
   py::handle operator[](int i) const { return values_[i]; }
   PyObject* ptr(int i) const { return values_[i]; }
   bool is_none(int i) const { return values_[i] == Py_None; }
@@ -98,11 +99,12 @@ class Args {
   py::object global(const char* name) const;
   const Function& function() const { return fn_; }
   // Number of declared parameters (slots).
-  int size() const;
+  int size() const { return size_; }
 
  private:
   const Function& fn_;
   PyObject* const* values_;
+  int size_;
 };
 
 using Body = std::function<py::object(Args&)>;

@@ -13,9 +13,13 @@ const rt::Name n_y("_y");
 
 // Returns the bound arguments as a tuple so tests can see what the body received.
 py::object echo(rt::Args& a) {
-  py::tuple t(a.size());
-  for (int i = 0; i < a.size(); ++i) t[i] = a[i];
-  return t;
+  PyObject* t = PyTuple_New(a.size());
+  if (!t) rt::throw_current();
+  for (int i = 0; i < a.size(); ++i) {
+    Py_INCREF(a.ptr(i));
+    PyTuple_SET_ITEM(t, i, a.ptr(i));
+  }
+  return py::reinterpret_steal<py::object>(t);
 }
 
 void load(rt::Module& m) {

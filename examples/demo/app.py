@@ -1,0 +1,63 @@
+"""Demo app: loads every kit module built so far and shows what it offers.
+
+When the local platform is available, it also starts it and lists the workspace's
+entities through the API client.
+"""
+import importlib
+import inspect
+import pkgutil
+import sys
+
+import lumora
+
+
+def kit_modules():
+    names = []
+    for info in pkgutil.walk_packages(lumora.__path__, "lumora."):
+        leaf = info.name.rsplit(".", 1)[-1]
+        if leaf.startswith("_") or leaf == "core":
+            continue
+        names.append(info.name)
+    return sorted(set(names))
+
+
+def describe(module):
+    public = [n for n, v in vars(module).items()
+              if not n.startswith("_") and getattr(v, "__module__", None) == module.__name__]
+    classes = [n for n in public if inspect.isclass(getattr(module, n))]
+    functions = [n for n in public if n not in classes]
+    return classes, functions
+
+
+def main():
+    print("lumora kit", lumora.__version__)
+    for name in kit_modules():
+        try:
+            module = importlib.import_module(name)
+        except ImportError as error:
+            print(f"  {name}: not importable ({error})")
+            continue
+        if not getattr(module, "__file__", "").endswith(".so"):
+            continue
+        classes, functions = describe(module)
+        print(f"  {name}: {len(classes)} classes, {len(functions)} functions")
+        if classes:
+            print("    " + ", ".join(classes))
+    try:
+        from show_entities import main as show_entities
+    except ImportError:
+        return 0
+    from localplatform.server import Platform
+
+    platform = Platform()
+    platform.start()
+    try:
+        show_entities(platform.url)
+    finally:
+        platform.stop()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.path.insert(0, __file__.rsplit("/", 1)[0])
+    sys.exit(main())
