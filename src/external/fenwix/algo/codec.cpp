@@ -1,0 +1,152 @@
+#include "external/fenwix/algo/codec.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+namespace lumora::fenwix {
+
+namespace {
+
+constexpr signed char kSkip = -1;
+constexpr signed char kPad = -2;
+
+constexpr std::array<signed char, 256> make_table() {
+  std::array<signed char, 256> t{};
+  for (auto& v : t) v = kSkip;
+  const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+  t['='] = kPad;
+  return t;
+}
+
+constexpr std::array<signed char, 256> kTable = make_table();
+
+}  // namespace
+
+void Base64Decoder::feed(const char* data, std::size_t n, std::string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  const std::size_t old = out.size();
+  out.resize(old + (n / 4 + 1) * 3);
+  auto* w = reinterpret_cast<unsigned char*>(out.data() + old);
+  std::size_t i = 0;
+  while (i < n) {
+    // Whole groups of four alphabet characters: the common case.
+    if (count_ == 0) {
+      while (i + 4 <= n) {
+        const int a = kTable[p[i]], b = kTable[p[i + 1]], c = kTable[p[i + 2]], d = kTable[p[i + 3]];
+        if ((a | b | c | d) < 0) break;
+        const std::uint32_t v = (static_cast<std::uint32_t>(a) << 18) | (b << 12) | (c << 6) | d;
+        w[0] = static_cast<unsigned char>(v >> 16);
+        w[1] = static_cast<unsigned char>(v >> 8);
+        w[2] = static_cast<unsigned char>(v);
+        w += 3;
+        i += 4;
+      }
+      if (i >= n) break;
+    }
+    const int v = kTable[p[i++]];
+    if (v >= 0) {
+      acc_ = (acc_ << 6) | static_cast<std::uint32_t>(v);
+      if (++count_ == 4) {
+        w[0] = static_cast<unsigned char>(acc_ >> 16);
+        w[1] = static_cast<unsigned char>(acc_ >> 8);
+        w[2] = static_cast<unsigned char>(acc_);
+        w += 3;
+        count_ = 0;
+        acc_ = 0;
+      }
+    } else if (v == kPad) {
+      if (count_ == 2) {
+        *w++ = static_cast<unsigned char>(acc_ >> 4);
+      } else if (count_ == 3) {
+        *w++ = static_cast<unsigned char>(acc_ >> 10);
+        *w++ = static_cast<unsigned char>(acc_ >> 2);
+      }
+      if (count_ >= 2) {
+        count_ = 0;
+        acc_ = 0;
+      }
+    }
+  }
+  out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(w) - out.data()));
+}
+
+void Base64Decoder::finish() const {
+  if (count_ != 0) {
+    throw StreamError(ErrorKind::Base64, "Value could not be decoded with base64 properly");
+  }
+}
+
+struct GzipInflater::State {
+  z_stream zs{};
+  std::array<unsigned char, kDefaultBuffer> buffer{};
+  bool members = false;  // a member has ended
+};
+
+GzipInflater::GzipInflater(ByteWriter& out) : state_(std::make_unique<State>()), out_(out) {
+  if (inflateInit2(&state_->zs, 16 + MAX_WBITS) != Z_OK) {
+    throw StreamError(ErrorKind::Gzip, "could not start the gzip decompressor");
+  }
+}
+
+GzipInflater::~GzipInflater() { inflateEnd(&state_->zs); }
+
+void GzipInflater::feed(const char* data, std::size_t n) {
+  z_stream& zs = state_->zs;
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  while (n > 0) {
+    if (!in_member_) {
+      if (state_->members) {
+        // Between members only zero padding or the start of another member.
+        while (n > 0 && *p == 0) ++p, --n;
+        if (n == 0) return;
+        inflateReset(&zs);
+      }
+      in_member_ = true;
+    }
+    const auto take = static_cast<uInt>(std::min<std::size_t>(n, UINT_MAX));
+    zs.next_in = const_cast<unsigned char*>(p);
+    zs.avail_in = take;
+    for (;;) {
+      zs.next_out = state_->buffer.data();
+      zs.avail_out = static_cast<uInt>(state_->buffer.size());
+      const int rc = inflate(&zs, Z_NO_FLUSH);
+      const std::size_t produced = state_->buffer.size() - zs.avail_out;
+      if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && produced == 0)) {
+        throw StreamError(ErrorKind::Gzip, std::string("not a valid gzip stream: ") +
+                                               (zs.msg ? zs.msg : "invalid data"));
+      }
+      if (produced > 0) {
+        out_.write(reinterpret_cast<const char*>(state_->buffer.data()), produced);
+        written_ += produced;
+      }
+      if (rc == Z_STREAM_END) {
+        in_member_ = false;
+        state_->members = true;
+        break;
+      }
+      if (zs.avail_out != 0) break;  // all input taken for now
+    }
+    const std::size_t used = take - zs.avail_in;
+    p += used;
+    n -= used;
+  }
+}
+
+void GzipInflater::finish() {
+  if (in_member_) throw StreamError(ErrorKind::Gzip, "the gzip stream is truncated");
+}
+
+void LimitedWriter::write(const char* data, std::size_t n) {
+  if (n > limit_ - written_ || written_ > limit_) {
+    throw StreamError(ErrorKind::TooLarge,
+                      "larger than the size limit of " + std::to_string(limit_) + " bytes");
+  }
+  out_.write(data, n);
+  written_ += n;
+}
+
+}  // namespace lumora::fenwix

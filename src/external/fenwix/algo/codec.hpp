@@ -1,0 +1,63 @@
+// Incremental base64 decoding and gzip decompression with a bound on the output.
+#pragma once
+
+#include "external/fenwix/algo/stream.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace lumora::fenwix {
+
+// Standard base64 (RFC 4648, "+" and "/"), fed in pieces of any length. Characters outside
+// the alphabet are skipped; "=" closes a group of two or three characters.
+class Base64Decoder {
+ public:
+  // Appends the bytes of every complete group to `out`.
+  void feed(const char* data, std::size_t n, std::string& out);
+  // Throws when characters are left that make no whole group.
+  void finish() const;
+
+ private:
+  std::uint32_t acc_ = 0;
+  int count_ = 0;  // characters of the current group
+};
+
+// Decompresses gzip data (RFC 1952, concatenated members allowed) as it is fed. The stream
+// must be complete at `finish`; all-zero padding after the last member is ignored, anything
+// else after it is an error.
+class GzipInflater {
+ public:
+  explicit GzipInflater(ByteWriter& out);
+  ~GzipInflater();
+  GzipInflater(const GzipInflater&) = delete;
+  GzipInflater& operator=(const GzipInflater&) = delete;
+
+  void feed(const char* data, std::size_t n);
+  void finish();
+  std::uint64_t written() const { return written_; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  ByteWriter& out_;
+  std::uint64_t written_ = 0;
+  bool in_member_ = false;   // inside a member that has not ended yet
+  bool padding_ = false;     // zero bytes seen after a member
+  bool any_input_ = false;
+};
+
+// Counts what passes through and refuses to pass `limit` bytes.
+class LimitedWriter : public ByteWriter {
+ public:
+  LimitedWriter(ByteWriter& out, std::uint64_t limit) : out_(out), limit_(limit) {}
+  void write(const char* data, std::size_t n) override;
+  std::uint64_t written() const { return written_; }
+
+ private:
+  ByteWriter& out_;
+  std::uint64_t limit_;
+  std::uint64_t written_ = 0;
+};
+
+}  // namespace lumora::fenwix

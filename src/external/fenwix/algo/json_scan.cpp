@@ -1,0 +1,467 @@
+#include "external/fenwix/algo/json_scan.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace lumora::fenwix {
+
+// ---------------------------------------------------------------------------------
+// Cursor
+
+Cursor::Cursor(ByteReader& reader, std::size_t buffer_size)
+    : reader_(reader), buf_(std::max<std::size_t>(buffer_size, 64)) {
+  base_ = reader_.tell();
+}
+
+bool Cursor::fill(std::size_t n) {
+  if (len_ - pos_ >= n) return true;
+  // Keep the unread bytes, moved to the front, and read behind them.
+  const std::size_t keep = len_ - pos_;
+  if (keep > 0 && pos_ > 0) std::memmove(buf_.data(), buf_.data() + pos_, keep);
+  base_ += pos_;
+  pos_ = 0;
+  len_ = keep;
+  if (buf_.size() < n) buf_.resize(n);
+  while (len_ < n) {
+    const std::size_t got = reader_.read(buf_.data() + len_, buf_.size() - len_);
+    if (got == 0) return false;
+    len_ += got;
+  }
+  return true;
+}
+
+void Cursor::seek(std::uint64_t offset) {
+  reader_.seek(offset);
+  base_ = offset;
+  pos_ = len_ = 0;
+}
+
+// ---------------------------------------------------------------------------------
+// Sinks for the string scanner
+
+namespace {
+
+constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
+
+struct DiscardSink {
+  std::size_t room() const { return kUnlimited; }
+  bool empty() const { return true; }
+  void append(const char*, std::size_t) {}
+};
+
+// Compares the decoded text with a target without keeping it.
+struct CompareSink {
+  std::string_view target;
+  std::size_t matched = 0;
+  bool equal = true;
+  std::size_t room() const { return kUnlimited; }
+  bool empty() const { return true; }
+  void append(const char* p, std::size_t n) {
+    if (!equal) return;
+    if (matched + n > target.size() || std::memcmp(target.data() + matched, p, n) != 0) {
+      equal = false;
+      return;
+    }
+    matched += n;
+  }
+};
+
+struct StringSink {
+  std::string& out;
+  std::size_t max;
+  std::size_t room() const { return max > out.size() ? max - out.size() : 0; }
+  bool empty() const { return out.empty(); }
+  void append(const char* p, std::size_t n) { out.append(p, n); }
+};
+
+int hex_value(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::size_t encode_utf8(std::uint32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+// Length of the UTF-8 sequence led by `c`, with the range its second byte must lie in;
+// 0 when `c` cannot lead a sequence.
+std::size_t utf8_sequence(unsigned char c, unsigned char& lo, unsigned char& hi) {
+  lo = 0x80;
+  hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) return 2;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+    return 4;
+  }
+  return 0;
+}
+
+bool is_plain(unsigned char c) { return c != '"' && c != '\\' && c >= 0x20 && c < 0x80; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// JsonScanner
+
+void JsonScanner::fail(const std::string& what) const {
+  throw StreamError(ErrorKind::Json,
+                    "not valid JSON at byte " + std::to_string(cur_.offset()) + ": " + what);
+}
+
+void JsonScanner::skip_ws() {
+  for (;;) {
+    if (cur_.available() == 0 && !cur_.fill(1)) return;
+    const char* p = cur_.data();
+    const std::size_t n = cur_.available();
+    std::size_t i = 0;
+    while (i < n && (p[i] == ' ' || p[i] == '\n' || p[i] == '\r' || p[i] == '\t')) ++i;
+    cur_.advance(i);
+    if (i < n) return;
+  }
+}
+
+void JsonScanner::expect(char c) {
+  const int got = cur_.get();
+  if (got != c) {
+    if (got < 0) fail("unexpected end of the document");
+    fail(std::string("expected '") + c + "'");
+  }
+}
+
+std::uint32_t JsonScanner::read_escape() {
+  // At the backslash.
+  if (!cur_.fill(2)) fail("unterminated string");
+  const char kind = cur_.data()[1];
+  std::uint32_t cp = 0;
+  switch (kind) {
+    case '"': cp = '"'; break;
+    case '\\': cp = '\\'; break;
+    case '/': cp = '/'; break;
+    case 'b': cp = '\b'; break;
+    case 'f': cp = '\f'; break;
+    case 'n': cp = '\n'; break;
+    case 'r': cp = '\r'; break;
+    case 't': cp = '\t'; break;
+    case 'u': break;
+    default: fail("invalid escape");
+  }
+  if (kind != 'u') {
+    cur_.advance(2);
+    return cp;
+  }
+  auto hex4 = [&](const char* p) -> int {
+    int v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int h = hex_value(static_cast<unsigned char>(p[i]));
+      if (h < 0) return -1;
+      v = v * 16 + h;
+    }
+    return v;
+  };
+  if (!cur_.fill(6)) fail("unterminated string");
+  const int first = hex4(cur_.data() + 2);
+  if (first < 0) fail("invalid \\u escape");
+  if (first >= 0xDC00 && first <= 0xDFFF) {
+    throw StreamError(ErrorKind::Text, "lone surrogate escape at byte " +
+                                           std::to_string(cur_.offset()));
+  }
+  if (first < 0xD800 || first > 0xDBFF) {
+    cur_.advance(6);
+    return static_cast<std::uint32_t>(first);
+  }
+  const bool pair = cur_.fill(12) && cur_.data()[6] == '\\' && cur_.data()[7] == 'u';
+  const int second = pair ? hex4(cur_.data() + 8) : -1;
+  if (second < 0xDC00 || second > 0xDFFF) {
+    throw StreamError(ErrorKind::Text, "lone surrogate escape at byte " +
+                                           std::to_string(cur_.offset()));
+  }
+  cur_.advance(12);
+  return 0x10000 + ((static_cast<std::uint32_t>(first) - 0xD800) << 10) +
+         (static_cast<std::uint32_t>(second) - 0xDC00);
+}
+
+template <class Sink>
+bool JsonScanner::scan_string(Sink& sink) {
+  for (;;) {
+    const std::size_t room = sink.room();
+    if (room == 0) return false;
+    if (cur_.available() == 0 && !cur_.fill(1)) fail("unterminated string");
+    const char* p = cur_.data();
+    const std::size_t limit = std::min(cur_.available(), room);
+    std::size_t run = 0;
+    while (run < limit && is_plain(static_cast<unsigned char>(p[run]))) ++run;
+    if (run > 0) {
+      sink.append(p, run);
+      cur_.advance(run);
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(p[0]);
+    if (c == '"') {
+      cur_.advance(1);
+      return true;
+    }
+    if (c < 0x20) fail("control character in string");
+    // An escape or a multi-byte character: whole characters only, so stop short of the
+    // limit rather than split one (unless nothing has been handed out yet).
+    if (room < 4 && !sink.empty()) return false;
+    char utf8[4];
+    if (c == '\\') {
+      sink.append(utf8, encode_utf8(read_escape(), utf8));
+      continue;
+    }
+    unsigned char lo, hi;
+    const std::size_t len = utf8_sequence(c, lo, hi);
+    bool valid = len != 0 && cur_.fill(len);
+    if (valid) {
+      const auto* q = reinterpret_cast<const unsigned char*>(cur_.data());
+      valid = q[1] >= lo && q[1] <= hi;
+      for (std::size_t i = 2; valid && i < len; ++i) valid = (q[i] & 0xC0) == 0x80;
+    }
+    if (!valid) {
+      throw StreamError(ErrorKind::Text,
+                        "not valid UTF-8 at byte " + std::to_string(cur_.offset()));
+    }
+    sink.append(cur_.data(), len);
+    cur_.advance(len);
+  }
+}
+
+bool JsonScanner::read_string(std::string& out, std::size_t max) {
+  StringSink sink{out, max};
+  return scan_string(sink);
+}
+
+void JsonScanner::read_key(std::string_view target, bool& equal) {
+  CompareSink sink{target};
+  scan_string(sink);
+  equal = sink.equal && sink.matched == target.size();
+}
+
+void JsonScanner::skip_literal(std::string_view rest) {
+  if (!cur_.fill(rest.size()) || std::memcmp(cur_.data(), rest.data(), rest.size()) != 0) {
+    fail("invalid literal");
+  }
+  cur_.advance(rest.size());
+}
+
+void JsonScanner::skip_number() {
+  // The first byte ('-' or a digit) is still unread.
+  auto digit = [](int c) { return c >= '0' && c <= '9'; };
+  auto digits = [&] {
+    if (!digit(cur_.peek())) fail("invalid number");
+    while (digit(cur_.peek())) cur_.advance(1);
+  };
+  if (cur_.peek() == '-') cur_.advance(1);
+  if (cur_.peek() == '0') {
+    cur_.advance(1);
+  } else {
+    digits();
+  }
+  if (cur_.peek() == '.') {
+    cur_.advance(1);
+    digits();
+  }
+  if (cur_.peek() == 'e' || cur_.peek() == 'E') {
+    cur_.advance(1);
+    if (cur_.peek() == '+' || cur_.peek() == '-') cur_.advance(1);
+    digits();
+  }
+}
+
+ValueKind JsonScanner::peek_kind() {
+  skip_ws();
+  const int c = cur_.peek();
+  switch (c) {
+    case '"': return ValueKind::String;
+    case '{': return ValueKind::Object;
+    case '[': return ValueKind::Array;
+    case 't': return ValueKind::True;
+    case 'f': return ValueKind::False;
+    case 'n': return ValueKind::Null;
+    default:
+      if (c == '-' || (c >= '0' && c <= '9')) return ValueKind::Number;
+      if (c < 0) fail("unexpected end of the document");
+      fail("expected a value");
+  }
+}
+
+void JsonScanner::skip_value() {
+  std::vector<char> stack;  // the closing bracket of each open container
+  auto open_member = [&] {
+    skip_ws();
+    expect('"');
+    DiscardSink discard;
+    scan_string(discard);
+    skip_ws();
+    expect(':');
+  };
+  bool need_value = true;
+  for (;;) {
+    if (need_value) {
+      need_value = false;
+      switch (peek_kind()) {
+        case ValueKind::Object:
+        case ValueKind::Array: {
+          const char close = cur_.get() == '{' ? '}' : ']';
+          skip_ws();
+          if (cur_.peek() == close) {
+            cur_.advance(1);
+            break;
+          }
+          if (stack.size() >= kMaxDepth) fail("nesting too deep");
+          stack.push_back(close);
+          if (close == '}') open_member();
+          need_value = true;
+          continue;
+        }
+        case ValueKind::String: {
+          cur_.advance(1);
+          DiscardSink discard;
+          scan_string(discard);
+          break;
+        }
+        case ValueKind::Number: skip_number(); break;
+        case ValueKind::True: cur_.advance(1); skip_literal("rue"); break;
+        case ValueKind::False: cur_.advance(1); skip_literal("alse"); break;
+        case ValueKind::Null: cur_.advance(1); skip_literal("ull"); break;
+      }
+    }
+    if (stack.empty()) return;
+    skip_ws();
+    const int c = cur_.get();
+    if (c == ',') {
+      if (stack.back() == '}') open_member();
+      need_value = true;
+    } else if (c == stack.back()) {
+      stack.pop_back();
+    } else {
+      if (c < 0) fail("unexpected end of the document");
+      fail(stack.back() == '}' ? "expected ',' or '}'" : "expected ',' or ']'");
+    }
+  }
+}
+
+ValueKind JsonScanner::find_top_level(std::string_view key) {
+  skip_ws();
+  if (cur_.peek() != '{') fail("the document is not a JSON object");
+  cur_.advance(1);
+  skip_ws();
+  if (cur_.peek() == '}') throw StreamError(ErrorKind::NotFound, "key not found");
+  for (;;) {
+    skip_ws();
+    expect('"');
+    bool equal = false;
+    read_key(key, equal);
+    skip_ws();
+    expect(':');
+    if (equal) return peek_kind();
+    skip_value();
+    skip_ws();
+    const int c = cur_.get();
+    if (c == '}') throw StreamError(ErrorKind::NotFound, "key not found");
+    if (c != ',') {
+      if (c < 0) fail("unexpected end of the document");
+      fail("expected ',' or '}'");
+    }
+  }
+}
+
+void JsonScanner::validate_document() {
+  skip_value();
+  skip_ws();
+  if (cur_.peek() >= 0) fail("unexpected data after the document");
+}
+
+void validate_json(ByteReader& reader) {
+  JsonScanner scanner(reader);
+  scanner.validate_document();
+}
+
+// ---------------------------------------------------------------------------------
+// ValueStream
+
+ValueStream::ValueStream(ByteReader& reader, std::string key, std::size_t buffer_size)
+    : reader_(reader), key_(std::move(key)), scanner_(reader, buffer_size) {}
+
+ValueKind ValueStream::open() {
+  if (opened_) return kind_;
+  kind_ = scanner_.find_top_level(key_);
+  Cursor& cur = scanner_.cursor();
+  if (kind_ == ValueKind::String) {
+    cur.advance(1);  // the opening quote
+  } else {
+    raw_pos_ = cur.offset();
+    scanner_.skip_value();
+    raw_end_ = cur.offset();
+    reader_.seek(raw_pos_);
+  }
+  opened_ = true;
+  return kind_;
+}
+
+bool ValueStream::next(std::string& piece, std::size_t max) {
+  piece.clear();
+  open();
+  if (done_) return false;
+  if (max == 0) max = 1;
+  if (kind_ == ValueKind::String) {
+    if (scanner_.read_string(piece, max)) done_ = true;
+    return !piece.empty();
+  }
+  // A non-string value: its JSON text, cut at character boundaries.
+  piece.swap(carry_);
+  while (piece.empty() || (raw_pos_ < raw_end_ && utf8_complete_prefix(piece) == 0)) {
+    if (raw_pos_ >= raw_end_) break;
+    const std::size_t want = std::max<std::size_t>(max > piece.size() ? max - piece.size() : 1, 1);
+    const std::size_t n = std::min<std::uint64_t>(want, raw_end_ - raw_pos_);
+    const std::size_t old = piece.size();
+    piece.resize(old + n);
+    std::size_t got = 0;
+    while (got < n) {
+      const std::size_t r = reader_.read(piece.data() + old + got, n - got);
+      if (r == 0) throw StreamError(ErrorKind::Json, "the document ended unexpectedly");
+      got += r;
+    }
+    raw_pos_ += n;
+  }
+  if (raw_pos_ < raw_end_) {
+    const std::size_t cut = utf8_complete_prefix(piece);
+    carry_.assign(piece, cut);
+    piece.resize(cut);
+  }
+  if (piece.empty()) {
+    done_ = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lumora::fenwix

@@ -1,0 +1,84 @@
+// Byte streams and the buffered pattern search of the streamed result reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumora::fenwix {
+
+// What went wrong while a result document was read or a value was decoded.
+enum class ErrorKind {
+  Argument,  // a parameter outside its range (buffer size below the word length)
+  NotFound,  // the key (or marker) is not in the document
+  Json,      // the document is not the JSON it should be
+  Text,      // bytes that are not valid UTF-8, or an escape that is no character
+  Base64,    // the value does not decode as base64
+  Gzip,      // the decoded value is no complete gzip stream
+  TooLarge,  // the output would pass the size limit
+};
+
+class StreamError : public std::runtime_error {
+ public:
+  StreamError(ErrorKind kind, const std::string& message)
+      : std::runtime_error(message), kind_(kind) {}
+  ErrorKind kind() const { return kind_; }
+
+ private:
+  ErrorKind kind_;
+};
+
+// A seekable source of bytes. `read` returns 0 only at the end.
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  virtual std::size_t read(char* dst, std::size_t n) = 0;
+  virtual void seek(std::uint64_t pos) = 0;
+  virtual std::uint64_t tell() = 0;
+  // The size of the whole source; leaves the position unchanged.
+  virtual std::uint64_t size();
+};
+
+class ByteWriter {
+ public:
+  virtual ~ByteWriter() = default;
+  virtual void write(const char* data, std::size_t n) = 0;
+};
+
+// A reader over bytes held in memory (tests, small documents).
+class MemoryReader : public ByteReader {
+ public:
+  explicit MemoryReader(std::string data) : data_(std::move(data)) {}
+  std::size_t read(char* dst, std::size_t n) override;
+  void seek(std::uint64_t pos) override { pos_ = pos; }
+  std::uint64_t tell() override { return pos_; }
+  std::uint64_t size() override { return data_.size(); }
+
+ private:
+  std::string data_;
+  std::uint64_t pos_ = 0;
+};
+
+class StringWriter : public ByteWriter {
+ public:
+  void write(const char* data, std::size_t n) override { out.append(data, n); }
+  std::string out;
+};
+
+constexpr std::size_t kDefaultBuffer = 65536;
+
+// The absolute position of the first occurrence of `word` at or after `start`, or -1.
+// Reads at most `buffer_size` bytes at a time and steps back len(word) - 1 bytes between
+// reads, so a word straddling two reads is found. A match never begins before `start`.
+// Leaves the reader after the last bytes read.
+std::int64_t find_word_position(ByteReader& reader, std::string_view word, std::uint64_t start,
+                                std::size_t buffer_size);
+
+// Reads whole UTF-8 characters: the length of the longest prefix of `data` that does not end
+// inside a multi-byte sequence (at most 3 bytes are held back).
+std::size_t utf8_complete_prefix(std::string_view data);
+
+}  // namespace lumora::fenwix

@@ -1,0 +1,220 @@
+// Kernels of the streamed result reader: pattern search, JSON value location and streaming.
+#include "external/fenwix/algo/json_scan.hpp"
+#include "external/fenwix/algo/stream.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace lumora::fenwix;
+
+namespace {
+
+std::int64_t find(const std::string& doc, const std::string& word, std::uint64_t start,
+                  std::size_t buffer) {
+  MemoryReader reader(doc);
+  return find_word_position(reader, word, start, buffer);
+}
+
+ErrorKind error_kind(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const StreamError& e) {
+    return e.kind();
+  }
+  ADD_FAILURE() << "no StreamError";
+  return ErrorKind::Argument;
+}
+
+// All pieces of the value of `key`, and the pieces themselves.
+std::string stream_value(const std::string& doc, const std::string& key, std::size_t max,
+                         std::vector<std::string>* pieces = nullptr) {
+  MemoryReader reader(doc);
+  ValueStream stream(reader, key);
+  std::string piece, all;
+  while (stream.next(piece, max)) {
+    if (pieces) pieces->push_back(piece);
+    all += piece;
+  }
+  return all;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// find_word_position
+
+TEST(FindWord, StraddlingTwoReadsIsFoundAtItsAbsolutePosition) {
+  // Reads of 8 bytes: the word occupies bytes 6..9.
+  EXPECT_EQ(find("abcdefWORDxyz", "WORD", 0, 8), 6);
+}
+
+TEST(FindWord, WordEndingAtTheLastByte) { EXPECT_EQ(find("0123456789end", "end", 0, 4), 10); }
+
+TEST(FindWord, WordRunningPastTheEndIsNotFound) { EXPECT_EQ(find("0123456789en", "end", 0, 4), -1); }
+
+TEST(FindWord, BufferEqualToWordIsAcceptedOneLessIsRefused) {
+  EXPECT_EQ(find("xxkeyxx", "key", 0, 3), 2);
+  EXPECT_EQ(error_kind([] { find("xxkeyxx", "key", 0, 2); }), ErrorKind::Argument);
+}
+
+TEST(FindWord, StartAtOrPastTheEnd) {
+  EXPECT_EQ(find("abc", "c", 3, 16), -1);
+  EXPECT_EQ(find("abc", "c", 10, 16), -1);
+}
+
+TEST(FindWord, NoMatchBeforeStart) {
+  // "ab" begins at 1, one byte before start; the next one is at 5.
+  EXPECT_EQ(find("xabxxab", "ab", 2, 4), 5);
+  EXPECT_EQ(find("xabxxab", "ab", 1, 4), 1);
+}
+
+TEST(FindWord, AgreesWithPlainSearchOnRandomDocuments) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string doc(rng() % 200, 'a');
+    for (auto& c : doc) c = static_cast<char>('a' + rng() % 3);
+    std::string word(1 + rng() % 4, 'a');
+    for (auto& c : word) c = static_cast<char>('a' + rng() % 3);
+    const std::size_t buffer = word.size() + rng() % 9;
+    const std::uint64_t start = doc.empty() ? 0 : rng() % (doc.size() + 2);
+    const std::size_t expected = start <= doc.size() ? doc.find(word, start) : std::string::npos;
+    const std::int64_t want =
+        expected == std::string::npos || start >= doc.size() ? -1 : static_cast<std::int64_t>(expected);
+    ASSERT_EQ(find(doc, word, start, buffer), want)
+        << "doc=" << doc << " word=" << word << " start=" << start << " buffer=" << buffer;
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Value location and streaming
+
+TEST(ValueStream, TopLevelKeyWinsOverAnEarlierNestedKey) {
+  const std::string doc = R"({"meta": {"data": "nested", "list": [{"data": "deeper"}]}, "data": "top"})";
+  EXPECT_EQ(stream_value(doc, "data", 64), "top");
+}
+
+TEST(ValueStream, KeyOnlyNestedIsNotFound) {
+  const std::string doc = R"({"meta": {"data": "nested"}, "other": 1})";
+  EXPECT_EQ(error_kind([&] { stream_value(doc, "data", 64); }), ErrorKind::NotFound);
+}
+
+struct Case {
+  const char* doc;
+  const char* key;
+  const char* value;
+};
+
+class Values : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Values, AreHandedOutDecoded) {
+  const Case& c = GetParam();
+  EXPECT_EQ(stream_value(c.doc, c.key, 3), c.value);
+  EXPECT_EQ(stream_value(c.doc, c.key, 65536), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Values,
+    ::testing::Values(
+        Case{R"({"k": "say \"hi\" \\ /\/"})", "k", "say \"hi\" \\ //"},
+        Case{R"({"k": "tab\tnl\nu\u00e9 pair\ud83d\ude00"})", "k", "tab\tnl\nu\xc3\xa9 pair\xf0\x9f\x98\x80"},
+        Case{R"({"k"   :   "spaced"})", "k", "spaced"},
+        Case{R"({"a\"b": "escaped key"})", "a\"b", "escaped key"},
+        Case{R"({"caf\u00e9": "unicode key"})", "caf\xc3\xa9", "unicode key"},
+        Case{R"({"k": ""})", "k", ""},
+        Case{R"({"k": -12.5e+3, "n": 1})", "k", "-12.5e+3"},
+        Case{R"({"k": {"x": [1, "a\"]"], "y": null}, "z": 0})", "k", R"({"x": [1, "a\"]"], "y": null})"},
+        Case{R"({"k": [true, false]})", "k", "[true, false]"},
+        Case{R"({"k": true})", "k", "true"},
+        Case{R"({"k": null})", "k", "null"},
+        Case{R"({"first": "x", "k": "second"})", "k", "second"}));
+
+TEST(ValueStream, PiecesNeverSplitACharacter) {
+  const std::string text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z\xc3\xa9";
+  const std::string doc = "{\"k\": \"" + text + "\", \"r\": [\"" + text + "\"]}";
+  for (std::size_t max = 1; max < 12; ++max) {
+    for (const char* key : {"k", "r"}) {
+      std::vector<std::string> pieces;
+      const std::string all = stream_value(doc, key, max, &pieces);
+      EXPECT_EQ(all, std::string(key) == "k" ? text : "[\"" + text + "\"]");
+      for (const auto& p : pieces) {
+        EXPECT_EQ(utf8_complete_prefix(p), p.size()) << "max " << max;
+        EXPECT_TRUE(p.size() <= std::max<std::size_t>(max, 4));
+      }
+    }
+  }
+}
+
+TEST(ValueStream, AsciiPiecesAreFullExceptTheLast) {
+  const std::string value(1000, 'Q');
+  std::vector<std::string> pieces;
+  stream_value("{\"k\": \"" + value + "\"}", "k", 256, &pieces);
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(pieces[0].size(), 256u);
+  EXPECT_EQ(pieces[3].size(), 1000u - 3 * 256);
+}
+
+TEST(ValueStream, NothingIsReadBeforeTheFirstPiece) {
+  MemoryReader reader("not json at all");
+  ValueStream stream(reader, "k");
+  EXPECT_EQ(reader.tell(), 0u);
+  std::string piece;
+  EXPECT_EQ(error_kind([&] { stream.next(piece, 16); }), ErrorKind::Json);
+}
+
+struct Bad {
+  const char* doc;
+  ErrorKind kind;
+};
+
+class BadDocuments : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(BadDocuments, RaiseTheirKindOfError) {
+  const Bad& b = GetParam();
+  EXPECT_EQ(error_kind([&] { stream_value(b.doc, "k", 16); }), b.kind) << b.doc;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadDocuments,
+    ::testing::Values(Bad{"[1, 2]", ErrorKind::Json}, Bad{R"({"a": 1 "k": 2})", ErrorKind::Json},
+                      Bad{R"({"k": "open)", ErrorKind::Json},
+                      Bad{"{\"k\": \"ctl\x01\"}", ErrorKind::Json},
+                      Bad{"{\"k\": \"bad\xff\"}", ErrorKind::Text},
+                      Bad{"{\"k\": \"over\xc0\xaf\"}", ErrorKind::Text},
+                      Bad{R"({"k": "\ud800 lone"})", ErrorKind::Text},
+                      Bad{R"({"k": "\q"})", ErrorKind::Json}, Bad{R"({"a": tru, "k": 1})", ErrorKind::Json},
+                      Bad{R"({"a": [1, 2}, "k": 1})", ErrorKind::Json},
+                      Bad{R"({"a": 1})", ErrorKind::NotFound}, Bad{"{}", ErrorKind::NotFound}));
+
+// ---------------------------------------------------------------------------------
+// Whole-document validation
+
+class Validation : public ::testing::TestWithParam<std::pair<const char*, bool>> {};
+
+TEST_P(Validation, AcceptsJsonOnly) {
+  MemoryReader reader(GetParam().first);
+  if (GetParam().second) {
+    EXPECT_NO_THROW(validate_json(reader)) << GetParam().first;
+  } else {
+    EXPECT_EQ(error_kind([&] { validate_json(reader); }), ErrorKind::Json) << GetParam().first;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, Validation,
+    ::testing::Values(std::pair{R"({"a": 1, "version": 2, "execution_timeout": 25})", true},
+                      std::pair{R"( {"a": [1, {"b": null}], "c": "\"}"} )", true},
+                      std::pair{"[]", true}, std::pair{"0", true}, std::pair{"-0.5E-7", true},
+                      std::pair{R"({, "version": 2})", false}, std::pair{R"({"a": 1,})", false},
+                      std::pair{R"({"a": 1} {})", false}, std::pair{"", false},
+                      std::pair{"01", false}, std::pair{"1.", false}, std::pair{"NaN", false},
+                      std::pair{"{\"a\": Infinity}", false}, std::pair{"[1 2]", false},
+                      std::pair{"{\"a\" 1}", false}));
+
+TEST(Validation, DeepNestingIsRefusedNotOverflowed) {
+  std::string doc(JsonScanner::kMaxDepth + 5, '[');
+  MemoryReader reader(doc);
+  EXPECT_EQ(error_kind([&] { validate_json(reader); }), ErrorKind::Json);
+}
