@@ -27,9 +27,10 @@ Request log: ``platform.log`` is the list of ``LoggedRequest`` in arrival order,
     injected fault's path.
 
 Fault injection: ``platform.inject(method, path, status=None, delay=None, body=None,
-    times=None)``. ``method`` is an HTTP method or "*"; ``path`` is a server path ("/api/...",
-    "/storage/...") or one relative to "/api/" ("entities/1/"); a trailing "*" matches any
-    rest. The first matching fault applies: it waits ``delay`` seconds, then answers
+    times=None, query=None)``. ``method`` is an HTTP method or "*"; ``path`` is a server path
+    ("/api/...", "/storage/...") or one relative to "/api/" ("entities/1/"); a trailing "*"
+    matches any rest; ``query`` (a dict) limits the fault to requests whose query holds these
+    values. The first matching fault applies: it waits ``delay`` seconds, then answers
     ``status`` with ``body`` (bytes or text as they are, anything else as JSON; by default a
     JSON error document), or, without status and body, lets the request through.
     ``times`` limits how often it applies (None: always). ``clear_faults()`` removes all.
@@ -259,16 +260,18 @@ def _path_matches(pattern, path):
 
 
 class _Fault:
-    def __init__(self, method, path, status, delay, body, times):
+    def __init__(self, method, path, status, delay, body, times, query):
         self.method = (method or "*").upper()
+        self.query = {name: str(value) for name, value in (query or {}).items()}
         self.path = path
         self.status = status
         self.delay = delay
         self.body = body
         self.times = times
 
-    def matches(self, method, path):
-        return self.method in ("*", method) and _path_matches(self.path, path)
+    def matches(self, request):
+        return (self.method in ("*", request.method) and _path_matches(self.path, request.path)
+                and all(request.args.get(k) == v for k, v in self.query.items()))
 
     def response(self):
         status = self.status if self.status is not None else 200
@@ -368,18 +371,18 @@ class Platform:
                 reset(self)
 
     # Faults and log
-    def inject(self, method, path, status=None, delay=None, body=None, times=None):
+    def inject(self, method, path, status=None, delay=None, body=None, times=None, query=None):
         with self._lock:
-            self._faults.append(_Fault(method, path, status, delay, body, times))
+            self._faults.append(_Fault(method, path, status, delay, body, times, query))
 
     def clear_faults(self):
         with self._lock:
             self._faults = []
 
-    def _take_fault(self, method, path):
+    def _take_fault(self, request):
         with self._lock:
             for fault in self._faults:
-                if fault.matches(method, path):
+                if fault.matches(request):
                     if fault.times is not None:
                         fault.times -= 1
                         if fault.times <= 0:
@@ -469,7 +472,7 @@ class Platform:
 
     def _dispatch(self, request, environ):
         try:
-            fault = self._take_fault(request.method, request.path)
+            fault = self._take_fault(request)
             if fault is not None:
                 if fault.delay:
                     time.sleep(fault.delay)

@@ -149,3 +149,10 @@ def test_runs_as_a_process():
     finally:
         process.terminate()
         process.wait(timeout=10)
+
+
+def test_fault_limited_to_a_query(platform, auth):
+    platform.inject("GET", "entities/11/entities/", query={"offset": 100}, status=500)
+    url = platform.url + "entities/11/entities/"
+    assert requests.get(url, params={"limit": 100, "offset": 0}, headers=auth).status_code == 200
+    assert requests.get(url, params={"limit": 100, "offset": 100}, headers=auth).status_code == 500
