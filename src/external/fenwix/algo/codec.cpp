@@ -82,7 +82,7 @@ void Base64Decoder::finish() const {
 
 struct GzipInflater::State {
   z_stream zs{};
-  std::array<unsigned char, kDefaultBuffer> buffer{};
+  std::array<unsigned char, 4 * kDefaultBuffer> buffer{};
   bool members = false;  // a member has ended
 };
 

@@ -1,0 +1,276 @@
+"""The job protocol against the local platform: create, upload, start, poll, result."""
+
+import json
+import math
+
+import pytest
+
+from localplatform.jobs import Base64Value, write_result_file
+from lumora import core
+from lumora.errors import ExecutionError
+from lumora.external import fenwix
+
+pytestmark = pytest.mark.usefixtures("clock")
+
+
+def job_requests(platform):
+    """(method, path, carries Authorization) of every job request, in order."""
+    return [(r.method, r.path, r.authorized) for r in platform.log
+            if r.path.startswith(("/api/jobs/", "/workers/"))]
+
+
+# --------------------------------------------------------------------------------------------
+# The whole road
+
+
+def test_in_memory_queue_whole_road(platform, probe_class, fenwix_log):
+    platform.workers.script("tavrel", pending=2, result={"answer": 42})
+    probe = probe_class("tavrel", {"b": 2, "a": 1})
+    probe.execute(timeout=30)
+
+    assert probe._result_content == {"answer": 42}
+    job = platform.workers.last
+    assert job_requests(platform) == [
+        ("POST", "/api/jobs/tavrel/", True),
+        ("POST", f"/workers/upload/{job.key}/", False),
+        ("POST", f"/api/jobs/tavrel/{job.id}/start/", True),
+        ("GET", f"/api/jobs/tavrel/{job.id}", True),
+        ("GET", f"/api/jobs/tavrel/{job.id}", True),
+        ("GET", f"/api/jobs/tavrel/{job.id}", True),
+        ("GET", f"/workers/results/{job.result_key}/", False),
+    ]
+    create = platform.requests("POST", "jobs/tavrel/")[0]
+    assert create.json == {}
+    assert create.headers["User-Agent"] == core._get_requests_user_agent_header()["User-Agent"]
+    # The in-memory document: members in order, then the protocol's two members.
+    assert list(job.content.items()) == [("b", 2), ("a", 1), ("version", 1), ("execution_timeout", 30)]
+    assert job.upload_form == {"key": job.key, "signature": platform.workers.signature(job.key)}
+    assert fenwix_log.messages[-1] == "External analysis completed successfully, returning results"
+
+
+def test_streamed_queue_uploads_the_exact_document(platform, probe_class):
+    platform.workers.script("generic", result={"ok": True})
+    probe_class("generic", {"input": "x"}, version=2).execute(timeout=25)
+
+    job = platform.workers.last
+    assert job.upload == b'{"input": "x", "version": 2, "execution_timeout": 25}'
+    upload = platform.requests("POST", "/workers/upload/*")[0]
+    assert upload.headers["Content-Type"].startswith("multipart/form-data; boundary=")
+    assert not upload.authorized
+
+
+def test_streamed_result_queue_keeps_a_streamed_dict(platform, probe_class, tmp_path):
+    data = bytes(range(256)) * 4000
+    path = write_result_file(tmp_path / "result.json", [
+        ("meta", {"model": "nested"}), ("model", Base64Value(data, gzip=True))])
+    platform.workers.script("brenko", result_file=path)
+    probe = probe_class("brenko")
+    probe.execute()
+
+    result = probe._result_content
+    assert isinstance(result, fenwix._StreamedDict)
+    assert list(result.keys()) == ["meta", "model"]
+    assert result.get_value_as_file("model", decompress=True).getvalue_binary() == data
+    assert job_requests(platform)[-1] == ("GET", f"/workers/results/{platform.workers.last.result_key}/", False)
+
+
+def test_in_memory_content_members_are_replaced_by_the_protocol(platform, probe_class):
+    platform.workers.script("zomek")
+    probe_class("zomek", {"version": 9, "x": 1, "execution_timeout": 1}, version=3).execute(timeout=12)
+    assert list(platform.workers.last.content.items()) == [("version", 3), ("x", 1), ("execution_timeout", 12)]
+
+
+# --------------------------------------------------------------------------------------------
+# Waiting
+
+
+def test_waits_grow_to_five_seconds(platform, probe_class, clock, fenwix_log):
+    platform.workers.script("tavrel", pending=7)
+    probe_class().execute(timeout=100)
+    assert clock.sleeps == [1, 2, 3, 4, 5, 5, 5]
+    waits = [m for m in fenwix_log.messages if m.startswith("External analysis not yet")]
+    assert waits[0] == "External analysis not yet finished, waiting 1 seconds to retry..."
+    assert waits[-1] == "External analysis not yet finished, waiting 5 seconds to retry..."
+
+
+@pytest.mark.parametrize("timeout, sleeps", [(7, [1, 2, 3, 4]), (0, []), (2.5, [1, 2])])
+def test_timeout(platform, probe_class, clock, timeout, sleeps):
+    platform.workers.script("tavrel", polls=[404])
+    with pytest.raises(TimeoutError) as raised:
+        probe_class().execute(timeout=timeout)
+    assert str(raised.value) == f"Timeout: external analysis has taken longer than {timeout} seconds"
+    assert clock.sleeps == sleeps
+    assert len(platform.requests("GET", "jobs/tavrel/*")) == len(sleeps)
+    assert platform.workers.last.started
+
+
+# --------------------------------------------------------------------------------------------
+# Failures and their messages
+
+
+@pytest.mark.parametrize("fault, error, message", [
+    (("POST", "jobs/tavrel/", 500), ConnectionError, "External program is not accessible"),
+    (("POST", "/workers/upload/*", 500), ValueError, "Sending job to external program has failed."),
+    (("POST", "/workers/upload/*", 200), ValueError, "Sending job to external program has failed."),
+    (("POST", "jobs/tavrel/1/start/", 500), ValueError, "Starting job on external program has failed."),
+    (("GET", "jobs/tavrel/1", 500), ValueError, "Unexpected error"),
+    (("GET", "/workers/results/*", 404), ValueError, "Result can not be obtained"),
+])
+def test_platform_faults(platform, probe_class, fault, error, message):
+    platform.workers.script("tavrel", result={"new": True})
+    method, path, status = fault
+    platform.inject(method, path, status=status)
+    probe = probe_class()
+    probe._result_content = {"previous": True}
+    with pytest.raises(error) as raised:
+        probe.execute()
+    assert str(raised.value) == message
+    assert probe._result_content == {"previous": True}
+    # Nothing is retried after the failing request.
+    assert (job_requests(platform)[-1][:2]) == (method, platform.log[-1].path)
+
+
+def test_refused_start_raises_without_polling(platform, probe_class):
+    platform.workers.script("tavrel")
+    platform.inject("POST", "jobs/tavrel/1/start/", status=404)
+    with pytest.raises(ValueError, match="Starting job"):
+        probe_class().execute(timeout=1000)
+    assert platform.requests("GET", "jobs/*") == []
+
+
+def test_create_404_shows_the_platform_detail(platform, probe_class):
+    with pytest.raises(ConnectionError) as raised:
+        probe_class("tavrel").execute()
+    assert str(raised.value) == "No worker is available for 'tavrel'."
+
+
+def test_absent_token_sends_nothing(platform, probe_class, monkeypatch):
+    platform.workers.script("tavrel")
+    monkeypatch.setattr(core._Context, "job_token", None)
+    with pytest.raises(OSError) as raised:
+        probe_class().execute()
+    assert str(raised.value) == "Job token is not initialized"
+    assert platform.log == []
+
+
+class Dudoziz:
+    """An integration that translates its worker's messages through the D-Udoziz table."""
+
+    def __init__(self, probe_class):
+        class Analysis(probe_class):
+            def _handle_execution_error(self, message):
+                if message in fenwix._dudoziz_exception_map:
+                    text, error = fenwix._dudoziz_exception_map[message]
+                    raise error(text)
+
+        self.cls = Analysis
+
+
+@pytest.mark.parametrize("status, message, expected", [
+    ("FAILURE", "Error creating directory", "Error creating directory, please check worker permissions"),
+    ("CONTENT_VERSION_NOT_SUPPORTED_ERROR", "Remove files error 2",
+     "Error removing files, please check worker permissions"),
+    ("CONTENT_VERSION_NOT_SUPPORTED_ERROR", "whatever",
+     "Current worker version does not support the feature you are requesting on 'Analysis'. "
+     "Please contact LUMORA to receive the latest worker."),
+    ("FAILURE", "D-Udoziz application is stuck",
+     "Cannot complete D-udoziz analysis, please check program on external calculation server"),
+    ("FAILURE", "D-udoziz application is stuck", "Something went wrong during the execution."),
+    ("success", "", "Something went wrong during the execution."),
+])
+def test_worker_failures_are_translated(platform, probe_class, status, message, expected):
+    platform.workers.script("wandro", status=status, message=message)
+    analysis = Dudoziz(probe_class).cls("wandro")
+    with pytest.raises(ExecutionError) as raised:
+        analysis.execute()
+    assert str(raised.value) == expected
+    assert analysis._result_content is None
+    assert platform.requests("GET", "/workers/results/*") == []
+
+
+# --------------------------------------------------------------------------------------------
+# Job content refused before a job exists
+
+
+class NoHook(fenwix.Fenwix):
+    pass
+
+
+class BadHook(fenwix.Fenwix):
+    def _write_job_content(self, w):
+        w.write('"a": 1,')
+
+
+class NotJson(fenwix.Fenwix):
+    def _generate_job_content(self):
+        return fenwix._JobContent(value=math.nan)
+
+
+@pytest.mark.parametrize("analysis, error, message", [
+    (NoHook("tavrel", 1), NotImplementedError, ""),
+    (NoHook("generic", 1), ValueError, "The job content written by NoHook._write_job_content is not valid JSON"),
+    (BadHook("orvast", 1), ValueError, "The job content written by BadHook._write_job_content is not valid JSON"),
+    (NotJson("tavrel", 1), ValueError, "Out of range float values are not JSON compliant"),
+])
+def test_faulty_job_content_creates_no_job(platform, analysis, error, message):
+    platform.workers.script(analysis._queue_name)
+    with pytest.raises(error) as raised:
+        analysis.execute()
+    assert str(raised.value).startswith(message)
+    assert platform.log == [] and platform.workers.jobs == []
+
+
+def test_hook_error_closes_the_job_file_and_passes_through(platform, monkeypatch):
+    opened = []
+
+    class Failing(fenwix.Fenwix):
+        def _write_job_content(self, w):
+            opened.append(w)
+            raise KeyError("broken")
+
+    with pytest.raises(KeyError):
+        Failing("morvane", 1).execute()
+    assert opened[0].closed and platform.log == []
+
+
+# --------------------------------------------------------------------------------------------
+# Size limit of downloaded results
+
+
+@pytest.mark.parametrize("queue", ["tavrel", "ruvex"])
+def test_result_larger_than_the_limit_is_refused(platform, probe_class, monkeypatch, queue):
+    platform.workers.script(queue, result={"body": "A" * 5000})
+    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 4096)
+    with pytest.raises(ValueError) as raised:
+        probe_class(queue).execute()
+    assert str(raised.value) == "Result is larger than the size limit of 4096 bytes"
+    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 5100)
+    probe = probe_class(queue)
+    probe.execute()
+    assert probe._result_content["body"] == "A" * 5000
+
+
+def test_repeated_execute_replaces_the_result(platform, probe_class):
+    worker = platform.workers.script("tavrel", result={"run": 1})
+    probe = probe_class()
+    probe.execute()
+    worker.result = lambda job: {"run": job.id}
+    probe.execute()
+    assert probe._result_content == {"run": 2}
+    assert [job.id for job in platform.workers.jobs] == [1, 2]
+
+
+def test_invalid_uploaded_document_is_reported_by_the_worker(platform):
+    # The platform side of the check: a document that is not JSON ends the job in failure.
+    import requests
+
+    platform.workers.script("tavrel")
+    auth = {"Authorization": f"Bearer {platform.token}"}
+    created = requests.post(platform.url + "jobs/tavrel/", json={}, headers=auth).json()
+    assert requests.post(created["upload_url"], data=created["upload_data"],
+                         files={"file": b"{, }"}).status_code == 204
+    requests.post(platform.url + f"jobs/tavrel/{created['id']}/start/", headers=auth)
+    answer = requests.get(platform.url + f"jobs/tavrel/{created['id']}", headers=auth).json()
+    assert answer["status"] == "INVALID_JOB_CONTENT"
+    assert requests.get(answer["result_url"], headers=auth).status_code == 400
+    assert json.loads(requests.get(answer["result_url"]).content) == {}

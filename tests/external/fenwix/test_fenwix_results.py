@@ -1,0 +1,321 @@
+"""Result access, file bodies, job content hooks and the module's definitions."""
+
+import base64
+import collections
+import inspect
+import io
+import json
+import logging
+
+import pytest
+
+from lumora.core import File, _SerializableObject
+from lumora.errors import ExecutionError
+from lumora.external import fenwix
+
+NOT_PRESENT = "result_content is None, first call .execute() before calling get_output()"
+
+
+@pytest.fixture
+def errors(caplog):
+    caplog.set_level(logging.ERROR, logger="lumora.external.fenwix")
+    return caplog
+
+
+def analysis(result=None):
+    job = fenwix.Fenwix("tavrel", 1)
+    job._result_content = result
+    return job
+
+
+# --------------------------------------------------------------------------------------------
+# Module definitions
+
+
+def test_module_definitions():
+    assert fenwix.logger.name == "lumora.external.fenwix"
+    assert fenwix.RESULT_CONTENT_NOT_PRESENT == NOT_PRESENT
+    assert fenwix._BASE64_MIN_DECODE_CHUNK ** 8 == 65536
+    table = fenwix._dudoziz_exception_map
+    assert list(table) == [
+        "Something went wrong in killing D-udoziz after it got stuck",
+        "An error occured when running D-udoziz",
+        "Dudoziz got stuck after access violation error",
+        "D-Udoziz did not start properly. Check correctness of input file and installation",
+        "D-Udoziz output file was removed unexpectedly",
+        "D-Udoziz application is stuck",
+    ]
+    assert all(error is ExecutionError for _, error in table.values())
+    stuck = "Cannot complete D-udoziz analysis, please check program on external calculation server"
+    assert [message for message, _ in table.values()].count(stuck) == 4
+    assert "D-udoziz application is stuck" not in table
+
+
+def test_fenwix_is_an_abc_without_abstract_members():
+    job = fenwix.Fenwix(queue_name="q", version="any")
+    assert isinstance(job, fenwix.ABC)
+    assert (job._queue_name, job._result_content, job._version) == ("q", None, "any")
+    assert list(vars(job)) == ["_queue_name", "_result_content", "_version"]
+    with pytest.raises(TypeError, match="Argument 'queue_name' has incorrect type"):
+        fenwix.Fenwix(1, 1)
+    assert str(inspect.signature(fenwix.Fenwix.execute)) == "(self, timeout: int = 25) -> None"
+
+
+# --------------------------------------------------------------------------------------------
+# Job content and hooks
+
+
+def test_job_content_from_kwargs_or_map():
+    assert isinstance(fenwix._JobContent(), _SerializableObject)
+    assert fenwix._JobContent()._serialize() == {}
+    assert list(fenwix._JobContent(b=2, a=1)._serialize()) == ["b", "a"]
+    given = {"x": 1}
+    content = fenwix._JobContent(given, y=2)
+    assert content._serialize() is given
+    given["z"] = 3
+    assert content._serialize() == {"x": 1, "z": 3}
+    with pytest.raises(TypeError, match="Argument '_dict'"):
+        fenwix._JobContent([("a", 1)])
+
+
+class Members(fenwix.Fenwix):
+    def __init__(self, members):
+        super().__init__("tavrel", 2)
+        self.members = members
+
+    def _generate_job_content(self):
+        return fenwix._JobContent(self.members)
+
+
+@pytest.mark.parametrize("members, expected", [
+    ({"version": 5, "a": 1}, [("version", 2), ("a", 1)]),
+    ({"a": 1}, [("a", 1), ("version", 2)]),
+])
+def test_job_content_property(members, expected):
+    job = Members(members)
+    first, second = job._job_content, job._job_content
+    assert list(first.items()) == expected
+    assert first == second and first is not second
+    first["a"] = 99
+    assert job.members["a"] == 1
+
+
+def test_base_hooks():
+    job = fenwix.Fenwix("q", 1)
+    with pytest.raises(NotImplementedError) as raised:
+        job._job_content
+    assert raised.value.args == ()
+    assert job._write_job_content(io.StringIO()) is None
+    assert job._handle_execution_error("any") is None and job._handle_execution_error(None) is None
+    with pytest.raises(TypeError, match="Argument 'message'"):
+        job._handle_execution_error(3)
+
+
+class BrenkoAnalysis(fenwix.Fenwix):
+    pass
+
+
+@pytest.mark.parametrize("message, status, expected", [
+    ("Error creating directory", None, "Error creating directory, please check worker permissions"),
+    ("Remove files error 2", "CONTENT_VERSION_NOT_SUPPORTED_ERROR", "Error removing files, please check worker permissions"),
+    ("other", "CONTENT_VERSION_NOT_SUPPORTED_ERROR",
+     "Current worker version does not support the feature you are requesting on 'BrenkoAnalysis'. "
+     "Please contact LUMORA to receive the latest worker."),
+    ("Error creating directory.", "FAILED", None),
+    ("error creating directory", None, None),
+    (None, "FAILED", None),
+])
+def test_generic_error_table(message, status, expected):
+    job = BrenkoAnalysis("brenko", 2)
+    if expected is None:
+        assert job._handle_generic_error(message, status) is None
+        return
+    with pytest.raises(ExecutionError) as raised:
+        job._handle_generic_error(message, status)
+    assert str(raised.value) == expected
+
+
+@pytest.mark.parametrize("args", [(1, None), (None, 2)])
+def test_generic_error_argument_types(args):
+    with pytest.raises(TypeError, match="has incorrect type"):
+        BrenkoAnalysis("brenko", 2)._handle_generic_error(*args)
+
+
+# --------------------------------------------------------------------------------------------
+# Result access
+
+
+def test_result_content_before_execute(errors):
+    with pytest.raises(ValueError) as raised:
+        analysis()._get_result_content()
+    assert str(raised.value) == NOT_PRESENT
+    assert errors.messages == [NOT_PRESENT]
+    empty = {}
+    assert analysis(empty)._get_result_content() is empty
+    with pytest.raises(ValueError, match="first call .execute"):
+        analysis()._get_result("k", as_file=True)
+
+
+def test_get_result_forms():
+    encoded = base64.b64encode(b"payload").decode()
+    mapped = analysis({"k": encoded})
+    for as_file, b64 in [(True, True), (False, False)]:
+        stream = mapped._get_result("k", as_file=as_file, base64_decode=b64)
+        assert isinstance(stream, io.BytesIO) and stream.read() == b"payload"
+    streamed = analysis(fenwix._StreamedDict.from_dict({"k": encoded}))
+    file = streamed._get_result("k", as_file=True)
+    assert isinstance(file, File) and file.getvalue_binary() == b"payload"
+    assert streamed._get_result("k", as_file=True, base64_decode=False).getvalue_binary() == encoded.encode()
+    assert streamed._get_result("k", as_file=False).read() == b"payload"
+    with pytest.raises(KeyError):
+        mapped._get_result("missing", as_file=False)
+
+
+@pytest.mark.parametrize("call, name", [
+    (lambda job: job._get_result("k"), "as_file"),
+    (lambda job: job._get_result(1, as_file=True), "key"),
+])
+def test_get_result_arguments(call, name):
+    with pytest.raises(TypeError, match=name):
+        call(analysis({"k": ""}))
+
+
+# --------------------------------------------------------------------------------------------
+# File bodies
+
+
+@pytest.mark.parametrize("value", ["", None])
+def test_file_body_without_content(errors, value):
+    assert fenwix._get_file_body(value) is None
+    assert errors.messages == [NOT_PRESENT]
+
+
+@pytest.mark.parametrize("value, content", [("AAEC", b"\x00\x01\x02"), ("aGVs\nbG8=", b"hello")])
+def test_file_body(value, content):
+    stream = fenwix._get_file_body(value)
+    assert stream.tell() == 0 and stream.read() == content
+
+
+def test_file_body_with_bad_padding():
+    with pytest.raises(ValueError):
+        fenwix._get_file_body("QUJDR")
+
+
+def body(data):
+    return base64.b64encode(data).decode()
+
+
+@pytest.mark.parametrize("result, extension, content, logged", [
+    ({"files": [{"extension": ".shd", "body": body(b"one")}, {"extension": ".shd", "body": body(b"two")}]},
+     ".shd", b"one", []),
+    ({"files": [], "body": body(b"x")}, ".shd", None, ["No file with extension '.shd' returned by analysis"]),
+    ({"files": [{"extension": ".shd", "body": body(b"x")}]}, ".SHD", None,
+     ["No file with extension '.SHD' returned by analysis"]),
+    ({"files": [{"extension": ".shd", "body": body(b"x")}]}, None, None,
+     ["No file with extension 'None' returned by analysis"]),
+    ({"body": body(b"only")}, ".any", b"only", []),
+    ({"other": 1}, ".shd", None, [NOT_PRESENT]),
+    ({"body": ""}, ".shd", None, [NOT_PRESENT]),
+])
+def test_dudoziz_file_body(errors, result, extension, content, logged):
+    stream = fenwix._get_dudoziz_file_body(result, extension)
+    assert (None if stream is None else stream.read()) == content
+    assert errors.messages == logged
+
+
+@pytest.mark.parametrize("result, error", [
+    (collections.OrderedDict(body="eA=="), TypeError),
+    (None, TypeError),
+    ({"files": [{"body": "eA=="}]}, KeyError),
+    ({"files": [{"extension": ".x", "body": 5}]}, TypeError),
+])
+def test_dudoziz_file_body_errors(result, error):
+    with pytest.raises(error):
+        fenwix._get_dudoziz_file_body(result, ".x")
+
+
+# --------------------------------------------------------------------------------------------
+# Copying input files into a job document
+
+
+CHUNK = 59049
+
+
+def test_copy_base64_in_chunks_restores_the_position():
+    data = bytes(range(256)) * ((2 * CHUNK + 1) // 256 + 1)
+    data = data[:2 * CHUNK + 1]
+    source, target = io.BytesIO(data), io.StringIO()
+    source.seek(1000)
+    target.write("head:")
+    writes = []
+    real_write = target.write
+    target.write = lambda text: writes.append(text) or real_write(text)
+    fenwix.Fenwix._write_file_content_to_file(target, source, base64_encoding=True)
+    assert target.getvalue() == "head:" + base64.b64encode(data).decode()
+    assert [len(w) for w in writes] == [78732, 78732, 4]
+    assert source.tell() == 1000
+
+
+def test_copy_of_an_empty_source_writes_nothing():
+    source, target = io.BytesIO(), io.StringIO()
+    fenwix.Fenwix._write_file_content_to_file(target, source, base64_encoding=True)
+    assert target.getvalue() == "" and source.tell() == 0
+
+
+def test_copy_without_base64_keeps_characters_split_by_a_chunk_border():
+    text = "a" * (CHUNK - 1) + "€" * 3
+    target = io.StringIO()
+    fenwix.Fenwix._write_file_content_to_file(target, io.BytesIO(text.encode()))
+    assert target.getvalue() == text
+
+
+class ShortReads(io.RawIOBase):
+    """A raw stream that hands out at most 1000 bytes per read."""
+
+    def __init__(self, data):
+        self._inner = io.BytesIO(data)
+
+    def readable(self):
+        return True
+
+    def seekable(self):
+        return True
+
+    def seek(self, *args):
+        return self._inner.seek(*args)
+
+    def tell(self):
+        return self._inner.tell()
+
+    def read(self, n=-1):
+        return self._inner.read(min(n, 1000) if n >= 0 else 1000)
+
+
+def test_copy_base64_from_a_stream_with_short_reads():
+    data = bytes(range(250)) * 500
+    target = io.StringIO()
+    fenwix.Fenwix._write_file_content_to_file(target, ShortReads(data), base64_encoding=True)
+    assert base64.b64decode(target.getvalue()) == data
+
+
+def test_copy_error_leaves_the_position_where_it_stopped():
+    class Broken(io.BytesIO):
+        def read(self, n=-1):
+            if self.tell() > 0:
+                raise OSError("disk gone")
+            return super().read(n)
+
+    source = Broken(b"x" * (CHUNK + 5))
+    with pytest.raises(OSError):
+        fenwix.Fenwix._write_file_content_to_file(io.StringIO(), source)
+    assert source.tell() == CHUNK
+
+
+def test_job_file_round_trip_through_the_json_reader():
+    # What an integration writes with the copy is a JSON string the worker can read.
+    data = bytes(range(256)) * 1000
+    target = io.StringIO()
+    target.write('"model": "')
+    fenwix.Fenwix._write_file_content_to_file(target, io.BytesIO(data), base64_encoding=True)
+    target.write('"')
+    assert base64.b64decode(json.loads("{" + target.getvalue() + "}")["model"]) == data

@@ -1,0 +1,325 @@
+"""The streamed result dictionary: map operations and value extraction from large results."""
+
+import base64
+import gzip
+import io
+import json
+import logging
+import os
+
+import pytest
+
+from localplatform.jobs import Base64Value, write_result_file
+from lumora.core import File
+from lumora.external import fenwix
+
+StreamedDict = fenwix._StreamedDict
+NOT_PRESENT = fenwix.RESULT_CONTENT_NOT_PRESENT
+
+
+class CountingFile:
+    """A document that counts its openings and remembers its readers."""
+
+    def __init__(self, data):
+        self.data = data
+        self.readers = []
+
+    def open_binary(self):
+        reader = io.BytesIO(self.data)
+        self.readers.append(reader)
+        return reader
+
+
+def streamed(text, encoding="utf-8"):
+    return StreamedDict(CountingFile(text.encode(encoding) if isinstance(text, str) else text), encoding)
+
+
+# --------------------------------------------------------------------------------------------
+# A result of a few MB with namesakes, escapes, gzip and plain base64
+
+
+@pytest.fixture(scope="module")
+def big_result(tmp_path_factory):
+    model = os.urandom(3 * 1024 * 1024 + 1)
+    report = b"line of text\n" * 200000
+    path = tmp_path_factory.mktemp("result") / "result.json"
+    write_result_file(path, [
+        ("files", [{"model": "bmVzdGVk", "report": "bmVzdGVk"}]),
+        ("notes", {"model": {"model": "deeper"}}),
+        ("title", 'say "model": "x"'),
+        ("model", Base64Value(model)),
+        ("report", Base64Value(iter([report[:999], report[999:]]), gzip=True)),
+        ("count", 3),
+    ])
+    return StreamedDict(File.from_path(path)), model, report
+
+
+def test_big_result_values_come_out_whole(big_result):
+    result, model, report = big_result
+    assert result.get_value_as_file("model").getvalue_binary() == model
+    assert result.get_value_as_file("report", decompress=True).getvalue_binary() == report
+    assert gzip.decompress(result.get_value_as_file("report").getvalue_binary()) == report
+
+
+def test_big_result_streams_the_top_level_value(big_result):
+    result, model, _ = big_result
+    pieces = list(result.stream_dict_value("model"))
+    assert all(len(p) == 65536 for p in pieces[:-1])
+    assert base64.b64decode("".join(pieces)) == model
+    assert "".join(result.stream_dict_value("title")) == 'say "model": "x"'
+    assert "".join(result.stream_dict_value("count")) == "3"
+    assert json.loads("".join(result.stream_dict_value("notes"))) == {"model": {"model": "deeper"}}
+
+
+def test_big_result_map_operations(big_result):
+    result, _, _ = big_result
+    assert list(result.keys()) == ["files", "notes", "title", "model", "report", "count"]
+    assert result["count"] == 3 and result.get("missing", "no") == "no"
+
+
+# --------------------------------------------------------------------------------------------
+# Map operations
+
+
+def test_keys_are_read_once():
+    result = streamed('{"a": 1, "b": {"c": 2}}')
+    assert list(result.keys()) == ["a", "b"]
+    assert result.keys() is result.keys()
+    assert "a" in result and "c" not in result and [1] not in result
+    assert len(result._file.readers) == 1
+    assert result["b"] == {"c": 2}
+    assert len(result._file.readers) == 2
+    with pytest.raises(KeyError) as raised:
+        result["c"]
+    assert raised.value.args == ("c",)
+    assert len(result._file.readers) == 2
+    assert all(r.closed for r in result._file.readers)
+
+
+def test_get_null_and_items():
+    result = streamed('{"a": null, "b": [1, 2]}')
+    assert result["a"] is None and result.get("a", 5) is None and result.get("x") is None
+    assert list(result.items()) == [("a", None), ("b", [1, 2])]
+    copy = result.to_dict()
+    copy["a"] = 1
+    assert result.to_dict() == {"a": None, "b": [1, 2]}
+
+
+def test_from_dict_round_trip():
+    d = {"t": (1, 2), 3: "ü"}
+    result = StreamedDict.from_dict(d, encoding="utf-16")
+    assert result.encoding == "utf-16"
+    assert result.to_dict() == {"t": [1, 2], "3": "ü"}
+    assert result._file.getvalue_binary() == json.dumps(d).encode("utf-16")
+    # Streaming reads the document in its own encoding.
+    assert "".join(result.stream_dict_value("3")) == "ü"
+
+
+def test_utf16_document_parses_whatever_the_encoding_says():
+    assert streamed(json.dumps({"a": 1}).encode("utf-16"), "utf-8").to_dict() == {"a": 1}
+
+
+@pytest.mark.parametrize("call", [
+    lambda: StreamedDict(None, encoding=b"utf-8"),
+    lambda: StreamedDict.from_dict([1]),
+    lambda: StreamedDict.from_url(5),
+    lambda: streamed("{}")[1],
+    lambda: streamed("{}").get(1),
+])
+def test_argument_types(call):
+    with pytest.raises(TypeError, match="has incorrect type"):
+        call()
+
+
+# --------------------------------------------------------------------------------------------
+# stream_dict_value
+
+
+@pytest.mark.parametrize("document, key, value", [
+    ('{"a": {"k": "nested"}, "k": "top"}', "k", "top"),
+    ('{"k"  :  "spaced"}', "k", "spaced"),
+    ('{"k": "say \\"hi\\" \\\\"}', "k", 'say "hi" \\'),
+    ('{"q\\"k": "escaped key"}', 'q"k', "escaped key"),
+    ('{"k": "caf\\u00e9 \\ud83d\\ude00"}', "k", "café 😀"),
+    ('{"k": ""}', "k", ""),
+    ('{"k": 12.5, "n": "next"}', "k", "12.5"),
+    ('{"k": [1, {"x": "]"}]}', "k", '[1, {"x": "]"}]'),
+    ('{"k": null}', "k", "null"),
+    ('{"None": "absent key"}', None, "absent key"),
+])
+def test_stream_dict_value(document, key, value):
+    assert "".join(streamed(document).stream_dict_value(key, buffer_size=3)) == value
+
+
+def test_stream_is_lazy_and_closes_its_reader():
+    result = streamed('{"a": {"k": "v"}}')
+    pieces = result.stream_dict_value("k")
+    assert result._file.readers == []
+    with pytest.raises(ValueError) as raised:
+        next(pieces)
+    assert str(raised.value) == "Could not find key k in file"
+    assert result._file.readers[0].closed
+
+    pieces = streamed('{"k": "' + "x" * 100 + '"}').stream_dict_value("k", buffer_size=40)
+    assert len(next(pieces)) == 40
+    assert [len(p) for p in pieces] == [40, 20]
+
+
+def test_dropped_stream_closes_its_reader():
+    result = streamed('{"k": "' + "x" * 100 + '"}')
+    pieces = result.stream_dict_value("k", buffer_size=10)
+    next(pieces)
+    assert not result._file.readers[0].closed
+    del pieces
+    assert result._file.readers[0].closed
+
+
+def test_pieces_keep_characters_whole():
+    text = "é€😀" * 50
+    pieces = list(streamed(json.dumps({"k": text}, ensure_ascii=False)).stream_dict_value("k", buffer_size=5))
+    assert "".join(pieces) == text
+    assert all(len(p.encode()) <= 5 for p in pieces)
+
+
+@pytest.mark.parametrize("document, message", [
+    ('{"k": "unterminated', "The value of key k could not be read: not valid JSON"),
+    ('{"a": 1 "k": "v"}', "The value of key k could not be read: not valid JSON"),
+    (b'{"k": "\xff"}', "The value of key k could not be read: not valid UTF-8"),
+])
+def test_stream_errors(document, message):
+    with pytest.raises(ValueError) as raised:
+        list(streamed(document).stream_dict_value("k"))
+    assert str(raised.value).startswith(message)
+
+
+def test_stream_buffer_below_one_is_refused():
+    with pytest.raises(ValueError, match="The buffer size must be equal or larger"):
+        list(streamed('{"k": "v"}').stream_dict_value("k", buffer_size=0))
+
+
+# --------------------------------------------------------------------------------------------
+# get_value_as_file
+
+
+def doc(value):
+    return streamed(json.dumps({"other": {"v": "bmVzdGVk"}, "v": value}))
+
+
+@pytest.mark.parametrize("value, options, content", [
+    (base64.b64encode(b"abc\x00").decode(), {}, b"abc\x00"),
+    (base64.b64encode(gzip.compress(b"zipped")).decode(), {"decompress": True}, b"zipped"),
+    (base64.b64encode(gzip.compress(b"zipped")).decode(), {"decompress": True, "base64_decode": False}, b"zipped"),
+    (base64.b64encode(gzip.compress(b"zipped")).decode(), {}, gzip.compress(b"zipped")),
+    ("plain ü text", {"base64_decode": False}, "plain ü text".encode()),
+    ("aGVs\nbG8=", {}, b"hello"),
+    ("", {}, b""),
+    ("", {"decompress": True}, b""),
+    (base64.b64encode(gzip.compress(b"a") + gzip.compress(b"b")).decode(), {"decompress": True}, b"ab"),
+])
+def test_value_as_file(value, options, content):
+    file = doc(value).get_value_as_file("v", **options)
+    assert file.getvalue_binary() == content
+
+
+@pytest.mark.parametrize("value", [None, "missing"])
+def test_missing_or_null_value_logs_and_gives_none(caplog, value):
+    result = doc(None) if value is None else streamed('{"other": {"v": "x"}}')
+    with caplog.at_level(logging.ERROR, logger="lumora.external.fenwix"):
+        assert result.get_value_as_file("v") is None
+    assert caplog.messages == [NOT_PRESENT]
+
+
+@pytest.mark.parametrize("value, options, message", [
+    ("QUJDR", {}, "Value of key v could not be decoded with base64: Value could not be decoded with base64 properly"),
+    (12, {}, "Value of key v could not be decoded with base64: the value is not a string"),
+    (base64.b64encode(gzip.compress(b"x" * 5000)[:-9]).decode(), {"decompress": True},
+     "Value of key v could not be decompressed: the gzip stream is truncated"),
+    (base64.b64encode(b"not gzip").decode(), {"decompress": True},
+     "Value of key v could not be decompressed: not a valid gzip stream"),
+    (base64.b64encode(gzip.compress(b"x") + b"junk").decode(), {"decompress": True},
+     "Value of key v could not be decompressed: not a valid gzip stream"),
+])
+def test_undecodable_value_raises(value, options, message, monkeypatch):
+    made = []
+    real_file = fenwix.File
+
+    def tracking_file(*args):
+        made.append(real_file(*args))
+        return made[-1]
+
+    tracking_file.from_data = real_file.from_data
+    monkeypatch.setattr(fenwix, "File", tracking_file)
+    with pytest.raises(ValueError) as raised:
+        doc(value).get_value_as_file("v", **options)
+    assert str(raised.value).startswith(message)
+    # The partial output was closed and is handed to no one.
+    path = made[0].source
+    del made[:]
+    assert not os.path.exists(path)
+
+
+def test_decompressed_size_limit(monkeypatch):
+    result = doc(base64.b64encode(gzip.compress(b"z" * 100000)).decode())
+    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 99999)
+    with pytest.raises(ValueError) as raised:
+        result.get_value_as_file("v", decompress=True)
+    assert str(raised.value) == "Value of key v is larger than the size limit of 99999 bytes"
+    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 100000)
+    assert len(result.get_value_as_file("v", decompress=True).getvalue_binary()) == 100000
+
+
+def test_value_as_file_in_another_encoding():
+    result = StreamedDict.from_dict({"v": "ü-text"}, encoding="utf-16-le")
+    assert result.get_value_as_file("v", base64_decode=False).getvalue_binary() == "ü-text".encode("utf-16-le")
+
+
+# --------------------------------------------------------------------------------------------
+# The byte-level search and range operations
+
+
+def find(data, word, **kwargs):
+    return StreamedDict._find_word_position(io.BytesIO(data), word, **kwargs)
+
+
+@pytest.mark.parametrize("data, word, kwargs, position", [
+    (b"abcdefWORDxyz", b"WORD", {"buffer_size": 8}, 6),
+    (b"0123456789end", b"end", {"buffer_size": 4}, 10),
+    (b"0123456789en", b"end", {"buffer_size": 4}, -1),
+    (b"xxkeyxx", b"key", {"buffer_size": 3}, 2),
+    (b"abc", b"c", {"start": 3}, -1),
+    (b"abc", b"c", {"start": 30}, -1),
+    (b"xabxxab", b"ab", {"start": 2, "buffer_size": 4}, 5),
+    (b'x"y', '"', {}, 1),
+])
+def test_find_word_position(data, word, kwargs, position):
+    assert find(data, word, **kwargs) == position
+
+
+def test_find_word_buffer_below_the_word():
+    with pytest.raises(ValueError) as raised:
+        find(b"xxkeyxx", b"key", buffer_size=2)
+    assert str(raised.value) == "The buffer size must be equal or larger than the string being searched for."
+
+
+@pytest.mark.parametrize("data, frm, to, pieces", [
+    (b'a"bcdefg"h', b'"', b'"', [b"bcd", b"efg"]),
+    (b'a"bcdefgh', b'"', None, [b"bcd", b"efg", b"h"]),
+    (b'a"bcdefgh', b'"', b"", [b"bcd", b"efg", b"h"]),
+    (b'abc"', b'"', None, []),
+    (b'a<<b>>c', b"<<", b">>", [b"b"]),
+])
+def test_stream_between_strings(data, frm, to, pieces):
+    reader = io.BytesIO(data)
+    assert list(StreamedDict._stream_between_strings(reader, frm, to, buffer_size=3)) == pieces
+    assert not reader.closed
+
+
+@pytest.mark.parametrize("data, message", [
+    (b"abc", "Could not find b'\"' in file."),
+    (b'a"bc', "Could not find b'\"' in file."),
+])
+def test_stream_between_missing_marker(data, message):
+    pieces = StreamedDict._stream_between_strings(io.BytesIO(data), b'"', b'"')
+    with pytest.raises(ValueError) as raised:
+        next(pieces)
+    assert str(raised.value) == message
