@@ -59,7 +59,7 @@ const char* kNoAccess = ", or you do not have permission to access";
 py::object page_result(py::handle api, py::handle answer) {
   py::object count = item(answer, "count");
   py::object results = item(answer, "results");
-  py::object from_json = rt::getattr(global("_ResolvedEntity"), n_from_json);
+  py::object from_json = rt::getattr(global(n_g_resolved_entity), n_from_json);
   py::list entities;
   for (py::handle record : py::iter(results)) entities.append(from_json(api, record));
   return py::make_tuple(count, entities);

@@ -33,6 +33,15 @@ py::object global(const char* name) {
   return py::reinterpret_borrow<py::object>(v);
 }
 
+py::object global(const rt::Name& name) {
+  PyObject* v = PyDict_GetItemWithError(g_globals, name.ptr());
+  if (!v) {
+    if (!PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", name.ptr());
+    throw py::error_already_set();
+  }
+  return py::reinterpret_borrow<py::object>(v);
+}
+
 py::object parametrization(const char* name) {
   py::object mod = py::reinterpret_steal<py::object>(PyImport_GetModule(
       py::str(g_parametrization).ptr()));
@@ -58,6 +67,27 @@ py::object item(py::handle mapping, const char* key) {
   Py_DECREF(k);
   if (!v) rt::throw_current();
   return py::reinterpret_steal<py::object>(v);
+}
+
+py::object item(py::handle mapping, const rt::Name& key) {
+  if (PyDict_CheckExact(mapping.ptr())) {
+    PyObject* v = PyDict_GetItemWithError(mapping.ptr(), key.ptr());
+    if (v) return py::reinterpret_borrow<py::object>(v);
+    if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key.ptr());
+    rt::throw_current();
+  }
+  PyObject* v = PyObject_GetItem(mapping.ptr(), key.ptr());
+  if (!v) rt::throw_current();
+  return py::reinterpret_steal<py::object>(v);
+}
+
+py::object item_or_none(py::handle mapping, const rt::Name& key) {
+  if (PyDict_Check(mapping.ptr())) {
+    PyObject* v = PyDict_GetItemWithError(mapping.ptr(), key.ptr());
+    if (!v && PyErr_Occurred()) rt::throw_current();
+    return py::reinterpret_borrow<py::object>(v ? v : Py_None);
+  }
+  return mapping.attr("get")(key);
 }
 
 py::object item_or_none(py::handle mapping, const char* key) {

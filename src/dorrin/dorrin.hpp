@@ -35,6 +35,9 @@ inline const rt::Name n_resolve("_resolve");
 inline const rt::Name n_from_json("from_json");
 inline const rt::Name n_from_json_private("_from_json");
 inline const rt::Name n_from_resolved("_from_resolved");
+inline const rt::Name n_g_entity("Entity");
+inline const rt::Name n_g_entity_type("EntityType");
+inline const rt::Name n_g_resolved_entity("_ResolvedEntity");
 
 // ---------------------------------------------------------------------------------
 // Module state and names looked up at call time
@@ -45,6 +48,7 @@ void bind_module(rt::Module& m);
 py::object make_module_function(const char* qualname, const std::string& sig, rt::Body body);
 // The module global `name`, looked up now so that apps and tests can replace it.
 py::object global(const char* name);
+py::object global(const rt::Name& name);
 // `name` of the parametrization module, imported (if needed) and looked up now.
 py::object parametrization(const char* name);
 
@@ -55,7 +59,9 @@ std::string text(py::handle value);            // str(value)
 py::object lower_text(py::handle value);       // str(value).lower()
 bool is_exact_int(py::handle value);           // int, not bool, not a subclass
 py::object item(py::handle mapping, const char* key);          // mapping[key]
+py::object item(py::handle mapping, const rt::Name& key);
 py::object item_or_none(py::handle mapping, const char* key);  // mapping.get(key)
+py::object item_or_none(py::handle mapping, const rt::Name& key);
 py::object call_kw(py::handle callable, py::handle args, py::handle kwargs);
 
 // The text of an id inside a REST path: the decimal digits of an integer, or a text of

@@ -14,6 +14,13 @@ const rt::Name n_rename_entity("rename_entity");
 const rt::Name n_get_entity_revisions("get_entity_revisions");
 const rt::Name n_last_saved_params_public("last_saved_params");
 const rt::Name n_last_saved_summary_public("last_saved_summary");
+const rt::Name k_entity_type_name("entity_type_name");
+const rt::Name k_entity_type("entity_type");
+const rt::Name k_properties("properties");
+const rt::Name k_param_types("param_types");
+const rt::Name k_summary("summary");
+const rt::Name k_name("name");
+const rt::Name k_id("id");
 
 const char* kEntityDoc =
     "\n"
@@ -42,7 +49,7 @@ py::object step(const char* relation, py::handle privileged) {
 // Entity(api, origin_id, operations, resolved)
 py::object make_entity(py::handle api, py::handle origin_id, py::handle operations,
                        py::handle resolved) {
-  return global("Entity")(api, origin_id, operations, resolved);
+  return global(n_g_entity)(api, origin_id, operations, resolved);
 }
 
 py::object resolve(py::handle self, bool include_params) {
@@ -159,17 +166,17 @@ void declare_resolved_entity(rt::Module& m) {
   c.classmethod("from_json", "(cls, api: '_API', response_json: dict) -> '_ResolvedEntity'",
                 [](rt::Args& a) -> py::object {
                   py::handle api = a[1], record = a[2];
-                  py::object type_name = item(record, "entity_type_name");
-                  py::object entity_type = global("EntityType")(type_name, item(record, "entity_type"));
-                  py::object params = item_or_none(record, "properties");
-                  py::object param_types = item_or_none(record, "param_types");
+                  py::object type_name = item(record, k_entity_type_name);
+                  py::object entity_type = global(n_g_entity_type)(type_name, item(record, k_entity_type));
+                  py::object params = item_or_none(record, k_properties);
+                  py::object param_types = item_or_none(record, k_param_types);
                   if (PyObject_Not(params.ptr()))
                     params = py::none();
                   else
                     params = parametrization("_deserialize_params")(param_types, params, api);
-                  py::object summary = item_or_none(record, "summary");
+                  py::object summary = item_or_none(record, k_summary);
                   if (!summary.is_none()) summary = parametrization("_deserialize_summary")(summary);
-                  return a[0](api, item(record, "name"), item(record, "id"), entity_type, params,
+                  return a[0](api, item(record, k_name), item(record, k_id), entity_type, params,
                               summary);
                 });
   c.finish();

@@ -191,7 +191,7 @@ py::object resolve_page(py::handle self, py::handle include_params, py::handle l
     rt::throw_current();
   }
   py::tuple pair = py::tuple(answer);
-  py::object from_resolved = rt::getattr(global("Entity"), n_from_resolved);
+  py::object from_resolved = rt::getattr(global(n_g_entity), n_from_resolved);
   py::dict options;
   options["privileged"] = privileged;
   py::list entities;
