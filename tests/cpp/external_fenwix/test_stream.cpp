@@ -129,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{R"({"k": [true, false]})", "k", "[true, false]"},
         Case{R"({"k": true})", "k", "true"},
         Case{R"({"k": null})", "k", "null"},
-        Case{R"({"first": "x", "k": "second"})", "k", "second"}));
+        Case{R"({"first": "x", "k": "second"})", "k", "second"},
+        Case{"\xEF\xBB\xBF{\"k\": \"after a byte-order mark\"}", "k", "after a byte-order mark"}));
 
 TEST(ValueStream, PiecesNeverSplitACharacter) {
   const std::string text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z\xc3\xa9";

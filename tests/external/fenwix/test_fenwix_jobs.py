@@ -130,6 +130,17 @@ def test_platform_faults(platform, probe_class, fault, error, message):
     assert (job_requests(platform)[-1][:2]) == (method, platform.log[-1].path)
 
 
+@pytest.mark.parametrize("queue", ["ruvex", "brenko"])
+def test_streamed_result_that_cannot_be_fetched(platform, probe_class, queue):
+    platform.workers.script(queue)
+    platform.inject("GET", "/workers/results/*", status=404)
+    probe = probe_class(queue)
+    with pytest.raises(ValueError) as raised:
+        probe.execute()
+    assert str(raised.value) == "Result can not be obtained"
+    assert probe._result_content is None
+
+
 def test_refused_start_raises_without_polling(platform, probe_class):
     platform.workers.script("tavrel")
     platform.inject("POST", "jobs/tavrel/1/start/", status=404)

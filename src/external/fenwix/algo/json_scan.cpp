@@ -148,6 +148,12 @@ void JsonScanner::skip_ws() {
   }
 }
 
+void JsonScanner::skip_bom() {
+  if (cur_.offset() == 0 && cur_.fill(3) && std::memcmp(cur_.data(), "\xEF\xBB\xBF", 3) == 0) {
+    cur_.advance(3);
+  }
+}
+
 void JsonScanner::expect(char c) {
   const int got = cur_.get();
   if (got != c) {
@@ -370,6 +376,7 @@ void JsonScanner::skip_value() {
 }
 
 ValueKind JsonScanner::find_top_level(std::string_view key) {
+  skip_bom();
   skip_ws();
   if (cur_.peek() != '{') fail("the document is not a JSON object");
   cur_.advance(1);
@@ -395,6 +402,7 @@ ValueKind JsonScanner::find_top_level(std::string_view key) {
 }
 
 void JsonScanner::validate_document() {
+  skip_bom();
   skip_value();
   skip_ws();
   if (cur_.peek() >= 0) fail("unexpected data after the document");

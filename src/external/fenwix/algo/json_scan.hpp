@@ -55,6 +55,8 @@ class JsonScanner {
       : cur_(reader, buffer_size) {}
 
   void skip_ws();
+  // Skips a UTF-8 byte-order mark at the start of the document.
+  void skip_bom();
   // Positions the scanner at the value of the top-level key `key` (compared with the
   // document's keys after their escapes are decoded). Throws NotFound when the document
   // ends its top-level object without that key.
