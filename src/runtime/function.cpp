@@ -362,14 +362,33 @@ PyObject* build_signature(const Function& f) {
   }
 }
 
+// Like a Python function: an explicitly set signature wins, then the signature of the
+// function this one wraps (functools.wraps), then the declared one.
 PyObject* get_signature(PyObject* self, void*) {
   Function& f = fn_of(self);
+  if (f.signature_set) return get_obj(f.signature_override);
+  PyObject* dict = reinterpret_cast<FnObject*>(self)->dict;
+  PyObject* wrapped = dict ? PyDict_GetItemString(dict, "__wrapped__") : nullptr;
+  if (wrapped) {
+    PyObject* inspect = PyImport_ImportModule("inspect");
+    if (!inspect) return nullptr;
+    PyObject* sig = PyObject_CallMethod(inspect, "signature", "O", wrapped);
+    Py_DECREF(inspect);
+    return sig;
+  }
   if (!f.signature) {
     PyObject* sig = build_signature(f);
     if (!sig) return nullptr;
     f.signature = py::reinterpret_steal<py::object>(sig);
   }
   return get_obj(f.signature);
+}
+
+int set_signature(PyObject* self, PyObject* value, void*) {
+  Function& f = fn_of(self);
+  f.signature_set = value != nullptr;
+  f.signature_override = py::reinterpret_borrow<py::object>(value ? value : Py_None);
+  return 0;
 }
 
 PyGetSetDef fn_getset[] = {
@@ -380,7 +399,7 @@ PyGetSetDef fn_getset[] = {
     {"__defaults__", get_defaults, nullptr, nullptr, nullptr},
     {"__kwdefaults__", get_kwdefaults, nullptr, nullptr, nullptr},
     {"__annotations__", get_annotations, set_annotations, nullptr, nullptr},
-    {"__signature__", get_signature, nullptr, nullptr, nullptr},
+    {"__signature__", get_signature, set_signature, nullptr, nullptr},
     {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };

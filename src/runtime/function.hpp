@@ -37,6 +37,8 @@ class Function {
   py::object defaults;     // tuple or None
   py::object kwdefaults;   // dict or None
   py::object signature;    // built on first request
+  py::object signature_override;
+  bool signature_set = false;
   Body body;
 };
 

@@ -159,6 +159,12 @@ def test_function_attributes_dict_and_decorators():
         return t.positional(*a, **k)
 
     assert wrapper.__name__ == "positional" and wrapper.__wrapped__ is t.positional
+    assert inspect.signature(wrapper) == inspect.signature(t.positional)
+    # A kit function that wraps another reports the wrapped signature, as Python's do.
+    f.__wrapped__ = t.kwonly
+    assert str(inspect.signature(f)) == "(a, *, b, c=None)"
+    f.__signature__ = inspect.Signature()
+    assert str(inspect.signature(f)) == "()"
     assert copy.copy(t.positional) is t.positional
     assert copy.deepcopy(t.positional) is t.positional
     assert pickle.loads(pickle.dumps(t.positional)) is t.positional
