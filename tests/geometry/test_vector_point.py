@@ -1,0 +1,272 @@
+"""Vector, Point and the spherical and cylindrical conversions."""
+import math
+import warnings
+
+import numpy as np
+import pytest
+
+import lumora.geometry as g
+from lumora.geometry import Point, Vector
+
+
+# ---------------------------------------------------------------------------------------------
+# Vector
+
+
+@pytest.mark.parametrize(
+    "result, expected",
+    [
+        (lambda: -Vector(1, 2, 3), Vector(-1, -2, -3)),
+        (lambda: Vector(1, 2, 3) + Vector(1, 2, 3), Vector(2, 4, 6)),
+        (lambda: Vector(1, 2, 3) - Vector(1, 2, 3), Vector(0, 0, 0)),
+        (lambda: Vector(1, 2, 3) * 3, Vector(3, 6, 9)),
+        (lambda: 3 * Vector(1, 2, 3), Vector(3, 6, 9)),
+        (lambda: Vector(1, 0, 0).cross(Vector(0, 1, 0)), Vector(0, 0, 1)),
+        (lambda: Vector(0, 1, 0).cross(Vector(1, 0, 0)), Vector(0, 0, -1)),
+        (lambda: Vector(1, 2, 3) + Point(1, 1, 1), Vector(2, 3, 4)),
+        (lambda: Vector(3, 4, 0).normalize(), Vector(0.6, 0.8, 0)),
+    ],
+)
+def test_documented_vector_operations(result, expected):
+    assert result() == expected
+
+
+def test_vector_components_text_and_measures():
+    v = Vector(1, 2)
+    assert (v.x, v.y, v.z) == (1.0, 2.0, 0.0) and all(type(c) is float for c in v)
+    assert repr(v) == "Vector(1.0, 2.0, 0.0)"
+    assert repr(-Vector(0, 0, 0)) == "Vector(-0.0, -0.0, -0.0)" and -Vector(0, 0, 0) == Vector(0, 0, 0)
+    assert Vector(1, 2, 3).dot(Vector(1, 2, 3)) == 14.0
+    assert (Vector(3, 4, 0).squared_magnitude, Vector(3, 4, 0).magnitude) == (25.0, 5.0)
+    assert Vector(1, 2, 3).coordinates == (1.0, 2.0, 3.0)
+    x, y, z = Vector(1, 2, 3)
+    assert (x, y, z) == (1.0, 2.0, 3.0)
+    v.x = "anything"
+    assert v.x == "anything"
+
+
+@pytest.mark.parametrize("index, expected", [(0, 1.0), (1, 2.0), (2, 3.0), (True, 2.0), (False, 1.0)])
+def test_vector_and_point_indexing(index, expected):
+    assert Vector(1, 2, 3)[index] == expected
+    assert Point(1, 2, 3)[index] == expected
+
+
+@pytest.mark.parametrize(
+    "index, error, message",
+    [
+        (3, IndexError, "list index out of range"),
+        (-1, IndexError, "list index out of range"),
+        (10**30, IndexError, "list index out of range"),
+        ("0", TypeError, "list indices must be integers, not str"),
+        (1.0, TypeError, "list indices must be integers, not float"),
+        (slice(0, 2), TypeError, "list indices must be integers, not slice"),
+        (np.int64(1), TypeError, "list indices must be integers, not numpy.int64"),
+    ],
+)
+def test_bad_indices(index, error, message):
+    for value in (Vector(1, 2, 3), Point(1, 2, 3)):
+        with pytest.raises(error) as info:
+            value[index]
+        assert str(info.value) == message
+
+
+@pytest.mark.parametrize("other", [(1.0, 2.0, 3.0), Point(1, 2, 3), None, 1, "Vector"])
+def test_vector_is_unequal_to_other_kinds_without_error(other):
+    assert not Vector(1, 2, 3) == other
+    assert Vector(1, 2, 3) != other
+
+
+def test_vector_equality_uses_package_tolerances():
+    assert Vector(1, 2, 3) == Vector(1 + 1e-12, 2, 3 - 1e-12)
+    assert Vector(1, 2, 3) != Vector(1 + 1e-3, 2, 3)
+    nan = Vector(math.nan, 0, 0)
+    assert nan != nan
+    with pytest.raises(TypeError):
+        {Vector(1, 2, 3)}
+
+
+@pytest.mark.parametrize("factor", [Vector(1, 1, 1), "3", None])
+def test_vector_multiplication_needs_a_number(factor):
+    with pytest.raises(TypeError):
+        Vector(1, 2, 3) * factor
+
+
+def test_vector_addition_needs_components():
+    with pytest.raises(AttributeError):
+        Vector(1, 2, 3) + 1
+
+
+@pytest.mark.parametrize("vector", [Vector(0, 0, 0), Vector(1e-200, 0, 0)])
+def test_null_vector_cannot_be_normalized(vector):
+    with pytest.raises(ValueError, match="Null vector can't be normalized") as info:
+        vector.normalize()
+    assert isinstance(info.value.__cause__, ZeroDivisionError)
+
+
+def test_vector_operations_keep_the_subclass_and_change_no_operand():
+    class Arrow(Vector):
+        pass
+
+    a, b = Arrow(1, 2, 3), Vector(1, 1, 1)
+    for result in (-a, a + b, a - b, a * 2, 2 * a, a.cross(b), a.normalize()):
+        assert type(result) is Arrow
+    assert a == Vector(1, 2, 3) and b == Vector(1, 1, 1)
+    c = a
+    c += b
+    assert a == Vector(1, 2, 3) and c == Vector(2, 3, 4)
+
+
+# ---------------------------------------------------------------------------------------------
+# Point
+
+
+def test_point_coordinates_and_text():
+    p = Point(1, 2)
+    assert (p.x, p.y, p.z) == (1.0, 2.0, 0.0) and type(p.x) is float
+    assert repr(p) == "Point(1.000e+00, 2.000e+00, 0.000e+00)"
+    assert repr(Point(-0.0015, math.inf, math.nan)) == "Point(-1.500e-03, inf, nan)"
+    assert tuple(Point(1, 2, 3)) == (1.0, 2.0, 3.0)
+    coordinates = Point(1, 2, 3).coordinates
+    assert coordinates.dtype == np.float64 and coordinates.tolist() == [1.0, 2.0, 3.0]
+
+
+@pytest.mark.parametrize("args", [(None, 1), (1, None), (1, 2, None)])
+def test_point_with_none_is_refused(args):
+    with pytest.raises(TypeError, match=r"^Cannot instantiate a Point with None\.$"):
+        Point(*args)
+
+
+@pytest.mark.parametrize("args", [("1", 2), (1, [2]), (1, 2, Vector(1, 1))])
+def test_point_with_a_non_number_is_refused(args):
+    with pytest.raises(TypeError):
+        Point(*args)
+
+
+def test_point_accepts_numeric_scalars_and_booleans():
+    assert tuple(Point(np.float32(1.5), np.int64(2), True)) == (1.5, 2.0, 1.0)
+
+
+def test_point_is_immutable_and_unhashable():
+    p = Point(1, 2, 3)
+    with pytest.raises(AttributeError):
+        p.x = 5
+    assert p.x == 1.0
+    with pytest.raises(TypeError):
+        {p}
+
+
+def test_point_equality_and_coincidence():
+    p = Point(1, 2, 3)
+    assert p == Point(1 + 1e-12, 2, 3) and p.coincides_with(Point(1 + 1e-12, 2, 3))
+    assert p != Point(1.1, 2, 3)
+    for other in (Vector(1, 2, 3), (1.0, 2.0, 3.0), None):
+        assert p != other and p.coincides_with(other) is False
+
+
+def test_point_copy_is_a_new_equal_object_of_the_same_class():
+    class Marker(Point):
+        pass
+
+    m = Marker(1, 2, 3)
+    c = m.copy()
+    assert c == m and c is not m and type(c) is Marker
+
+
+def test_points_have_no_arithmetic():
+    with pytest.raises(TypeError):
+        Point(1, 2, 3) - Point(0, 0, 0)
+    with pytest.raises(TypeError):
+        Point(1, 2, 3) + Vector(1, 0, 0)
+
+
+@pytest.mark.parametrize("target", [Point(0, 0, 0), (0, 0, 0), [0, 0, 0], Vector(0, 0, 0), np.zeros(3)])
+def test_vector_to(target):
+    v = Point(1, 2, 3).vector_to(target)
+    assert type(v) is Vector and v == Vector(-1, -2, -3)
+
+
+def test_vector_to_a_short_sequence_raises_its_index_error():
+    with pytest.raises(IndexError):
+        Point(1, 2, 3).vector_to((0, 0))
+
+
+def test_local_coordinates():
+    assert Point(1, 2, 3).get_local_coordinates((1, 1, 1)).tolist() == [0.0, 1.0, 2.0]
+    assert Point(1, 2, 3).get_local_coordinates(Point(1, 2, 3)).tolist() == [0.0, 0.0, 0.0]
+    spherical = Point(1, 2, 3).get_local_coordinates([1, 1, 1], spherical=True)
+    assert spherical.tolist() == g.cartesian_to_spherical(np.array([0.0, 1.0, 2.0])).tolist()
+    with pytest.raises(ValueError):
+        Point(1, 2, 3).get_local_coordinates((1, 1))
+
+
+def test_local_spherical_coordinates_at_the_origin_follow_numpy():
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)
+        r, theta, phi = Point(1, 2, 3).get_local_coordinates((1, 2, 3), spherical=True)
+    assert (r, phi) == (0.0, 0.0) and math.isnan(theta)
+
+
+# ---------------------------------------------------------------------------------------------
+# Spherical and cylindrical coordinates
+
+
+@pytest.mark.parametrize(
+    "function, argument, expected",
+    [
+        (g.cartesian_to_spherical, (0, 0, 5), (5.0, 0.0, 0.0)),
+        (g.cartesian_to_spherical, (1, 1, 0), (1.4142135623730951, 1.5707963267948966, 0.7853981633974483)),
+        (g.cartesian_to_spherical, (1, 1, 1), (1.7320508075688772, 0.9553166181245092, 0.7853981633974483)),
+        (g.cartesian_to_spherical, (-1, 0, 0), (1.0, math.pi / 2, math.pi)),
+        (g.cartesian_to_spherical, (-1, -0.0, 0), (1.0, math.pi / 2, -math.pi)),
+        (g.cartesian_to_spherical, (1, 2, 3, 4), tuple(g.cartesian_to_spherical((1, 2, 3)))),
+        (g.spherical_to_cartesian, (1, math.pi / 2, 0), (1.0, 0.0, 6.123233995736766e-17)),
+        (g.spherical_to_cartesian, (-1, 0, 0), (0.0, 0.0, -1.0)),
+        (g.cylindrical_to_cartesian, (2, 0, 7), (2.0, 0.0, 7.0)),
+        (g.cartesian_to_cylindrical, (3, 4, 7), (5.0, math.atan2(4, 3), 7.0)),
+        (g.cartesian_to_spherical, Point(0, 0, 5), (5.0, 0.0, 0.0)),
+    ],
+)
+def test_coordinate_conversions(function, argument, expected):
+    result = function(argument)
+    assert isinstance(result, np.ndarray) and result.dtype == np.float64
+    assert result.tolist() == list(expected)
+
+
+@pytest.mark.parametrize("point", [(1, 2, 3), (-4, 0.5, 2), (0.1, -7, -3)])
+def test_conversions_round_trip(point):
+    assert np.allclose(g.spherical_to_cartesian(g.cartesian_to_spherical(point)), point)
+    assert np.allclose(g.cylindrical_to_cartesian(g.cartesian_to_cylindrical(point)), point)
+
+
+def test_spherical_origin():
+    for origin in ((0, 0, 0), (0.0, 0.0, 0.0)):
+        with pytest.raises(ZeroDivisionError):
+            g.cartesian_to_spherical(origin)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)
+        r, theta, phi = g.cartesian_to_spherical(np.array([0.0, 0.0, 0.0]))
+    assert (r, phi) == (0.0, 0.0) and math.isnan(theta)
+
+
+@pytest.mark.parametrize(
+    "function, argument, error",
+    [
+        (g.spherical_to_cartesian, (1, 2, 3, 4), ValueError),
+        (g.cylindrical_to_cartesian, (1, 2), ValueError),
+        (g.cartesian_to_cylindrical, (1, 2, 3, 4), ValueError),
+        (g.cartesian_to_spherical, (1, 2), IndexError),
+        (g.cartesian_to_spherical, 5, TypeError),
+        (g.spherical_to_cartesian, 5, TypeError),
+        (g.spherical_to_cartesian, (1, "a", 0), TypeError),
+    ],
+)
+def test_conversion_errors(function, argument, error):
+    with pytest.raises(error):
+        function(argument)
+
+
+def test_conversions_take_their_argument_by_position_only():
+    with pytest.raises(TypeError):
+        g.cartesian_to_spherical(cartesian_coordinates=(1, 2, 3))
+    with pytest.raises(TypeError):
+        g.cartesian_to_cylindrical(1, 2, 3)
