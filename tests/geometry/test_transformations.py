@@ -386,3 +386,19 @@ def test_two_default_axes_share_one_origin(axes_parts):
     assert axes_parts[0][1]._orig_start_point == axes_parts[3][1]._orig_start_point
     assert g.CartesianAxes.__init__.__defaults__[0] == Point(0, 0, 0)
     assert isinstance(core.Color.black(), core.Color)
+
+
+def test_base_versions_of_the_abstract_members_raise_without_a_message():
+    class Shape(g.TransformableObject):
+        @property
+        def _name(self):
+            return g.TransformableObject._name.fget(self)
+
+        def _to_trimesh(self):
+            return super()._to_trimesh()
+
+    shape = Shape()
+    for read in (lambda: shape._name, shape._to_trimesh):
+        with pytest.raises(NotImplementedError) as info:
+            read()
+        assert info.value.args == ()
