@@ -78,13 +78,14 @@ py::object resolve_chain(py::handle self, py::handle include_params) {
   py::object result = py::none();
   for (size_t i = 0; i < n; ++i) {
     py::sequence op = py::reinterpret_borrow<py::sequence>(operations[i]);
-    const std::string relation = py::cast<std::string>(op[0]);
+    // Compared as Python values: a relation of any other kind is an unknown relation.
+    py::object relation = op[0];
     py::object privileged = op[1];
-    if (relation == "origin") {
+    if (relation.equal(py::str("origin"))) {
       if (n == 1)
         result = call_kw(rt::getattr(api, n_request_entity), py::tuple(),
                          request_kwargs(current_id, include_params, privileged));
-    } else if (relation == "parent") {
+    } else if (relation.equal(py::str("parent"))) {
       const bool last = i + 1 == n;
       py::object with_params = last ? py::reinterpret_borrow<py::object>(include_params)
                                     : py::object(py::bool_(false));

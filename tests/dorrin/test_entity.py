@@ -113,10 +113,12 @@ def test_restricted_entity_needs_privileged(platform, api):
     assert api.get_entity(40, privileged=True).name == "Confidential costs"
 
 
-def test_unknown_relation_is_not_implemented(dorrin, api):
-    entity = dorrin.Entity(api, 10, [("origin", False), ("child", False)])
+@pytest.mark.parametrize("relation", ["child", 1, None])
+def test_unknown_relation_is_not_implemented(platform, dorrin, api, relation):
+    entity = dorrin.Entity(api, 10, [("origin", False), (relation, False)])
     with pytest.raises(NotImplementedError):
         entity.name
+    assert platform.log == []
 
 
 def test_failed_resolution_keeps_what_was_held(platform, api):
