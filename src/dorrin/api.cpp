@@ -15,11 +15,6 @@ const rt::Name n_get_entity("get_entity");
 const rt::Name n_job_token("job_token");
 const rt::Name n_dunder_init("__init__");
 
-const char* kIncludeParams = ":param include_params: True to include the parameters of the ";
-const char* kEntityTypeNames =
-    ":param entity_type_names: Only filters the entities of the defined type(s) (default = None, "
-    "returns all).\n";
-
 const char* kApiInitDoc =
     ".. automethod:: get_entity\n"
     ".. automethod:: get_entities_by_type\n"
@@ -177,12 +172,12 @@ void declare_lists(rt::ClassBuilder& c) {
     return entity_list(a[0], "children", a[1], a[2], a[3], a[4]);
   }, with_privileged(std::string(" Get the child entities of the entity with given id.\n\n") +
                      ":param entity_id: id of the entity to get the children from.\n" +
-                     kIncludeParams + "child entities.\n" + kEntityTypeNames));
+                     kIncludeParamsDoc + "child entities.\n" + kEntityTypeNamesDoc));
   c.def("get_entity_siblings", list_sig, [](rt::Args& a) -> py::object {
     return entity_list(a[0], "siblings", a[1], a[2], a[3], a[4]);
   }, with_privileged(std::string(" Get the sibling entities of the entity with given id.\n\n") +
                      ":param entity_id: id of the entity to get the siblings from.\n" +
-                     kIncludeParams + "sibling entities.\n" + kEntityTypeNames));
+                     kIncludeParamsDoc + "sibling entities.\n" + kEntityTypeNamesDoc));
   const char* page_sig =
       "(self, *, entity_id: int, entity_type_names: list[str] | None, include_params: bool, "
       "privileged: bool, limit: int, offset: int) -> tuple[int, list[_ResolvedEntity]]";
@@ -205,8 +200,8 @@ void declare_lists(rt::ClassBuilder& c) {
           kwargs["privileged"] = a[3];
           return call_kw(global("EntityList"), py::tuple(), kwargs);
         },
-        with_privileged(std::string(" Get the root entities.\n\n") + kIncludeParams +
-                        "root entities.\n" + kEntityTypeNames));
+        with_privileged(std::string(" Get the root entities.\n\n") + kIncludeParamsDoc +
+                        "root entities.\n" + kEntityTypeNamesDoc));
   memoized(c, "_request_root_entities",
            "(self, *, entity_type_names: list[str] | None, include_params: bool, privileged: bool, "
            "limit: int, offset: int) -> tuple[int, list[_ResolvedEntity]]",

@@ -54,10 +54,7 @@ const char* kUploadDoc =
 void declare_api_files(rt::ClassBuilder& c) {
   c.def("get_entity_file", "(self, entity_id: int, *, privileged: bool = False) -> File",
         [](rt::Args& a) -> py::object {
-          if (!is_exact_int(a[1]))
-            rt::raise(PyExc_TypeError,
-                      "Incorrect entity id '" + text(a[1]) + "' (must be integer)");
-          const std::string id = text(a[1]);
+          const std::string id = exact_entity_id(a[1]);
           py::object response =
               send(a[0], "get", "entities/" + id + "/download/", privileged_query(a[2]), py::handle());
           if (status_of(response) != 200)

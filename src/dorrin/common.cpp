@@ -58,8 +58,6 @@ std::string text(py::handle value) { return rt::str(value); }
 
 py::object lower_text(py::handle value) { return py::str(value).attr("lower")(); }
 
-bool is_exact_int(py::handle value) { return PyLong_CheckExact(value.ptr()); }
-
 py::object item(py::handle mapping, const char* key) {
   PyObject* k = PyUnicode_FromString(key);
   if (!k) rt::throw_current();
@@ -122,6 +120,12 @@ std::string path_id(py::handle id, const char* what) {
   }
   rt::raise(PyExc_TypeError,
             std::string("Incorrect ") + what + " '" + text(id) + "' (must be integer)");
+}
+
+std::string exact_entity_id(py::handle id) {
+  if (!PyLong_CheckExact(id.ptr()))
+    rt::raise(PyExc_TypeError, "Incorrect entity id '" + text(id) + "' (must be integer)");
+  return text(id);
 }
 
 std::string escape_query_value(const std::string& value) {

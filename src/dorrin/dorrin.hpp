@@ -57,7 +57,6 @@ py::object parametrization(const char* name);
 
 std::string text(py::handle value);            // str(value)
 py::object lower_text(py::handle value);       // str(value).lower()
-bool is_exact_int(py::handle value);           // int, not bool, not a subclass
 py::object item(py::handle mapping, const char* key);          // mapping[key]
 py::object item(py::handle mapping, const rt::Name& key);
 py::object item_or_none(py::handle mapping, const char* key);  // mapping.get(key)
@@ -68,6 +67,11 @@ py::object call_kw(py::handle callable, py::handle args, py::handle kwargs);
 // ASCII digits as it is. Anything else raises TypeError "Incorrect <what> '<value>' (must
 // be integer)" before a request is built.
 std::string path_id(py::handle id, const char* what);
+
+// The decimal text of an entity id that must be exactly an int (not a bool, a text of digits
+// or another integer-like kind); anything else raises TypeError "Incorrect entity id
+// '<value>' (must be integer)".
+std::string exact_entity_id(py::handle id);
 
 // Percent-encodes everything but the unreserved characters of RFC 3986.
 std::string escape_query_value(const std::string& value);
@@ -102,6 +106,13 @@ py::object json_of(py::handle response);
 // A public method's own text followed by the description of the `privileged` option.
 std::string with_privileged(const std::string& own);
 extern const char* const kPrivilegedParamDescription;
+// Parameter lines shared by the list operations of `_API` and `Entity`; the first is
+// completed with the kind of entity ("child entities.\n").
+inline const char* const kIncludeParamsDoc =
+    ":param include_params: True to include the parameters of the ";
+inline const char* const kEntityTypeNamesDoc =
+    ":param entity_type_names: Only filters the entities of the defined type(s) (default = None, "
+    "returns all).\n";
 
 // ---------------------------------------------------------------------------------
 // Declarations, in the module's source order

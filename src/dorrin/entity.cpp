@@ -33,13 +33,6 @@ const char* kParamsMissing =
     "`params` are not present because the entity type has no parametrization, or "
     "`include_params` is not set to `True`";
 
-const char* kIncludeParamsChildren =
-    ":param include_params: True to include the parameters of the child entities.\n";
-const char* kIncludeParamsSiblings =
-    ":param include_params: True to include the parameters of the sibling entities.\n";
-const char* kEntityTypeNames =
-    ":param entity_type_names: Only filters the entities of the defined type(s) (default = None, "
-    "returns all).\n";
 const char* kWarnFileType = ".. warning:: It is currently not possible to create a file-type entity\n";
 
 py::object step(const char* relation, py::handle privileged) {
@@ -189,9 +182,7 @@ void declare_entity(rt::Module& m) {
         "(self, api: '_API', origin_id: int, operations: list[tuple[str, bool]], "
         "resolved: _ResolvedEntity = None) -> None",
         [](rt::Args& a) -> py::object {
-          if (!is_exact_int(a[2]))
-            rt::raise(PyExc_TypeError,
-                      "Incorrect entity id '" + text(a[2]) + "' (must be integer)");
+          exact_entity_id(a[2]);
           rt::setattr(a[0], n_api, a[1]);
           rt::setattr(a[0], n_origin_id, a[2]);
           rt::setattr(a[0], n_operations, a[3]);
@@ -251,11 +242,11 @@ void declare_entity(rt::Module& m) {
       "(self, *, include_params: bool = True, entity_type_names: list[str] = None, "
       "privileged: bool = False) -> 'EntityList'";
   c.def("children", list_sig, list_of("children"),
-        with_privileged(std::string(" Get the child entities.\n\n") + kIncludeParamsChildren +
-                        kEntityTypeNames));
+        with_privileged(std::string(" Get the child entities.\n\n") + kIncludeParamsDoc +
+                        "child entities.\n" + kEntityTypeNamesDoc));
   c.def("siblings", list_sig, list_of("siblings"),
-        with_privileged(std::string(" Get the sibling entities.\n\n") + kIncludeParamsSiblings +
-                        kEntityTypeNames));
+        with_privileged(std::string(" Get the sibling entities.\n\n") + kIncludeParamsDoc +
+                        "sibling entities.\n" + kEntityTypeNamesDoc));
 
   c.def("get_file", "(self) -> File", [](rt::Args& a) -> py::object {
     py::list operations = py::list(rt::getattr(a[0], n_operations));
