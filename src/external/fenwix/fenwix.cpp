@@ -256,7 +256,7 @@ py::object write_file_content_to_file(rt::Args& a) {
   py::handle file_to = a[0];
   py::handle file_from = a[1];
   const std::string encoding = a[2].cast<std::string>();
-  const bool base64 = PyObject_IsTrue(a.ptr(3)) == 1;
+  const bool base64 = truth(a[3]);
   py::object position = file_from.attr("tell")();
   file_from.attr("seek")(0);
   py::object read = file_from.attr("read");
@@ -357,9 +357,7 @@ void declare_fenwix(rt::Module& m) {
   c.def("_get_result", "(self, key: str, *, as_file: bool, base64_decode: bool = True) -> Optional[Union[BytesIO, File]]",
         [](rt::Args& a) -> py::object {
           py::object content = a.self().attr("_get_result_content")();
-          const int streamed = PyObject_IsInstance(content.ptr(), a.global("_StreamedDict").ptr());
-          if (streamed < 0) rt::throw_current();
-          if (PyObject_IsTrue(a.ptr(2)) == 1 && streamed) {
+          if (truth(a[2]) && py::isinstance(content, a.global("_StreamedDict"))) {
             return content.attr("get_value_as_file")(a[1], py::arg("base64_decode") = a[3]);
           }
           return a.global("_get_file_body")(content[a[1]]);

@@ -366,8 +366,9 @@ void declare_streamed_dict(rt::Module& m) {
         [](rt::Args& a) -> py::object {
           const std::string key = a.is_none(1) ? "None" : a[1].cast<std::string>();
           ExtractOptions options;
-          options.decompress = PyObject_IsTrue(a.ptr(3)) == 1;
-          options.base64_decode = PyObject_IsTrue(a.ptr(2)) == 1 || options.decompress;
+          const bool base64_decode = truth(a[2]);
+          options.decompress = truth(a[3]);
+          options.base64_decode = base64_decode || options.decompress;
           options.limit = size_limit(a);
           const std::string encoding = encoding_of(a.self());
 

@@ -171,6 +171,24 @@ def test_get_result_forms():
         mapped._get_result("missing", as_file=False)
 
 
+class Unanswerable:
+    """A flag whose truth test fails."""
+
+    def __bool__(self):
+        raise RuntimeError("no truth value")
+
+
+@pytest.mark.parametrize("call", [
+    lambda flag: analysis({"k": "eA=="})._get_result("k", as_file=flag),
+    lambda flag: fenwix._StreamedDict.from_dict({"k": "eA=="}).get_value_as_file("k", base64_decode=flag),
+    lambda flag: fenwix._StreamedDict.from_dict({"k": "eA=="}).get_value_as_file("k", decompress=flag),
+    lambda flag: fenwix.Fenwix._write_file_content_to_file(io.StringIO(), io.BytesIO(b"x"), base64_encoding=flag),
+])
+def test_failing_truth_test_of_a_flag_reaches_the_caller(call):
+    with pytest.raises(RuntimeError, match="no truth value"):
+        call(Unanswerable())
+
+
 @pytest.mark.parametrize("call, name", [
     (lambda job: job._get_result("k"), "as_file"),
     (lambda job: job._get_result(1, as_file=True), "key"),
