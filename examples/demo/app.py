@@ -52,7 +52,7 @@ def main():
     platform = Platform()
     platform.start()
     try:
-        show_entities(platform.url)
+        show_entities(platform.url, platform.token)
     finally:
         platform.stop()
     return 0
