@@ -39,10 +39,12 @@ bool equals(py::handle a, const char* b) {
   return r == 1;
 }
 
+// A new map of the entries of `first`, then those of `second` (any mappings, as {**a, **b}).
 py::dict merged(py::handle first, py::handle second) {
   py::dict out;
-  for (auto item : py::reinterpret_borrow<py::dict>(first)) out[item.first] = item.second;
-  for (auto item : py::reinterpret_borrow<py::dict>(second)) out[item.first] = item.second;
+  if (PyDict_Update(out.ptr(), first.ptr()) < 0 || PyDict_Update(out.ptr(), second.ptr()) < 0) {
+    rt::throw_current();
+  }
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 import json
 import math
+import types
 
 import pytest
 
@@ -153,6 +154,15 @@ def test_create_404_shows_the_platform_detail(platform, probe_class):
     with pytest.raises(ConnectionError) as raised:
         probe_class("tavrel").execute()
     assert str(raised.value) == "No worker is available for 'tavrel'."
+
+
+def test_header_maps_of_any_mapping_type_are_sent(platform, probe_class, monkeypatch):
+    platform.workers.script("tavrel")
+    real = core._get_requests_authorization_header
+    monkeypatch.setattr(fenwix, "_get_requests_authorization_header",
+                        lambda token: types.MappingProxyType(real(token)))
+    probe_class().execute()
+    assert [authorized for _, _, authorized in job_requests(platform)] == [True, False, True, True, False]
 
 
 def test_absent_token_sends_nothing(platform, probe_class, monkeypatch):
