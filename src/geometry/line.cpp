@@ -186,7 +186,7 @@ void declare_line(rt::Module& m) {
     points.append(end_point_of(a.ptr(0), false));
     return points;
   }, "@private\n\nDiscrete representation of the line (only num = 2 is supported).\n");
-  c.def("revolve", "(self, *, material: Material = None, **kwargs) -> 'LineRevolve'",
+  c.def("revolve", "(self, *, material: Material = None, **kwargs: Any) -> 'LineRevolve'",
         [](rt::Args& a) -> py::object {
     py::dict kwargs = steal(PyDict_Copy(a.ptr(2)));
     kwargs[n_material] = a[1];

@@ -282,7 +282,7 @@ def test_signatures(path, expected):
         ("Vector.__add__", {"other": "Vector", "return": "Vector"}),
         ("Point.copy", {"return": "Point"}),
         ("Line.find_overlap", {"other": "Line", "inclusive": bool}),
-        ("Line.revolve", {"material": g.Material, "return": "LineRevolve"}),
+        ("Line.revolve", {"material": g.Material, "kwargs": typing.Any, "return": "LineRevolve"}),
         ("Arc.revolve", {"rotation_angle": float, "return": "ArcRevolve"}),
         ("TransformableObject.translate", {"return": "TransformableObject"}),
         ("Polyline.is_equal_to", {"other": "Polyline", "return": bool}),
