@@ -1,5 +1,7 @@
 """Matrix builders, transformable objects, groups, materials and Cartesian axes."""
+import copy
 import math
+import pickle
 
 import numpy as np
 import pytest
@@ -204,6 +206,39 @@ def test_mirror_object_needs_a_mirror_method():
 
     with pytest.raises(AttributeError, match="^Target object has no mirror method$"):
         g.mirror_object(Plain(), Point(0, 0, 0), (0, 0, 1))
+
+
+CLONES = [copy.deepcopy, lambda value: pickle.loads(pickle.dumps(value))]
+
+
+@pytest.mark.parametrize("clone", CLONES, ids=["deepcopy", "pickle"])
+@pytest.mark.parametrize(
+    "value",
+    [
+        Vector(1, 2, 3), Point(1, 2, 3), g.GeoPoint(52, 4),
+        g.GeoPolyline(g.GeoPoint(52, 4), g.GeoPoint(52.1, 4.1)),
+        g.GeoPolygon(g.GeoPoint(52, 4), g.GeoPoint(52.1, 4.1), g.GeoPoint(52.2, 4)),
+        Line((0, 0), (1, 2), color=core.Color(1, 2, 3)).translate((1, 0, 0)),
+    ],
+)
+def test_values_and_lines_survive_copying_and_pickling(value, clone):
+    copied = clone(value)
+    assert copied is not value and type(copied) is type(value) and copied == value
+    if isinstance(value, Line):
+        assert np.array_equal(copied._transformation, value._transformation)
+        assert copied.color == value.color and copied.start_point == Point(1, 0, 0)
+
+
+@pytest.mark.parametrize("clone", CLONES, ids=["deepcopy", "pickle"])
+def test_groups_and_materials_survive_copying_and_pickling(clone):
+    leaf = Line((0, 0), (1, 0))
+    group = Group([leaf, Group([leaf])]).rotate(1.0, (0, 0, 1))
+    copied = clone(group)
+    assert copied.children[0] is not leaf and copied.children[0] == leaf
+    assert copied.children[1].children[0] is copied.children[0]  # shared once, copied once
+    assert np.array_equal(copied._transformation, group._transformation)
+    material = Material("steel", 7850, threejs_opacity=0.5)
+    assert vars(clone(material)) == vars(material)
 
 
 # ---------------------------------------------------------------------------------------------
