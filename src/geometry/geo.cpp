@@ -37,8 +37,10 @@ std::array<double, 2> rd_to_wgs(PyObject* coords) {
   return algo::rd_to_wgs(x, y, reference());
 }
 
-std::array<double, 2> wgs_to_rd(double lat, double lon) {
+std::array<double, 2> wgs_to_rd(PyObject* coords) {
+  const double lat = coordinate(coords, 0);
   if (algo::outside(lat, algo::kLatMin, algo::kLatMax)) warn_outside("latitude");
+  const double lon = coordinate(coords, 1);
   if (algo::outside(lon, algo::kLonMin, algo::kLonMax)) warn_outside("longitude");
   return algo::wgs_to_rd(lat, lon, reference());
 }
@@ -114,12 +116,7 @@ The domain in which the RD coordinate system is valid is: x: [-7000, 300000], y:
 :returns: WGS coordinates [latitude, longitude]
 )");
   c.staticmethod("from_wgs_to_rd", "(coords: Tuple[float, float]) -> List[float]", [](rt::Args& a) -> py::object {
-    PyObject* coords = a.ptr(0);
-    const double lat = coordinate(coords, 0);
-    if (algo::outside(lat, algo::kLatMin, algo::kLatMax)) warn_outside("latitude");
-    const double lon = coordinate(coords, 1);
-    if (algo::outside(lon, algo::kLonMin, algo::kLonMax)) warn_outside("longitude");
-    return list2(algo::wgs_to_rd(lat, lon, reference()));
+    return list2(wgs_to_rd(a.ptr(0)));
   }, R"(Convert WGS coordinates (latitude, longitude) to RD coordinates [x, y].
 
 .. code-block:: python
@@ -162,7 +159,8 @@ This object can be created directly, or is returned in the params for a GeoPoint
     }, "Instantiates a GeoPoint from the provided RD coordinates.\n\n"
        ":param coords: RD coordinates (x, y) in meters.\n");
     c.property("rd", "(self) -> Tuple[float, float]", [](rt::Args& a) -> py::object {
-      const std::array<double, 2> rd = wgs_to_rd(attr_double(a.ptr(0), names::lat), attr_double(a.ptr(0), names::lon));
+      const py::tuple lat_lon = py::make_tuple(rt::getattr(a[0], names::lat), rt::getattr(a[0], names::lon));
+      const std::array<double, 2> rd = wgs_to_rd(lat_lon.ptr());
       return py::make_tuple(rd[0], rd[1]);
     }, "RD representation (x, y) of the GeoPoint, in meters.");
     state().geo_point = keep(c.finish());
