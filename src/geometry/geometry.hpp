@@ -6,6 +6,8 @@
 #include "geometry/algo/vector.hpp"
 #include "runtime/rt.hpp"
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace lumora::geometry {
@@ -169,6 +171,18 @@ Mat4 reflection_of(PyObject* point, PyObject* normal);
 void init_transformable(PyObject* self);
 // The Group constructor: the identity and a new child list from `objects`.
 void init_group(PyObject* self, PyObject* objects);
+
+// ---------------------------------------------------------------------------------
+// Solids and meshes (mesh.cpp)
+
+// A fresh node name: the 32 hexadecimal digits of a new random UUID.
+py::object fresh_name();
+// `material` when it is given (tests true), else a new Material("default-material").
+py::object material_or_default(PyObject* material);
+// An unprocessed trimesh.Trimesh of the buffers (x, y, z per vertex, three vertex positions per
+// face), handed over as numpy arrays, drawn with `visual`.
+py::object trimesh_mesh(std::span<const double> vertices, std::span<const std::int64_t> faces,
+                        py::handle visual);
 
 }  // namespace lumora::geometry
 
