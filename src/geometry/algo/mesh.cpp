@@ -8,19 +8,13 @@
 
 namespace lumora::geometry::algo::mesh {
 
-bool is_close(double a, double b, const Tolerance& tol) {
-  if (a == b) return true;
-  if (!std::isfinite(a) || !std::isfinite(b)) return false;
-  const double diff = std::fabs(a - b);
-  return diff <= std::max(tol.rel * std::max(std::fabs(a), std::fabs(b)), tol.abs);
-}
-
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 bool points_equal(const double* a, const double* b, const Tolerance& tol) {
-  return is_close(a[0], b[0], tol) && is_close(a[1], b[1], tol) && is_close(a[2], b[2], tol);
+  return algo::is_close(a[0], b[0], tol) && algo::is_close(a[1], b[1], tol) &&
+         algo::is_close(a[2], b[2], tol);
 }
 
 bool finite_point(const double* p) {

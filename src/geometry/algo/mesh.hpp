@@ -2,6 +2,8 @@
 // assembly, the side wall of a straight extrusion and the check of outside face lists.
 #pragma once
 
+#include "geometry/algo/vector.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,16 +11,6 @@
 #include <vector>
 
 namespace lumora::geometry::algo::mesh {
-
-// Relative and absolute tolerance of the point equality the vertex merge uses.
-struct Tolerance {
-  double rel = 0.0;
-  double abs = 0.0;
-};
-
-// a and b are close when equal or |a - b| <= max(rel * max(|a|, |b|), abs); NaN is close to
-// nothing and an infinity only to an equal infinity.
-bool is_close(double a, double b, const Tolerance& tol);
 
 // A triangle mesh as flat buffers: x, y, z per vertex and three vertex positions per face.
 struct Buffers {

@@ -8,12 +8,13 @@
 #include <random>
 #include <vector>
 
+namespace algo = lumora::geometry::algo;
 namespace mesh = lumora::geometry::algo::mesh;
 namespace gltf = lumora::geometry::algo::gltf;
 
 namespace {
 
-const mesh::Tolerance kTol{1e-9, 1e-6};
+const algo::Tolerance kTol{1e-9, 1e-6};
 
 using P = std::array<double, 3>;
 
@@ -107,7 +108,7 @@ TEST(TriangleMerge, ExactAndHugeRangesFallBackCorrectly) {
   const double values[] = {0.0, -0.0, 1.0, 1e12, 1e12 + 1};
   std::vector<double> c;
   for (int i = 0; i < 600 * 9; ++i) c.push_back(values[pick(rng)]);
-  for (const mesh::Tolerance tol : {mesh::Tolerance{0, 0}, mesh::Tolerance{0, 1e-6}, kTol}) {
+  for (const algo::Tolerance tol : {algo::Tolerance{0, 0}, algo::Tolerance{0, 1e-6}, kTol}) {
     const auto grid = mesh::merge_triangle_corners(c, tol, false);
     const auto scan = mesh::merge_triangle_corners_by_scan(c, tol);
     EXPECT_EQ(grid.faces, scan.faces);
@@ -121,13 +122,13 @@ TEST(TriangleMerge, RefusesPartialTriangles) {
 }
 
 TEST(Closeness, Rules) {
-  EXPECT_TRUE(mesh::is_close(1.0, 1.0 + 1e-7, kTol));
-  EXPECT_FALSE(mesh::is_close(1.0, 1.0 + 2e-6, kTol));
-  EXPECT_TRUE(mesh::is_close(1e7, 1e7 + 5e-3, kTol));
+  EXPECT_TRUE(algo::is_close(1.0, 1.0 + 1e-7, kTol));
+  EXPECT_FALSE(algo::is_close(1.0, 1.0 + 2e-6, kTol));
+  EXPECT_TRUE(algo::is_close(1e7, 1e7 + 5e-3, kTol));
   const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_TRUE(mesh::is_close(inf, inf, kTol));
-  EXPECT_FALSE(mesh::is_close(inf, 1e308, kTol));
-  EXPECT_FALSE(mesh::is_close(std::nan(""), std::nan(""), kTol));
+  EXPECT_TRUE(algo::is_close(inf, inf, kTol));
+  EXPECT_FALSE(algo::is_close(inf, 1e308, kTol));
+  EXPECT_FALSE(algo::is_close(std::nan(""), std::nan(""), kTol));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -158,9 +158,14 @@ TEST(LineRevolve, InnerVolume) {
   expect_rel(rv::line_revolve_inner_volume({-2, 0}, {-2, 3}), 12 * kPi);
   expect_measure_error([] { rv::line_revolve_inner_volume({1, 2}, {3, 2}); }, rv::MeasureError::Kind::value,
                        "Horizontal line-revolve (equal y) does not have an inner volume");
-  expect_measure_error([] { rv::line_revolve_inner_volume({2, 3}, {2, 0}); },
-                       rv::MeasureError::Kind::not_implemented,
-                       "Inner volume of line-revolve is not defined with inner oriented surface");
+}
+
+TEST(LineRevolve, InnerVolumeOfADownwardLineIsThatOfTheLineTakenUpward) {
+  expect_rel(rv::line_revolve_inner_volume({2, 3}, {2, 0}), 12 * kPi);
+  expect_rel(rv::line_revolve_inner_volume({3, 2}, {1, 1}), 13 * kPi / 3);
+  expect_rel(rv::line_revolve_inner_volume({1, 2}, {0, 0}), 2 * kPi / 3);
+  // Across the axis every height sweeps a full disc of radius |x|.
+  expect_rel(rv::line_revolve_inner_volume({1, 2}, {-1, 0}), 2 * kPi / 3);
 }
 
 TEST(LineRevolve, ConeFormulas) {
