@@ -1,0 +1,48 @@
+// Simple polygons in the x-y plane and their triangles: validation, orientation and
+// section properties.
+#pragma once
+
+#include <array>
+#include <utility>
+
+#include "geometry/algo/polyline.hpp"
+
+namespace lumora::geometry::shape {
+
+// Orientation of a closed ring (its last point equal to its first): true when the
+// ring runs clockwise seen from +z, or encloses no area. Every point must lie exactly
+// in the plane z = 0.
+bool circumference_is_clockwise(const Points& ring, const Tol& tol);
+// The same for an open ring, closed by its first point.
+bool has_clockwise_circumference(const Points& pts, const Tol& tol);
+
+// The lowest index of a point that has an equal partner, or pts.size().
+std::size_t first_duplicate_point(const Points& pts, const Tol& tol);
+// Value error naming the lowest-index point that has an equal partner.
+void check_duplicate_points(const Points& pts, const Tol& tol);
+// Whether no two non-adjacent edges of the closed ring meet.
+bool is_simple(const Points& pts, const Tol& tol);
+// The constructor's checks in order: duplicates, self-intersection, collinearity.
+void verify_polygon(const Points& pts, const Tol& tol);
+
+// A triangle's own values, as the Triangle class reports them.
+double triangle_area(const P3& a, const P3& b, const P3& c);
+P3 triangle_centroid(const P3& a, const P3& b, const P3& c);
+// Moments about centroidal axes parallel to x and y, rotated from the axes along
+// and across the first edge (a to b) without a product of inertia.
+std::pair<double, double> triangle_moment_of_inertia(const P3& a, const P3& b, const P3& c,
+                                                     double area);
+
+// Area, centroid and second moments of a polygon, summed over its ear-clipping
+// triangles. The moments are the exact ones about the centroidal axes parallel to x
+// and y, whatever the vertex order.
+struct Section {
+  std::size_t triangles = 0;  // no triangles: the area is the integer 0
+  double area = 0.0;
+  bool has_centroid = false;  // false when the area is 0 (a division by zero)
+  double cx = 0.0, cy = 0.0;
+  double ix = 0.0, iy = 0.0;
+};
+Section section_properties(const Points& pts, const Tol& tol);
+
+}  // namespace lumora::geometry::shape

@@ -1,0 +1,809 @@
+#include "geometry/algo/polyline.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+namespace lumora::geometry::shape {
+
+namespace {
+
+using algo::Segment;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kEps = std::numeric_limits<double>::epsilon();
+
+P3 sub(const P3& a, const P3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double squared(const P3& v) { return algo::squared_magnitude(v); }
+double magnitude(const P3& v) { return std::sqrt(squared(v)); }
+P3 flat(const algo::Point2& p) { return {p.x, p.y, 0.0}; }
+
+bool on_segment(const P3& q, const P3& a, const P3& b, bool inclusive, const Tol& tol) {
+  const algo::Bound r = algo::point_on_segment(q, Segment{a, b}, tol.package);
+  return r == algo::Bound::Inside || (r == algo::Bound::AtBound && inclusive);
+}
+
+// Closeness of x to a bound (relative 1e-9, absolute package tolerance).
+bool near_bound(double a, double b, const Tol& tol) { return algo::is_close(a, b, tol.bound); }
+
+double max_abs(const P3& p) {
+  return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+}
+
+// An upper bound of |v - w| for any w close to v (rel, abs); used for search windows.
+double slack(double v, double rel, double abs) {
+  if (!(rel < 0.5)) return kInf;
+  const double r = std::max(abs, rel * std::fabs(v) / (1.0 - rel));
+  return r * (1.0 + 1e-9) + 1e-300;
+}
+
+[[noreturn]] void coincide() {
+  throw std::invalid_argument("Start and end point may not coincide");
+}
+
+// Tolerance on the components of two unit vectors (package tolerances), widened.
+double unit_tol(const Tol& tol) {
+  return std::max(tol.package.rel, tol.package.abs) * (1.0 + 1e-6) + 8 * kEps;
+}
+
+void append_range(Points& out, const Points& in, std::size_t from) {
+  if (from < in.size()) out.insert(out.end(), in.begin() + static_cast<long>(from), in.end());
+}
+
+Points reversed(const Points& pts) { return Points(pts.rbegin(), pts.rend()); }
+
+// Stable ascending sort of items by key; NaN keys keep their place.
+template <class T>
+void sort_by_key(std::vector<T>& items, std::vector<double>& keys) {
+  const std::size_t n = items.size();
+  bool nan = false;
+  for (double k : keys) nan = nan || std::isnan(k);
+  if (n <= 32 || nan) {
+    for (std::size_t i = 1; i < n; ++i) {
+      for (std::size_t j = i; j > 0 && keys[j] < keys[j - 1]; --j) {
+        std::swap(keys[j], keys[j - 1]);
+        std::swap(items[j], items[j - 1]);
+      }
+    }
+    return;
+  }
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<T> sorted;
+  sorted.reserve(n);
+  for (std::size_t i : order) sorted.push_back(items[i]);
+  items.swap(sorted);
+}
+
+// How a point lies on the pair (a, b) that contains it, as the split walk sees it.
+enum class Kind { Skip, Interior, Start, End };
+
+struct Hit {
+  std::size_t pair;
+  Kind kind;
+  bool degenerate;  // a and b equal: not a segment of the polyline
+};
+
+// How q, known to lie on the pair (a, b), stands to its ends.
+Hit classify(const P3& a, const P3& b, std::size_t pair, const P3& q, bool degenerate,
+             const Tol& tol) {
+  const bool eqa = same_point(q, a, tol);
+  const bool eqb = same_point(q, b, tol);
+  Kind kind = Kind::End;
+  if (eqa && eqb) {
+    kind = Kind::Skip;
+  } else if (!eqa && !eqb) {
+    kind = Kind::Interior;
+  } else if (eqa) {
+    kind = Kind::Start;
+  }
+  return Hit{pair, kind, degenerate};
+}
+
+// Whether q lies on the pair (a, b) in the sense of the split walk, and how.
+std::optional<Hit> hit_on(const P3& a, const P3& b, std::size_t pair, const P3& q,
+                          const Tol& tol) {
+  const bool degenerate = same_point(a, b, tol);
+  const bool on = degenerate ? same_point(a, q, tol) : on_segment(q, a, b, true, tol);
+  if (!on) return std::nullopt;
+  return classify(a, b, pair, q, degenerate, tol);
+}
+
+// q placed on the pair it was computed on, when that pair is a segment.
+std::optional<Hit> placed(const Path& path, std::optional<std::size_t> pair, const P3& q) {
+  if (!pair || *pair >= path.pairs()) return std::nullopt;
+  const P3& a = path.points()[*pair];
+  const P3& b = path.points()[*pair + 1];
+  if (same_point(a, b, path.tol())) return std::nullopt;
+  return classify(a, b, *pair, q, false, path.tol());
+}
+
+// Every pair of the path that q lies on, ascending.
+std::vector<Hit> hits(const Path& path, const P3& q) {
+  std::vector<Hit> out;
+  if (std::isnan(q.x) || std::isnan(q.y) || std::isnan(q.z)) return out;
+  const Tol& tol = path.tol();
+  const double len = path.max_pair_length();
+  const double m = len * unit_tol(tol) + 8 * kEps * len +
+                   slack(max_abs(q), tol.package.rel, tol.package.abs) + 1e-12 * max_abs(q);
+  std::vector<std::size_t> cand;
+  path.pairs_in_x(q.x - m, q.x + m, cand);
+  const Points& p = path.points();
+  for (std::size_t i : cand) {
+    const P3& a = p[i];
+    const P3& b = p[i + 1];
+    if (q.y < std::min(a.y, b.y) - m || q.y > std::max(a.y, b.y) + m) continue;
+    if (q.z < std::min(a.z, b.z) - m || q.z > std::max(a.z, b.z) + m) continue;
+    if (auto h = hit_on(a, b, i, q, tol)) out.push_back(*h);
+  }
+  return out;
+}
+
+bool any_segment(const std::vector<Hit>& hs) {
+  for (const Hit& h : hs)
+    if (!h.degenerate) return true;
+  return false;
+}
+
+bool is_trigger(Kind k) { return k == Kind::Interior || k == Kind::Start; }
+
+[[noreturn]] void split_error(const P3& q, const Points& pts) {
+  throw std::invalid_argument("Trying to split a polyline on point " + point_text(q) +
+                              " that is not on the polyline " + points_text(pts));
+}
+
+// Where a point lies on a polyline that is cut into pieces: the pairs it passed the
+// on-segment test on (or was computed on). On a piece of such a pair that begins or
+// ends at the cut point, it lies where it lies on the whole pair, on its side of the
+// cut: the angular test, made from the cut point, can miss a point close beyond it.
+struct Place {
+  std::vector<std::size_t> pairs;  // ascending
+
+  bool on_piece(std::size_t from, const P3& prev, Src prev_src, const P3& cur, Src cur_src,
+                const P3& q, const Tol& tol) const {
+    if (!std::binary_search(pairs.begin(), pairs.end(), from)) return false;
+    if (same_point(prev, cur, tol)) return false;
+    const P3 d = sub(cur, prev);
+    if (prev_src == Src::First) return algo::dot(sub(q, prev), d) >= 0;
+    if (cur_src == Src::First) return algo::dot(sub(cur, q), d) >= 0;
+    return true;
+  }
+};
+
+Place place_of(const std::vector<Hit>& hs) {
+  Place p;
+  for (const Hit& h : hs)
+    if (!h.degenerate) p.pairs.push_back(h.pair);
+  return p;
+}
+
+// The split walk over a point list whose points carry their origin. With `origin`
+// (the pair of the source polyline each point came from) and `place`, q also counts
+// as lying where `place` puts it.
+std::pair<Tagged, Tagged> split_walk(const Tagged& in, const P3& q, Src qsrc, const Tol& tol,
+                                     const std::vector<std::size_t>* origin = nullptr,
+                                     const Place* place = nullptr) {
+  Tagged before, after;
+  bool found = false;
+  const Points& p = in.pts;
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+    if (i == 0) before.push(p[0], in.src[0]);
+    std::optional<Hit> h = hit_on(p[i], p[i + 1], i, q, tol);
+    if (!h && place &&
+        place->on_piece((*origin)[i + 1], p[i], in.src[i], p[i + 1], in.src[i + 1], q, tol))
+      h = classify(p[i], p[i + 1], i, q, false, tol);
+    if (h) {
+      if (h->kind == Kind::Skip) continue;
+      if (h->kind == Kind::Interior) {
+        before.push(q, qsrc);
+        after.push(q, qsrc);
+        found = true;
+      } else if (h->kind == Kind::Start) {
+        after.push(q, qsrc);
+        found = true;
+      }
+    }
+    (found ? after : before).push(p[i + 1], in.src[i + 1]);
+  }
+  return {std::move(before), std::move(after)};
+}
+
+Tagged vertices(const Points& pts) {
+  Tagged t;
+  t.pts = pts;
+  t.src.assign(pts.size(), Src::Vertex);
+  return t;
+}
+
+Tagged trim(Tagged t, bool inclusive) {
+  if (inclusive) return t;
+  Tagged out;
+  for (std::size_t i = 1; i + 1 < t.pts.size(); ++i) out.push(t.pts[i], t.src[i]);
+  return out;
+}
+
+[[noreturn]] void region_count_error(std::size_t n) {
+  throw std::invalid_argument(
+      "Only polylines with exactly one overlapping region can be combined, " +
+      std::to_string(n) + " were found.");
+}
+
+[[noreturn]] void side_branch_error() {
+  throw std::invalid_argument(
+      "The overlapping region of two combined polylines must lie at either end of those "
+      "polylines");
+}
+
+// combined = _concatenate(combined, piece), in place.
+void append_concat(Path& self, const Points& piece) {
+  if (self.empty()) {
+    self.assign(piece);
+    return;
+  }
+  if (piece.empty()) return;
+  if (!same_point(self.points().back(), piece.front(), self.tol()))
+    (void)concatenate(self.points(), piece, self.tol());  // raises the junction error
+  self.append(piece, 1);
+}
+
+// self = self.split(q).first, in place.
+void cut_before(Path& self, const P3& q) {
+  const std::vector<Hit> hs = hits(self, q);
+  if (!any_segment(hs)) split_error(q, self.points());
+  std::size_t k = 0;
+  while (k < hs.size() && !is_trigger(hs[k].kind)) ++k;
+  const Points& p = self.points();
+  const std::size_t keep = k < hs.size() ? hs[k].pair + 1 : p.size();
+  std::vector<bool> drop;
+  for (std::size_t j = 0; j < k; ++j) {
+    if (hs[j].kind != Kind::Skip) continue;
+    if (drop.empty()) drop.assign(p.size(), false);
+    drop[hs[j].pair + 1] = true;
+  }
+  Points tail;
+  if (k < hs.size()) {
+    if (hs[k].kind == Kind::Interior) tail.push_back(q);
+    for (std::size_t j = k + 1; j < hs.size(); ++j)
+      if (hs[j].kind == Kind::Interior) tail.push_back(q);
+  }
+  if (drop.empty()) {
+    self.truncate(keep);
+  } else {
+    Points kept;
+    for (std::size_t i = 0; i < keep; ++i)
+      if (!drop[i]) kept.push_back(p[i]);
+    self.assign(std::move(kept));
+  }
+  self.append(tail);
+}
+
+bool equal_points(const Points& a, const Points& b, const Tol& tol) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!same_point(a[i], b[i], tol)) return false;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Text forms
+
+namespace {
+std::string e3(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.3e", v);
+  return buf;
+}
+}  // namespace
+
+std::string point_text(const P3& p) {
+  return "Point(" + e3(p.x) + ", " + e3(p.y) + ", " + e3(p.z) + ")";
+}
+
+std::string points_text(const Points& pts) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (i) s += ", ";
+    s += point_text(pts[i]);
+  }
+  return s + "]";
+}
+
+// ---------------------------------------------------------------------------------
+// Path
+
+Path::Path(Points pts, const Tol& tol, bool growable)
+    : pts_(std::move(pts)), tol_(tol), growable_(growable) {
+  rebuild_from(0);
+}
+
+void Path::rebuild_from(std::size_t pair) {
+  const std::size_t np = pairs();
+  minx_.resize(np);
+  maxx_.resize(np);
+  pmax_.resize(np);
+  plen_.resize(np);
+  for (std::size_t i = pair; i < np; ++i) {
+    const P3& a = pts_[i];
+    const P3& b = pts_[i + 1];
+    if (std::isnan(a.x) || std::isnan(b.x)) {
+      minx_[i] = -kInf;
+      maxx_[i] = kInf;
+    } else {
+      minx_[i] = std::min(a.x, b.x);
+      maxx_[i] = std::max(a.x, b.x);
+    }
+    pmax_[i] = i ? std::max(pmax_[i - 1], maxx_[i]) : maxx_[i];
+    double len = magnitude(sub(b, a));
+    if (std::isnan(len)) len = 0.0;
+    plen_[i] = i ? std::max(plen_[i - 1], len) : len;
+  }
+  if (!growable_) {
+    smin_.resize(np);
+    for (std::size_t i = np; i-- > 0;)
+      smin_[i] = i + 1 < np ? std::min(smin_[i + 1], minx_[i]) : minx_[i];
+  }
+}
+
+std::size_t Path::first_pair_reaching(double lo) const {
+  if (std::isnan(lo)) return 0;
+  return static_cast<std::size_t>(std::lower_bound(pmax_.begin(), pmax_.end(), lo) -
+                                  pmax_.begin());
+}
+
+void Path::pairs_in_x(double lo, double hi, std::vector<std::size_t>& out) const {
+  out.clear();
+  const std::size_t np = pairs();
+  if (np == 0) return;
+  if (std::isnan(lo)) lo = -kInf;
+  if (std::isnan(hi)) hi = kInf;
+  const std::size_t i0 = first_pair_reaching(lo);
+  std::size_t end = np;
+  if (!growable_)
+    end = static_cast<std::size_t>(std::upper_bound(smin_.begin(), smin_.end(), hi) -
+                                   smin_.begin());
+  for (std::size_t i = i0; i < end; ++i)
+    if (maxx_[i] >= lo && minx_[i] <= hi) out.push_back(i);
+}
+
+void Path::truncate(std::size_t n) {
+  if (n >= pts_.size()) return;
+  pts_.resize(n);
+  rebuild_from(pairs());
+}
+
+void Path::push(const P3& p) {
+  pts_.push_back(p);
+  rebuild_from(pairs() ? pairs() - 1 : 0);
+}
+
+void Path::append(const Points& pts, std::size_t from) {
+  if (from >= pts.size()) return;
+  const std::size_t first = pairs() ? pairs() : 0;
+  const bool had = !pts_.empty();
+  append_range(pts_, pts, from);
+  rebuild_from(had ? first : 0);
+}
+
+void Path::assign(Points pts) {
+  pts_ = std::move(pts);
+  rebuild_from(0);
+}
+
+// ---------------------------------------------------------------------------------
+// Polylines
+
+std::vector<Segment> segments(const Points& pts, const Tol& tol) {
+  std::vector<Segment> out;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+    if (!same_point(pts[i], pts[i + 1], tol)) out.push_back({pts[i], pts[i + 1]});
+  return out;
+}
+
+bool point_on_polyline(const Points& pts, const P3& p, const Tol& tol) {
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    if (same_point(pts[i], pts[i + 1], tol)) continue;
+    if (on_segment(p, pts[i], pts[i + 1], true, tol)) return true;
+  }
+  return false;
+}
+
+Points intersections_with_polyline(const Path& self, const Path& other,
+                                   std::vector<std::pair<std::size_t, std::size_t>>* pairs) {
+  const Tol& tol = self.tol();
+  const Points& sp = self.points();
+  const Points& op = other.points();
+  struct Found {
+    P3 p;
+    std::size_t j;
+  };
+  Points result;
+  std::vector<Found> found;
+  std::vector<double> keys;
+  std::vector<std::size_t> cand;
+  for (std::size_t i = 0; i + 1 < sp.size(); ++i) {
+    const Segment s{sp[i], sp[i + 1]};
+    if (same_point(s.start, s.end, tol)) continue;
+    other.pairs_in_x(std::min(s.start.x, s.end.x), std::max(s.start.x, s.end.x), cand);
+    found.clear();
+    for (std::size_t j : cand) {
+      const Segment t{op[j], op[j + 1]};
+      if (same_point(t.start, t.end, tol)) continue;
+      const std::optional<algo::Point2> hit = algo::intersect_bounded_lines(s, t, true, tol);
+      if (!hit) continue;
+      const P3 p = flat(*hit);
+      if (!result.empty() && same_point(p, result.back(), tol)) continue;
+      if (!found.empty() && same_point(p, found.back().p, tol)) continue;
+      found.push_back({p, j});
+    }
+    if (found.empty()) continue;
+    keys.clear();
+    for (const Found& f : found) keys.push_back(squared(sub(f.p, s.start)));
+    sort_by_key(found, keys);
+    for (const Found& f : found) {
+      result.push_back(f.p);
+      if (pairs) pairs->emplace_back(i, f.j);
+    }
+  }
+  return result;
+}
+
+Points intersections_with_polyline(const Points& self, const Points& other, const Tol& tol) {
+  return intersections_with_polyline(Path(self, tol), Path(other, tol));
+}
+
+namespace {
+
+Segment vertical_reference(double x, const Tol& tol) {
+  const Segment ref{{x, 0.0, 0.0}, {x, 1.0, 0.0}};
+  if (same_point(ref.start, ref.end, tol)) coincide();
+  return ref;
+}
+
+// The crossing of pair (a, b) with the vertical reference line, if any.
+std::optional<P3> x_crossing(const P3& a, const P3& b, const Segment& ref, const Tol& tol) {
+  if (same_point(a, b, tol)) return std::nullopt;
+  const std::optional<algo::Point2> p = algo::intersect_bounded_extended({a, b}, ref, true, tol);
+  if (!p) return std::nullopt;
+  return flat(*p);
+}
+
+bool on_x(const P3& a, const P3& b, double x, const Tol& tol) {
+  return near_bound(a.x, x, tol) && near_bound(b.x, x, tol);
+}
+
+}  // namespace
+
+Points intersections_with_x(const Points& pts, double x, const Tol& tol,
+                            std::vector<std::size_t>* pairs) {
+  const Segment ref = vertical_reference(x, tol);
+  Points result;
+  std::size_t i = 0;
+  const auto add = [&](const P3& p) {
+    if (!result.empty() && same_point(p, result.back(), tol)) return;
+    result.push_back(p);
+    if (pairs) pairs->push_back(i);
+  };
+  for (; i + 1 < pts.size(); ++i) {
+    const P3& a = pts[i];
+    const P3& b = pts[i + 1];
+    if (const std::optional<P3> c = x_crossing(a, b, ref, tol)) {
+      add(*c);
+    } else if (on_x(a, b, x, tol)) {
+      add(a);
+      add(b);
+    }
+  }
+  return result;
+}
+
+std::optional<P3> first_intersection_with_x(const Path& path, double x) {
+  const Tol& tol = path.tol();
+  const Segment ref = vertical_reference(x, tol);
+  const Points& p = path.points();
+  // Pairs lying wholly left of x (beyond every tolerance) cannot give a point.
+  const double rel = std::max(tol.bound.rel, tol.package.rel);
+  const double lo = x - 2 * slack(x, rel, std::max(tol.bound.abs, tol.package.abs));
+  for (std::size_t i = path.first_pair_reaching(lo); i < path.pairs(); ++i) {
+    if (!path.pair_reaches(i, lo)) continue;
+    if (const std::optional<P3> c = x_crossing(p[i], p[i + 1], ref, tol)) return c;
+    if (on_x(p[i], p[i + 1], x, tol)) return p[i];
+  }
+  return std::nullopt;
+}
+
+std::vector<Points> find_overlaps(const Path& self, const Path& other) {
+  const Tol& tol = self.tol();
+  std::vector<Points> result;
+  if (self.pairs() == 0 || other.pairs() == 0) return result;
+  const Points& sp = self.points();
+  const Points& op = other.points();
+
+  // Own pairs that can share a stretch with some pair of `other`.
+  double olo = kInf, ohi = -kInf;
+  for (const P3& p : op) {
+    if (std::isnan(p.x)) {
+      olo = -kInf;
+      ohi = kInf;
+      break;
+    }
+    olo = std::min(olo, p.x);
+    ohi = std::max(ohi, p.x);
+  }
+  const double om = 4 * slack(std::max(std::fabs(olo), std::fabs(ohi)), tol.bound.rel, tol.bound.abs);
+  std::vector<std::size_t> own, cand;
+  self.pairs_in_x(olo - om, ohi + om, own);
+
+  using Piece = std::pair<P3, P3>;
+  std::vector<Piece> run, pieces;
+  std::vector<double> keys;
+  const auto close_run = [&] {
+    Points pts{run.front().first};
+    for (const Piece& p : run) pts.push_back(p.second);
+    result.push_back(std::move(pts));
+    run.clear();
+  };
+  for (std::size_t i : own) {
+    const Segment s{sp[i], sp[i + 1]};
+    if (same_point(s.start, s.end, tol)) continue;
+    const double m = 2 * slack(std::max(std::fabs(s.start.x), std::fabs(s.end.x)), tol.bound.rel,
+                               tol.bound.abs);
+    other.pairs_in_x(std::min(s.start.x, s.end.x) - m, std::max(s.start.x, s.end.x) + m, cand);
+    pieces.clear();
+    for (std::size_t j : cand) {
+      const Segment t{op[j], op[j + 1]};
+      if (same_point(t.start, t.end, tol)) continue;
+      const algo::LineOverlap o = algo::line_overlap(s, t, false, tol);
+      if (o.kind == algo::LineOverlap::Kind::Point) pieces.emplace_back(flat(o.first), flat(o.first));
+      if (o.kind == algo::LineOverlap::Kind::Line) pieces.emplace_back(flat(o.first), flat(o.second));
+    }
+    if (pieces.empty()) continue;
+    keys.clear();
+    for (const Piece& p : pieces) keys.push_back(squared(sub(p.second, s.start)));
+    sort_by_key(pieces, keys);
+    // A piece that does not start where the run ended begins a new stretch, also
+    // between two pieces found on one segment.
+    for (const Piece& p : pieces) {
+      if (!run.empty() && !same_point(p.first, run.back().second, tol)) close_run();
+      run.push_back(p);
+    }
+  }
+  if (!run.empty()) close_run();
+  return result;
+}
+
+std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol) {
+  return find_overlaps(Path(self, tol), Path(other, tol));
+}
+
+std::pair<Tagged, Tagged> split(const Points& pts, const P3& point, const Tol& tol) {
+  if (!point_on_polyline(pts, point, tol)) split_error(point, pts);
+  return split_walk(vertices(pts), point, Src::First, tol);
+}
+
+Tagged between(const Path& path, const P3& start, const P3& end, bool inclusive,
+               std::optional<std::size_t> start_pair, std::optional<std::size_t> end_pair) {
+  const Tol& tol = path.tol();
+  const Points& p = path.points();
+  std::vector<Hit> hs = hits(path, start);
+  if (!any_segment(hs))
+    if (const std::optional<Hit> h = placed(path, start_pair, start)) hs = {*h};
+  if (!any_segment(hs)) throw std::invalid_argument("start_point not on given polyline");
+  std::vector<Hit> he = hits(path, end);
+  if (!any_segment(he))
+    if (const std::optional<Hit> h = placed(path, end_pair, end)) he = {*h};
+  if (!any_segment(he)) throw std::invalid_argument("end_point not on given polyline");
+  const Place place = place_of(he);
+
+  // `after`, the part behind the cut at `start`, begins at the first pair that sets
+  // the split walk's flag.
+  std::size_t k = 0;
+  while (k < hs.size() && !is_trigger(hs[k].kind)) ++k;
+  if (k == hs.size()) return {};
+  const std::size_t f = hs[k].pair;
+  const std::size_t np = path.pairs();
+
+  // Kind of `start` on pair i > f, if it lies on it.
+  std::size_t hk = k + 1;
+  const auto start_kind = [&](std::size_t i) -> std::optional<Kind> {
+    while (hk < hs.size() && hs[hk].pair < i) ++hk;
+    if (hk < hs.size() && hs[hk].pair == i) return hs[hk].kind;
+    return std::nullopt;
+  };
+
+  // Walk `after` pair by pair, splitting it at `end` as we go: the first part is what
+  // lies before the first pair that sets the flag for `end`. Each point of `after`
+  // remembers the pair of the polyline it came from.
+  Tagged out;
+  out.push(start, Src::First);
+  P3 prev = start;
+  Src prev_src = Src::First;
+  bool seen = false;  // `end` lies on a segment of `after`
+  const auto visit = [&](const P3& cur, Src src, std::size_t from) {
+    std::optional<Hit> h = hit_on(prev, cur, from, end, tol);
+    if (!h && place.on_piece(from, prev, prev_src, cur, src, end, tol))
+      h = classify(prev, cur, from, end, false, tol);
+    prev = cur;
+    prev_src = src;
+    if (!h) {
+      out.push(cur, src);
+      return false;
+    }
+    seen = seen || !h->degenerate;
+    if (h->kind == Kind::Skip) return false;
+    if (h->kind == Kind::Interior) out.push(end, Src::Second);
+    if (is_trigger(h->kind)) return true;
+    out.push(cur, src);
+    return false;
+  };
+  std::optional<std::size_t> trigger;
+  for (std::size_t i = f; i < np && !trigger; ++i) {
+    const std::optional<Kind> ks = i > f ? start_kind(i) : std::nullopt;
+    if (ks && is_trigger(*ks) && visit(start, Src::First, i)) {
+      trigger = i;
+      break;
+    }
+    if (ks && *ks == Kind::Skip) continue;
+    if (visit(p[i + 1], Src::Vertex, i)) trigger = i;
+  }
+  if (!trigger) return seen ? trim(std::move(out), inclusive) : Tagged{};
+
+  // The rest of `after` only matters when `end` or `start` lies on it again.
+  bool again = !seen;
+  for (const Hit& h : hs) again = again || (h.pair > f && h.pair >= *trigger && h.kind != Kind::End);
+  for (const Hit& h : he) again = again || h.pair > *trigger;
+  if (!again) return trim(std::move(out), inclusive);
+
+  // Rare: build `after` whole and split it literally.
+  Tagged after;
+  std::vector<std::size_t> origin{f};
+  after.push(start, Src::First);
+  hk = k + 1;
+  for (std::size_t i = f; i < np; ++i) {
+    const std::optional<Kind> ks = i > f ? start_kind(i) : std::nullopt;
+    if (ks && is_trigger(*ks)) {
+      after.push(start, Src::First);
+      origin.push_back(i);
+    }
+    if (ks && *ks == Kind::Skip) continue;
+    after.push(p[i + 1], Src::Vertex);
+    origin.push_back(i);
+  }
+  bool on = point_on_polyline(after.pts, end, tol);
+  for (std::size_t i = 0; !on && i + 1 < after.pts.size(); ++i)
+    on = place.on_piece(origin[i + 1], after.pts[i], after.src[i], after.pts[i + 1],
+                        after.src[i + 1], end, tol);
+  if (!on) return {};
+  return trim(split_walk(after, end, Src::Second, tol, &origin, &place).first, inclusive);
+}
+
+Tagged between(const Points& pts, const P3& start, const P3& end, bool inclusive,
+               const Tol& tol) {
+  return between(Path(pts, tol), start, end, inclusive);
+}
+
+Points concatenate(const Points& first, const Points& second, const Tol& tol) {
+  if (!first.empty() && !second.empty() && !same_point(first.back(), second.front(), tol))
+    throw std::invalid_argument(
+        "Polylines can only be concatenated if the endpoint of the first line coincides "
+        "with the start point of the second");
+  if (first.empty()) return second;
+  Points out = first;
+  append_range(out, second, 1);
+  return out;
+}
+
+void combine_into(Path& self, const Points& other) {
+  const Tol& tol = self.tol();
+  const std::vector<Points> regions = find_overlaps(self, Path(other, tol));
+  // Two or more common stretches close a loop: any join would run along one twice.
+  if (regions.size() >= 2) region_count_error(regions.size());
+
+  if (regions.empty()) {
+    const Points& s = self.points();
+    if (s.empty() || other.empty() || same_point(s.back(), other.front(), tol)) {
+      append_concat(self, other);
+    } else if (same_point(s.back(), other.back(), tol)) {
+      append_concat(self, reversed(other));
+    } else if (same_point(s.front(), other.back(), tol)) {
+      self.assign(concatenate(other, s, tol));
+    } else if (same_point(s.front(), other.front(), tol)) {
+      self.assign(concatenate(reversed(other), s, tol));
+    } else {
+      region_count_error(0);
+    }
+    return;
+  }
+
+  const Points& ov = regions.front();
+  const P3 q = ov.front();
+  const P3 r = ov.back();
+  const auto eq = [&](const P3& a, const P3& b) { return same_point(a, b, tol); };
+
+  if (eq(r, self.points().back()) && !eq(q, self.points().front())) {
+    // The region is the tail of self: self up to it, the region, the rest of other.
+    cut_before(self, q);
+    append_concat(self, ov);
+    Points rest;
+    if (eq(q, other.front())) {
+      rest = split(other, r, tol).second.pts;
+    } else if (eq(q, other.back())) {
+      rest = split(reversed(other), r, tol).second.pts;
+    } else {
+      side_branch_error();
+    }
+    append_concat(self, rest);
+    return;
+  }
+
+  // Every other case builds the result anew; self stays untouched until then.
+  const Points& s = self.points();
+  Points combined;
+  if (eq(q, s.front()) && !eq(r, s.back())) {
+    // The region is the head of self.
+    if (eq(r, other.back())) {
+      combined = split(other, q, tol).first.pts;
+    } else if (eq(r, other.front())) {
+      combined = split(reversed(other), q, tol).first.pts;
+    } else {
+      side_branch_error();
+    }
+    combined = concatenate(combined, ov, tol);
+    combined = concatenate(combined, split(s, r, tol).second.pts, tol);
+  } else if ((eq(q, other.front()) && eq(r, other.back())) ||
+             (eq(q, other.back()) && eq(r, other.front()))) {
+    // Other lies within self.
+    combined = split(s, q, tol).first.pts;
+    combined = concatenate(combined, ov, tol);
+    combined = concatenate(combined, split(s, r, tol).second.pts, tol);
+  } else if (eq(q, s.front()) && eq(r, s.back())) {
+    // Self lies within other; cut other in its own direction or reversed.
+    const std::vector<Points> back = find_overlaps(other, ov, tol);
+    if (back.empty()) throw std::out_of_range("list index out of range");
+    const Points base = equal_points(back.front(), ov, tol) ? other : reversed(other);
+    combined = split(base, q, tol).first.pts;
+    combined = concatenate(combined, ov, tol);
+    combined = concatenate(combined, split(base, r, tol).second.pts, tol);
+  } else {
+    // The region touches no end of self and is not the whole of other, so other
+    // leaves it as a side branch.
+    side_branch_error();
+  }
+  self.assign(std::move(combined));
+}
+
+Points combine(const Points& self, const Points& other, const Tol& tol) {
+  Path path(self, tol, true);
+  combine_into(path, other);
+  return path.points();
+}
+
+bool monotonic_ascending(const Points& pts, int axis, bool strict) {
+  std::optional<double> prev;
+  for (const P3& p : pts) {
+    const double c = axis == 0 ? p.x : p.y;
+    if (prev) {
+      const bool close = algo::is_close(c, *prev, algo::Tolerance{1e-9, 0.0});
+      if (strict ? (close || c < *prev) : (!close && c < *prev)) return false;
+    }
+    prev = c;
+  }
+  return true;
+}
+
+Points filter_duplicate_points(const Points& pts, const Tol& tol) {
+  if (pts.empty()) throw std::out_of_range("list index out of range");
+  Points out{pts.front()};
+  for (std::size_t i = 1; i < pts.size(); ++i)
+    if (!same_point(pts[i], pts[i - 1], tol)) out.push_back(pts[i]);
+  return out;
+}
+
+}  // namespace lumora::geometry::shape

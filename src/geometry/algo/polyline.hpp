@@ -1,0 +1,136 @@
+// Planar points, straight segments and open polylines.
+//
+// Everything here works on plain coordinates; the caller converts its objects once
+// and applies any transformation before the call. Segments are analysed by the line
+// kernel (algo/line.hpp), with its rules of closeness.
+//
+// Failures are C++ exceptions whose what() is the message the caller shows:
+// std::invalid_argument for a value error, std::out_of_range for an index error and
+// std::domain_error for a division by zero.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geometry/algo/line.hpp"
+#include "geometry/algo/vector.hpp"
+
+namespace lumora::geometry::shape {
+
+using P3 = algo::Vec3;
+using Points = std::vector<P3>;
+// The package tolerances in force for a call, with the bound tolerance derived from them.
+using Tol = algo::LineTolerances;
+
+// Point equality: every coordinate close within the package tolerances.
+inline bool same_point(const P3& a, const P3& b, const Tol& tol) {
+  return algo::is_close(a, b, tol.package);
+}
+// "Point(1.000e+00, -2.500e-01, 0.000e+00)".
+std::string point_text(const P3& p);
+// "[Point(...), Point(...)]".
+std::string points_text(const Points& pts);
+
+// ---------------------------------------------------------------------------------
+// Polylines (the points already transformed).
+
+// A point list whose entries may stand for the caller's own point objects.
+enum class Src : unsigned char { Vertex, First, Second };
+struct Tagged {
+  Points pts;
+  std::vector<Src> src;  // one per point: a polyline vertex or computed point, or
+                         // the first / second point the caller passed in
+  void push(const P3& p, Src s) {
+    pts.push_back(p);
+    src.push_back(s);
+  }
+};
+
+// The segments of `lines`: consecutive pairs whose points are not equal.
+std::vector<algo::Segment> segments(const Points& pts, const Tol& tol);
+bool point_on_polyline(const Points& pts, const P3& p, const Tol& tol);
+// Meeting points with `other`, in order along `self`.
+Points intersections_with_polyline(const Points& self, const Points& other, const Tol& tol);
+// Meeting points with the vertical line through x, from start to end; `pairs`, when
+// given, receives the pair (i, i + 1) each point was found on.
+Points intersections_with_x(const Points& pts, double x, const Tol& tol,
+                            std::vector<std::size_t>* pairs = nullptr);
+// The stretches along which the two run together, each in the direction of `self`.
+// Separate stretches are never joined across a gap.
+std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol);
+// The parts before and after `point` (First marks the given point).
+std::pair<Tagged, Tagged> split(const Points& pts, const P3& point, const Tol& tol);
+// The piece from `start` (First) to `end` (Second).
+Tagged between(const Points& pts, const P3& start, const P3& end, bool inclusive,
+               const Tol& tol);
+Points concatenate(const Points& first, const Points& second, const Tol& tol);
+// Joins two polylines that meet at their ends or share exactly one stretch at an end.
+Points combine(const Points& self, const Points& other, const Tol& tol);
+
+// axis 0 = x, 1 = y.
+bool monotonic_ascending(const Points& pts, int axis, bool strict);
+Points filter_duplicate_points(const Points& pts, const Tol& tol);
+
+// ---------------------------------------------------------------------------------
+// An indexed polyline for repeated local queries: the pairs (i, i + 1) whose x range
+// may meet an interval are found by binary search on prefix maxima (and, for a fixed
+// polyline, suffix minima) of the pair ranges, so profile-like polylines answer in
+// logarithmic time. A growable path may be cut back and extended at its end.
+
+class Path {
+ public:
+  Path(Points pts, const Tol& tol, bool growable = false);
+
+  const Points& points() const { return pts_; }
+  const Tol& tol() const { return tol_; }
+  std::size_t size() const { return pts_.size(); }
+  bool empty() const { return pts_.empty(); }
+  std::size_t pairs() const { return pts_.size() < 2 ? 0 : pts_.size() - 1; }
+
+  // Pair indices, ascending, whose x range may meet [lo, hi] (a superset).
+  void pairs_in_x(double lo, double hi, std::vector<std::size_t>& out) const;
+  // The first pair whose x range may reach lo or beyond; every earlier pair lies left.
+  std::size_t first_pair_reaching(double lo) const;
+  // Whether the x range of pair i reaches lo or beyond.
+  bool pair_reaches(std::size_t i, double lo) const { return maxx_[i] >= lo; }
+  // Largest pair length (for tolerance margins).
+  double max_pair_length() const { return plen_.empty() ? 0.0 : plen_.back(); }
+
+  void truncate(std::size_t n);
+  void push(const P3& p);
+  void append(const Points& pts, std::size_t from = 0);
+  void assign(Points pts);
+
+ private:
+  void rebuild_from(std::size_t pair);
+
+  Points pts_;
+  Tol tol_;
+  bool growable_;
+  std::vector<double> minx_, maxx_;  // per pair; NaN widened to the whole line
+  std::vector<double> pmax_;         // prefix max of maxx_
+  std::vector<double> smin_;         // suffix min of minx_ (fixed paths)
+  std::vector<double> plen_;         // prefix max of pair lengths
+};
+
+// Indexed forms used by the profile kernel. `pairs`, when given, receives for each
+// meeting point the pair of self and the pair of other it was found on.
+Points intersections_with_polyline(
+    const Path& self, const Path& other,
+    std::vector<std::pair<std::size_t, std::size_t>>* pairs = nullptr);
+std::vector<Points> find_overlaps(const Path& self, const Path& other);
+// `start_pair` / `end_pair` name the pair a point was computed on; it counts as lying
+// there when no pair passes the on-segment test (a crossing computed a rounding error
+// off a segment, close to a vertex, fails the test's angular tolerance).
+Tagged between(const Path& path, const P3& start, const P3& end, bool inclusive,
+               std::optional<std::size_t> start_pair = std::nullopt,
+               std::optional<std::size_t> end_pair = std::nullopt);
+// The first point that intersections_with_x would give, if any.
+std::optional<P3> first_intersection_with_x(const Path& path, double x);
+// Replaces `self` by its combination with `other`.
+void combine_into(Path& self, const Points& other);
+
+}  // namespace lumora::geometry::shape

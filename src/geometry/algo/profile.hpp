@@ -1,0 +1,18 @@
+// The lower or upper envelope of two profiles: polylines whose x never steps back.
+#pragma once
+
+#include "geometry/algo/polyline.hpp"
+
+namespace lumora::geometry::shape {
+
+// The envelope over the common x range of the two profiles, following whichever lies
+// lower (`lowest`) or higher on every stretch between their meeting points.
+// Profiles whose x ranges do not overlap are a value error.
+Points lowest_or_highest_profile(const Points& profile_1, const Points& profile_2, bool lowest,
+                                 const Tol& tol);
+
+// Of two pieces over one stretch that do not cross in between, 0 when the first lies
+// lower (`lowest`) or higher, or when the two coincide; 1 for the second.
+int lower_or_higher_piece(const Points& p1, const Points& p2, bool lowest, const Tol& tol);
+
+}  // namespace lumora::geometry::shape

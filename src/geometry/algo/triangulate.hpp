@@ -1,0 +1,42 @@
+// Ear-clipping triangulation of a simple polygon in the x-y plane.
+//
+// The ear at every step is the corner with the lowest position in the remaining
+// circumference whose corner is convex and whose triangle holds no other remaining
+// corner inside or on its edges. The result is the same as cutting one ear at a time
+// by brute force; the search is incremental (an ear stays an ear until a neighbour
+// goes, a blocked corner is looked at again only when its blocker or a neighbour goes)
+// and looks for blockers through a grid.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "geometry/algo/polyline.hpp"
+
+namespace lumora::geometry::shape {
+
+using Triangle3 = std::array<std::size_t, 3>;
+
+// Whether the corner p2 between p1 and p3 of a counter-clockwise ring is convex
+// (collinear corners count).
+bool convex_angle_when_ccw(const P3& p1, const P3& p2, const P3& p3);
+// Whether p lies inside the triangle by its barycentric coefficients; a term relative
+// to the triangle's size keeps the division defined for a degenerate triangle.
+bool in_triangle(const P3& p1, const P3& p2, const P3& p3, const P3& p);
+// Whether p lies on one of the edges p1-p2, p2-p3, p3-p1.
+bool on_triangle(const P3& p1, const P3& p2, const P3& p3, const P3& p, const Tol& tol);
+
+// One ear step on a counter-clockwise open circumference: the ear as positions
+// (before, tip, after), and the position removed; `last` when three points were given
+// and the new circumference is empty.
+struct EarStep {
+  Triangle3 ear;
+  std::size_t removed = 0;
+  bool last = false;
+};
+EarStep get_ear(const Points& circumference, const Tol& tol);
+
+// The triangles as indices into `pts`, in the order the ears are cut.
+std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol);
+
+}  // namespace lumora::geometry::shape

@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "shape_reference.hpp"
+
+namespace {
+
+using namespace lumora::geometry::shape;
+using shape_ref::kTol;
+
+P3 P(double x, double y, double z = 0) { return {x, y, z}; }
+
+template <class F>
+std::string value_error(F&& f) {
+  try {
+    f();
+  } catch (const std::invalid_argument& e) {
+    return e.what();
+  }
+  return "<no value error>";
+}
+
+using Corners = std::vector<std::array<std::pair<double, double>, 3>>;
+
+Corners corners(const Points& pts, const std::vector<Triangle3>& tris) {
+  Corners out;
+  for (const Triangle3& t : tris) {
+    std::array<std::pair<double, double>, 3> c;
+    for (int k = 0; k < 3; ++k) c[k] = {pts[t[k]].x, pts[t[k]].y};
+    out.push_back(c);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------
+// Orientation and validation
+
+TEST(PolygonOrientation, SquareEitherWay) {
+  EXPECT_TRUE(has_clockwise_circumference({P(0, 0), P(0, 1), P(1, 1), P(1, 0)}, kTol));
+  EXPECT_FALSE(has_clockwise_circumference({P(0, 0), P(1, 0), P(1, 1), P(0, 1)}, kTol));
+}
+
+TEST(PolygonOrientation, ClosedRings) {
+  EXPECT_TRUE(circumference_is_clockwise({P(0, 0), P(1, 0), P(0, 0)}, kTol));  // no area
+  EXPECT_TRUE(circumference_is_clockwise({P(3, 4)}, kTol));
+  EXPECT_EQ(value_error([] { circumference_is_clockwise({P(0, 0), P(0, 1), P(1, 1)}, kTol); }),
+            "Startpoint is not equal to endpoint");
+  EXPECT_THROW(circumference_is_clockwise({}, kTol), std::out_of_range);
+}
+
+TEST(PolygonOrientation, PlaneIsExact) {
+  for (double z : {0.5, 1e-12, std::nan("")}) {
+    const Points pts{P(0, 0), P(1, 0, z), P(1, 1)};
+    EXPECT_EQ(value_error([&] { has_clockwise_circumference(pts, kTol); }),
+              "Points should line in x,y-plane");
+  }
+  EXPECT_FALSE(has_clockwise_circumference({P(0, 0, -0.0), P(1, 0), P(1, 1)}, kTol));
+}
+
+TEST(PolygonVerify, Accepted) {
+  EXPECT_NO_THROW(verify_polygon({P(0, 0), P(0, 1), P(1, 1), P(1, 0)}, kTol));
+  // Only points from the third on are tested against the line through the first two.
+  EXPECT_NO_THROW(verify_polygon({P(0, 0), P(1, 0), P(2, 0), P(2, 1)}, kTol));
+  // Points differing only in z are distinct.
+  EXPECT_NO_THROW(check_duplicate_points({P(0, 0, 0), P(0, 0, 1), P(1, 0)}, kTol));
+}
+
+TEST(PolygonVerify, Errors) {
+  const std::string dup = "Duplicate points are not supported (";
+  const std::string crossing = "Constructed polygon has self-intersecting lines, which is not supported.";
+  const std::string flat = "All points of the polygon are collinear.";
+  struct Case {
+    Points pts;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{P(0, 0), P(1, 0), P(1, 1), P(0, 0)}, dup + "Point(0.000e+00, 0.000e+00, 0.000e+00))"},
+      {{P(0, 0), P(1, 0), P(1, 1), P(1, 1e-12)}, dup + "Point(1.000e+00, 0.000e+00, 0.000e+00))"},
+      {{P(0, 0), P(1, 1), P(1, 0), P(0, 1)}, crossing},
+      {{P(0, 0), P(2, 0), P(2, 2), P(1, 0), P(0, 2)}, crossing},  // vertex on an edge
+      {{P(0, 0), P(1, 1), P(1, 0), P(0, 1), P(1, 1)}, dup + "Point(1.000e+00, 1.000e+00, 0.000e+00))"},
+      {{P(0, 0), P(1, 0), P(2, 0)}, flat},
+      {{P(0, 0), P(1, 0)}, flat},
+      {{P(4, 4)}, "Start and end point may not coincide"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(value_error([&] { verify_polygon(c.pts, kTol); }), c.message);
+  EXPECT_THROW(verify_polygon({}, kTol), std::out_of_range);
+}
+
+TEST(PolygonVerify, DuplicateReportsLowestIndexWithPartner) {
+  // Points 1 and 3 coincide, so does 0 with 4: point 0 is reported.
+  const Points pts{P(5, 5), P(1, 0), P(2, 2), P(1, 0), P(5, 5)};
+  EXPECT_EQ(value_error([&] { check_duplicate_points(pts, kTol); }),
+            "Duplicate points are not supported (Point(5.000e+00, 5.000e+00, 0.000e+00))");
+}
+
+TEST(PolygonVerify, DuplicateSearchMatchesPairwiseScan) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> coord(0, 6);
+  for (int round = 0; round < 300; ++round) {
+    Points pts;
+    for (int i = 0; i < 12; ++i) pts.push_back(P(coord(rng) * 0.5, coord(rng), 0));
+    std::size_t expected = pts.size();
+    for (std::size_t i = 0; i < pts.size() && expected == pts.size(); ++i)
+      for (std::size_t j = 0; j < pts.size(); ++j)
+        if (i != j && same_point(pts[i], pts[j], kTol)) {
+          expected = i;
+          break;
+        }
+    EXPECT_EQ(first_duplicate_point(pts, kTol), expected);
+  }
+}
+
+TEST(PolygonVerify, SimplicityMatchesPairwiseScan) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> coord(0, 5);
+  for (int round = 0; round < 400; ++round) {
+    Points pts;
+    for (int i = 0; i < 7; ++i) pts.push_back(P(coord(rng), coord(rng)));
+    if (first_duplicate_point(pts, kTol) < pts.size()) continue;
+    bool expected = true;
+    const std::size_t n = pts.size();
+    for (std::size_t i = 0; i < n && expected; ++i)
+      for (std::size_t j = 0; j < n && expected; ++j) {
+        if (i == j) continue;
+        const shape_ref::Segment a{pts[i], pts[(i + 1) % n]}, b{pts[j], pts[(j + 1) % n]};
+        if (lumora::geometry::algo::intersect_bounded_lines(a, b, true, kTol) &&
+            !same_point(a.end, b.start, kTol) && !same_point(b.end, a.start, kTol))
+          expected = false;
+      }
+    EXPECT_EQ(is_simple(pts, kTol), expected);
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Triangle values
+
+TEST(TriangleValues, Examples) {
+  struct Case {
+    P3 a, b, c;
+    double area, ix, iy;
+  };
+  const std::vector<Case> cases = {
+      {P(0, 0), P(4, 0), P(1, 3), 6.0, 3.0, 4.3333},
+      {P(0, 0), P(0, 4), P(-3, 1), 6.0, 4.3333, 3.0},
+      {P(0, 0), P(3, 4), P(0, 4), 6.0, 4.7957, 3.5376},  // tilted base: not the exact values
+      {P(0, 0), P(4, 0), P(0, 4), 8.0, 7.1111, 7.1111},
+      {P(4, 0), P(0, 4), P(0, 0), 8.0, 7.1111, 7.1111},  // hypotenuse as base
+      {P(0, 0), P(1, 0), P(2, 0), 0.0, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    const double a = triangle_area(c.a, c.b, c.c);
+    EXPECT_NEAR(a, c.area, 1e-12);
+    const auto [ix, iy] = triangle_moment_of_inertia(c.a, c.b, c.c, a);
+    EXPECT_NEAR(ix, c.ix, 5e-5);
+    EXPECT_NEAR(iy, c.iy, 5e-5);
+  }
+  const P3 g = triangle_centroid(P(0, 0), P(4, 0), P(1, 3));
+  EXPECT_NEAR(g.x, 5.0 / 3, 1e-12);
+  EXPECT_NEAR(g.y, 1.0, 1e-12);
+}
+
+TEST(TriangleValues, DegenerateAndRaised) {
+  const P3 a = P(1, 1), b = P(1, 1), c = P(2, 3);
+  EXPECT_EQ(triangle_area(a, b, c), 0.0);
+  const auto [ix, iy] = triangle_moment_of_inertia(a, b, c, 0.0);
+  EXPECT_TRUE(std::isnan(ix) && std::isnan(iy));
+  const P3 g = triangle_centroid(a, b, c);
+  EXPECT_NEAR(g.x, 4.0 / 3, 1e-12);
+  EXPECT_NEAR(g.y, 5.0 / 3, 1e-12);
+
+  const double flat = triangle_area(P(0, 0), P(4, 0), P(1, 3));
+  const double raised = triangle_area(P(0, 0, 5), P(4, 0, 5), P(1, 3, 5));
+  EXPECT_EQ(flat, raised);
+  EXPECT_EQ(triangle_moment_of_inertia(P(0, 0, 5), P(4, 0, 5), P(1, 3, 5), raised),
+            triangle_moment_of_inertia(P(0, 0), P(4, 0), P(1, 3), flat));
+  EXPECT_EQ(triangle_centroid(P(0, 0, 5), P(4, 0, 5), P(1, 3, 5)).z, 5.0);
+}
+
+// ---------------------------------------------------------------------------------
+// Triangulation
+
+TEST(Triangulation, DocumentedEarOrder) {
+  struct Case {
+    Points pts;
+    Corners expected;
+  };
+  const std::vector<Case> cases = {
+      {{P(0, 0), P(1, 0), P(1, 1), P(0, 1)}, {{{{0, 1}, {0, 0}, {1, 0}}}, {{{1, 0}, {1, 1}, {0, 1}}}}},
+      {{P(0, 0), P(0, 1), P(1, 1), P(1, 0)}, {{{{0, 0}, {1, 0}, {1, 1}}}, {{{1, 1}, {0, 1}, {0, 0}}}}},
+      {{P(0, 0), P(1, 0), P(0, 1)}, {{{{0, 0}, {1, 0}, {0, 1}}}}},
+      {{P(0, 0), P(0, 1), P(1, 0)}, {{{{1, 0}, {0, 1}, {0, 0}}}}},
+      {{P(0, 0), P(2, 0), P(2, 1), P(1, 1), P(1, 2), P(0, 2)},
+       {{{{0, 0}, {2, 0}, {2, 1}}},
+        {{{0, 0}, {2, 1}, {1, 1}}},
+        {{{0, 2}, {0, 0}, {1, 1}}},
+        {{{1, 1}, {1, 2}, {0, 2}}}}},
+      {{P(1, 0), P(2, 0), P(1, 1), P(0, 0)}, {{{{0, 0}, {1, 0}, {2, 0}}}, {{{2, 0}, {1, 1}, {0, 0}}}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(corners(c.pts, triangulate(c.pts, kTol)), c.expected);
+}
+
+TEST(Triangulation, ConvexPolygonIsAFanAroundItsLastPoint) {
+  Points pts;
+  const int n = 9;
+  for (int k = 0; k < n; ++k) pts.push_back(P(std::cos(2 * M_PI * k / n), std::sin(2 * M_PI * k / n)));
+  std::vector<Triangle3> expected;
+  for (int k = 0; k <= n - 4; ++k) expected.push_back({std::size_t(n - 1), std::size_t(k), std::size_t(k + 1)});
+  expected.push_back({std::size_t(n - 3), std::size_t(n - 2), std::size_t(n - 1)});
+  EXPECT_EQ(triangulate(pts, kTol), expected);
+}
+
+TEST(Triangulation, Errors) {
+  EXPECT_EQ(value_error([] { triangulate({P(0, 0, .5), P(1, 0, .5), P(1, 1, .5)}, kTol); }),
+            "Points should line in x,y-plane");
+  EXPECT_THROW(triangulate({}, kTol), std::out_of_range);
+  EXPECT_TRUE(triangulate({P(0, 0), P(1, 0)}, kTol).empty());
+  // A ring of zero area is refused as not counter-clockwise.
+  EXPECT_EQ(value_error([] { triangulate({P(0, 0), P(1, 0), P(2, 0), P(3, 0)}, kTol); }),
+            "Circumference should be counter clockwise");
+}
+
+TEST(Triangulation, GeometricTests) {
+  const P3 a = P(0, 0), b = P(1, 0), c = P(0, 1);
+  EXPECT_TRUE(convex_angle_when_ccw(P(0, 0), P(1, 0), P(2, 0)));
+  EXPECT_TRUE(convex_angle_when_ccw(P(0, 0), P(3, 0), P(2, 0)));
+  EXPECT_FALSE(convex_angle_when_ccw(P(0, 0), P(1, 1), P(2, 0)));
+  for (const P3& p : {a, b, c, P(0.5, 0.5), P(0, 0.5)}) EXPECT_FALSE(in_triangle(a, b, c, p));
+  EXPECT_TRUE(in_triangle(a, b, c, P(1.0 / 3, 1.0 / 3)));
+  EXPECT_TRUE(in_triangle(a, b, c, P(0.5, 0)));  // on the edge p1-p2: c = 1e-7 / (1 + 1e-7)
+  for (const P3& p : {P(0.5, 0), P(1, 0), P(1, 1), P(1.5, 1e-9), P(-1, -1)})
+    EXPECT_FALSE(in_triangle(P(0, 0), P(1, 0), P(2, 0), p));
+  for (const P3& p : {a, b, c, P(0.5, 0), P(0.5, 0.5), P(0, 0.5)}) EXPECT_TRUE(on_triangle(a, b, c, p, kTol));
+  EXPECT_FALSE(on_triangle(a, b, c, P(1.0 / 3, 1.0 / 3), kTol));
+  EXPECT_EQ(value_error([] { on_triangle(P(0, 0), P(0, 0), P(1, 1), P(3, 3), kTol); }),
+            "Start and end point may not coincide");
+}
+
+TEST(Triangulation, InsideTestDoesNotDependOnTheUnit) {
+  // The same triangle and points at metre, millimetre and micrometre scale.
+  const P3 a = P(0, 0), b = P(4, 0), c = P(0, 3);
+  const std::vector<P3> probes = {P(1, 1), P(2, 1.4), P(2, 1.6), P(0.5, -0.01), P(3.9, 0.1), P(2, 0)};
+  for (double unit : {1.0, 1e-3, 1e-6}) {
+    const auto s = [&](const P3& p) { return P(p.x * unit, p.y * unit); };
+    for (const P3& p : probes)
+      EXPECT_EQ(in_triangle(s(a), s(b), s(c), s(p)), in_triangle(a, b, c, p)) << unit;
+  }
+}
+
+TEST(Triangulation, GetEarSteps) {
+  const Points square{P(0, 0), P(1, 0), P(1, 1), P(0, 1)};
+  const EarStep step = get_ear(square, kTol);
+  EXPECT_EQ(step.ear, (Triangle3{3, 0, 1}));
+  EXPECT_EQ(step.removed, 0u);
+  EXPECT_FALSE(step.last);
+  EXPECT_TRUE(get_ear({P(0, 0), P(1, 0), P(0, 1)}, kTol).last);
+  EXPECT_EQ(value_error([] { get_ear({P(0, 0), P(0, 1), P(1, 1), P(1, 0)}, kTol); }),
+            "Circumference should be counter clockwise");
+  EXPECT_THROW(get_ear({}, kTol), std::out_of_range);
+}
+
+// Simple polygons of several kinds, to hold the incremental search against the
+// one-ear-at-a-time rule.
+Points random_polygon(std::mt19937& rng, int kind, int n) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  Points pts;
+  if (kind == 0 || kind == 1) {  // star-shaped, smooth or on a coarse lattice
+    std::vector<double> angles;
+    for (int i = 0; i < n; ++i) angles.push_back(2 * M_PI * u(rng));
+    std::sort(angles.begin(), angles.end());
+    for (double t : angles) {
+      const double r = 0.2 + u(rng);
+      P3 p = P(r * std::cos(t), r * std::sin(t));
+      if (kind == 1) p = P(std::round(p.x * 8), std::round(p.y * 8));
+      pts.push_back(p);
+    }
+  } else if (kind == 2) {  // a comb: many reflex corners and long edges
+    const int teeth = std::max(2, n / 4);
+    for (int i = 0; i < teeth; ++i) {
+      const double h = 1 + std::floor(u(rng) * 4);
+      pts.push_back(P(2 * i, 0));
+      pts.push_back(P(2 * i + 1, 0));
+      pts.push_back(P(2 * i + 1, -h));
+      pts.push_back(P(2 * i + 2, -h));
+    }
+    pts.push_back(P(2 * teeth, 5));
+    pts.push_back(P(0, 5));
+  } else {  // a rectangle with extra points along its edges (straight corners)
+    const int k = std::max(1, n / 4);
+    for (int i = 0; i < k; ++i) pts.push_back(P(i, 0));
+    for (int i = 0; i < k; ++i) pts.push_back(P(k, i));
+    for (int i = 0; i < k; ++i) pts.push_back(P(k - i, k));
+    for (int i = 0; i < k; ++i) pts.push_back(P(0, k - i));
+  }
+  if (u(rng) < 0.5) std::reverse(pts.begin(), pts.end());
+  return pts;
+}
+
+TEST(Triangulation, MatchesOneEarAtATime) {
+  std::mt19937 rng(2024);
+  int checked = 0;
+  for (int round = 0; round < 600; ++round) {
+    const int kind = round % 4;
+    const int n = 4 + static_cast<int>(rng() % 40);
+    Points pts = random_polygon(rng, kind, n);
+    try {
+      verify_polygon(pts, kTol);
+    } catch (const std::exception&) {
+      continue;
+    }
+    for (double scale : {1.0, 1e-3, 1e4}) {
+      Points scaled = pts;
+      for (P3& p : scaled) p = P(p.x * scale + 3 * scale, p.y * scale - scale);
+      const auto fast = shape_ref::outcome([&] { return triangulate(scaled, kTol); });
+      const auto slow = shape_ref::outcome([&] { return shape_ref::triangulate(scaled, kTol); });
+      ASSERT_EQ(fast.error, slow.error) << round;
+      ASSERT_EQ(fast.value, slow.value) << round << " kind " << kind << " scale " << scale;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 600);
+}
+
+TEST(Triangulation, MatchesOneEarAtATimeOnLargerPolygons) {
+  std::mt19937 rng(77);
+  int checked = 0;
+  for (int round = 0; round < 40; ++round) {
+    const Points pts = random_polygon(rng, round % 4, 120 + static_cast<int>(rng() % 60));
+    try {
+      verify_polygon(pts, kTol);
+    } catch (const std::exception&) {
+      continue;
+    }
+    ASSERT_EQ(triangulate(pts, kTol), shape_ref::triangulate(pts, kTol)) << round;
+    ++checked;
+  }
+  EXPECT_GE(checked, 25);
+}
+
+TEST(Triangulation, SmallShapesTriangulateLikeLargeOnes) {
+  // A millimetre-sized profile given in metres gives the triangles of its drawing in
+  // millimetres, and they tile it.
+  std::mt19937 rng(5);
+  for (int round = 0; round < 50; ++round) {
+    Points mm = random_polygon(rng, round % 2, 30);
+    try {
+      verify_polygon(mm, kTol);
+    } catch (const std::exception&) {
+      continue;
+    }
+    Points m = mm;
+    for (P3& p : m) p = P(p.x * 1e-3, p.y * 1e-3);
+    const auto big = triangulate(mm, kTol);
+    EXPECT_EQ(triangulate(m, kTol), big);
+    const Section s = section_properties(m, kTol);
+    const Section ref = section_properties(mm, kTol);
+    EXPECT_NEAR(s.area, ref.area * 1e-6, 1e-12 * ref.area * 1e-6);
+  }
+}
+
+TEST(Triangulation, LargePolygonCompletes) {
+  std::mt19937 rng(99);
+  const Points pts = random_polygon(rng, 0, 20000);
+  const auto tris = triangulate(pts, kTol);
+  ASSERT_EQ(tris.size(), pts.size() - 2);
+  double area = 0;
+  for (const Triangle3& t : tris) area += triangle_area(pts[t[0]], pts[t[1]], pts[t[2]]);
+  double shoelace = 0;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const P3& a = pts[i];
+    const P3& b = pts[(i + 1) % pts.size()];
+    shoelace += a.x * b.y - b.x * a.y;
+  }
+  EXPECT_NEAR(area, std::fabs(shoelace) / 2, 1e-9 * area);
+}
+
+// ---------------------------------------------------------------------------------
+// Section properties
+
+TEST(Section, ExactValues) {
+  struct Case {
+    Points pts;
+    double area, cx, cy, ix, iy;
+  };
+  const std::vector<Case> cases = {
+      {{P(0, 0), P(2, 0), P(2, 2), P(0, 2)}, 4, 1, 1, 16.0 / 12, 16.0 / 12},
+      {{P(0, 0), P(3, 0), P(3, 1), P(0, 1)}, 3, 1.5, 0.5, 0.25, 2.25},
+      {{P(0, 0), P(0, 1), P(3, 1), P(3, 0)}, 3, 1.5, 0.5, 0.25, 2.25},
+      {{P(0, 0), P(3, 4), P(0, 4)}, 6, 1, 8.0 / 3, 16.0 / 3, 3},
+      {{P(0, 0), P(3, 0), P(4, 2), P(1, 2)}, 6, 2, 1, 2, 5},
+      {{P(0, 0), P(4, 0), P(4, 1), P(1, 1), P(1, 3), P(0, 3)}, 6, 1.5, 1, 4, 8.5},
+      {{P(1, 0), P(2, 0), P(1, 1), P(0, 0)}, 1, 1, 1.0 / 3, 1.0 / 18, 1.0 / 6},
+  };
+  for (const Case& c : cases) {
+    const Section s = section_properties(c.pts, kTol);
+    ASSERT_TRUE(s.has_centroid);
+    EXPECT_NEAR(s.area, c.area, 1e-12);
+    EXPECT_NEAR(s.cx, c.cx, 1e-12);
+    EXPECT_NEAR(s.cy, c.cy, 1e-12);
+    EXPECT_NEAR(s.ix, c.ix, 1e-12);
+    EXPECT_NEAR(s.iy, c.iy, 1e-12);
+  }
+}
+
+TEST(Section, IndependentOfVertexOrderAndPosition) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 40; ++round) {
+    Points pts = random_polygon(rng, round % 3, 20);
+    try {
+      verify_polygon(pts, kTol);
+    } catch (const std::exception&) {
+      continue;
+    }
+    // Exact values by the shoelace sums about the first vertex.
+    double a2 = 0, sx = 0, sy = 0, sxx = 0, syy = 0;
+    const P3 o = pts[0];
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const P3 p = P(pts[i].x - o.x, pts[i].y - o.y);
+      const P3 q = P(pts[(i + 1) % pts.size()].x - o.x, pts[(i + 1) % pts.size()].y - o.y);
+      const double cr = p.x * q.y - q.x * p.y;
+      a2 += cr;
+      sx += (p.x + q.x) * cr;
+      sy += (p.y + q.y) * cr;
+      sxx += (p.x * p.x + p.x * q.x + q.x * q.x) * cr;
+      syy += (p.y * p.y + p.y * q.y + q.y * q.y) * cr;
+    }
+    const double area = a2 / 2, cx = sx / (3 * a2), cy = sy / (3 * a2);
+    const double ix = std::fabs(syy / 12 - area * cy * cy), iy = std::fabs(sxx / 12 - area * cx * cx);
+    for (int variant = 0; variant < 4; ++variant) {
+      Points v = pts;
+      std::rotate(v.begin(), v.begin() + variant * 3 % v.size(), v.end());
+      if (variant % 2) std::reverse(v.begin(), v.end());
+      const Section s = section_properties(v, kTol);
+      EXPECT_NEAR(s.area, std::fabs(area), 1e-9);
+      EXPECT_NEAR(s.cx, cx + o.x, 1e-9);
+      EXPECT_NEAR(s.cy, cy + o.y, 1e-9);
+      EXPECT_NEAR(s.ix, ix, 1e-8 * (1 + ix));
+      EXPECT_NEAR(s.iy, iy, 1e-8 * (1 + iy));
+    }
+  }
+}
+
+TEST(Section, ZeroAreaHasNoCentroid) {
+  EXPECT_EQ(section_properties({P(0, 0), P(1, 0)}, kTol).triangles, 0u);
+  EXPECT_FALSE(section_properties({P(0, 0), P(1, 0)}, kTol).has_centroid);
+  EXPECT_EQ(value_error([] { section_properties({P(0, 0, .5), P(2, 0, .5), P(2, 2, .5)}, kTol); }),
+            "Points should line in x,y-plane");
+}
+
+}  // namespace

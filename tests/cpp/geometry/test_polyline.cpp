@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "shape_reference.hpp"
+
+namespace {
+
+using namespace lumora::geometry::shape;
+using shape_ref::kTol;
+
+P3 P(double x, double y, double z = 0) { return {x, y, z}; }
+
+using XY = std::vector<std::pair<double, double>>;
+
+Points line(const XY& xy) {
+  Points p;
+  for (const auto& [x, y] : xy) p.push_back(P(x, y));
+  return p;
+}
+
+XY xy(const Points& pts) {
+  XY out;
+  for (const P3& p : pts) out.emplace_back(p.x, p.y);
+  return out;
+}
+
+std::vector<XY> xys(const std::vector<Points>& many) {
+  std::vector<XY> out;
+  for (const Points& p : many) out.push_back(xy(p));
+  return out;
+}
+
+template <class F>
+std::string value_error(F&& f) {
+  try {
+    f();
+  } catch (const std::invalid_argument& e) {
+    return e.what();
+  }
+  return "<no value error>";
+}
+
+// ---------------------------------------------------------------------------------
+// Intersections and point tests
+
+TEST(PolylineIntersections, WithPolyline) {
+  struct Case {
+    XY self, other, want;
+  };
+  const std::vector<Case> cases = {
+      {{{0, 0}, {10, 0}}, {{8, -1}, {8, 1}, {2, 1}, {2, -1}}, {{2, 0}, {8, 0}}},
+      {{{0, 0}, {2, 2}, {4, 0}}, {{0, 2}, {4, 2}}, {{2, 2}}},
+      {{{0, 1}, {4, 1}}, {{0, 0}, {2, 1}, {4, 0}}, {{2, 1}}},
+      {{{0, 0}, {4, 0}}, {{1, 1}, {1, 0}, {3, 0}, {3, 1}}, {{1, 0}, {3, 0}}},
+      {{{0, 0}, {4, 0}}, {{1, 0}, {3, 0}}, {}},
+      {{{0, 0}, {1, 0}}, {{1, 0}, {1, 1}}, {{1, 0}}},
+      {{}, {{0, 0}, {1, 1}}, {}},
+      {{{0, 0}}, {{0, 0}, {1, 1}}, {}},
+      {{{0, 0}, {1, 1}}, {{5, 5}}, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(xy(intersections_with_polyline(line(c.self), line(c.other), kTol)), c.want);
+}
+
+TEST(PolylineIntersections, WithX) {
+  struct Case {
+    XY pts;
+    double x;
+    XY want;
+  };
+  const std::vector<Case> cases = {
+      {{{0, 0}, {2, 2}, {4, 0}}, 2, {{2, 2}}},
+      {{{0, 0}, {2, 2}, {4, 0}}, 0, {{0, 0}}},
+      {{{0, 0}, {2, 2}, {4, 0}}, 5, {}},
+      {{{0, 0}, {2, 2}, {0, 4}}, 1, {{1, 1}, {1, 3}}},
+      {{{0, 0}, {1, 0}, {1, 1}, {2, 1}}, 1, {{1, 0}, {1, 1}}},
+      {{{1, 0}, {1, 1}, {1, 3}}, 1, {{1, 0}, {1, 1}, {1, 3}}},
+      {{{1, 0}, {1, 1}, {1, 3}}, 2, {}},
+      {{{0, 0}, {1, 1}, {1, 1}, {2, 0}}, 1, {{1, 1}}},
+  };
+  for (const Case& c : cases) {
+    const Points pts = line(c.pts);
+    const Points got = intersections_with_x(pts, c.x, kTol);
+    EXPECT_EQ(xy(got), c.want);
+    const auto first = first_intersection_with_x(Path(pts, kTol), c.x);
+    ASSERT_EQ(first.has_value(), !got.empty());
+    if (first) {
+      EXPECT_TRUE(shape_ref::bitwise_equal({*first}, {got.front()}));
+    }
+  }
+  // A vertical stretch off the plane z = 0 keeps its own z; crossings have z = 0.
+  const Points raised{P(0, 0, 2), P(1, 0, 2), P(1, 1, 2), P(2, 1, 2)};
+  EXPECT_EQ(intersections_with_x(raised, 1, kTol).size(), 4u);
+}
+
+TEST(PolylineIntersections, PointOnPolyline) {
+  const Points pts = line({{0, 0}, {2, 0}, {2, 2}});
+  for (const P3& p : {P(2, 0), P(1, 0), P(2, 1)}) EXPECT_TRUE(point_on_polyline(pts, p, kTol));
+  for (const P3& p : {P(3, 0), P(1, 1)}) EXPECT_FALSE(point_on_polyline(pts, p, kTol));
+  EXPECT_FALSE(point_on_polyline(line({{0, 0}}), P(0, 0), kTol));
+  EXPECT_FALSE(point_on_polyline(line({{0, 0}, {0, 0}}), P(0, 0), kTol));
+}
+
+// ---------------------------------------------------------------------------------
+// Overlaps
+
+TEST(PolylineOverlaps, Examples) {
+  struct Case {
+    XY self, other;
+    std::vector<XY> want;
+  };
+  const std::vector<Case> cases = {
+      {{{0, 0}, {4, 0}}, {{1, 0}, {3, 0}}, {{{1, 0}, {3, 0}}}},
+      {{{4, 0}, {0, 0}}, {{1, 0}, {3, 0}}, {{{3, 0}, {1, 0}}}},
+      {{{0, 0}, {4, 0}}, {{1, 0}, {2, 0}, {3, 0}}, {{{1, 0}, {2, 0}, {3, 0}}}},
+      {{{0, 0}, {2, 0}, {4, 0}}, {{1, 0}, {3, 0}}, {{{1, 0}, {2, 0}, {3, 0}}}},
+      {{{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0}, {5, 0}}, {{0, 0}, {5, 0}}, {{{0, 0}, {1, 0}}, {{3, 0}, {5, 0}}}},
+      {{{0, 0}, {2, 0}, {2, 1}, {2, 0}, {4, 0}}, {{0, 0}, {4, 0}}, {{{0, 0}, {2, 0}, {4, 0}}}},
+      {{{0, 0}, {2, 2}}, {{0, 2}, {2, 0}}, {}},
+      {{{0, 0}, {1, 0}}, {{1, 0}, {2, 0}}, {}},
+      {{{0, 0}, {4, 0}}, {{0, 1}, {4, 1}}, {}},
+      {{{0, 0}, {2, 0}, {2, 0}, {4, 0}}, {{0, 0}, {4, 0}}, {{{0, 0}, {2, 0}, {4, 0}}}},
+      {{{0, 0}, {4, 0}}, {{0, 0}, {2, 0}, {2, 0}, {4, 0}}, {{{0, 0}, {2, 0}, {4, 0}}}},
+      {{}, {{0, 0}, {4, 0}}, {}},
+      {{{0, 0}, {4, 0}}, {{1, 0}}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(xys(find_overlaps(line(c.self), line(c.other), kTol)), c.want);
+}
+
+TEST(PolylineOverlaps, SeparateStretchesOnOneSegmentStaySeparate) {
+  // Other leaves the segment between x = 3 and x = 5 and comes back.
+  const auto got = find_overlaps(line({{0, 0}, {10, 0}}),
+                                 line({{1, 0}, {3, 0}, {3, 1}, {5, 1}, {5, 0}, {7, 0}}), kTol);
+  EXPECT_EQ(xys(got), (std::vector<XY>{{{1, 0}, {3, 0}}, {{5, 0}, {7, 0}}}));
+  // Seen from the other side the stretches lie on separate segments anyway.
+  const auto back = find_overlaps(line({{1, 0}, {3, 0}, {3, 1}, {5, 1}, {5, 0}, {7, 0}}),
+                                  line({{0, 0}, {10, 0}}), kTol);
+  EXPECT_EQ(xys(back), (std::vector<XY>{{{1, 0}, {3, 0}}, {{5, 0}, {7, 0}}}));
+}
+
+// ---------------------------------------------------------------------------------
+// Split and between
+
+TEST(PolylineSplit, Examples) {
+  const Points pts = line({{0, 0}, {1, 0}, {2, 0}});
+  struct Case {
+    P3 at;
+    XY before, after;
+  };
+  const std::vector<Case> cases = {
+      {P(0.5, 0), {{0, 0}, {0.5, 0}}, {{0.5, 0}, {1, 0}, {2, 0}}},
+      {P(1, 0), {{0, 0}, {1, 0}}, {{1, 0}, {2, 0}}},
+      {P(0, 0), {{0, 0}}, {{0, 0}, {1, 0}, {2, 0}}},
+      {P(2, 0), {{0, 0}, {1, 0}, {2, 0}}, {}},
+  };
+  for (const Case& c : cases) {
+    const auto [before, after] = split(pts, c.at, kTol);
+    EXPECT_EQ(xy(before.pts), c.before);
+    EXPECT_EQ(xy(after.pts), c.after);
+  }
+  EXPECT_EQ(value_error([&] { split(pts, P(5, 5), kTol); }),
+            "Trying to split a polyline on point Point(5.000e+00, 5.000e+00, 0.000e+00) that is not "
+            "on the polyline [Point(0.000e+00, 0.000e+00, 0.000e+00), Point(1.000e+00, 0.000e+00, "
+            "0.000e+00), Point(2.000e+00, 0.000e+00, 0.000e+00)]");
+}
+
+TEST(PolylineSplit, CutPointAndRepeats) {
+  // Near a vertex: the first part ends with the vertex, the second starts with the point.
+  const P3 near = P(1 + 1e-12, 0);
+  const auto [b1, a1] = split(line({{0, 0}, {1, 0}, {2, 0}}), near, kTol);
+  EXPECT_EQ(b1.pts.back().x, 1.0);
+  EXPECT_EQ(a1.pts.front().x, near.x);
+  EXPECT_EQ(a1.src.front(), Src::First);
+  EXPECT_EQ(b1.src.back(), Src::Vertex);
+
+  const auto [b2, a2] = split(line({{0, 0}, {1, 0}, {1, 0}, {2, 0}}), P(1, 0), kTol);
+  EXPECT_EQ(xy(b2.pts), (XY{{0, 0}, {1, 0}}));
+  EXPECT_EQ(xy(a2.pts), (XY{{1, 0}, {2, 0}}));
+  const auto [b3, a3] = split(line({{0, 0}, {0, 0}, {1, 0}}), P(1, 0), kTol);
+  EXPECT_EQ(xy(b3.pts), (XY{{0, 0}, {0, 0}, {1, 0}}));
+  EXPECT_TRUE(a3.pts.empty());
+
+  const auto [b4, a4] = split(line({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, -1}}), P(1, 0), kTol);
+  EXPECT_EQ(xy(b4.pts), (XY{{0, 0}, {1, 0}, {1, 0}}));
+  EXPECT_EQ(xy(a4.pts), (XY{{1, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 0}, {1, -1}}));
+}
+
+TEST(PolylineBetween, Examples) {
+  const Points pts = line({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+  struct Case {
+    P3 s, e;
+    XY inclusive, exclusive;
+  };
+  const std::vector<Case> cases = {
+      {P(0.5, 0), P(2.5, 0), {{0.5, 0}, {1, 0}, {2, 0}, {2.5, 0}}, {{1, 0}, {2, 0}}},
+      {P(0, 0), P(3, 0), {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{1, 0}, {2, 0}}},
+      {P(1, 0), P(2, 0), {{1, 0}, {2, 0}}, {}},
+      {P(0.25, 0), P(0.75, 0), {{0.25, 0}, {0.75, 0}}, {}},
+      {P(1.5, 0), P(1.5, 0), {{1.5, 0}}, {}},
+      {P(1, 0), P(1, 0), {{1, 0}}, {}},
+      {P(0, 0), P(0, 0), {{0, 0}}, {}},
+      {P(3, 0), P(3, 0), {}, {}},
+      {P(2.5, 0), P(0.5, 0), {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(xy(between(pts, c.s, c.e, true, kTol).pts), c.inclusive);
+    EXPECT_EQ(xy(between(pts, c.s, c.e, false, kTol).pts), c.exclusive);
+  }
+  EXPECT_EQ(value_error([&] { between(pts, P(5, 5), P(6, 6), true, kTol); }), "start_point not on given polyline");
+  EXPECT_EQ(value_error([&] { between(pts, P(0.5, 0), P(5, 5), true, kTol); }), "end_point not on given polyline");
+  EXPECT_EQ(value_error([&] { between(line({{0, 0}}), P(0, 0), P(0, 0), true, kTol); }),
+            "start_point not on given polyline");
+  const Tagged t = between(pts, P(0.5, 0), P(2.5, 0), true, kTol);
+  EXPECT_EQ(t.src, (std::vector<Src>{Src::First, Src::Vertex, Src::Vertex, Src::Second}));
+}
+
+TEST(PolylineBetween, SecondPointCloseBeyondTheFirstOnOneSegment) {
+  // Two crossings 3e-4 apart on one segment near x = 5057: cut at the first, the second
+  // misses the angular test from the cut point although it lies on the segment.
+  const Points seg{P(5057.25, 0.17470309729388211), P(5057.75, 0.85480023801001281)};
+  const P3 s = P(5057.4998546241659, 0.51455392827483593);
+  const P3 e = P(5057.5001605231382, 0.51497001030634237);
+  ASSERT_TRUE(point_on_polyline(seg, s, kTol) && point_on_polyline(seg, e, kTol));
+  EXPECT_TRUE(shape_ref::between(seg, s, e, true, kTol).empty());  // the literal steps
+  EXPECT_TRUE(shape_ref::bitwise_equal(between(seg, s, e, true, kTol).pts, {s, e}));
+  EXPECT_TRUE(between(seg, e, s, true, kTol).pts.empty());  // still in order only
+}
+
+// ---------------------------------------------------------------------------------
+// Combination
+
+TEST(PolylineCombine, Concatenate) {
+  EXPECT_EQ(xy(concatenate(line({{0, 0}, {1, 0}}), line({{1, 0}, {2, 0}}), kTol)), (XY{{0, 0}, {1, 0}, {2, 0}}));
+  EXPECT_EQ(value_error([] { concatenate(line({{0, 0}, {1, 0}}), line({{2, 0}, {3, 0}}), kTol); }),
+            "Polylines can only be concatenated if the endpoint of the first line coincides with the "
+            "start point of the second");
+  EXPECT_EQ(xy(concatenate({}, line({{2, 0}, {3, 0}}), kTol)), (XY{{2, 0}, {3, 0}}));
+  EXPECT_EQ(xy(concatenate(line({{2, 0}, {3, 0}}), {}, kTol)), (XY{{2, 0}, {3, 0}}));
+}
+
+TEST(PolylineCombine, Examples) {
+  struct Case {
+    XY self, other, want;
+  };
+  const std::vector<Case> cases = {
+      {{{0, 0}, {1, 0}}, {{1, 0}, {1, 1}}, {{0, 0}, {1, 0}, {1, 1}}},
+      {{{0, 0}, {1, 0}}, {{1, 1}, {1, 0}}, {{0, 0}, {1, 0}, {1, 1}}},
+      {{{1, 0}, {2, 0}}, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}, {2, 0}}},
+      {{{1, 0}, {2, 0}}, {{1, 0}, {1, 1}}, {{1, 1}, {1, 0}, {2, 0}}},
+      {{{0, 0}, {1, 0}}, {{1, 0}, {2, 0}}, {{0, 0}, {1, 0}, {2, 0}}},
+      {{}, {{0, 0}, {1, 0}, {1, 1}}, {{0, 0}, {1, 0}, {1, 1}}},
+      {{{0, 0}, {1, 0}, {1, 1}}, {}, {{0, 0}, {1, 0}, {1, 1}}},
+      {{{0, 0}, {1, 0}}, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}}},
+      {{{0, 0}, {1, 0}}, {{1, 0}, {0, 0}}, {{0, 0}, {1, 0}}},
+      {{{0, 0}, {3, 0}}, {{1, 0}, {2, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+      {{{0, 0}, {3, 0}}, {{2, 0}, {1, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+      {{{1, 0}, {2, 0}}, {{0, 0}, {3, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+      {{{1, 0}, {2, 0}}, {{3, 0}, {0, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+      {{{0, 0}, {2, 0}}, {{1, 0}, {3, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+      {{{0, 0}, {2, 0}}, {{3, 0}, {1, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+      {{{1, 0}, {3, 0}}, {{0, 0}, {2, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(xy(combine(line(c.self), line(c.other), kTol)), c.want);
+    EXPECT_EQ(xy(shape_ref::combine(line(c.self), line(c.other), kTol)), c.want);
+  }
+}
+
+TEST(PolylineCombine, Errors) {
+  const std::string branch =
+      "The overlapping region of two combined polylines must lie at either end of those polylines";
+  const auto count = [](int n) {
+    return "Only polylines with exactly one overlapping region can be combined, " + std::to_string(n) +
+           " were found.";
+  };
+  struct Case {
+    XY self, other;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{{0, 0}, {1, 0}}, {{5, 5}, {6, 6}}, count(0)},
+      {{{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0}, {5, 0}}, {{-1, 0}, {6, 0}}, count(2)},
+      // Two common stretches and common end points: joining would run along both twice.
+      {{{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0}, {5, 0}}, {{0, 0}, {5, 0}}, count(2)},
+      {{{0, 0}, {2, 0}}, {{1, 1}, {1, 0}, {3, 0}}, branch},
+      // One stretch inside self that other leaves as a side branch.
+      {{{0, 0}, {3, 0}}, {{1, 0}, {2, 0}, {2, 1}}, branch},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(value_error([&] { combine(line(c.self), line(c.other), kTol); }), c.message);
+    EXPECT_EQ(value_error([&] { shape_ref::combine(line(c.self), line(c.other), kTol); }), c.message);
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// The indexed forms against the literal ones
+
+Points random_polyline(std::mt19937& rng, int n, bool monotone) {
+  std::uniform_int_distribution<int> step(0, 2), level(0, 4);
+  Points p;
+  double x = level(rng);
+  for (int i = 0; i < n; ++i) {
+    p.push_back(P(x * 0.5, level(rng) * 0.5));
+    x += monotone ? step(rng) : step(rng) - 1;
+  }
+  return p;
+}
+
+P3 random_point_on(std::mt19937& rng, const Points& p) {
+  std::uniform_int_distribution<std::size_t> pick(0, p.size() - 2);
+  const std::size_t i = pick(rng);
+  switch (rng() % 3) {
+    case 0:
+      return p[i];
+    case 1:
+      return p[i + 1];
+    default:
+      return P((p[i].x + p[i + 1].x) / 2, (p[i].y + p[i + 1].y) / 2);
+  }
+}
+
+TEST(PolylineIndexed, BetweenMatchesTwoSplits) {
+  std::mt19937 rng(17);
+  for (int round = 0; round < 3000; ++round) {
+    const Points p = random_polyline(rng, 2 + static_cast<int>(rng() % 14), round % 2 == 0);
+    const P3 s = random_point_on(rng, p), e = random_point_on(rng, p);
+    const bool inclusive = rng() % 2;
+    const auto fast = shape_ref::outcome([&] { return between(p, s, e, inclusive, kTol).pts; });
+    const auto slow = shape_ref::outcome([&] { return shape_ref::between(p, s, e, inclusive, kTol); });
+    ASSERT_EQ(fast.error, slow.error) << round;
+    if (fast.value) {
+      ASSERT_TRUE(shape_ref::bitwise_equal(*fast.value, *slow.value)) << round;
+    }
+  }
+}
+
+TEST(PolylineIndexed, IntersectionsOverlapsAndCombinations) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 3000; ++round) {
+    const bool monotone = round % 3 != 0;
+    const Points a = random_polyline(rng, static_cast<int>(rng() % 12), monotone);
+    const Points b = random_polyline(rng, static_cast<int>(rng() % 12), monotone);
+    const auto i1 = shape_ref::outcome([&] { return intersections_with_polyline(a, b, kTol); });
+    const auto i2 = shape_ref::outcome([&] { return shape_ref::intersections_with_polyline(a, b, kTol); });
+    ASSERT_EQ(i1.error, i2.error) << round;
+    if (i1.value) {
+      ASSERT_TRUE(shape_ref::bitwise_equal(*i1.value, *i2.value)) << round;
+    }
+
+    const auto o1 = find_overlaps(a, b, kTol);
+    const auto o2 = shape_ref::find_overlaps(a, b, kTol);
+    ASSERT_EQ(o1.size(), o2.size()) << round;
+    for (std::size_t k = 0; k < o1.size(); ++k) ASSERT_TRUE(shape_ref::bitwise_equal(o1[k], o2[k]));
+
+    const auto c1 = shape_ref::outcome([&] { return combine(a, b, kTol); });
+    const auto c2 = shape_ref::outcome([&] { return shape_ref::combine(a, b, kTol); });
+    ASSERT_EQ(c1.error, c2.error) << round;
+    if (c1.value) {
+      ASSERT_TRUE(shape_ref::bitwise_equal(*c1.value, *c2.value)) << round;
+    }
+  }
+}
+
+TEST(PolylineBasics, MonotonicAndDuplicates) {
+  EXPECT_TRUE(monotonic_ascending({}, 0, true));
+  EXPECT_TRUE(monotonic_ascending(line({{0, 0}, {1, 0}, {1, 0}, {2, 0}}), 0, false));
+  EXPECT_FALSE(monotonic_ascending(line({{0, 0}, {1, 0}, {1, 0}, {2, 0}}), 0, true));
+  EXPECT_TRUE(monotonic_ascending(line({{1, 0}, {1 - 1e-12, 0}, {2, 0}}), 0, false));
+  EXPECT_FALSE(monotonic_ascending(line({{1, 0}, {1 - 1e-12, 0}, {2, 0}}), 0, true));
+  EXPECT_TRUE(monotonic_ascending(line({{0, 0}, {1e-12, 0}}), 0, true));
+  EXPECT_FALSE(monotonic_ascending(line({{3, 0}, {2, 0}}), 0, false));
+  EXPECT_FALSE(monotonic_ascending(line({{0, 3}, {0, 2}}), 1, false));
+  EXPECT_THROW(filter_duplicate_points({}, kTol), std::out_of_range);
+  // Only the predecessor counts: a drifting run keeps its first point.
+  const Points drift{P(0, 0), P(0.8e-9, 0), P(1.6e-9, 0), P(1, 0)};
+  EXPECT_EQ(xy(filter_duplicate_points(drift, kTol)), (XY{{0, 0}, {1, 0}}));
+}
+
+}  // namespace

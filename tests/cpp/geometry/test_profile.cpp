@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "shape_reference.hpp"
+
+namespace {
+
+using namespace lumora::geometry::shape;
+using shape_ref::kTol;
+
+P3 P(double x, double y, double z = 0) { return {x, y, z}; }
+
+using XY = std::vector<std::pair<double, double>>;
+
+Points line(const XY& xy) {
+  Points p;
+  for (const auto& [x, y] : xy) p.push_back(P(x, y));
+  return p;
+}
+
+XY xy(const Points& pts) {
+  XY out;
+  for (const P3& p : pts) out.emplace_back(p.x, p.y);
+  return out;
+}
+
+template <class F>
+std::string value_error(F&& f) {
+  try {
+    f();
+  } catch (const std::invalid_argument& e) {
+    return e.what();
+  }
+  return "<no value error>";
+}
+
+TEST(Profile, Examples) {
+  struct Case {
+    XY a, b;
+    bool lowest;
+    XY want;
+  };
+  const std::vector<Case> cases = {
+      {{{0, 0}, {10, 0}}, {{2, 1}, {8, 1}}, true, {{2, 0}, {8, 0}}},
+      {{{0, 0}, {10, 0}}, {{2, 1}, {8, 1}}, false, {{2, 1}, {8, 1}}},
+      {{{0, 0}, {10, 10}}, {{0, 10}, {10, 0}}, true, {{0, 0}, {5, 5}, {10, 0}}},
+      {{{0, 0}, {10, 10}}, {{0, 10}, {10, 0}}, false, {{0, 10}, {5, 5}, {10, 10}}},
+      {{{0, 0}, {10, 10}}, {{0, 0}, {10, -10}}, true, {{0, 0}, {10, -10}}},
+      {{{0, 0}, {2, 0}, {4, 0}, {6, 2}}, {{0, 2}, {2, 0}, {4, 0}, {6, -2}}, true,
+       {{0, 0}, {2, 0}, {4, 0}, {6, -2}}},
+      {{{0, 10}, {0, 0}, {10, 0}}, {{0, 5}, {10, 5}, {10, -3}}, true, {{0, 0}, {10, 0}}},
+      {{{0, 10}, {0, 0}, {10, 0}}, {{0, 5}, {10, 5}, {10, -3}}, false, {{0, 5}, {10, 5}}},
+      {{{0, 0}, {3, 1}, {6, 0}}, {{0, 0}, {3, 1}, {6, 0}}, true, {{0, 0}, {3, 1}, {6, 0}}},
+      {{}, {{0, 0}, {1, 1}}, true, {}},
+      {{{0, 0}, {1, 1}}, {}, false, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(xy(lowest_or_highest_profile(line(c.a), line(c.b), c.lowest, kTol)), c.want);
+    EXPECT_EQ(xy(shape_ref::profile(line(c.a), line(c.b), c.lowest, kTol)), c.want);
+  }
+}
+
+TEST(Profile, Errors) {
+  EXPECT_EQ(value_error([] { lowest_or_highest_profile(line({{1, 0}, {0, 0}}), line({{0, 0}, {1, 0}}), true, kTol); }),
+            "profile_1 is not monotonic ascending in x direction");
+  EXPECT_EQ(value_error([] { lowest_or_highest_profile({}, line({{1, 0}, {0, 0}}), true, kTol); }),
+            "profile_2 is not monotonic ascending in x direction");
+  // Side by side without a common x.
+  EXPECT_EQ(value_error([] { lowest_or_highest_profile(line({{0, 0}, {5, 0}}), line({{6, 1}, {10, 1}}), true, kTol); }),
+            "The x ranges of profile_1 and profile_2 do not overlap");
+  EXPECT_EQ(value_error([] { lowest_or_highest_profile(line({{6, 1}, {10, 1}}), line({{0, 0}, {5, 0}}), false, kTol); }),
+            "The x ranges of profile_1 and profile_2 do not overlap");
+  // A profile of one point has no segment to locate the range on.
+  EXPECT_THROW(lowest_or_highest_profile(line({{1, 0}}), line({{0, 0}, {5, 0}}), true, kTol), std::out_of_range);
+}
+
+TEST(Profile, TouchingRanges) {
+  // Ranges that meet in one x give no stretch of positive length.
+  EXPECT_TRUE(lowest_or_highest_profile(line({{0, 0}, {5, 0}}), line({{5, 1}, {10, 1}}), true, kTol).empty());
+}
+
+// Crossings a hair from a vertex, far from the origin: computed in floating point, they
+// miss the angular on-segment test from a nearby segment start or cut point. The
+// literal steps fail ("end_point not on given polyline"); the envelope is still found.
+TEST(Profile, CrossingsCloseToVerticesFarFromTheOrigin) {
+  struct Case {
+    Points a, b;
+  };
+  const std::vector<Case> cases = {
+      {{P(5000, 0.55408101928750897), P(5000.5, -0.3710718657165496), P(5001, -0.19045603097783603)},
+       {P(5000.25, 0.091378752167873056), P(5000.75, 0.80837250365706104), P(5001.25, 0.61772507666756704)}},
+      {{P(5000, -0.86136807207787425), P(5000.5, -0.035691731764290635), P(5001, 0.79286902178401153)},
+       {P(5000.25, -0.13446558527242314), P(5000.75, 0.063443640241456434), P(5001.25, -0.36225892777882629)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(shape_ref::profile(c.a, c.b, true, kTol), std::invalid_argument);
+    const Points low = lowest_or_highest_profile(c.a, c.b, true, kTol);
+    ASSERT_GE(low.size(), 3u);
+    EXPECT_EQ(low.front().x, 5000.25);
+    EXPECT_EQ(low.back().x, 5001.0);
+    EXPECT_TRUE(monotonic_ascending(low, 0, true));
+    for (const P3& p : low) {
+      const double ya = first_intersection_with_x(Path(c.a, kTol), p.x)->y;
+      const double yb = first_intersection_with_x(Path(c.b, kTol), p.x)->y;
+      EXPECT_NEAR(p.y, std::min(ya, yb), 1e-9) << p.x;
+    }
+  }
+}
+
+TEST(Profile, PieceChoice) {
+  EXPECT_EQ(lower_or_higher_piece(line({{0, 0}, {1, 1}, {2, 0}}), line({{0, 0}, {2, 0}}), true, kTol), 1);
+  EXPECT_EQ(lower_or_higher_piece(line({{0, 0}, {1, 1}, {2, 0}}), line({{0, 0}, {2, 0}}), false, kTol), 0);
+  // The first piece has no vertex off the second: the second piece's vertices decide.
+  EXPECT_EQ(lower_or_higher_piece(line({{0, 0}, {2, 0}}), line({{0, 0}, {1, -1}, {2, 0}}), true, kTol), 1);
+  EXPECT_EQ(lower_or_higher_piece(line({{0, 0}, {2, 0}}), line({{0, 0}, {2, 0}}), true, kTol), 0);
+  EXPECT_THROW(lower_or_higher_piece(line({{0, 1}, {3, 1}}), line({{0, 1}, {2, 1}}), true, kTol), std::out_of_range);
+}
+
+// Profiles on a coarse lattice meet, cross, touch and share stretches and vertical
+// parts often.
+Points random_profile(std::mt19937& rng, int n) {
+  std::uniform_int_distribution<int> step(0, 2), level(0, 4);
+  Points p;
+  int x = level(rng);
+  for (int i = 0; i < n; ++i) {
+    p.push_back(P(x, level(rng)));
+    x += step(rng);
+  }
+  return p;
+}
+
+TEST(Profile, MatchesTheLiteralSteps) {
+  std::mt19937 rng(31);
+  int compared = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const Points a = random_profile(rng, 1 + static_cast<int>(rng() % 12));
+    const Points b = random_profile(rng, 1 + static_cast<int>(rng() % 12));
+    const bool lowest = rng() % 2;
+    const auto fast = shape_ref::outcome([&] { return lowest_or_highest_profile(a, b, lowest, kTol); });
+    const auto slow = shape_ref::outcome([&] { return shape_ref::profile(a, b, lowest, kTol); });
+    ASSERT_EQ(fast.error, slow.error) << round;
+    if (fast.value) {
+      ASSERT_TRUE(shape_ref::bitwise_equal(*fast.value, *slow.value)) << round;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 1000);
+}
+
+TEST(Profile, LongProfilesWithManyCrossings) {
+  // Two wavy profiles of 20,000 points each; the envelope never rises above either.
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Points a, b;
+  for (int i = 0; i < 20000; ++i) {
+    a.push_back(P(i * 0.5, u(rng)));
+    b.push_back(P(i * 0.5 + 0.25, u(rng)));
+  }
+  const Points low = lowest_or_highest_profile(a, b, true, kTol);
+  ASSERT_GT(low.size(), 20000u);
+  EXPECT_TRUE(monotonic_ascending(low, 0, false));
+  for (std::size_t i = 0; i < low.size(); i += 97) {
+    const double x = low[i].x;
+    const auto ya = first_intersection_with_x(Path(a, kTol), x);
+    const auto yb = first_intersection_with_x(Path(b, kTol), x);
+    ASSERT_TRUE(ya && yb);
+    EXPECT_LE(low[i].y, std::min(ya->y, yb->y) + 1e-9);
+  }
+}
+
+}  // namespace
