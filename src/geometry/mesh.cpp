@@ -302,6 +302,21 @@ std::vector<obj::MtlMaterial> read_mtl_stream(PyObject* file) {
   }
 }
 
+// Pauses the cyclic collector while the lists of a file are built: they hold only numbers, and
+// collections during their creation would walk every list made so far again and again.
+class CollectorPause {
+ public:
+  CollectorPause() : was_enabled_(PyGC_Disable()) {}
+  ~CollectorPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+  CollectorPause(const CollectorPause&) = delete;
+  CollectorPause& operator=(const CollectorPause&) = delete;
+
+ private:
+  int was_enabled_;
+};
+
 py::object float_list(const double* v, int n) {
   py::object list = steal(PyList_New(n));
   for (int k = 0; k < n; ++k) PyList_SET_ITEM(list.ptr(), k, float_(v[k]).release().ptr());
@@ -310,6 +325,7 @@ py::object float_list(const double* v, int n) {
 
 // [[x, y, z], ...]
 py::object vertex_list(const std::vector<double>& vertices) {
+  const CollectorPause pause;
   const Py_ssize_t n = static_cast<Py_ssize_t>(vertices.size() / 3);
   py::object list = steal(PyList_New(n));
   for (Py_ssize_t i = 0; i < n; ++i)
@@ -319,6 +335,7 @@ py::object vertex_list(const std::vector<double>& vertices) {
 
 // [[i, j, k], ...] for the faces first .. first + count - 1.
 py::object face_list(const std::vector<std::int64_t>& faces, size_t first, size_t count) {
+  const CollectorPause pause;
   py::object list = steal(PyList_New(static_cast<Py_ssize_t>(count)));
   for (size_t i = 0; i < count; ++i) {
     PyObject* face = PyList_New(3);

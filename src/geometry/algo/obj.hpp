@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -135,6 +136,17 @@ std::vector<MtlMaterial> read_mtl(std::string_view text);
 
 // ---------------------------------------------------------------------------------------
 
+// Position of the first "\r" or "\n" at or after `from`, or npos.
+inline std::size_t line_end(std::string_view text, std::size_t from) {
+  const char* begin = text.data() + from;
+  const std::size_t size = text.size() - from;
+  const void* newline = std::memchr(begin, '\n', size);
+  const std::size_t limit = newline ? static_cast<const char*>(newline) - begin : size;
+  const void* ret = std::memchr(begin, '\r', limit);
+  if (ret) return from + (static_cast<const char*>(ret) - begin);
+  return newline ? from + limit : std::string_view::npos;
+}
+
 template <typename OnLine>
 void LineSplitter::feed(std::string_view text, OnLine&& on_line) {
   std::size_t begin = 0;
@@ -143,7 +155,7 @@ void LineSplitter::feed(std::string_view text, OnLine&& on_line) {
     skip_newline_ = false;
   }
   while (begin < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", begin);
+    const std::size_t end = line_end(text, begin);
     if (end == std::string_view::npos) {
       pending_.append(text.substr(begin));
       return;

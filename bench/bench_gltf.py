@@ -1,0 +1,185 @@
+"""GLB export and OBJ reading against trimesh used directly (ratios, one run).
+
+`_GLTF.to_gltf` of 1,000 and 10,000 mixed objects against building the same scene (the same
+meshes, materials, nodes, transforms and extras) with trimesh and exporting it; and reading a
+1,000,000-face OBJ into a mesh against `trimesh.load` of the same file.
+"""
+import math
+import os
+import tempfile
+import time
+import uuid
+import warnings
+
+import numpy as np
+import trimesh
+from trimesh.exchange.gltf import export_glb
+from trimesh.visual import TextureVisuals
+from trimesh.visual.material import PBRMaterial
+
+from lumora.geometry import CircularExtrusion, Cone, Group, Line, LineRevolve, Point, Sphere, Vector, _GLTF, _Mesh
+
+BOX_VERTICES = [[x, y, z] for x in (0.0, 1.0) for y in (0.0, 1.0) for z in (0.0, 1.0)]
+BOX_FACES = [[0, 1, 3], [0, 3, 2], [4, 6, 7], [4, 7, 5], [0, 4, 5], [0, 5, 1],
+             [2, 3, 7], [2, 7, 6], [0, 2, 6], [0, 6, 4], [1, 5, 7], [1, 7, 3]]
+Z_TO_Y = trimesh.geometry.align_vectors([0, 0, 1], [0, 1, 0])
+
+
+def report(name, kit_seconds, other_seconds, other):
+    print(f"{name:48s} kit {kit_seconds:8.3f} s  {other} {other_seconds:8.3f} s  "
+          f"ratio {kit_seconds / other_seconds:.2f}")
+
+
+def timed(fn):
+    start = time.perf_counter()
+    fn()
+    return time.perf_counter() - start
+
+
+# ---------------------------------------------------------------------------------------------
+# The mixed objects, as kit objects and as the recipe of the same scene in trimesh
+
+
+def translation(x, y, z):
+    m = np.identity(4)
+    m[:3, 3] = (x, y, z)
+    return m
+
+
+def kit_objects(count):
+    objects = []
+    for i in range(count):
+        kind, x = i % 6, float(i)
+        if kind == 0:
+            objects.append(Sphere(Point(x, 0, 0), 0.5, 8, 8))
+        elif kind == 1:
+            objects.append(Cone(1, 2, origin=Point(x, 1, 0), orientation=Vector(0, 1, 0)))
+        elif kind == 2:
+            objects.append(CircularExtrusion(0.2, Line(Point(x, 2, 0), Point(x, 3, 0))))
+        elif kind == 3:
+            objects.append(_Mesh(BOX_VERTICES, BOX_FACES).translate((x, 3, 0)))
+        elif kind == 4:
+            objects.append(LineRevolve(Line(Point(1, 0), Point(2, 1))).translate((x, 4, 0)))
+        else:
+            objects.append(Group([_Mesh(BOX_VERTICES, BOX_FACES), Sphere(Point(0, 0, 1), 0.3, 6, 6)])
+                           .translate((x, 5, 0)))
+    return objects
+
+
+def visual():
+    material = PBRMaterial(name="default-material", metallicFactor=0.8, roughnessFactor=0.7, alphaMode="OPAQUE",
+                           alphaCutoff=1.0, baseColorFactor=[221 / 255, 221 / 255, 221 / 255, 1.0])
+    return TextureVisuals(material=material)
+
+
+def add(scene, mesh, name, matrix, parent=None):
+    node = uuid.uuid4().hex
+    scene.add_geometry(mesh, node_name=node, geom_name=node, parent_node_name=parent, transform=matrix,
+                       metadata={"lumora-name": name})
+
+
+def frame(scene, name, matrix):
+    node = uuid.uuid4().hex
+    scene.graph.update(frame_to=node, matrix=matrix, metadata={"lumora-name": name})
+    return node
+
+
+def revolved(profile):
+    return trimesh.creation.revolve(profile, angle=2 * math.pi, sections=60, transform=Z_TO_Y, process=False,
+                                    visual=visual())
+
+
+def trimesh_glb(count):
+    scene = trimesh.Scene(base_frame=uuid.uuid4().hex)
+    for i in range(count):
+        kind, x = i % 6, float(i)
+        if kind == 0:
+            mesh = trimesh.creation.uv_sphere(0.5, (8.0, 8.0))
+            mesh.visual = visual()
+            add(scene, mesh, "sphere", translation(x, 0, 0))
+        elif kind == 1:
+            cone = frame(scene, "cone", np.identity(4))
+            placement = translation(x, 1, 0)
+            add(scene, revolved([[0.0, 0.0], [0.5, 0.0]]), "cone-base", placement, cone)
+            add(scene, revolved([[0.5, 0.0], [0.0, 2.0]]), "cone-cone", placement, cone)
+        elif kind == 2:
+            tube = trimesh.creation.annulus(0.0, 0.1, height=1.0, transform=Z_TO_Y)
+            tube.apply_translation([0.0, 0.5, 0.0])
+            tube.visual = visual()
+            add(scene, tube, "circular-extrusion", translation(x, 2, 0))
+        elif kind == 3:
+            add(scene, trimesh.Trimesh(vertices=BOX_VERTICES, faces=BOX_FACES, visual=visual(), process=False),
+                "mesh", translation(x, 3, 0))
+        elif kind == 4:
+            add(scene, revolved([[1.0, 0.0], [2.0, 1.0]]), "line-revolve", translation(x, 4, 0))
+        else:
+            group = frame(scene, "group", translation(x, 5, 0))
+            add(scene, trimesh.Trimesh(vertices=BOX_VERTICES, faces=BOX_FACES, visual=visual(), process=False),
+                "mesh", np.identity(4), group)
+            sphere = trimesh.creation.uv_sphere(0.3, (6.0, 6.0))
+            sphere.visual = visual()
+            add(scene, sphere, "sphere", translation(0, 0, 1), group)
+    return export_glb(scene)
+
+
+def kit_glb(objects):
+    file = _GLTF.to_gltf(*objects)
+    with file.open_binary() as reader:
+        return reader.read()
+
+
+def bench_export(count):
+    objects = kit_objects(count)
+    kit_glb(objects[:60])
+    trimesh_glb(60)
+    kit = timed(lambda: kit_glb(objects))
+    direct = timed(lambda: trimesh_glb(count))
+    report(f"to_gltf of {count:,} mixed objects", kit, direct, "trimesh")
+
+
+# ---------------------------------------------------------------------------------------------
+# OBJ reading
+
+
+def write_grid_obj(path, side):
+    """A flat grid of side x side vertices: 2 (side - 1)^2 triangles."""
+    xs, ys = np.meshgrid(np.arange(side, dtype=float), np.arange(side, dtype=float))
+    vertices = np.column_stack([xs.ravel() * 0.1, ys.ravel() * 0.1, np.sin(xs.ravel() * 0.01)])
+    i, j = np.meshgrid(np.arange(side - 1), np.arange(side - 1))
+    a = (j * side + i).ravel() + 1
+    faces = np.concatenate([np.column_stack([a, a + 1, a + side]), np.column_stack([a + 1, a + side + 1, a + side])])
+    with open(path, "w") as out:
+        out.write("# grid\no grid\n")
+        np.savetxt(out, vertices, fmt="v %.6f %.6f %.6f")
+        np.savetxt(out, faces, fmt="f %d %d %d")
+    return len(faces)
+
+
+def bench_obj():
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "grid.obj")
+        faces = write_grid_obj(path, 709)
+
+        def kit():
+            with open(path) as stream:
+                return _Mesh.from_obj(stream)._to_trimesh()
+
+        mesh = kit()
+        assert len(mesh.faces) == faces
+        seconds = timed(kit)
+        report(f"_Mesh.from_obj of {faces:,} faces, to a mesh", seconds, timed(lambda: trimesh.load(path)),
+               "trimesh.load")
+        report(f"_Mesh.from_obj of {faces:,} faces, to a mesh", seconds,
+               timed(lambda: trimesh.load(path, process=False)), "trimesh.load(process=False)")
+
+
+def main():
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        bench_export(1_000)
+        bench_export(10_000)
+        bench_obj()
+
+
+if __name__ == "__main__":
+    main()
