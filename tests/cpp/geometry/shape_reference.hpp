@@ -20,7 +20,8 @@ namespace shape_ref {
 
 using namespace lumora::geometry::shape;
 
-inline const Tol kTol = lumora::geometry::algo::line_tolerances(1e-9, 1e-9);
+// The package tolerances (ISCLOSE_RTOL, ISCLOSE_ATOL of the core module).
+inline const Tol kTol = lumora::geometry::algo::line_tolerances(1e-9, 1e-6);
 
 using lumora::geometry::algo::Segment;
 

@@ -217,11 +217,11 @@ TEST(PolylineBetween, Examples) {
 }
 
 TEST(PolylineBetween, SecondPointCloseBeyondTheFirstOnOneSegment) {
-  // Two crossings 3e-4 apart on one segment near x = 5057: cut at the first, the second
-  // misses the angular test from the cut point although it lies on the segment.
-  const Points seg{P(5057.25, 0.17470309729388211), P(5057.75, 0.85480023801001281)};
-  const P3 s = P(5057.4998546241659, 0.51455392827483593);
-  const P3 e = P(5057.5001605231382, 0.51497001030634237);
+  // Two points 3e-6 apart on one steep segment at map coordinates: cut at the first, the
+  // second misses the angular test from the cut point although it lies on the segment.
+  const Points seg{P(150000.25, 0.37662057868184506), P(150000.75, 1.488944621014791)};
+  const P3 s = P(150000.54933064885, 1.0425259333569556);
+  const P3 e = P(150000.54933357326, 1.0425324391690083);
   ASSERT_TRUE(point_on_polyline(seg, s, kTol) && point_on_polyline(seg, e, kTol));
   EXPECT_TRUE(shape_ref::between(seg, s, e, true, kTol).empty());  // the literal steps
   EXPECT_TRUE(shape_ref::bitwise_equal(between(seg, s, e, true, kTol).pts, {s, e}));
@@ -374,7 +374,8 @@ TEST(PolylineBasics, MonotonicAndDuplicates) {
   EXPECT_FALSE(monotonic_ascending(line({{0, 3}, {0, 2}}), 1, false));
   EXPECT_THROW(filter_duplicate_points({}, kTol), std::out_of_range);
   // Only the predecessor counts: a drifting run keeps its first point.
-  const Points drift{P(0, 0), P(0.8e-9, 0), P(1.6e-9, 0), P(1, 0)};
+  const Points drift{P(0, 0), P(0.8e-6, 0), P(1.6e-6, 0), P(1, 0)};
+  ASSERT_FALSE(same_point(drift[0], drift[2], kTol));
   EXPECT_EQ(xy(filter_duplicate_points(drift, kTol)), (XY{{0, 0}, {1, 0}}));
 }
 

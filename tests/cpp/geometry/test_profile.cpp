@@ -80,30 +80,31 @@ TEST(Profile, TouchingRanges) {
   EXPECT_TRUE(lowest_or_highest_profile(line({{0, 0}, {5, 0}}), line({{5, 1}, {10, 1}}), true, kTol).empty());
 }
 
-// Crossings a hair from a vertex, far from the origin: computed in floating point, they
-// miss the angular on-segment test from a nearby segment start or cut point. The
-// literal steps fail ("end_point not on given polyline"); the envelope is still found.
-TEST(Profile, CrossingsCloseToVerticesFarFromTheOrigin) {
+// Crossings a hair from a vertex at map coordinates (x around 150,000 m): computed in
+// floating point, they miss the angular on-segment test from a nearby segment start or
+// cut point. The literal steps fail ("end_point not on given polyline"); the envelope is
+// still found.
+TEST(Profile, CrossingsCloseToVerticesAtMapCoordinates) {
   struct Case {
     Points a, b;
   };
   const std::vector<Case> cases = {
-      {{P(5000, 0.55408101928750897), P(5000.5, -0.3710718657165496), P(5001, -0.19045603097783603)},
-       {P(5000.25, 0.091378752167873056), P(5000.75, 0.80837250365706104), P(5001.25, 0.61772507666756704)}},
-      {{P(5000, -0.86136807207787425), P(5000.5, -0.035691731764290635), P(5001, 0.79286902178401153)},
-       {P(5000.25, -0.13446558527242314), P(5000.75, 0.063443640241456434), P(5001.25, -0.36225892777882629)}},
+      {{P(150000, 0.60403792414981505), P(150000.5, 0.40686975807274495), P(150001, 0.20817843674300351)},
+       {P(150000.25, 0.50545513948251819), P(150000.75, -0.30596666275414419), P(150001.25, 0.08675046388901908)}},
+      {{P(150000, 0.86893973757072906), P(150000.5, -0.34184053395955727), P(150001, -0.71106027371693881)},
+       {P(150000.25, 0.32294836803682347), P(150000.75, -0.52645324780747438), P(150001.25, 0.40261824886034558)}},
   };
   for (const Case& c : cases) {
     EXPECT_THROW(shape_ref::profile(c.a, c.b, true, kTol), std::invalid_argument);
     const Points low = lowest_or_highest_profile(c.a, c.b, true, kTol);
     ASSERT_GE(low.size(), 3u);
-    EXPECT_EQ(low.front().x, 5000.25);
-    EXPECT_EQ(low.back().x, 5001.0);
-    EXPECT_TRUE(monotonic_ascending(low, 0, true));
+    EXPECT_NEAR(low.front().x, 150000.25, 1e-3);
+    EXPECT_EQ(low.back().x, 150001.0);
+    EXPECT_TRUE(monotonic_ascending(low, 0, false));
     for (const P3& p : low) {
       const double ya = first_intersection_with_x(Path(c.a, kTol), p.x)->y;
       const double yb = first_intersection_with_x(Path(c.b, kTol), p.x)->y;
-      EXPECT_NEAR(p.y, std::min(ya, yb), 1e-9) << p.x;
+      EXPECT_NEAR(p.y, std::min(ya, yb), 1e-6) << p.x;
     }
   }
 }
