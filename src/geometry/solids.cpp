@@ -11,10 +11,10 @@
 #include "geometry/algo/revolve.hpp"
 #include "geometry/geometry.hpp"
 
+#include <pybind11/numpy.h>
+
 #include <cmath>
 #include <numbers>
-
-#include <pybind11/numpy.h>
 #include <vector>
 
 namespace lumora::geometry {
@@ -53,14 +53,8 @@ const rt::Name _triangles("_triangles"), _skip_duplicate_vertices_check("_skip_d
 const rt::Name n_get_vertices_and_faces("_get_vertices_and_faces");
 const rt::Name n_geometry("geometry"), n_graph("graph"), n_base_frame("base_frame");
 
-// Classes made here, for the calls of their own constructors from subclasses.
-struct Classes {
-  PyObject* triangle_assembly_vertices_and_faces = nullptr;
-};
-Classes& classes() {
-  static Classes c;
-  return c;
-}
+// TriangleAssembly._get_vertices_and_faces as declared, to tell when a subclass replaced it.
+PyObject* own_vertices_and_faces = nullptr;
 
 py::object module_global(const rt::Name& name) { return borrow(global(name)); }
 
@@ -89,11 +83,11 @@ auto measure(F&& f) {
   }
 }
 
+// The groups that are solids hide their children.
 [[noreturn]] void no_children(PyObject* self) {
-  const std::string name = Py_TYPE(self)->tp_name;
-  const auto dot = name.rfind('.');
-  rt::raise(PyExc_AttributeError,
-            "'" + (dot == std::string::npos ? name : name.substr(dot + 1)) + "' has no attribute 'children'");
+  static const rt::Name name("__name__");
+  const std::string cls = rt::str(rt::getattr(reinterpret_cast<PyObject*>(Py_TYPE(self)), name));
+  rt::raise(PyExc_AttributeError, "'" + cls + "' has no attribute 'children'");
 }
 
 // The module's rotation_matrix for an axis through the origin, or the one an app put there.
@@ -117,6 +111,14 @@ Mat4 segment_placement(const Segment& s, const Mat4& inner) {
   m(1, 3) = s.start.y;
   m(2, 3) = s.start.z;
   return m;
+}
+
+// The current end points of a line, its end point read first.
+Segment end_first(PyObject* line) {
+  if (Py_TYPE(line) == reinterpret_cast<PyTypeObject*>(state().line)) return line_segment(line);
+  py::object end = rt::getattr(line, names::end_point);
+  py::object start = rt::getattr(line, names::start_point);
+  return {point_coords(start.ptr()), point_coords(end.ptr())};
 }
 
 void log_warning(const char* message) {
@@ -642,7 +644,7 @@ Example:
     });
     c.def("_generate_transformation_matrix", "(self) -> None", [](rt::Args& a) -> py::object {
       PyObject* self = a.ptr(0);
-      const Segment s = line_segment(rt::getattr(self, _line).ptr());
+      const Segment s = end_first(rt::getattr(self, _line).ptr());
       set_transformation(self, segment_placement(s, rotation(kPi / 2, {1, 0, 0})));
       return py::none();
     }, "Constructs the transformation matrix from the definition of the line.");
@@ -1194,7 +1196,7 @@ circumference of a triangle determines the direction of its surface.
       // An app's own _get_vertices_and_faces is honoured; the module's runs in C++ without lists.
       py::object own_method = rt::getattr(reinterpret_cast<PyObject*>(Py_TYPE(self)), n_get_vertices_and_faces);
       mesh::Buffers b;
-      if (own_method.ptr() == classes().triangle_assembly_vertices_and_faces)
+      if (own_method.ptr() == own_vertices_and_faces)
         b = assembly_buffers(self);
       else
         b = buffers_of_lists(method0(self, n_get_vertices_and_faces).ptr());
@@ -1202,7 +1204,7 @@ circumference of a triangle determines the direction of its surface.
       return trimesh_mesh(b.vertices, b.faces, visual);
     });
     py::object cls = c.finish();
-    classes().triangle_assembly_vertices_and_faces = keep(cls.attr("_get_vertices_and_faces"));
+    own_vertices_and_faces = keep(cls.attr("_get_vertices_and_faces"));
   }
 }
 

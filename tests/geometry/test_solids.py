@@ -526,7 +526,7 @@ def test_circular_extrusion_arguments():
         CircularExtrusion("1", Line(Point(0, 0), Point(0, 1)))
     with pytest.raises(TypeError):
         CircularExtrusion(1, Line(Point(0, 0), Point(0, 1)), 0.1)
-    with pytest.raises(AttributeError):
+    with pytest.raises(AttributeError, match="end_point"):
         CircularExtrusion(1, object())
 
 
