@@ -247,7 +247,10 @@ def test_a_partial_sweep_stays_open():
 
 def test_a_full_sweep_closes_around_the_axis():
     m = Profiled()._to_trimesh()
-    assert len(m.vertices) == 60 * len(Profiled.profile) and m.is_watertight is False
+    per = len(Profiled.profile)
+    first, last = set(range(per)), set(range(59 * per, 60 * per))
+    assert len(m.vertices) == 60 * per
+    assert sum(1 for f in m.faces.tolist() if set(f) & first and set(f) & last) == 2 * (per - 1)
     assert trimesh.Trimesh(m.vertices, m.faces).is_winding_consistent
 
 
