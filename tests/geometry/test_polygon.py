@@ -1,0 +1,355 @@
+"""Polygon, Triangle and the polygon helper functions."""
+import math
+
+import pytest
+
+import lumora.geometry as g
+from lumora.geometry import Line, Material, Point, Polygon, Triangle
+
+CCW_SQUARE = [(0, 0), (1, 0), (1, 1), (0, 1)]
+CW_SQUARE = [(0, 0), (0, 1), (1, 1), (1, 0)]
+L_SHAPE = [(0, 0), (2, 0), (2, 1), (1, 1), (1, 2), (0, 2)]
+
+
+def pts(coords):
+    return [Point(*c) for c in coords]
+
+
+def xy(triangles):
+    return [tuple((p.x, p.y) for p in t.profile) for t in triangles]
+
+
+# ---------------------------------------------------------------------------------------------
+# Construction, validation and orientation
+
+
+def test_construction_keeps_the_points_and_options():
+    points = pts(CW_SQUARE)
+    polygon = Polygon(points)
+    assert polygon.points == points and polygon.points is not points
+    assert all(a is b for a, b in zip(polygon.points, points))
+    assert polygon._surface_orientation is False and polygon._skip_duplicate_vertices_check is False
+    assert isinstance(polygon.material, Material) and polygon.material.name == "default-material"
+    assert Polygon(points).material is not polygon.material
+    own = Material("steel")
+    assert Polygon(points, material=own).material is own
+    assert polygon._name == "polygon"
+    with pytest.raises(TypeError):
+        Polygon(points, True)
+
+
+def _dup(text):
+    return f"Duplicate points are not supported ({text})"
+
+
+@pytest.mark.parametrize(
+    "coords, error, message",
+    [
+        ([(0, 0), (1, 0), (1, 1), (0, 0)], ValueError, _dup("Point(0.000e+00, 0.000e+00, 0.000e+00)")),
+        ([(0, 0), (1, 0), (1, 1), (1, 1e-12)], ValueError, _dup("Point(1.000e+00, 0.000e+00, 0.000e+00)")),
+        ([(0, 0), (1, 1), (1, 0), (0, 1)], ValueError,
+         "Constructed polygon has self-intersecting lines, which is not supported."),
+        ([(0, 0), (2, 0), (2, 2), (1, 0), (0, 2)], ValueError,
+         "Constructed polygon has self-intersecting lines, which is not supported."),
+        ([(0, 0), (1, 1), (1, 0), (0, 1), (0, 0)], ValueError, _dup("Point(0.000e+00, 0.000e+00, 0.000e+00)")),
+        ([(0, 0), (1, 0), (2, 0)], ValueError, "All points of the polygon are collinear."),
+        ([(0, 0), (1, 0)], ValueError, "All points of the polygon are collinear."),
+        ([(3, 4)], ValueError, "Start and end point may not coincide"),
+        ([], IndexError, None),
+    ],
+)
+def test_construction_errors(coords, error, message):
+    with pytest.raises(error) as info:
+        Polygon(pts(coords))
+    if message is not None:
+        assert str(info.value) == message
+
+
+def test_accepted_shapes():
+    Polygon(pts([(0, 0), (1, 0), (2, 0), (2, 1)]))  # only points from the third on are tested
+    Polygon(pts([(0, 0, 0), (0, 0, 1), (1, 0, 0)]))  # points differing only in z are distinct
+    raised = Polygon(pts([(0, 0, 0.5), (1, 0, 0.5), (1, 1, 0.5)]))
+    with pytest.raises(ValueError, match="Points should line in x,y-plane"):
+        raised.has_clockwise_circumference()
+
+
+@pytest.mark.parametrize("coords, clockwise", [(CW_SQUARE, True), (CCW_SQUARE, False)])
+def test_orientation_ignores_the_transformation(coords, clockwise):
+    polygon = Polygon(pts(coords))
+    assert polygon.has_clockwise_circumference() is clockwise
+    polygon.translate((5, 5, 0)).mirror((0, 0, 0), (1, 0, 0))
+    assert polygon.has_clockwise_circumference() is clockwise
+    assert [tuple(p) for p in polygon.points] == [(float(x), float(y), 0.0) for x, y in coords]
+
+
+@pytest.mark.parametrize(
+    "ring, result",
+    [([(0, 0), (1, 0), (0, 0)], True), ([(3, 3)], True), (CW_SQUARE + [(0, 0)], True), (CCW_SQUARE + [(0, 0)], False)],
+)
+def test_circumference_is_clockwise(ring, result):
+    assert g.circumference_is_clockwise(pts(ring)) is result
+
+
+@pytest.mark.parametrize(
+    "ring, error, message",
+    [
+        ([(0, 0), (0, 1), (1, 1)], ValueError, "Startpoint is not equal to endpoint"),
+        ([(0, 0), (1, 0, 1e-12), (0, 0)], ValueError, "Points should line in x,y-plane"),
+        ([], IndexError, None),
+    ],
+)
+def test_circumference_is_clockwise_errors(ring, error, message):
+    with pytest.raises(error) as info:
+        g.circumference_is_clockwise(pts(ring))
+    if message:
+        assert str(info.value) == message
+
+
+# ---------------------------------------------------------------------------------------------
+# Triangle
+
+
+@pytest.mark.parametrize(
+    "corners, area, inertia",
+    [
+        ([(0, 0), (4, 0), (1, 3)], 6.0, (3.0, 4.3333)),
+        ([(0, 0), (0, 4), (-3, 1)], 6.0, (4.3333, 3.0)),
+        ([(0, 0), (3, 4), (0, 4)], 6.0, (4.7957, 3.5376)),  # tilted base: the triangle's own values
+        ([(0, 0), (4, 0), (0, 4)], 8.0, (7.1111, 7.1111)),
+        ([(4, 0), (0, 4), (0, 0)], 8.0, (7.1111, 7.1111)),
+        ([(0, 0), (1, 0), (2, 0)], 0.0, (0.0, 0.0)),
+    ],
+)
+def test_triangle_values(corners, area, inertia):
+    t = Triangle(*pts(corners))
+    assert t.area() == pytest.approx(area)
+    assert t.moment_of_inertia == pytest.approx(inertia, abs=5e-5)
+
+
+def test_triangle_centroid_snapshot_and_text():
+    a, b, c = Point(1, 1), Point(1, 1), Point(2, 3)
+    t = Triangle(a, b, c)
+    assert t.profile == [a, b, c] and t.profile[0] is a
+    assert t.vertices == [[1.0, 1.0, 0.0], [1.0, 1.0, 0.0], [2.0, 3.0, 0.0]]
+    assert t.area() == 0.0 and t.centroid == pytest.approx((4 / 3, 5 / 3, 0.0))
+    assert all(math.isnan(v) for v in t.moment_of_inertia)
+    t.profile = pts([(0, 0), (4, 0), (1, 3)])
+    assert t.area() == 6.0 and t.centroid == pytest.approx((4 / 3, 5 / 3, 0.0))  # vertices were read once
+    flat, high = Triangle(*pts([(0, 0), (4, 0), (1, 3)])), Triangle(*pts([(0, 0, 5), (4, 0, 5), (1, 3, 5)]))
+    assert high.area() == flat.area() and high.moment_of_inertia == flat.moment_of_inertia
+    assert high.centroid[2] == 5.0
+    assert repr(Triangle(*pts([(0, 0), (1, 0), (0, 1)]))) == (
+        "<Triangle (Point(0.000e+00, 0.000e+00, 0.000e+00), Point(1.000e+00, 0.000e+00, 0.000e+00), "
+        "Point(0.000e+00, 1.000e+00, 0.000e+00))>"
+    )
+    t.profile = t.profile[:2]
+    with pytest.raises(ValueError, match="not enough values to unpack"):
+        repr(t)
+
+
+# ---------------------------------------------------------------------------------------------
+# Ear clipping
+
+
+@pytest.mark.parametrize(
+    "coords, triangles",
+    [
+        (CCW_SQUARE, [((0, 1), (0, 0), (1, 0)), ((1, 0), (1, 1), (0, 1))]),
+        (CW_SQUARE, [((0, 0), (1, 0), (1, 1)), ((1, 1), (0, 1), (0, 0))]),
+        ([(0, 0), (1, 0), (0, 1)], [((0, 0), (1, 0), (0, 1))]),
+        ([(0, 0), (0, 1), (1, 0)], [((1, 0), (0, 1), (0, 0))]),
+        (L_SHAPE, [((0, 0), (2, 0), (2, 1)), ((0, 0), (2, 1), (1, 1)), ((0, 2), (0, 0), (1, 1)),
+                   ((1, 1), (1, 2), (0, 2))]),
+        ([(1, 0), (2, 0), (1, 1), (0, 0)], [((0, 0), (1, 0), (2, 0)), ((2, 0), (1, 1), (0, 0))]),
+    ],
+)
+def test_ear_order(coords, triangles):
+    polygon = Polygon(pts(coords))
+    result = polygon._triangulate_by_earclipping()
+    assert xy(result) == [tuple((float(x), float(y)) for x, y in t) for t in triangles]
+    assert all(p in map(id, polygon.points) for t in result for p in map(id, t.profile))
+    assert xy(polygon._triangles()) == xy(result)
+
+
+def test_convex_polygon_is_a_fan_around_its_last_point():
+    n = 8
+    corners = [Point(math.cos(2 * math.pi * k / n), math.sin(2 * math.pi * k / n)) for k in range(n)]
+    triangles = Polygon(corners)._triangles()
+    expected = [(corners[-1], corners[k], corners[k + 1]) for k in range(n - 3)] + [tuple(corners[-3:])]
+    assert [tuple(t.profile) for t in triangles] == [tuple(e) for e in expected]
+
+
+def corners_of(polygon):
+    index = {id(p): k for k, p in enumerate(polygon.points)}
+    return [[index[id(p)] for p in t.profile] for t in polygon._triangles()]
+
+
+@pytest.mark.parametrize("unit", [1e-3, 1e-5])
+def test_small_shapes_triangulate_like_their_drawing(unit):
+    # A profile drawn in millimetres, given in metres (and smaller): the same ears in the same order.
+    drawing = [(0, 0), (6, 0), (6, 1), (3.5, 1), (3.5, 5), (6, 5), (6, 6), (0, 6), (0, 5), (2.5, 5),
+               (2.5, 1), (0, 1)]
+    big = Polygon(pts(drawing))
+    small = Polygon([Point(x * unit, y * unit) for x, y in drawing])
+    assert corners_of(small) == corners_of(big)
+    assert small.cross_sectional_area == pytest.approx(big.cross_sectional_area * unit**2)
+
+
+@pytest.mark.parametrize(
+    "point, inside",
+    [((0, 0), False), ((1, 0), False), ((0, 1), False), ((0.5, 0.5), False), ((0, 0.5), False),
+     ((1 / 3, 1 / 3), True), ((0.5, 0), True)],
+)
+def test_in_triangle(point, inside):
+    assert Polygon._in_triangle(Point(0, 0), Point(1, 0), Point(0, 1), Point(*point)) is inside
+
+
+def test_geometric_tests_on_the_class():
+    p1, p2, p3 = Point(0, 0), Point(1, 0), Point(0, 1)
+    assert Polygon._convex_angle_when_ccw(Point(0, 0), Point(1, 0), Point(2, 0)) is True
+    assert not any(Polygon._in_triangle(Point(0, 0), Point(1, 0), Point(2, 0), Point(*q))
+                   for q in [(0.5, 0), (1, 1), (1.5, 0)])
+    for q in [(0, 0), (0.5, 0), (0.5, 0.5), (0, 0.5)]:
+        assert Polygon._on_triangle(p1, p2, p3, Point(*q)) is True
+    assert Polygon._on_triangle(p1, p2, p3, Point(1 / 3, 1 / 3)) is False
+    assert Polygon._is_simple(pts(CCW_SQUARE)) is True
+    assert Polygon._is_simple(pts([(0, 0), (1, 1), (1, 0), (0, 1)])) is False
+
+
+def test_get_ear():
+    polygon = Polygon(pts(CCW_SQUARE))
+    circumference = list(polygon.points)
+    ear, rest = polygon._get_ear(circumference)
+    assert circumference == polygon.points and len(rest) == 3
+    assert ear.profile == [circumference[3], circumference[0], circumference[1]]
+    last, empty = polygon._get_ear(rest)
+    assert empty == [] and last.profile == rest
+    with pytest.raises(ValueError, match="Circumference should be counter clockwise"):
+        polygon._get_ear(list(reversed(circumference)))
+    with pytest.raises(IndexError):
+        polygon._get_ear([])
+
+
+def test_replaced_geometric_tests_are_used():
+    class Lenient(Polygon):
+        @staticmethod
+        def _on_triangle(p1, p2, p3, p):
+            return False
+
+    # The L-shape's first candidate is blocked only by the reflex corner on its edge.
+    first = Lenient(pts(L_SHAPE))._triangles()[0]
+    assert [(p.x, p.y) for p in first.profile] == [(0.0, 2.0), (0.0, 0.0), (2.0, 0.0)]
+
+
+def test_triangulation_errors():
+    with pytest.raises(ValueError, match="Points should line in x,y-plane"):
+        Polygon(pts([(0, 0, 0.5), (1, 0, 0.5), (1, 1, 0.5)]))._triangles()
+    polygon = Polygon(pts(CCW_SQUARE))
+    polygon.points = pts([(0, 0), (1, 0), (2, 0), (3, 0)])  # no longer checked: a ring of no area
+    with pytest.raises(ValueError, match="Circumference should be counter clockwise"):
+        polygon._triangles()
+
+
+# ---------------------------------------------------------------------------------------------
+# Mesh output
+
+
+@pytest.mark.parametrize(
+    "coords, options, vertices, faces",
+    [
+        (CCW_SQUARE, {}, [[0, 1, 0], [0, 0, 0], [1, 0, 0], [1, 1, 0]], [[0, 1, 2], [2, 3, 0]]),
+        (CCW_SQUARE, {"surface_orientation": True}, [[0, 1, 0], [0, 0, 0], [1, 0, 0], [1, 1, 0]],
+         [[2, 1, 0], [0, 3, 2]]),
+        (CCW_SQUARE, {"skip_duplicate_vertices_check": True},
+         [[0, 1, 0], [0, 0, 0], [1, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]], [[0, 1, 2], [3, 4, 5]]),
+        (CW_SQUARE, {}, [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]], [[0, 1, 2], [2, 3, 0]]),
+        (CW_SQUARE, {"surface_orientation": True}, [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]],
+         [[0, 1, 2], [2, 3, 0]]),
+    ],
+)
+def test_vertices_and_faces(coords, options, vertices, faces):
+    polygon = Polygon(pts(coords), **options)
+    assert polygon._triangle_vertices_and_faces() == (vertices, faces)
+    mesh = polygon.translate((3, 0, 0))._to_trimesh()
+    assert mesh.vertices.tolist() == vertices and mesh.faces.tolist() == faces
+
+
+def test_get_vertices_faces_and_add_point():
+    triangles = Polygon(pts(CCW_SQUARE))._triangles()
+    assert g.get_vertices_faces(triangles) == Polygon(pts(CCW_SQUARE))._triangle_vertices_and_faces()
+    assert g.get_vertices_faces([triangles[0], triangles[0]])[1] == [[0, 1, 2], [0, 1, 2]]
+    a, b = Point(0, 0), Point(1, 1)
+    assert g.add_point([], a) == ([a], 0)
+    given = [a, b]
+    found, index = g.add_point(given, Point(1, 1 + 1e-12))
+    assert index == 1 and found[1] is b and found is not given and given == [a, b]
+    assert g.add_point([a], b) == ([a, b], 1)
+
+
+# ---------------------------------------------------------------------------------------------
+# Section properties: the exact second moments about the centroidal axes
+
+
+@pytest.mark.parametrize(
+    "coords, area, centroid, inertia",
+    [
+        ([(0, 0), (2, 0), (2, 2), (0, 2)], 4.0, (1.0, 1.0), (4 / 3, 4 / 3)),
+        ([(0, 0), (3, 0), (3, 1), (0, 1)], 3.0, (1.5, 0.5), (0.25, 2.25)),
+        ([(0, 0), (0, 1), (3, 1), (3, 0)], 3.0, (1.5, 0.5), (0.25, 2.25)),
+        ([(0, 0), (3, 4), (0, 4)], 6.0, (1.0, 8 / 3), (16 / 3, 3.0)),
+        ([(0, 0), (3, 0), (4, 2), (1, 2)], 6.0, (2.0, 1.0), (2.0, 5.0)),
+        ([(0, 0), (4, 0), (4, 1), (1, 1), (1, 3), (0, 3)], 6.0, (1.5, 1.0), (4.0, 8.5)),
+        ([(1, 0), (2, 0), (1, 1), (0, 0)], 1.0, (1.0, 1 / 3), (1 / 18, 1 / 6)),  # a straight corner
+    ],
+)
+def test_section_properties(coords, area, centroid, inertia):
+    for order in (coords, coords[2:] + coords[:2], coords[::-1]):
+        polygon = Polygon(pts(order)).translate((10, 10, 0))
+        assert polygon.cross_sectional_area == pytest.approx(area)
+        assert polygon.centroid == pytest.approx(centroid)
+        assert polygon.moment_of_inertia == pytest.approx(inertia)
+
+
+def test_section_property_failures():
+    raised = Polygon(pts([(0, 0, 0.5), (2, 0, 0.5), (2, 2, 0.5)]))
+    for name in ("cross_sectional_area", "centroid", "moment_of_inertia"):
+        with pytest.raises(ValueError, match="Points should line in x,y-plane"):
+            getattr(raised, name)
+    polygon = Polygon(pts(CCW_SQUARE))
+    polygon.points = pts([(0, 0), (1, 0)])  # no triangles at all
+    assert polygon.cross_sectional_area == 0 and isinstance(polygon.cross_sectional_area, int)
+    with pytest.raises(ZeroDivisionError):
+        polygon.centroid
+    with pytest.raises(AttributeError):
+        polygon.centroid = (0, 0)
+
+
+# ---------------------------------------------------------------------------------------------
+# Extrusion
+
+
+def test_extrude():
+    polygon = Polygon(pts(CW_SQUARE), material=Material("own")).translate((4, 4, 0))
+    line = Line((0, 0, 0), (0, 0, 1))
+    solid = polygon.extrude(line, profile_rotation=30)
+    assert isinstance(solid, g.Extrusion)
+    assert [tuple(p) for p in solid._profile] == [(0.0, 0.0, 0.0), (0.0, 1.0, 0.0), (1.0, 1.0, 0.0),
+                                                   (1.0, 0.0, 0.0), (0.0, 0.0, 0.0)]
+    assert solid._profile[0] is solid._profile[-1]
+    assert solid._profile_rotation == 30.0 and isinstance(solid._profile_rotation, float)
+    assert solid._material.name == "default-material"
+    assert polygon.extrude(line)._profile_rotation == 0.0
+
+
+@pytest.mark.parametrize(
+    "coords, message",
+    [
+        (CCW_SQUARE, "Polygon must be defined in clockwise direction to support extrusion."),
+        ([(0, 0, 0.5), (0, 1, 0.5), (1, 1, 0.5)], "Points should line in x,y-plane"),
+    ],
+)
+def test_extrude_errors(coords, message):
+    with pytest.raises(ValueError, match=message):
+        Polygon(pts(coords)).extrude(Line((0, 0, 0), (0, 0, 1)))
+    with pytest.raises(TypeError):
+        Polygon(pts(coords)).extrude(Line((0, 0, 0), (0, 0, 1)), profile_rotation="30")
