@@ -1,7 +1,8 @@
 """GLB export and OBJ reading against trimesh used directly (ratios, one run).
 
-`_GLTF.to_gltf` of 1,000 and 10,000 mixed objects against building the same scene (the same
-meshes, materials, nodes, transforms and extras) with trimesh and exporting it; and reading a
+`_GLTF.to_gltf` of 1,000 and 10,000 mixed objects (spheres, cones, circular extrusions, meshes,
+line revolves, groups, square beams and triangle assemblies) against building the same scene (the
+same meshes, materials, nodes, transforms and extras) with trimesh and exporting it; and reading a
 1,000,000-face OBJ into a mesh against `trimesh.load` of the same file.
 """
 import math
@@ -17,12 +18,20 @@ from trimesh.exchange.gltf import export_glb
 from trimesh.visual import TextureVisuals
 from trimesh.visual.material import PBRMaterial
 
-from lumora.geometry import CircularExtrusion, Cone, Group, Line, LineRevolve, Point, Sphere, Vector, _GLTF, _Mesh
+from lumora.geometry import (CircularExtrusion, Cone, Group, Line, LineRevolve, Point, Sphere, SquareBeam, Triangle,
+                             TriangleAssembly, Vector, _GLTF, _Mesh)
 
 BOX_VERTICES = [[x, y, z] for x in (0.0, 1.0) for y in (0.0, 1.0) for z in (0.0, 1.0)]
 BOX_FACES = [[0, 1, 3], [0, 3, 2], [4, 6, 7], [4, 7, 5], [0, 4, 5], [0, 5, 1],
              [2, 3, 7], [2, 7, 6], [0, 2, 6], [0, 6, 4], [1, 5, 7], [1, 7, 3]]
 Z_TO_Y = trimesh.geometry.align_vectors([0, 0, 1], [0, 1, 0])
+KINDS = 8
+# The caps and the side wall of a 1 x 1 x 1 square beam, in the extrusion's own frame.
+CAP_VERTICES = [[-0.5, 0.5, 0.0], [-0.5, -0.5, 0.0], [0.5, -0.5, 0.0], [0.5, 0.5, 0.0]]
+BOTTOM_FACES, TOP_FACES = [[2, 1, 0], [0, 3, 2]], [[0, 1, 2], [2, 3, 0]]
+WALL_VERTICES = [[0.5, 0.5, 0.0], [-0.5, 0.5, 0.0], [0.5, 0.5, 1.0], [-0.5, 0.5, 1.0], [0.5, -0.5, 0.0],
+                 [0.5, -0.5, 1.0], [-0.5, -0.5, 0.0], [-0.5, -0.5, 1.0]]
+WALL_FACES = [[0, 1, 2], [2, 1, 3], [4, 0, 5], [5, 0, 2], [6, 4, 7], [7, 4, 5], [1, 6, 3], [3, 6, 7]]
 
 
 def report(name, kit_seconds, other_seconds, other):
@@ -49,7 +58,7 @@ def translation(x, y, z):
 def kit_objects(count):
     objects = []
     for i in range(count):
-        kind, x = i % 6, float(i)
+        kind, x = i % KINDS, float(i)
         if kind == 0:
             objects.append(Sphere(Point(x, 0, 0), 0.5, 8, 8))
         elif kind == 1:
@@ -60,9 +69,14 @@ def kit_objects(count):
             objects.append(_Mesh(BOX_VERTICES, BOX_FACES).translate((x, 3, 0)))
         elif kind == 4:
             objects.append(LineRevolve(Line(Point(1, 0), Point(2, 1))).translate((x, 4, 0)))
-        else:
+        elif kind == 5:
             objects.append(Group([_Mesh(BOX_VERTICES, BOX_FACES), Sphere(Point(0, 0, 1), 0.3, 6, 6)])
                            .translate((x, 5, 0)))
+        elif kind == 6:
+            objects.append(SquareBeam(1, 1, 1).translate((x, 6, 0)))
+        else:
+            triangles = [Triangle(*(Point(*BOX_VERTICES[k]) for k in face)) for face in BOX_FACES]
+            objects.append(TriangleAssembly(triangles).translate((x, 7, 0)))
     return objects
 
 
@@ -92,7 +106,7 @@ def revolved(profile):
 def trimesh_glb(count):
     scene = trimesh.Scene(base_frame=uuid.uuid4().hex)
     for i in range(count):
-        kind, x = i % 6, float(i)
+        kind, x = i % KINDS, float(i)
         if kind == 0:
             mesh = trimesh.creation.uv_sphere(0.5, (8.0, 8.0))
             mesh.visual = visual()
@@ -112,13 +126,25 @@ def trimesh_glb(count):
                 "mesh", translation(x, 3, 0))
         elif kind == 4:
             add(scene, revolved([[1.0, 0.0], [2.0, 1.0]]), "line-revolve", translation(x, 4, 0))
-        else:
+        elif kind == 5:
             group = frame(scene, "group", translation(x, 5, 0))
             add(scene, trimesh.Trimesh(vertices=BOX_VERTICES, faces=BOX_FACES, visual=visual(), process=False),
                 "mesh", np.identity(4), group)
             sphere = trimesh.creation.uv_sphere(0.3, (6.0, 6.0))
             sphere.visual = visual()
             add(scene, sphere, "sphere", translation(0, 0, 1), group)
+        elif kind == 6:
+            beam = frame(scene, "rectangular-extrusion", translation(x, 6, -0.5))
+            for name, vertices, faces, matrix in (
+                ("polygon", CAP_VERTICES, BOTTOM_FACES, np.identity(4)),
+                ("assembly", WALL_VERTICES, WALL_FACES, np.identity(4)),
+                ("polygon", CAP_VERTICES, TOP_FACES, translation(0, 0, 1)),
+            ):
+                add(scene, trimesh.Trimesh(vertices=vertices, faces=faces, visual=visual(), process=False), name,
+                    matrix, beam)
+        else:
+            add(scene, trimesh.Trimesh(vertices=BOX_VERTICES, faces=BOX_FACES, visual=visual(), process=False),
+                "assembly", translation(x, 7, 0))
     return export_glb(scene)
 
 
