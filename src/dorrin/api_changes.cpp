@@ -51,7 +51,7 @@ const char* kNoPermission = ", or you do not have permission";
 void check_blacklist(py::handle params, const char* error) {
   for (py::handle key : py::iter(parametrization("_PARAMS_BLACKLIST"))) {
     py::object value = params.attr("get")(key);
-    if (PyObject_IsTrue(value.ptr()) == 1)
+    if (rt::truth(value.ptr()))
       raise_error(error, "Not allowed to use '" + text(key) + "' as param on an entity.");
     if (PyErr_Occurred()) rt::throw_current();
   }
@@ -86,7 +86,7 @@ void declare_api_changes(rt::ClassBuilder& c) {
           py::handle api = a[0], params = a[4], privileged = a[5], kwargs = a[6];
           const std::string parent_id = path_id(a[1], "entity id");
           py::object serialize = parametrization("_serialize_params");
-          const bool has_params = PyObject_IsTrue(params.ptr()) == 1;
+          const bool has_params = rt::truth(params.ptr());
           if (PyErr_Occurred()) rt::throw_current();
           if (has_params) check_blacklist(params, "EntityCreateError");
           py::dict body;
@@ -94,7 +94,7 @@ void declare_api_changes(rt::ClassBuilder& c) {
           body["entity_type"] = rt::getattr(api, n_request_entity_type_id)(a[2]);
           body["properties"] = has_params ? serialize(params) : serialize(py::dict());
           py::object filename = item_or_none(kwargs, "filename");
-          if (PyObject_IsTrue(filename.ptr()) == 1) body["filename"] = filename;
+          if (rt::truth(filename.ptr())) body["filename"] = filename;
           if (PyErr_Occurred()) rt::throw_current();
           const std::string path = "entities/" + parent_id + "/entities/";
           py::object response = send(api, "post", path, privileged_query(privileged), body);

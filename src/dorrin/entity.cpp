@@ -61,7 +61,7 @@ py::dict request_kwargs(py::handle entity_id, py::handle include_params, py::han
 py::object resolve_chain(py::handle self, py::handle include_params) {
   py::object resolved = rt::getattr(self, n_resolved);
   if (!resolved.is_none()) {
-    const bool wants_params = PyObject_IsTrue(include_params.ptr()) == 1;
+    const bool wants_params = rt::truth(include_params.ptr());
     if (!(wants_params && rt::getattr(resolved, n_last_saved_params).is_none())) return resolved;
   }
   py::object api = rt::getattr(self, n_api);

@@ -13,11 +13,7 @@ const rt::Name n_short_arc("_short_arc"), n_n_segments("_n_segments");
 const rt::Name n_ArcRevolve("ArcRevolve"), n_trimesh("trimesh"), n_rotation_angle("rotation_angle");
 const rt::Name n_material("material");
 
-bool truth(PyObject* v) {
-  const int t = PyObject_IsTrue(v);
-  if (t < 0) rt::throw_current();
-  return t != 0;
-}
+using rt::truth;
 
 struct Stored {
   Vec3 centre, start, end;
@@ -146,7 +142,7 @@ void declare_arc(rt::Module& m) {
     return points_of(shape::discretize_arc(s.centre, s.start, s.end, short_arc, num, transformation_of(self)));
   }, "Returns a discrete representation of the arc, as a list of Point objects.\n\n"
      ":param num: Number of discrete points, must be larger than 1.\n");
-  c.def("revolve", "(self, *, rotation_angle: float = None, material: Material = None, **kwargs) -> 'ArcRevolve'",
+  c.def("revolve", "(self, *, rotation_angle: float = None, material: Material = None, **kwargs: Any) -> 'ArcRevolve'",
         [](rt::Args& a) -> py::object {
     PyObject* self = a.ptr(0);
     if (truth(rt::getattr(self, n_short_arc).ptr())) {

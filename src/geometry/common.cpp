@@ -152,8 +152,13 @@ py::object new_matrix(const Mat4& m) {
 
 Mat4 read_matrix(PyObject* array) {
   using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
-  Array a = Array::ensure(array);
-  if (!a) rt::throw_current();
+  // numpy's own conversion, so that a value it cannot convert raises numpy's error.
+  Array a = Array::check_(array)
+                ? py::reinterpret_borrow<Array>(array)
+                : py::reinterpret_steal<Array>(
+                      py::module_::import("numpy")
+                          .attr("ascontiguousarray")(py::handle(array), "float64")
+                          .release());
   if (a.ndim() != 2 || a.shape(0) != 4 || a.shape(1) != 4)
     rt::raise(PyExc_ValueError, "a transformation must be a 4x4 matrix");
   Mat4 m;

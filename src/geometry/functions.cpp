@@ -99,11 +99,7 @@ py::object array3(double a, double b, double c) {
   return new_array(v, 3);
 }
 
-bool truth(PyObject* v) {
-  const int t = PyObject_IsTrue(v);
-  if (t < 0) rt::throw_current();
-  return t != 0;
-}
+using rt::truth;
 
 void warn_deprecated(const char* name, const char* replacement) {
   rt::warn(PyExc_DeprecationWarning,

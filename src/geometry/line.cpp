@@ -18,11 +18,7 @@ py::object optional_point(const std::optional<algo::Point2>& p) {
   return p ? point2(*p) : py::none();
 }
 
-bool truth(PyObject* v) {
-  const int t = PyObject_IsTrue(v);
-  if (t < 0) rt::throw_current();
-  return t != 0;
-}
+using rt::truth;
 
 // The value a bound test returns: true, false, or the `inclusive` argument itself.
 py::object bound_result(algo::Bound b, PyObject* inclusive) {

@@ -44,11 +44,7 @@ Own& own() {
   return o;
 }
 
-bool truth(PyObject* v) {
-  const int t = PyObject_IsTrue(v);
-  if (t < 0) rt::throw_current();
-  return t != 0;
-}
+using rt::truth;
 
 py::object call_method(PyObject* obj, const rt::Name& name) {
   return steal(PyObject_CallMethodNoArgs(obj, name.ptr()));

@@ -24,11 +24,7 @@ Own& own() {
   return o;
 }
 
-bool truth(PyObject* v) {
-  const int t = PyObject_IsTrue(v);
-  if (t < 0) rt::throw_current();
-  return t != 0;
-}
+using rt::truth;
 
 // The three coordinates of a stored element: a Point's, or the items it iterates.
 Vec3 element_coords(PyObject* item) {

@@ -64,11 +64,7 @@ py::object method0(PyObject* obj, const rt::Name& name) {
   return steal(PyObject_CallMethodNoArgs(obj, name.ptr()));
 }
 
-bool truth(PyObject* v) {
-  const int t = PyObject_IsTrue(v);
-  if (t < 0) rt::throw_current();
-  return t != 0;
-}
+using rt::truth;
 
 [[noreturn]] void raise_measure(const rev::MeasureError& e) {
   rt::raise(e.kind == rev::MeasureError::Kind::value ? PyExc_ValueError : PyExc_NotImplementedError, e.what());
@@ -199,7 +195,7 @@ double rotation_angle_of(PyObject* self) { return rt::as_double(rt::getattr(self
 
 void declare_revolve(rt::Module& m) {
   rt::ClassBuilder c(m, "Revolve", "TransformableObject, ABC", "Abstract base class of a revolved object.");
-  c.def("__init__", "(self, *args, rotation_angle: float = None, material: Material = None, **kwargs)",
+  c.def("__init__", "(self, *args: Any, rotation_angle: float = None, material: Material = None, **kwargs: Any)",
         [](rt::Args& a) -> py::object {
     init_revolve(a.ptr(0), a.ptr(2), a.ptr(3));
     return py::none();
@@ -246,7 +242,7 @@ Example:
    line = Line(Point(1, 1, 0), Point(3, 2, 0))
    line_rev = LineRevolve(line)
 )");
-  c.def("__init__", "(self, line: Line, *args, material: Material = None, **kwargs)", [](rt::Args& a) -> py::object {
+  c.def("__init__", "(self, line: Line, *args: Any, material: Material = None, **kwargs: Any)", [](rt::Args& a) -> py::object {
     PyObject* self = a.ptr(0);
     PyObject* line = a.ptr(1);
     for (const rt::Name* end : {&names::start_point, &names::end_point}) {
@@ -295,7 +291,7 @@ void declare_arc_revolve(rt::Module& m) {
   rt::ClassBuilder c(m, "ArcRevolve", "Revolve",
                      "Returns a revolved object of an arc around the global y-axis.\n\n"
                      "A partial revolution is made by a rotation_angle smaller than 2pi, e.g. pi/3.\n");
-  c.def("__init__", "(self, arc: Arc, *args, rotation_angle: float = None, material: Material = None, **kwargs)",
+  c.def("__init__", "(self, arc: Arc, *args: Any, rotation_angle: float = None, material: Material = None, **kwargs: Any)",
         [](rt::Args& a) -> py::object {
     PyObject* self = a.ptr(0);
     init_revolve(self, a.ptr(3), a.ptr(4));

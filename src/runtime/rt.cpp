@@ -38,6 +38,12 @@ void setattr(py::handle obj, const Name& name, py::handle value) {
   if (PyObject_SetAttr(obj.ptr(), name.ptr(), value.ptr()) < 0) throw_current();
 }
 
+bool truth(py::handle value) {
+  const int t = PyObject_IsTrue(value.ptr());
+  if (t < 0) throw_current();
+  return t != 0;
+}
+
 double as_double(py::handle value) {
   PyObject* v = value.ptr();
   if (PyFloat_CheckExact(v)) return PyFloat_AS_DOUBLE(v);

@@ -54,6 +54,9 @@ class Name {
 py::object getattr(py::handle obj, const Name& name);
 void setattr(py::handle obj, const Name& name, py::handle value);
 
+// Python truth value; an error raised by __bool__/__len__ propagates.
+bool truth(py::handle value);
+
 // Float conversion with the semantics of a float-typed argument.
 double as_double(py::handle value);
 

@@ -437,3 +437,11 @@ def test_base_versions_of_the_abstract_members_raise_without_a_message():
         with pytest.raises(NotImplementedError) as info:
             read()
         assert info.value.args == ()
+
+
+@pytest.mark.parametrize("bad, error", [("abc", ValueError), (object(), TypeError)])
+def test_unconvertible_matrix_raises_numpys_error(bad, error):
+    line = Line(Point(0, 0), Point(1, 1))
+    line._transformation = bad
+    with pytest.raises(error):
+        line.translate([1, 0, 0])

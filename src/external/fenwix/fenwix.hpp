@@ -55,7 +55,7 @@ std::uint64_t size_limit(rt::Args& a);
 // Python's str() of a value as UTF-8.
 std::string text(py::handle value);
 // The truth value of a flag argument; an error of its __bool__ propagates.
-bool truth(py::handle value);
+using rt::truth;
 // `logger.error(message)` through the module's logger, looked up at call time.
 void log_error(rt::Args& a, const std::string& message);
 // GETs a map result's document (plain headers, within the size limit) as text.

@@ -51,11 +51,6 @@ std::uint64_t size_limit(rt::Args& a) {
 
 std::string text(py::handle value) { return py::str(value).cast<std::string>(); }
 
-bool truth(py::handle value) {
-  const int r = PyObject_IsTrue(value.ptr());
-  if (r < 0) rt::throw_current();
-  return r == 1;
-}
 
 void log_error(rt::Args& a, const std::string& message) {
   a.global("logger").attr("error")(message);
