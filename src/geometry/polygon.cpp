@@ -227,7 +227,8 @@ py::object get_ear_by_tests(PyObject* self, PyObject* circumference) {
 
 // The driver with the polygon's own (possibly replaced) ear step.
 py::object triangulate_by_steps(PyObject* self) {
-  py::list circumference = py::list(rt::getattr(self, n_points));
+  // A copy: the polygon's own list stays as it is.
+  py::list circumference(steal(PySequence_List(rt::getattr(self, n_points).ptr())));
   if (truth(call_method(self, n_has_clockwise).ptr()) && PyList_Reverse(circumference.ptr()) < 0)
     rt::throw_current();
   py::list result;

@@ -239,6 +239,11 @@ def test_replaced_geometric_tests_are_used():
     # The L-shape's first candidate is blocked only by the reflex corner on its edge.
     first = Lenient(pts(L_SHAPE))._triangles()[0]
     assert [(p.x, p.y) for p in first.profile] == [(0.0, 2.0), (0.0, 0.0), (2.0, 0.0)]
+    # A clockwise polygon is cut from a reversed copy; its own point list keeps its order.
+    points = pts(CW_SQUARE)
+    polygon = Lenient(points)
+    assert xy(polygon._triangles()) == [((0, 0), (1, 0), (1, 1)), ((1, 1), (0, 1), (0, 0))]
+    assert polygon.points == points and all(a is b for a, b in zip(polygon.points, points))
 
 
 def test_triangulation_errors():
