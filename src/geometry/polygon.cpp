@@ -271,10 +271,9 @@ shape::Section section_of(PyObject* self) {
   s.cy = y / s.area;
   for (size_t k = 0; k < corners.size(); ++k) {
     const auto& p = corners[k];
-    const double y1 = p[0].y - s.cy, y2 = p[1].y - s.cy, y3 = p[2].y - s.cy;
-    const double x1 = p[0].x - s.cx, x2 = p[1].x - s.cx, x3 = p[2].x - s.cx;
-    s.ix += areas[k] / 6 * (y1 * y1 + y2 * y2 + y3 * y3 + y1 * y2 + y2 * y3 + y3 * y1);
-    s.iy += areas[k] / 6 * (x1 * x1 + x2 * x2 + x3 * x3 + x1 * x2 + x2 * x3 + x3 * x1);
+    const auto [ix, iy] = shape::triangle_second_moments(p[0], p[1], p[2], areas[k], s.cx, s.cy);
+    s.ix += ix;
+    s.iy += iy;
   }
   return s;
 }

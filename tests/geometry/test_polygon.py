@@ -315,6 +315,17 @@ def test_section_properties(coords, area, centroid, inertia):
         assert polygon.moment_of_inertia == pytest.approx(inertia)
 
 
+def test_section_properties_of_a_replaced_triangulation():
+    class Turned(Polygon):
+        def _triangles(self):
+            return [Triangle(t.profile[1], t.profile[2], t.profile[0]) for t in super()._triangles()]
+
+    polygon = Turned(pts([(0, 0), (3, 0), (4, 2), (1, 2)]))
+    assert polygon.cross_sectional_area == pytest.approx(6.0)
+    assert polygon.centroid == pytest.approx((2.0, 1.0))
+    assert polygon.moment_of_inertia == pytest.approx((2.0, 5.0))
+
+
 def test_section_property_failures():
     raised = Polygon(pts([(0, 0, 0.5), (2, 0, 0.5), (2, 2, 0.5)]))
     for name in ("cross_sectional_area", "centroid", "moment_of_inertia"):

@@ -13,14 +13,6 @@ namespace {
 
 using algo::Segment;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// An upper bound of |v - w| for any w close to v within (rel, abs).
-double slack(double v, double rel, double abs) {
-  if (!(rel < 0.5)) return kInf;
-  return std::max(abs, rel * std::fabs(v) / (1.0 - rel)) * (1.0 + 1e-9) + 1e-300;
-}
-
 // Whether the bounding boxes of two edges touch, as the segment intersection tests it.
 bool boxes_meet(const Segment& a, const Segment& b) {
   const auto lo = [](double u, double v) { return std::min(u, v); };
@@ -50,7 +42,7 @@ std::size_t first_duplicate_point(const Points& pts, const Tol& tol) {
   std::size_t best = pts.size();
   for (std::size_t a = 0; a < order.size(); ++a) {
     const double xa = order[a].first;
-    const double w = slack(xa, tol.package.rel, tol.package.abs);
+    const double w = close_window(xa, tol.package.rel, tol.package.abs);
     for (std::size_t b = a + 1; b < order.size(); ++b) {
       const double xb = order[b].first;
       if (!(xb == xa || xb - xa <= w)) break;
@@ -173,6 +165,15 @@ std::pair<double, double> triangle_moment_of_inertia(const P3& p1, const P3& p2,
   return {i_base * cos2 + i_perp * sin2, i_base * sin2 + i_perp * cos2};
 }
 
+std::pair<double, double> triangle_second_moments(const P3& a, const P3& b, const P3& c,
+                                                  double area, double cx, double cy) {
+  // The integral of y^2 over a triangle is A/6 (y1^2 + y2^2 + y3^2 + y1 y2 + y2 y3 + y3 y1).
+  const double y1 = a.y - cy, y2 = b.y - cy, y3 = c.y - cy;
+  const double x1 = a.x - cx, x2 = b.x - cx, x3 = c.x - cx;
+  return {area / 6 * (y1 * y1 + y2 * y2 + y3 * y3 + y1 * y2 + y2 * y3 + y3 * y1),
+          area / 6 * (x1 * x1 + x2 * x2 + x3 * x3 + x1 * x2 + x2 * x3 + x3 * x1)};
+}
+
 Section section_properties(const Points& pts, const Tol& tol) {
   const std::vector<Triangle3> tris = triangulate(pts, tol);
   Section s;
@@ -192,16 +193,11 @@ Section section_properties(const Points& pts, const Tol& tol) {
   s.has_centroid = true;
   s.cx = x / s.area;
   s.cy = y / s.area;
-  // Second moments of each triangle about the polygon's centroid, exactly:
-  // the integral of y^2 over a triangle is A/6 (y1^2 + y2^2 + y3^2 + y1 y2 + y2 y3 + y3 y1).
   for (std::size_t k = 0; k < tris.size(); ++k) {
-    const P3& a = pts[tris[k][0]];
-    const P3& b = pts[tris[k][1]];
-    const P3& c = pts[tris[k][2]];
-    const double y1 = a.y - s.cy, y2 = b.y - s.cy, y3 = c.y - s.cy;
-    const double x1 = a.x - s.cx, x2 = b.x - s.cx, x3 = c.x - s.cx;
-    s.ix += areas[k] / 6 * (y1 * y1 + y2 * y2 + y3 * y3 + y1 * y2 + y2 * y3 + y3 * y1);
-    s.iy += areas[k] / 6 * (x1 * x1 + x2 * x2 + x3 * x3 + x1 * x2 + x2 * x3 + x3 * x1);
+    const auto [ix, iy] = triangle_second_moments(pts[tris[k][0]], pts[tris[k][1]], pts[tris[k][2]],
+                                                  areas[k], s.cx, s.cy);
+    s.ix += ix;
+    s.iy += iy;
   }
   return s;
 }

@@ -33,6 +33,11 @@ P3 triangle_centroid(const P3& a, const P3& b, const P3& c);
 std::pair<double, double> triangle_moment_of_inertia(const P3& a, const P3& b, const P3& c,
                                                      double area);
 
+// The exact second moments of the triangle (a, b, c) of the given area about the axes
+// through (cx, cy) parallel to x and y.
+std::pair<double, double> triangle_second_moments(const P3& a, const P3& b, const P3& c,
+                                                  double area, double cx, double cy);
+
 // Area, centroid and second moments of a polygon, summed over its ear-clipping
 // triangles. The moments are the exact ones about the centroidal axes parallel to x
 // and y, whatever the vertex order.

@@ -32,13 +32,6 @@ double max_abs(const P3& p) {
   return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
 }
 
-// An upper bound of |v - w| for any w close to v (rel, abs); used for search windows.
-double slack(double v, double rel, double abs) {
-  if (!(rel < 0.5)) return kInf;
-  const double r = std::max(abs, rel * std::fabs(v) / (1.0 - rel));
-  return r * (1.0 + 1e-9) + 1e-300;
-}
-
 [[noreturn]] void coincide() {
   throw std::invalid_argument("Start and end point may not coincide");
 }
@@ -129,7 +122,7 @@ std::vector<Hit> hits(const Path& path, const P3& q) {
   const Tol& tol = path.tol();
   const double len = path.max_pair_length();
   const double m = len * unit_tol(tol) + 8 * kEps * len +
-                   slack(max_abs(q), tol.package.rel, tol.package.abs) + 1e-12 * max_abs(q);
+                   close_window(max_abs(q), tol.package.rel, tol.package.abs) + 1e-12 * max_abs(q);
   std::vector<std::size_t> cand;
   path.pairs_in_x(q.x - m, q.x + m, cand);
   const Points& p = path.points();
@@ -289,6 +282,12 @@ bool equal_points(const Points& a, const Points& b, const Tol& tol) {
 }
 
 }  // namespace
+
+double close_window(double v, double rel, double abs) {
+  if (!(rel < 0.5)) return kInf;
+  const double r = std::max(abs, rel * std::fabs(v) / (1.0 - rel));
+  return r * (1.0 + 1e-9) + 1e-300;
+}
 
 // ---------------------------------------------------------------------------------
 // Text forms
@@ -510,7 +509,7 @@ std::optional<P3> first_intersection_with_x(const Path& path, double x) {
   const Points& p = path.points();
   // Pairs lying wholly left of x (beyond every tolerance) cannot give a point.
   const double rel = std::max(tol.bound.rel, tol.package.rel);
-  const double lo = x - 2 * slack(x, rel, std::max(tol.bound.abs, tol.package.abs));
+  const double lo = x - 2 * close_window(x, rel, std::max(tol.bound.abs, tol.package.abs));
   for (std::size_t i = path.first_pair_reaching(lo); i < path.pairs(); ++i) {
     if (!path.pair_reaches(i, lo)) continue;
     if (const std::optional<P3> c = x_crossing(p[i], p[i + 1], ref, tol)) return c;
@@ -537,7 +536,7 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other) {
     olo = std::min(olo, p.x);
     ohi = std::max(ohi, p.x);
   }
-  const double om = 4 * slack(std::max(std::fabs(olo), std::fabs(ohi)), tol.bound.rel, tol.bound.abs);
+  const double om = 4 * close_window(std::max(std::fabs(olo), std::fabs(ohi)), tol.bound.rel, tol.bound.abs);
   std::vector<std::size_t> own, cand;
   self.pairs_in_x(olo - om, ohi + om, own);
 
@@ -553,7 +552,7 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other) {
   for (std::size_t i : own) {
     const Segment s{sp[i], sp[i + 1]};
     if (same_point(s.start, s.end, tol)) continue;
-    const double m = 2 * slack(std::max(std::fabs(s.start.x), std::fabs(s.end.x)), tol.bound.rel,
+    const double m = 2 * close_window(std::max(std::fabs(s.start.x), std::fabs(s.end.x)), tol.bound.rel,
                                tol.bound.abs);
     other.pairs_in_x(std::min(s.start.x, s.end.x) - m, std::max(s.start.x, s.end.x) + m, cand);
     pieces.clear();

@@ -29,6 +29,9 @@ using Tol = algo::LineTolerances;
 inline bool same_point(const P3& a, const P3& b, const Tol& tol) {
   return algo::is_close(a, b, tol.package);
 }
+// An upper bound of |v - w| for every w close to v within (rel, abs): the half-width of
+// a search window for close values.
+double close_window(double v, double rel, double abs);
 // "Point(1.000e+00, -2.500e-01, 0.000e+00)".
 std::string point_text(const P3& p);
 // "[Point(...), Point(...)]".
