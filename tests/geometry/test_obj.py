@@ -98,6 +98,7 @@ def test_line_ends(newline):
         (TRIANGLE + "f 0 1 2\n", 4, "vertex index 0 is out of range"),
         (TRIANGLE + "f 1 2 4\n", 4, "vertex index 4 is out of range"),
         (TRIANGLE + "f -4 1 2\n", 4, "vertex index -4 is out of range"),
+        (TRIANGLE + "f -9223372036854775808 1 2\n", 4, "vertex index -9223372036854775808 is out of range"),
         ("f 1 2 9\n" + TRIANGLE, 1, "vertex index 9 is out of range"),
     ],
 )

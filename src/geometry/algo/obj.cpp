@@ -165,7 +165,7 @@ std::int64_t ObjReader::corner_index(std::string_view token) {
   };
   if (ec == std::errc::result_out_of_range || value == 0) throw out_of_range();
   if (value < 0) {
-    if (-value > count) throw out_of_range();
+    if (value < -count) throw out_of_range();
     return count + value;
   }
   if (value > count) forward_.emplace_back(line_number_, value - 1);

@@ -133,6 +133,9 @@ TEST(ObjErrors, NameTheLine) {
                "OBJ line 4: vertex index -4 is out of range (3 vertices defined so far)");
   expect_error(v3 + "f 1 2 99999999999999999999\n", obj::ParseError::Kind::out_of_range, 4,
                "OBJ line 4: vertex index 99999999999999999999 is out of range (3 vertices defined so far)");
+  // The most negative 64-bit index cannot be negated; it is out of range like any other.
+  expect_error(v3 + "f 1 2 -9223372036854775808\n", obj::ParseError::Kind::out_of_range, 4,
+               "OBJ line 4: vertex index -9223372036854775808 is out of range (3 vertices defined so far)");
   expect_error(v3 + "f 1 2 4\nf 1 2 3\nv 0 0 1\nf 1 2 5\n", obj::ParseError::Kind::out_of_range, 7,
                "OBJ line 7: vertex index 5 is out of range (the file has 4 vertices)");
   expect_error(v3 + "g\nusemtl\n", obj::ParseError::Kind::truncated, 5, "OBJ line 5: 'usemtl' needs a material name");
