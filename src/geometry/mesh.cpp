@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -491,23 +492,25 @@ file are not taken into account (use _MeshAssembly to get the groups as separate
                   [](rt::Args& a) -> py::object {
       const obj::ObjContent content = read_obj_stream(a.ptr(1), true);
       std::optional<std::vector<obj::MtlMaterial>> library;
-      if (!a.is_none(2)) library = read_mtl_stream(a.ptr(2));
+      std::unordered_map<std::string_view, const obj::MtlMaterial*> by_name;  // names are unique
+      if (!a.is_none(2)) {
+        library = read_mtl_stream(a.ptr(2));
+        for (const obj::MtlMaterial& entry : *library)
+          if (entry.name) by_name.emplace(*entry.name, &entry);
+      }
       py::object vertices = vertex_list(content.vertices);
-      PyObject* mesh_cls = global(n_Mesh);
+      const py::object mesh_cls = borrow(global(n_Mesh));
       py::list meshes;
       for (const obj::FaceGroup& group : content.groups) {
         py::object faces = face_list(content.faces, group.first_face, group.face_count);
         py::object material;
         if (library) {
-          const obj::MtlMaterial* found = nullptr;
-          if (group.material)
-            for (const obj::MtlMaterial& entry : *library)
-              if (entry.name == group.material) found = &entry;
-          material = found ? library_material(*found) : py::none();
+          const auto found = group.material ? by_name.find(*group.material) : by_name.end();
+          material = found != by_name.end() ? library_material(*found->second) : py::none();
         } else {
           material = borrow(a.ptr(3));
         }
-        meshes.append(call(mesh_cls, {},
+        meshes.append(call(mesh_cls.ptr(), {},
                            {{&n_vertices, vertices.ptr()}, {&n_faces, faces.ptr()}, {&n_material, material.ptr()}}));
       }
       return call(a.ptr(0), {}, {{&n_meshes, meshes.ptr()}});

@@ -407,7 +407,7 @@ py::object side_wall_triangles(PyObject* profile, double length) {
     coords[3 * i + 2] = p.z;
   }
   const std::vector<double> corners = mesh::extrusion_side_wall(coords, length);
-  PyObject* triangle = global(n_Triangle);
+  const py::object triangle = module_global(n_Triangle);
   py::list triangles;
   for (Py_ssize_t i = 0; i + 1 < n; ++i) {
     // Corners of pair i: B, A, B' and B', A, A'.
@@ -416,8 +416,8 @@ py::object side_wall_triangles(PyObject* profile, double length) {
     PyObject* b_point = PySequence_Fast_GET_ITEM(points.ptr(), i + 1);
     py::object b_up = new_point(c[6], c[7], c[8]);
     py::object a_up = new_point(c[15], c[16], c[17]);
-    triangles.append(borrow(triangle)(borrow(b_point), borrow(a_point), b_up));
-    triangles.append(borrow(triangle)(b_up, borrow(a_point), a_up));
+    triangles.append(triangle(borrow(b_point), borrow(a_point), b_up));
+    triangles.append(triangle(b_up, borrow(a_point), a_up));
   }
   return triangles;
 }
@@ -724,12 +724,12 @@ void init_pattern(PyObject* self, PyObject* base, PyObject* translations) {
   objects.append(borrow(base));
   init_group(self, objects.ptr());
   rt::setattr(self, n_base_object, base);
-  PyObject* vector = global(n_Vector);
+  const py::object vector = module_global(n_Vector);
   py::object iter = steal(PyObject_GetIter(translations));
   while (PyObject* raw = PyIter_Next(iter.ptr())) {
     py::object element = steal(raw);
     py::object components = steal(PySequence_Tuple(element.ptr()));
-    py::object translation = steal(PyObject_Call(vector, components.ptr(), nullptr));
+    py::object translation = steal(PyObject_Call(vector.ptr(), components.ptr(), nullptr));
     steal(PyObject_CallMethodOneArg(self, n_add_base_object_copy.ptr(), translation.ptr()));
   }
   if (PyErr_Occurred()) rt::throw_current();

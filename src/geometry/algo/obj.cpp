@@ -204,6 +204,7 @@ std::vector<MtlMaterial> MtlReader::finish() {
   store();
   std::vector<MtlMaterial> out = std::move(result_);
   result_.clear();
+  positions_.clear();
   current_ = {};
   return out;
 }
@@ -236,12 +237,11 @@ void MtlReader::line(std::string_view text) {
 }
 
 void MtlReader::store() {
-  for (auto& m : result_)
-    if (m.name == current_.name) {
-      m.properties = current_.properties;
-      return;
-    }
-  result_.push_back(current_);
+  const auto [at, fresh] = positions_.try_emplace(current_.name, result_.size());
+  if (fresh)
+    result_.push_back(current_);
+  else
+    result_[at->second].properties = current_.properties;
 }
 
 std::vector<MtlMaterial> read_mtl(std::string_view text) {

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -129,6 +130,7 @@ class MtlReader {
   LineSplitter lines_;
   std::size_t line_number_ = 0;
   std::vector<MtlMaterial> result_;
+  std::unordered_map<std::optional<std::string>, std::size_t> positions_;  // name -> place in result_
   MtlMaterial current_;
 };
 
