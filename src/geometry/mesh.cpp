@@ -4,6 +4,7 @@
 // Mesh buffers never pass through Python lists on their way to the mesh library: OBJ text is
 // parsed in C++ (algo/obj), and the vertex and face lists of a mesh are read in one pass into
 // numpy arrays, every face index checked against the vertex count before the mesh is made.
+#include "geometry/algo/mesh.hpp"
 #include "geometry/algo/obj.hpp"
 #include "geometry/geometry.hpp"
 
@@ -242,14 +243,6 @@ std::vector<std::int64_t> read_faces(PyObject* faces) {
   return out;
 }
 
-void check_face_indices(const std::vector<std::int64_t>& faces, size_t vertex_count) {
-  const auto limit = static_cast<std::int64_t>(vertex_count);
-  for (size_t i = 0; i < faces.size(); ++i)
-    if (faces[i] < 0 || faces[i] >= limit)
-      raise_value("face " + std::to_string(i / 3) + " refers to vertex " + std::to_string(faces[i]) +
-                  ", which is out of range for " + std::to_string(vertex_count) + " vertices");
-}
-
 // ---------------------------------------------------------------------------------
 // OBJ and MTL reading
 
@@ -404,6 +397,13 @@ py::object material_or_default(PyObject* material) {
 
 py::object trimesh_mesh(std::span<const double> vertices, std::span<const std::int64_t> faces,
                         py::handle visual) {
+  // The buffers become arrays of whole rows, and no face may reach outside the vertices.
+  if (vertices.size() % 3 != 0) raise_value("vertices must hold three coordinates each");
+  if (faces.size() % 3 != 0) raise_value("faces must hold three vertex indices each");
+  const size_t vertex_count = vertices.size() / 3;
+  if (const auto at = algo::mesh::first_face_index_out_of_range(faces, vertex_count))
+    raise_value("face " + std::to_string(*at / 3) + " refers to vertex " + std::to_string(faces[*at]) +
+                ", which is out of range for " + std::to_string(vertex_count) + " vertices");
   py::array_t<double> v({static_cast<py::ssize_t>(vertices.size() / 3), py::ssize_t{3}});
   if (!vertices.empty()) std::memcpy(v.mutable_data(), vertices.data(), vertices.size_bytes());
   py::array_t<std::int64_t> f({static_cast<py::ssize_t>(faces.size() / 3), py::ssize_t{3}});
@@ -469,7 +469,6 @@ file are not taken into account (use _MeshAssembly to get the groups as separate
       py::object visual = method0(material.ptr(), names::_to_trimesh);
       const std::vector<double> vertices = read_vertices(rt::getattr(self, _vertices).ptr());
       const std::vector<std::int64_t> faces = read_faces(rt::getattr(self, _faces).ptr());
-      check_face_indices(faces, vertices.size() / 3);
       return trimesh_mesh(vertices, faces, visual);
     });
     c.finish();

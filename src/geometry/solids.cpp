@@ -1013,6 +1013,10 @@ mesh::Buffers buffers_of_lists(PyObject* pair) {
   Doubles v = Doubles::ensure(PyTuple_GET_ITEM(items.ptr(), 0));
   Ints f = Ints::ensure(PyTuple_GET_ITEM(items.ptr(), 1));
   if (!v || !f) rt::throw_current();
+  if (v.size() != 0 && (v.ndim() != 2 || v.shape(1) != 3))
+    rt::raise(PyExc_ValueError, "vertices must hold three coordinates each");
+  if (f.size() != 0 && (f.ndim() != 2 || f.shape(1) != 3))
+    rt::raise(PyExc_ValueError, "faces must hold three vertex indices each");
   mesh::Buffers out;
   out.vertices.assign(v.data(), v.data() + v.size());
   out.faces.assign(f.data(), f.data() + f.size());

@@ -890,6 +890,24 @@ def test_an_assembly_draws_what_an_own_vertex_list_gives():
     assert Own([])._to_trimesh().vertices.max() == 2.0
 
 
+@pytest.mark.parametrize(
+    "vertices, faces, message",
+    [
+        ([[0, 0], [1, 1], [2, 2]], [[0, 1, 2]], "vertices must hold three coordinates each"),
+        ([[0, 0], [1, 1]], [[0, 1, 1]], "vertices must hold three coordinates each"),
+        ([[0, 0, 0], [1, 0, 0], [0, 1, 0]], [[0, 1]], "faces must hold three vertex indices each"),
+        ([[0, 0, 0], [1, 0, 0], [0, 1, 0]], [[0, 1, 7]], "face 0 refers to vertex 7, which is out of range"),
+    ],
+)
+def test_an_own_vertex_list_is_checked_before_it_is_drawn(vertices, faces, message):
+    class Own(g.TriangleAssembly):
+        def _get_vertices_and_faces(self):
+            return vertices, faces
+
+    with pytest.raises(ValueError, match=message):
+        Own([])._to_trimesh()
+
+
 def test_a_triangle_needs_three_corners():
     class Bent:
         profile = [Point(0, 0), Point(1, 0)]
