@@ -1,4 +1,5 @@
 """OBJ and MTL reading, and the meshes made from vertex and face lists or OBJ files."""
+import gc
 import io
 
 import numpy as np
@@ -230,6 +231,21 @@ def test_a_mesh_refuses_faces_outside_its_vertices(faces, message):
     m = _Mesh([[0, 0, 0], [1, 0, 0], [0, 1, 0]], faces)
     with pytest.raises(ValueError, match=message):
         m._to_trimesh()
+
+
+@pytest.mark.parametrize("gc_was_enabled", [True, False])
+@pytest.mark.parametrize("text", [TRIANGLE + "f 1 2 3\n", TRIANGLE + "f 1 2 9\n", "v 1 x 3\n"])
+def test_the_readers_leave_the_collector_as_they_found_it(gc_was_enabled, text):
+    (gc.enable if gc_was_enabled else gc.disable)()
+    try:
+        for read in (flat, grouped, lambda t: _MeshAssembly.from_obj(io.StringIO(t))):
+            try:
+                read(text)
+            except ValueError:
+                pass
+            assert gc.isenabled() is gc_was_enabled
+    finally:
+        gc.enable()
 
 
 def test_mesh_from_obj_puts_every_face_into_one_mesh(write):
