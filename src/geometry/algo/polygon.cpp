@@ -13,12 +13,106 @@ namespace {
 
 using algo::Segment;
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
 // Whether the bounding boxes of two edges touch, as the segment intersection tests it.
 bool boxes_meet(const Segment& a, const Segment& b) {
   const auto lo = [](double u, double v) { return std::min(u, v); };
   const auto hi = [](double u, double v) { return std::max(u, v); };
   return !(hi(a.start.x, a.end.x) < lo(b.start.x, b.end.x) || lo(a.start.x, a.end.x) > hi(b.start.x, b.end.x) ||
            hi(a.start.y, a.end.y) < lo(b.start.y, b.end.y) || lo(a.start.y, a.end.y) > hi(b.start.y, b.end.y));
+}
+
+bool finite_edge(const Segment& e) {
+  return std::isfinite(e.start.x) && std::isfinite(e.start.y) && std::isfinite(e.end.x) &&
+         std::isfinite(e.end.y);
+}
+
+// Calls visit(i, j) for every pair i < j of edges whose bounding boxes meet, and for
+// every pair with an edge that has a coordinate that is not finite, until visit returns
+// false; returns whether every pair was visited. The edges are entered in a uniform grid
+// of about as many cells as edges over their common box (made coarser when long edges
+// would fill too many cells), and each pair is looked at in the first cell the two share.
+template <class Visit>
+bool for_meeting_boxes(const std::vector<Segment>& edges, Visit&& visit) {
+  const std::size_t n = edges.size();
+  std::vector<std::size_t> live;
+  double x0 = kInf, x1 = -kInf, y0 = kInf, y1 = -kInf;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Segment& e = edges[i];
+    if (!finite_edge(e)) {
+      for (std::size_t j = 0; j < n; ++j)
+        if (j != i && !visit(std::min(i, j), std::max(i, j))) return false;
+      continue;
+    }
+    live.push_back(i);
+    x0 = std::min({x0, e.start.x, e.end.x});
+    x1 = std::max({x1, e.start.x, e.end.x});
+    y0 = std::min({y0, e.start.y, e.end.y});
+    y1 = std::max({y1, e.start.y, e.end.y});
+  }
+
+  const std::size_t m = live.size();
+  const double w = x1 - x0, h = y1 - y0;
+  std::size_t nx = 1, ny = 1;
+  if (m > 1 && std::isfinite(w) && std::isfinite(h)) {
+    // About square cells, nx * ny close to m.
+    const double dm = static_cast<double>(m);
+    const auto count = [&](double v) {
+      return static_cast<std::size_t>(std::clamp(std::ceil(v), 1.0, dm));
+    };
+    if (w > 0 && h > 0) {
+      nx = count(std::sqrt(dm * (w / h)));
+      ny = count(std::sqrt(dm * (h / w)));
+    } else if (w > 0) {
+      nx = m;
+    } else if (h > 0) {
+      ny = m;
+    }
+  }
+  // Monotone in the coordinate, so boxes that meet get cell ranges that meet.
+  const auto cell = [](double v, double lo, double extent, std::size_t count) -> std::size_t {
+    if (count == 1) return 0;
+    return std::min(count - 1, static_cast<std::size_t>((v - lo) / extent * static_cast<double>(count)));
+  };
+  struct Range {
+    std::size_t x0, x1, y0, y1;
+  };
+  std::vector<Range> range(m);
+  for (;;) {
+    std::size_t cover = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+      const Segment& e = edges[live[k]];
+      range[k] = {cell(std::min(e.start.x, e.end.x), x0, w, nx), cell(std::max(e.start.x, e.end.x), x0, w, nx),
+                  cell(std::min(e.start.y, e.end.y), y0, h, ny), cell(std::max(e.start.y, e.end.y), y0, h, ny)};
+      cover += (range[k].x1 - range[k].x0 + 1) * (range[k].y1 - range[k].y0 + 1);
+    }
+    if (cover <= 16 * m || (nx == 1 && ny == 1)) break;
+    nx = (nx + 1) / 2;
+    ny = (ny + 1) / 2;
+  }
+  std::vector<std::size_t> start(nx * ny + 1, 0);
+  for (const Range& r : range)
+    for (std::size_t cy = r.y0; cy <= r.y1; ++cy)
+      for (std::size_t cx = r.x0; cx <= r.x1; ++cx) ++start[cy * nx + cx + 1];
+  for (std::size_t c = 0; c < nx * ny; ++c) start[c + 1] += start[c];
+  std::vector<std::size_t> fill(start.begin(), start.end() - 1), members(start.back());
+  for (std::size_t k = 0; k < m; ++k)
+    for (std::size_t cy = range[k].y0; cy <= range[k].y1; ++cy)
+      for (std::size_t cx = range[k].x0; cx <= range[k].x1; ++cx) members[fill[cy * nx + cx]++] = k;
+  for (std::size_t c = 0; c < nx * ny; ++c) {
+    const std::size_t cx = c % nx, cy = c / nx;
+    for (std::size_t a = start[c]; a < start[c + 1]; ++a) {
+      for (std::size_t b = a + 1; b < start[c + 1]; ++b) {
+        const Range& ra = range[members[a]];
+        const Range& rb = range[members[b]];
+        if (std::max(ra.x0, rb.x0) != cx || std::max(ra.y0, rb.y0) != cy) continue;
+        const std::size_t i = live[members[a]], j = live[members[b]];
+        if (boxes_meet(edges[i], edges[j]) && !visit(i, j)) return false;
+      }
+    }
+  }
+  return true;
 }
 
 // Whether p lies on the unbounded line through the segment.
@@ -33,21 +127,55 @@ bool collinear(const Segment& l, const P3& p, const Tol& tol) {
 }  // namespace
 
 std::size_t first_duplicate_point(const Points& pts, const Tol& tol) {
-  // Equal points lie within a tolerance window in x: sort by x and compare neighbours.
-  std::vector<std::pair<double, std::size_t>> order;
-  order.reserve(pts.size());
-  for (std::size_t i = 0; i < pts.size(); ++i)
-    if (!std::isnan(pts[i].x)) order.emplace_back(pts[i].x, i);
-  std::sort(order.begin(), order.end());
-  std::size_t best = pts.size();
-  for (std::size_t a = 0; a < order.size(); ++a) {
-    const double xa = order[a].first;
-    const double w = close_window(xa, tol.package.rel, tol.package.abs);
-    for (std::size_t b = a + 1; b < order.size(); ++b) {
-      const double xb = order[b].first;
-      if (!(xb == xa || xb - xa <= w)) break;
-      if (same_point(pts[order[a].second], pts[order[b].second], tol))
-        best = std::min({best, order[a].second, order[b].second});
+  const std::size_t n = pts.size();
+  std::size_t best = n;
+  // A point with a coordinate that is not finite can only equal another such point.
+  std::vector<std::size_t> odd;
+  double w = 0.0, reach_x = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const P3& p = pts[i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+      odd.push_back(i);
+      continue;
+    }
+    const double m = std::max(std::fabs(p.x), std::fabs(p.y));
+    w = std::max(w, close_window(m, tol.package.rel, tol.package.abs));
+    reach_x = std::max(reach_x, std::fabs(p.x));
+  }
+  for (std::size_t a = 0; a < odd.size(); ++a)
+    for (std::size_t b = a + 1; b < odd.size(); ++b)
+      if (same_point(pts[odd[a]], pts[odd[b]], tol)) best = std::min({best, odd[a], odd[b]});
+
+  // Equal points differ by at most `w` in x and in y: bucket x by a little more than `w`,
+  // sort by (bucket, y) and compare each point with the points of its own and the next
+  // bucket whose y lies within the window.
+  w *= 1.001;
+  const bool bucketed = std::isfinite(w) && reach_x / w < 1e12;
+  struct Key {
+    double bucket, y;
+    std::size_t i;
+    bool operator<(const Key& o) const {
+      return bucket != o.bucket ? bucket < o.bucket : y != o.y ? y < o.y : i < o.i;
+    }
+  };
+  std::vector<Key> keys;
+  keys.reserve(n - odd.size());
+  for (std::size_t i = 0, k = 0; i < n; ++i) {
+    if (k < odd.size() && odd[k] == i) {
+      ++k;
+      continue;
+    }
+    keys.push_back({bucketed ? std::floor(pts[i].x / w) : 0.0, pts[i].y, i});
+  }
+  std::sort(keys.begin(), keys.end());
+  for (std::size_t a = 0; a < keys.size(); ++a) {
+    const Key& ka = keys[a];
+    for (const double next : {0.0, 1.0}) {
+      const Key from{ka.bucket + next, ka.y - w, 0};
+      auto it = next == 0.0 ? keys.begin() + static_cast<long>(a) + 1
+                            : std::lower_bound(keys.begin(), keys.end(), from);
+      for (; it != keys.end() && it->bucket == from.bucket && it->y <= ka.y + w; ++it)
+        if (same_point(pts[ka.i], pts[it->i], tol)) best = std::min({best, ka.i, it->i});
     }
   }
   return best;
@@ -89,40 +217,14 @@ bool is_simple(const Points& pts, const Tol& tol) {
     edges.push_back(e);
   }
 
-  // Pairs whose boxes meet, found by a sweep in x; edges with NaN are paired with all.
-  std::vector<std::size_t> order, odd;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Segment& e = edges[i];
-    if (std::isnan(e.start.x) || std::isnan(e.end.x) || std::isnan(e.start.y) || std::isnan(e.end.y))
-      odd.push_back(i);
-    else
-      order.push_back(i);
-  }
-  const auto lo = [&](std::size_t i) { return std::min(edges[i].start.x, edges[i].end.x); };
-  const auto hi = [&](std::size_t i) { return std::max(edges[i].start.x, edges[i].end.x); };
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lo(a) < lo(b); });
-  std::vector<std::pair<std::size_t, std::size_t>> cand;
-  for (std::size_t a = 0; a < order.size(); ++a) {
-    for (std::size_t b = a + 1; b < order.size() && lo(order[b]) <= hi(order[a]); ++b) {
-      const std::size_t i = order[a], j = order[b];
-      if (boxes_meet(edges[i], edges[j])) cand.emplace_back(std::min(i, j), std::max(i, j));
-    }
-  }
-  for (std::size_t i : odd)
-    for (std::size_t j = 0; j < n; ++j)
-      if (j != i) cand.emplace_back(std::min(i, j), std::max(i, j));
-  std::sort(cand.begin(), cand.end());
-  cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
-
-  // The first pair in the order of a double loop over the edges decides.
-  for (const auto& [i, j] : cand) {
+  // Simple unless two edges that are not adjacent meet; the order of the pairs does not
+  // change the answer.
+  return for_meeting_boxes(edges, [&](std::size_t i, std::size_t j) {
     const Segment& a = edges[i];
     const Segment& b = edges[j];
-    if (!algo::intersect_bounded_lines(a, b, true, tol)) continue;
-    const bool adjacent = same_point(a.end, b.start, tol) || same_point(b.end, a.start, tol);
-    if (!adjacent) return false;
-  }
-  return true;
+    if (!algo::intersect_bounded_lines(a, b, true, tol)) return true;
+    return same_point(a.end, b.start, tol) || same_point(b.end, a.start, tol);
+  });
 }
 
 void verify_polygon(const Points& pts, const Tol& tol) {

@@ -135,6 +135,72 @@ TEST(PolygonVerify, SimplicityMatchesPairwiseScan) {
   }
 }
 
+TEST(PolygonVerify, SearchesMatchPairwiseScansOnLargerRings) {
+  // Points on a coarse grid, some moved by less or more than the tolerance, and a few
+  // that are not finite.
+  std::mt19937 rng(13);
+  std::uniform_int_distribution<int> coord(0, 9), pick(0, 19);
+  const double shifts[] = {0.0, 4e-7, -4e-7, 3e-6};
+  const double odd[] = {INFINITY, -INFINITY, NAN};
+  for (int round = 0; round < 300; ++round) {
+    Points pts;
+    for (int i = 0; i < 40; ++i) {
+      P3 p = P(coord(rng) * 1e3 + shifts[rng() % 4], coord(rng) * 0.25 + shifts[rng() % 4]);
+      if (pick(rng) == 0) (rng() % 2 ? p.x : p.y) = odd[rng() % 3];
+      pts.push_back(p);
+    }
+    std::size_t expected = pts.size();
+    for (std::size_t i = 0; i < pts.size() && expected == pts.size(); ++i)
+      for (std::size_t j = 0; j < pts.size(); ++j)
+        if (i != j && same_point(pts[i], pts[j], kTol)) {
+          expected = i;
+          break;
+        }
+    ASSERT_EQ(first_duplicate_point(pts, kTol), expected) << round;
+  }
+  // Star-shaped rings (simple), some with one corner moved elsewhere.
+  int outcomes[2] = {0, 0};
+  for (int round = 0; round < 300; ++round) {
+    Points pts;
+    const int corners = 30;
+    for (int i = 0; i < corners; ++i) {
+      const double t = 2 * M_PI * i / corners, r = 1 + coord(rng) % 3;
+      pts.push_back(P(std::round(r * std::cos(t) * 4) / 4, std::round(r * std::sin(t) * 4) / 4));
+    }
+    if (round % 2) pts[rng() % corners] = P(coord(rng) * 0.5 - 2.25, coord(rng) * 0.5 - 2.25);
+    if (first_duplicate_point(pts, kTol) < pts.size()) continue;
+    bool expected = true;
+    const std::size_t n = pts.size();
+    for (std::size_t i = 0; i < n && expected; ++i)
+      for (std::size_t j = i + 1; j < n && expected; ++j) {
+        const shape_ref::Segment a{pts[i], pts[(i + 1) % n]}, b{pts[j], pts[(j + 1) % n]};
+        if (lumora::geometry::algo::intersect_bounded_lines(a, b, true, kTol) &&
+            !same_point(a.end, b.start, kTol) && !same_point(b.end, a.start, kTol))
+          expected = false;
+      }
+    ASSERT_EQ(is_simple(pts, kTol), expected) << round;
+    ++outcomes[expected];
+  }
+  EXPECT_GT(outcomes[0], 50);
+  EXPECT_GT(outcomes[1], 50);
+}
+
+TEST(PolygonVerify, DenseStraightSides) {
+  // A tall rectangle with thousands of corners along its two vertical sides.
+  Points pts;
+  const int side = 4000;
+  for (int i = 0; i < side; ++i) pts.push_back(P(0, i));
+  for (int i = 0; i < side; ++i) pts.push_back(P(1, side - 1 - i));
+  EXPECT_EQ(first_duplicate_point(pts, kTol), pts.size());
+  EXPECT_TRUE(is_simple(pts, kTol));
+  Points touching = pts;
+  touching[100] = P(1, 3000.5);  // a corner of the left side on the right side
+  EXPECT_FALSE(is_simple(touching, kTol));
+  Points repeated = pts;
+  repeated[7000] = P(0, 2500 + 4e-7);
+  EXPECT_EQ(first_duplicate_point(repeated, kTol), 2500u);
+}
+
 // ---------------------------------------------------------------------------------
 // Triangle values
 
