@@ -380,7 +380,8 @@ void declare_triangle(rt::Module& m) {
   c.def("__init__", "(self, point1: Point, point2: Point, point3: Point)", [](rt::Args& a) -> py::object {
     init_triangle(a.ptr(0), a.ptr(1), a.ptr(2), a.ptr(3));
     return py::none();
-  }, R"(
+  }, R"(Creates a Triangle object from 3D vertices.
+
 :param point1: First vertex.
 :param point2: Second vertex.
 :param point3: Third vertex.
@@ -454,7 +455,7 @@ void declare_polygon(rt::Module& m) {
   c.property("moment_of_inertia", "(self) -> Tuple[float, float]", [](rt::Args& a) -> py::object {
     const shape::Section s = section_with_centroid(a.ptr(0));
     return py::make_tuple(s.ix, s.iy);
-  }, "Returns the moment of inertia (Ix, Iy) in the x-y plane.");
+  }, "Returns the moment of inertia (Ix, Iy) in xy-plane.");
   c.def("extrude", "(self, line: Line, *, profile_rotation: float = 0.0, material: Material = None) -> Extrusion",
         [](rt::Args& a) -> py::object {
     PyObject* self = a.ptr(0);

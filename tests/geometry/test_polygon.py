@@ -126,6 +126,21 @@ def test_triangle_values(corners, area, inertia):
     assert t.moment_of_inertia == pytest.approx(inertia, abs=5e-5)
 
 
+@pytest.mark.parametrize(
+    "member, text",
+    [
+        (Triangle.__init__, "Creates a Triangle object from 3D vertices."),
+        (Triangle.area, "Returns the area of the triangle."),
+        (Triangle.centroid, "Returns the centroid (X, Y, Z) of the triangle."),
+        (Triangle.moment_of_inertia, "Returns the moment of inertia (Ix, Iy) (only in x-y plane)."),
+        (Polygon.centroid, "Returns the centroid (X, Y) of the polygon."),
+        (Polygon.moment_of_inertia, "Returns the moment of inertia (Ix, Iy) in xy-plane."),
+    ],
+)
+def test_documentation(member, text):
+    assert member.__doc__.strip().startswith(text)
+
+
 def test_triangle_centroid_snapshot_and_text():
     a, b, c = Point(1, 1), Point(1, 1), Point(2, 3)
     t = Triangle(a, b, c)
