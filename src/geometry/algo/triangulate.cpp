@@ -1,9 +1,10 @@
 #include "geometry/algo/triangulate.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "geometry/algo/polygon.hpp"
@@ -61,96 +62,215 @@ std::vector<Triangle3> triangulate_by_steps(Points circ, std::vector<std::size_t
   return out;
 }
 
-// A kd-tree of the corners for blocker searches; it keeps their x and y in tree order
-// and counts the live corners under each node, so that searches skip the parts
-// already cut away.
+// Indices 0..n-1 (n < 2^32) in ascending order of their keys, equal keys in index
+// order (an LSD radix sort, one pass per byte that is not the same in every key).
+std::vector<std::uint32_t> sorted_by_key(std::vector<std::uint64_t> k1) {
+  const std::size_t n = k1.size();
+  std::vector<std::uint32_t> order(n), other(n);
+  std::vector<std::uint64_t> k2(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  for (unsigned shift = 0; shift < 64; shift += 8) {
+    std::size_t count[257] = {};
+    for (std::size_t i = 0; i < n; ++i) ++count[((k1[i] >> shift) & 0xff) + 1];
+    if (n == 0 || count[((k1[0] >> shift) & 0xff) + 1] == n) continue;
+    for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t to = count[(k1[i] >> shift) & 0xff]++;
+      k2[to] = k1[i];
+      other[to] = order[i];
+    }
+    k1.swap(k2);
+    order.swap(other);
+  }
+  return order;
+}
+
+// A key that sorts doubles in ascending order (-0 just below 0; NaN beyond the
+// infinities).
+std::uint64_t order_key(double x) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// A convex search region: a box and three half-planes a x + b y + k >= limit. Values
+// that compare false (NaN) count as inside.
+struct Region {
+  double x0, y0, x1, y1;
+  struct Edge {
+    double a, b, k, limit;
+    int cx, cy;  // the box corner farthest inside: indices into a Box
+  };
+  Edge edges[3];
+
+  // Whether a point lies in the three half-planes.
+  bool holds(double x, double y) const {
+    const Edge& e0 = edges[0];
+    const Edge& e1 = edges[1];
+    const Edge& e2 = edges[2];
+    return !((e0.a * x + e0.b * y + e0.k < e0.limit) | (e1.a * x + e1.b * y + e1.k < e1.limit) |
+             (e2.a * x + e2.b * y + e2.k < e2.limit));
+  }
+  // Whether a box (x0, y0, x1, y1) may meet the region; false only when it lies wholly
+  // outside.
+  bool meets(const std::array<double, 4>& c) const {
+    if (c[2] < x0 || c[0] > x1 || c[3] < y0 || c[1] > y1) return false;
+    for (const Edge& e : edges)
+      if (e.a * c[e.cx] + e.b * c[e.cy] + e.k < e.limit) return false;
+    return true;
+  }
+};
+
+// A kd-tree of the corners for blocker searches, laid out implicitly: node k has
+// children 2k and 2k + 1 and the leaves follow the inner nodes; each leaf holds up to
+// kLeaf slots of corners with their coordinates side by side. Each node counts its live
+// corners, so searches skip the parts already cut away.
 class KdTree {
  public:
-  struct Item {
-    double x, y;
-    std::size_t id;
-  };
+  static constexpr std::size_t kLeaf = 16;
+  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+  using Box = std::array<double, 4>;  // x0, y0, x1, y1; empty: inverted
+  static constexpr Box kNoBox = {kInf, kInf, -kInf, -kInf};
 
-  explicit KdTree(const Points& c) : items_(c.size()), leaf_of_(c.size()) {
-    for (std::size_t i = 0; i < c.size(); ++i) items_[i] = {c[i].x, c[i].y, i};
-    nodes_.reserve(2 * c.size() / kLeaf + 2);
-    build(0, c.size(), -1);
+  explicit KdTree(const Points& c) : slot_of_(c.size()) {
+    const std::size_t n = c.size();
+    while (first_leaf_ * kLeaf < n) {
+      first_leaf_ *= 2;
+      ++depth_;
+    }
+    const std::size_t slots = first_leaf_ * kLeaf;
+    sx_.assign(slots, 0.0);
+    sy_.assign(slots, 0.0);
+    id_.assign(slots, kEmpty);
+    alive_.assign(slots, 0);
+    const std::size_t nodes = 2 * first_leaf_;
+    box_.assign(nodes, kNoBox);
+    count_.assign(nodes, 0);
+    std::vector<Item> items(n);
+    for (std::size_t i = 0; i < n; ++i) items[i] = {c[i].x, c[i].y, i};
+    build(items, 0, n, 1);
+    for (std::size_t k = first_leaf_ - 1; k >= 1; --k) fit_inner(k);
   }
 
   void remove(std::size_t id) {
-    for (int n = leaf_of_[id]; n >= 0; n = nodes_[n].parent) --nodes_[n].alive;
+    const std::size_t slot = slot_of_[id];
+    alive_[slot] = 0;
+    std::size_t k = first_leaf_ + slot / kLeaf;
+    for (; k >= 1; k /= 2) --count_[k];
   }
 
-  // Calls f on the items in live nodes that `outside` does not rule out, until f
-  // returns true. `outside(x0, y0, x1, y1)` tells whether a box lies wholly outside.
-  template <class Outside, class F>
-  bool any(Outside&& outside, F&& f) const {
-    int stack[128];
-    int top = 0;
-    stack[top++] = 0;
+  // Calls f(id) on the live corners in the half-planes of `region` under nodes whose
+  // box may meet it, until f returns true. `inside` are live corners in the region:
+  // the nodes above them are entered without a test.
+  template <class F>
+  bool any(const std::array<std::size_t, 3>& inside, const Region& region, F&& f) const {
+    std::size_t leaf[3];
+    for (int i = 0; i < 3; ++i) leaf[i] = first_leaf_ + slot_of_[inside[i]] / kLeaf;
+    // Nodes to look at, and for each the number of levels between it and the leaves
+    // when it lies above one of `inside` (else -1).
+    std::size_t stack[2 * 64];
+    int shift[2 * 64];
+    stack[0] = 1;
+    shift[0] = depth_;
+    int top = 1;
     while (top > 0) {
-      const Node& n = nodes_[stack[--top]];
-      if (n.alive == 0 || outside(n.x0, n.y0, n.x1, n.y1)) continue;
-      if (n.left < 0) {
-        for (std::size_t k = n.begin; k < n.end; ++k)
-          if (f(items_[k])) return true;
+      --top;
+      const std::size_t k = stack[top];
+      const int s = shift[top];
+      if (k < first_leaf_) {
+        for (std::size_t c : {2 * k + 1, 2 * k}) {
+          const bool path = s > 0 && ((leaf[0] >> (s - 1)) == c || (leaf[1] >> (s - 1)) == c ||
+                                      (leaf[2] >> (s - 1)) == c);
+          stack[top] = c;
+          shift[top] = path ? s - 1 : -1;
+          top += path || (count_[c] != 0 && region.meets(box_[c]));
+        }
         continue;
       }
-      stack[top++] = n.right;
-      stack[top++] = n.left;
+      const std::size_t begin = (k - first_leaf_) * kLeaf;
+      std::uint32_t hits = 0;
+      for (std::size_t i = 0; i < kLeaf; ++i)
+        hits |= static_cast<std::uint32_t>(alive_[begin + i] && region.holds(sx_[begin + i], sy_[begin + i])) << i;
+      for (; hits; hits &= hits - 1)
+        if (f(id_[begin + static_cast<std::size_t>(std::countr_zero(hits))])) return true;
     }
     return false;
   }
 
  private:
-  static constexpr std::size_t kLeaf = 8;
-  struct Node {
-    double x0, y0, x1, y1;
-    std::size_t begin, end;
-    int left = -1, right = -1, parent = -1;
-    std::size_t alive = 0;
+  struct Item {
+    double x, y;
+    std::size_t id;
   };
 
-  // Splits at the median of the wider extent; the depth stays far below the size of
-  // the search stack for any size a vector can hold.
-  int build(std::size_t begin, std::size_t end, int parent) {
-    const int id = static_cast<int>(nodes_.size());
-    nodes_.push_back({});
-    Node n;
-    n.begin = begin;
-    n.end = end;
-    n.parent = parent;
-    n.alive = end - begin;
-    n.x0 = n.y0 = kInf;
-    n.x1 = n.y1 = -kInf;
-    for (std::size_t k = begin; k < end; ++k) {
-      n.x0 = std::min(n.x0, items_[k].x);
-      n.y0 = std::min(n.y0, items_[k].y);
-      n.x1 = std::max(n.x1, items_[k].x);
-      n.y1 = std::max(n.y1, items_[k].y);
+  // Places items[begin, end) under node k, split at the median of the wider extent;
+  // halving the corners with the leaves keeps at most kLeaf corners in a leaf.
+  void build(std::vector<Item>& items, std::size_t begin, std::size_t end, std::size_t k) {
+    if (k >= first_leaf_) {
+      std::size_t slot = (k - first_leaf_) * kLeaf;
+      for (std::size_t i = begin; i < end; ++i, ++slot) {
+        sx_[slot] = items[i].x;
+        sy_[slot] = items[i].y;
+        id_[slot] = items[i].id;
+        alive_[slot] = 1;
+        slot_of_[items[i].id] = slot;
+      }
+      fit_leaf(k);
+      return;
     }
-    if (end - begin <= kLeaf) {
-      for (std::size_t k = begin; k < end; ++k) leaf_of_[items_[k].id] = id;
-    } else {
-      const std::size_t mid = begin + (end - begin) / 2;
-      const auto first = items_.begin() + static_cast<long>(begin);
-      const auto nth = items_.begin() + static_cast<long>(mid);
-      const auto last = items_.begin() + static_cast<long>(end);
-      if (n.x1 - n.x0 >= n.y1 - n.y0) {
+    double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
+    for (std::size_t i = begin; i < end; ++i) {
+      x0 = std::min(x0, items[i].x);
+      y0 = std::min(y0, items[i].y);
+      x1 = std::max(x1, items[i].x);
+      y1 = std::max(y1, items[i].y);
+    }
+    const std::size_t mid = begin + (end - begin + 1) / 2;
+    if (end - begin > 1) {
+      const auto first = items.begin() + static_cast<long>(begin);
+      const auto nth = items.begin() + static_cast<long>(mid);
+      const auto last = items.begin() + static_cast<long>(end);
+      if (x1 - x0 >= y1 - y0) {
         std::nth_element(first, nth, last, [](const Item& a, const Item& b) { return a.x < b.x; });
       } else {
         std::nth_element(first, nth, last, [](const Item& a, const Item& b) { return a.y < b.y; });
       }
-      n.left = build(begin, mid, id);
-      n.right = build(mid, end, id);
     }
-    nodes_[id] = n;
-    return id;
+    build(items, begin, mid, 2 * k);
+    build(items, mid, end, 2 * k + 1);
   }
 
-  std::vector<Item> items_;
-  std::vector<int> leaf_of_;
-  std::vector<Node> nodes_;
+  void fit_leaf(std::size_t k) {
+    const std::size_t begin = (k - first_leaf_) * kLeaf;
+    double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
+    std::uint32_t n = 0;
+    for (std::size_t i = begin; i < begin + kLeaf; ++i) {
+      if (!alive_[i]) continue;
+      ++n;
+      x0 = std::min(x0, sx_[i]);
+      y0 = std::min(y0, sy_[i]);
+      x1 = std::max(x1, sx_[i]);
+      y1 = std::max(y1, sy_[i]);
+    }
+    count_[k] = n;
+    box_[k] = {x0, y0, x1, y1};
+  }
+
+  void fit_inner(std::size_t k) {
+    const std::size_t l = 2 * k, r = 2 * k + 1;
+    count_[k] = count_[l] + count_[r];
+    const Box& a = box_[l];
+    const Box& b = box_[r];
+    box_[k] = {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
+  }
+
+  std::vector<std::size_t> slot_of_;
+  std::size_t first_leaf_ = 1;
+  int depth_ = 0;  // levels below the root
+  std::vector<double> sx_, sy_;  // per slot
+  std::vector<std::size_t> id_;
+  std::vector<unsigned char> alive_;
+  std::vector<Box> box_;  // bounds of the live corners under each node
+  std::vector<std::uint32_t> count_;
 };
 
 // A set of positions with fast lowest-member search (a two-level bitmap).
@@ -318,8 +438,11 @@ class EarClipper {
     const P3& p2 = c_[v];
     const P3& p3 = c_[b];
     std::optional<std::size_t> found;
+    // The corners are distinct (no two are the same point), so only the corners of the
+    // triangle themselves are passed over by the coincidence test of `blocks`.
     const auto test = [&](std::size_t id) {
-      if (!alive_[id] || !blocks(p1, p2, p3, c_[id], tol_)) return false;
+      if (!alive_[id] || id == a || id == v || id == b) return false;
+      if (!in_triangle(p1, p2, p3, c_[id]) && !on_triangle(p1, p2, p3, c_[id], tol_)) return false;
       found = id;
       return true;
     };
@@ -346,31 +469,23 @@ class EarClipper {
         // Both regions lie in the scaled triangle (q1, q2, p3); a corner farther than
         // the margin outside it cannot block, so the exact tests are skipped for it.
         const double slack = 2 * margin;
-        // Each edge as a linear function a x + b y + k, at least `limit` inside.
-        struct Edge {
-          double a, b, k, limit;
-        };
+        // Each edge as a linear function a x + b y + k, at least `limit` inside; its
+        // largest value over a box is at the corner farthest inside.
+        Region region;
         const auto edge = [&](const P3& u, const P3& w) {
           const double ex = w.x - u.x, ey = w.y - u.y;
-          return Edge{-ey, ex, ey * u.x - ex * u.y, -slack * std::sqrt(ex * ex + ey * ey)};
+          const double ea = -ey, eb = ex;
+          return Region::Edge{ea, eb, ey * u.x - ex * u.y, -slack * std::sqrt(ex * ex + ey * ey), ea > 0 ? 2 : 0,
+                              eb > 0 ? 3 : 1};
         };
-        const Edge edges[3] = {edge(q1, q2), edge(q2, p3), edge(p3, q1)};
-        const double bx0 = std::min({q1.x, q2.x, p3.x}) - slack, bx1 = std::max({q1.x, q2.x, p3.x}) + slack;
-        const double by0 = std::min({q1.y, q2.y, p3.y}) - slack, by1 = std::max({q1.y, q2.y, p3.y}) + slack;
-        const auto outside = [&](double x0, double y0, double x1, double y1) {
-          if (x1 < bx0 || x0 > bx1 || y1 < by0 || y0 > by1) return true;
-          for (const Edge& e : edges) {
-            // The largest value over the box, at the corner farthest inside.
-            const double best = std::max(e.a * x0, e.a * x1) + std::max(e.b * y0, e.b * y1) + e.k;
-            if (best < e.limit) return true;
-          }
-          return false;
-        };
-        tree_.any(outside, [&](const KdTree::Item& p) {
-          for (const Edge& e : edges)
-            if (e.a * p.x + e.b * p.y + e.k < e.limit) return false;
-          return test(p.id);
-        });
+        region.edges[0] = edge(q1, q2);
+        region.edges[1] = edge(q2, p3);
+        region.edges[2] = edge(p3, q1);
+        region.x0 = std::min({q1.x, q2.x, p3.x}) - slack;
+        region.x1 = std::max({q1.x, q2.x, p3.x}) + slack;
+        region.y0 = std::min({q1.y, q2.y, p3.y}) - slack;
+        region.y1 = std::max({q1.y, q2.y, p3.y}) + slack;
+        tree_.any({a, v, b}, region, test);
         return found;
       }
     }
@@ -400,6 +515,27 @@ class EarClipper {
 };
 
 }  // namespace
+
+bool has_duplicate_point(const Points& pts, const Tol& tol) {
+  const double rel = tol.package.rel, abs = tol.package.abs;
+  if (!(rel < 0.5) || pts.size() > std::numeric_limits<std::uint32_t>::max())
+    return first_duplicate_point(pts, tol) < pts.size();
+  std::vector<std::uint64_t> keys(pts.size());
+  for (std::size_t i = 0; i < pts.size(); ++i) keys[i] = order_key(pts[i].x);
+  const std::vector<std::uint32_t> order = sorted_by_key(std::move(keys));
+  // Equal points lie within a window in x: an upper bound of |xa - xb| for any xb
+  // close to xa.
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const double xa = pts[order[i]].x;
+    const double w = std::max(abs, rel * std::fabs(xa) / (1.0 - rel)) * (1.0 + 1e-9) + 1e-300;
+    for (std::size_t j = i + 1; j < order.size(); ++j) {
+      const double xb = pts[order[j]].x;
+      if (!(xb == xa || xb - xa <= w)) break;
+      if (same_point(pts[order[i]], pts[order[j]], tol)) return true;
+    }
+  }
+  return false;
+}
 
 bool convex_angle_when_ccw(const P3& p1, const P3& p2, const P3& p3) {
   const double k = (p2.x - p1.x) * (p3.y - p1.y) - (p2.y - p1.y) * (p3.x - p1.x);
@@ -458,7 +594,7 @@ std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol) {
 
   bool fast = n > 3;
   for (const P3& p : circ) fast = fast && std::isfinite(p.x) && std::isfinite(p.y);
-  fast = fast && first_duplicate_point(circ, tol) == n;
+  fast = fast && !has_duplicate_point(circ, tol);
   if (!fast) return triangulate_by_steps(std::move(circ), std::move(index), tol);
 
   std::vector<Triangle3> out = EarClipper(circ, tol).run();

@@ -5,7 +5,7 @@
 // corner inside or on its edges. The result is the same as cutting one ear at a time
 // by brute force; the search is incremental (an ear stays an ear until a neighbour
 // goes, a blocked corner is looked at again only when its blocker or a neighbour goes)
-// and looks for blockers through a grid.
+// and looks for blockers through a kd-tree of the remaining corners.
 #pragma once
 
 #include <array>
@@ -35,6 +35,10 @@ struct EarStep {
   bool last = false;
 };
 EarStep get_ear(const Points& circumference, const Tol& tol);
+
+// Whether two of the points are the same point (whether first_duplicate_point finds
+// one), through a radix sort by x.
+bool has_duplicate_point(const Points& pts, const Tol& tol);
 
 // The triangles as indices into `pts`, in the order the ears are cut.
 std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol);

@@ -406,6 +406,52 @@ TEST(Triangulation, MatchesOneEarAtATimeOnLargerPolygons) {
   EXPECT_GE(checked, 25);
 }
 
+TEST(Triangulation, MatchesOneEarAtATimeThroughSeveralTreeLevels) {
+  // Enough corners for a blocker search that descends several levels of its tree.
+  std::mt19937 rng(31);
+  int checked = 0;
+  for (int round = 0; round < 16; ++round) {
+    const Points pts = random_polygon(rng, round % 4, 500 + static_cast<int>(rng() % 1000));
+    try {
+      verify_polygon(pts, kTol);
+    } catch (const std::exception&) {
+      continue;
+    }
+    ASSERT_EQ(triangulate(pts, kTol), shape_ref::triangulate(pts, kTol)) << round;
+    ++checked;
+  }
+  EXPECT_GE(checked, 8);
+}
+
+TEST(Triangulation, DuplicateSearchAgreesWithFirstDuplicate) {
+  std::mt19937 rng(13);
+  std::uniform_int_distribution<int> coord(-4, 4);
+  std::uniform_int_distribution<int> pick(0, 9);
+  const double specials[] = {0.0, -0.0, 1e300, -1e300, INFINITY, -INFINITY, NAN};
+  const std::vector<Tol> tols = {kTol, lumora::geometry::algo::line_tolerances(0.0, 0.3),
+                                 lumora::geometry::algo::line_tolerances(0.2, 0.0),
+                                 lumora::geometry::algo::line_tolerances(0.6, 0.0)};
+  int found = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const Tol& tol = tols[round % tols.size()];
+    // Lattice points, some moved by about the tolerances, some special values.
+    const auto value = [&] {
+      const int k = pick(rng);
+      if (k == 0) return specials[rng() % 7];
+      double v = coord(rng) * (k < 5 ? 1.0 : 1e6);
+      if (k % 3 == 0) v += (static_cast<double>(rng() % 5) - 2) * 0.5e-6 * std::max(1.0, std::fabs(v));
+      return v;
+    };
+    Points pts;
+    for (int i = 0; i < 14; ++i) pts.push_back(P(value(), value()));
+    const bool expected = first_duplicate_point(pts, tol) < pts.size();
+    EXPECT_EQ(has_duplicate_point(pts, tol), expected) << round;
+    found += expected;
+  }
+  EXPECT_GT(found, 200);
+  EXPECT_LT(found, 1800);
+}
+
 TEST(Triangulation, SmallShapesTriangulateLikeLargeOnes) {
   // A millimetre-sized profile given in metres gives the triangles of its drawing in
   // millimetres, and they tile it.
