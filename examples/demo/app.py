@@ -1,7 +1,6 @@
-"""Demo app: loads every kit module built so far and shows what it offers.
-
-When the local platform is available, it also starts it and lists the workspace's
-entities through the API client.
+"""Demo app: loads every kit module built so far and shows what it offers, builds a small
+model with the geometry module and exports it as GLB, then starts the local platform and
+reads the workspace through the API client.
 """
 import importlib
 import inspect
@@ -43,6 +42,9 @@ def main():
         print(f"  {name}: {len(classes)} classes, {len(functions)} functions")
         if classes:
             print("    " + ", ".join(classes))
+    from show_geometry import main as show_geometry
+
+    show_geometry()
     try:
         from show_entities import main as show_entities
     except ImportError:
