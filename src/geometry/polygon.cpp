@@ -94,18 +94,152 @@ void init_triangle(PyObject* self, PyObject* p1, PyObject* p2, PyObject* p3) {
   rt::setattr(self, n_vertices, vertices);
 }
 
-// Triangle(p1, p2, p3) of the module namespace; the module's own class is filled directly.
-py::object new_triangle(PyObject* p1, PyObject* p2, PyObject* p3) {
+// Point's own x, y and z properties and their getters, taken at load.
+struct PointProperties {
+  PyObject* property[3] = {nullptr, nullptr, nullptr};
+  PyObject* getter[3] = {nullptr, nullptr, nullptr};
+};
+PointProperties& point_properties() {
+  static PointProperties p;
+  return p;
+}
+
+// Reads a corner's x, y and z as Triangle.__init__ does, but straight from `_x`, `_y`, `_z`
+// of the instance when that cannot give anything else: the class still has Point's own
+// properties with their own getters (which return those attributes), plain attribute lookup,
+// no class attribute `_x`/`_y`/`_z`, and the values are floats. Then the read has no side
+// effects, so each corner is read once for all of its triangles.
+class CornerReader {
+ public:
+  // Whether `p` could be read this way; `xyz` is set if so.
+  bool read(PyObject* p, double xyz[3]) {
+    if (!type_ok(Py_TYPE(p))) return false;
+    for (int k = 0; k < 3; ++k) {
+      PyObject* v = PyObject_GetAttr(p, coord(k).ptr());
+      if (!v) {
+        PyErr_Clear();
+        return false;
+      }
+      const bool is_float = PyFloat_CheckExact(v);
+      if (is_float) xyz[k] = PyFloat_AS_DOUBLE(v);
+      Py_DECREF(v);
+      if (!is_float) return false;
+    }
+    return true;
+  }
+
+ private:
+  static const rt::Name& coord(int k) {
+    static const rt::Name* const n[3] = {&names::_x, &names::_y, &names::_z};
+    return *n[k];
+  }
+
+  bool type_ok(PyTypeObject* type) {
+    if (type == last_type_) return last_ok_;
+    last_type_ = type;
+    last_ok_ = check_type(type);
+    return last_ok_;
+  }
+
+  bool check_type(PyTypeObject* type) {
+    if (type->tp_getattro != PyObject_GenericGetAttr || !getters_own()) return false;
+    const PointProperties& own = point_properties();
+    static const rt::Name* const public_names[3] = {&names::x, &names::y, &names::z};
+    for (int k = 0; k < 3; ++k) {
+      if (_PyType_Lookup(type, public_names[k]->ptr()) != own.property[k]) return false;
+      if (_PyType_Lookup(type, coord(k).ptr())) return false;
+    }
+    return true;
+  }
+
+  // Whether the properties still call their own getters (property.__init__ can swap them).
+  bool getters_own() {
+    if (getters_checked_ < 0) {
+      static const rt::Name fget("fget");
+      const PointProperties& own = point_properties();
+      getters_checked_ = 1;
+      for (int k = 0; k < 3; ++k) {
+        if (!own.property[k]) {
+          getters_checked_ = 0;
+          break;
+        }
+        PyObject* g = PyObject_GetAttr(own.property[k], fget.ptr());
+        if (!g) {
+          PyErr_Clear();
+          getters_checked_ = 0;
+          break;
+        }
+        const bool same = g == own.getter[k];
+        Py_DECREF(g);
+        if (!same) {
+          getters_checked_ = 0;
+          break;
+        }
+      }
+    }
+    return getters_checked_ == 1;
+  }
+
+  PyTypeObject* last_type_ = nullptr;
+  bool last_ok_ = false;
+  int getters_checked_ = -1;
+};
+
+// A corner of a triangle: the point, and its coordinates when they were read already.
+struct Corner {
+  PyObject* point;
+  const double* xyz;  // nullptr: read through the point's attributes
+};
+
+PyObject* new_ref(PyObject* p) {
+  if (!p) rt::throw_current();
+  return p;
+}
+
+py::object vertex_list_of(const Corner& c) {
+  if (!c.xyz) return vertex_list(c.point);
+  py::object v = steal(new_ref(PyList_New(3)));
+  for (int k = 0; k < 3; ++k) PyList_SET_ITEM(v.ptr(), k, new_ref(PyFloat_FromDouble(c.xyz[k])));
+  return v;
+}
+
+// Triangle(p1, p2, p3) of the module namespace; the module's own class is filled directly,
+// with the attributes its __init__ sets, in the same order.
+py::object new_triangle(const Corner (&c)[3]) {
   PyObject* cls = global(n_Triangle);
   if (cls != own().triangle) {
-    PyObject* args[] = {p1, p2, p3};
+    PyObject* args[] = {c[0].point, c[1].point, c[2].point};
     return steal(PyObject_Vectorcall(cls, args, 3, nullptr));
   }
   static PyObject* empty = PyTuple_New(0);
   auto* type = reinterpret_cast<PyTypeObject*>(cls);
-  py::object t = steal(type->tp_new(type, empty, nullptr));
-  init_triangle(t.ptr(), p1, p2, p3);
+  py::object t = steal(new_ref(type->tp_new(type, empty, nullptr)));
+  py::object profile = steal(new_ref(PyList_New(3)));
+  for (int k = 0; k < 3; ++k) PyList_SET_ITEM(profile.ptr(), k, Py_NewRef(c[k].point));
+  py::object vertices = steal(new_ref(PyList_New(3)));
+  for (int k = 0; k < 3; ++k) PyList_SET_ITEM(vertices.ptr(), k, vertex_list_of(c[k]).release().ptr());
+  rt::setattr(t.ptr(), n_profile, profile);
+  rt::setattr(t.ptr(), n_vertices, vertices);
   return t;
+}
+
+// Whether `cls` is the module's own Triangle with plain instance creation and attribute
+// setting, so that building one runs no Python code.
+bool plain_own_triangle(PyObject* cls) {
+  if (cls != own().triangle) return false;
+  auto* type = reinterpret_cast<PyTypeObject*>(cls);
+  return type->tp_new == PyBaseObject_Type.tp_new && type->tp_setattro == PyObject_GenericSetAttr;
+}
+
+py::object new_triangle(PyObject* p1, PyObject* p2, PyObject* p3) {
+  Corner c[3] = {{p1, nullptr}, {p2, nullptr}, {p3, nullptr}};
+  double xyz[3][3];
+  if (plain_own_triangle(global(n_Triangle))) {
+    CornerReader reader;
+    // Up to the first corner read through its attributes, which may run code.
+    for (int k = 0; k < 3 && reader.read(c[k].point, xyz[k]); ++k) c[k].xyz = xyz[k];
+  }
+  return new_triangle(c);
 }
 
 // The three items of a profile, or the unpacking error.
@@ -168,8 +302,31 @@ bool own_cutting(PyObject* self) {
 py::object triangles_of(PyObject* points, const std::vector<Triangle3>& tris) {
   py::object fast = steal(PySequence_Fast(points, "expected a sequence of points"));
   PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
-  py::list out;
-  for (const Triangle3& t : tris) out.append(new_triangle(items[t[0]], items[t[1]], items[t[2]]));
+  const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
+  // Each corner is read once, on its first use, while no Python code has run since: up to a
+  // replaced Triangle class, a Triangle with its own creation or attribute setting, or a
+  // corner read through its attributes. From there on corners are read as Triangle reads them.
+  std::vector<char> done(n, 0);
+  std::vector<std::array<double, 3>> xyz(n);
+  CornerReader reader;
+  bool quiet = true;
+  py::object out = steal(new_ref(PyList_New(static_cast<Py_ssize_t>(tris.size()))));
+  Py_ssize_t i = 0;
+  for (const Triangle3& t : tris) {
+    Corner c[3];
+    if (!plain_own_triangle(global(n_Triangle))) quiet = false;
+    for (int k = 0; k < 3; ++k) {
+      const size_t j = t[k];
+      c[k] = {items[j], nullptr};
+      if (quiet && !done[j]) {
+        if (!reader.read(items[j], xyz[j].data())) quiet = false;
+        done[j] = quiet;
+      }
+      if (quiet) c[k].xyz = xyz[j].data();
+    }
+    // The list owns its items as they come; after a failure the rest stays empty.
+    PyList_SET_ITEM(out.ptr(), i++, new_triangle(c).release().ptr());
+  }
   return out;
 }
 
@@ -404,6 +561,14 @@ void declare_triangle(rt::Module& m) {
     return py::str("<Triangle (" + rt::repr(p[0]) + ", " + rt::repr(p[1]) + ", " + rt::repr(p[2]) + ")>");
   });
   own().triangle = keep(c.finish());
+  // Point's own coordinate properties, for reading corners without calling them.
+  PointProperties& props = point_properties();
+  static const rt::Name fget("fget");
+  const rt::Name* coords[3] = {&names::x, &names::y, &names::z};
+  for (int k = 0; k < 3; ++k) {
+    props.property[k] = keep(rt::getattr(state().point, *coords[k]));
+    props.getter[k] = keep(rt::getattr(props.property[k], fget));
+  }
 }
 
 void declare_polygon(rt::Module& m) {

@@ -245,6 +245,56 @@ def test_get_ear():
         polygon._get_ear([])
 
 
+class ShiftedPoint(Point):
+    """A point whose x is its own: triangles read it through the attribute."""
+
+    @property
+    def x(self):
+        return self._x + 0.5
+
+
+def int_x(x, y):
+    p = Point(x, y)
+    p._x = int(x)  # not a float: the triangle's vertex still holds a float
+    return p
+
+
+def fresh_corners(kind):
+    if kind == "points":
+        return pts(L_SHAPE)
+    if kind == "subclass":
+        return [ShiftedPoint(*c) for c in L_SHAPE]
+    if kind == "mixed":
+        return [(ShiftedPoint if k % 3 == 1 else Point)(*c) for k, c in enumerate(L_SHAPE)]
+    return [int_x(*c) if k == 2 else Point(*c) for k, c in enumerate(L_SHAPE)]
+
+
+def cut(points):
+    polygon = Polygon(points)
+    triangles = polygon._triangulate_by_earclipping()
+    ear, _ = polygon._get_ear(list(polygon.points))
+    return triangles + [ear]
+
+
+@pytest.mark.parametrize("kind", ["points", "subclass", "mixed", "int coordinate"])
+def test_the_module_triangle_class_and_a_replacement_give_the_same_triangles(monkeypatch, kind):
+    class Plain(Triangle):
+        pass
+
+    points = fresh_corners(kind)
+    own = cut(points)
+    monkeypatch.setattr(g, "Triangle", Plain)
+    replaced = cut(points)
+    assert {type(t) for t in own} == {Triangle} and {type(t) for t in replaced} == {Plain}
+    assert [vars(t) for t in own] == [vars(t) for t in replaced]
+    for t in own + replaced:
+        assert list(vars(t)) == ["profile", "vertices"]
+        assert all(any(p is q for q in points) for p in t.profile)
+        assert [[type(c) for c in v] for v in t.vertices] == [[float] * 3] * 3
+        assert [v[0] for v in t.vertices] == [float(p.x) for p in t.profile]
+    assert len({id(v) for t in own for v in t.vertices}) == 3 * len(own)
+
+
 def test_replaced_geometric_tests_are_used():
     class Lenient(Polygon):
         @staticmethod
