@@ -3,6 +3,7 @@ model with the geometry module and exports it as GLB, then starts the local plat
 reads the workspace through the API client.
 """
 import importlib
+import json
 import inspect
 import pkgutil
 import sys
@@ -49,9 +50,15 @@ def main():
         from show_entities import main as show_entities
     except ImportError:
         return 0
-    from localplatform.server import Platform
+    from localplatform.server import FIXTURE_PATH, Platform
 
-    platform = Platform()
+    # The demo workspace keeps no entity summaries: reading summaries and params needs
+    # lumora.parametrization, which is not built yet.
+    with open(FIXTURE_PATH, encoding="utf-8") as stream:
+        workspace = json.load(stream)
+    for entity in workspace.get("entities", []):
+        entity.pop("summary", None)
+    platform = Platform(workspace)
     platform.start()
     try:
         show_entities(platform.url, platform.token)

@@ -23,7 +23,7 @@ def _show(entity, depth, out):
     children = entity.children(include_params=False)
     count = len(children)
     print(f"{'  ' * depth}- {entity.name} ({entity.entity_type.name}, id {entity.id})"
-          + (f", {count} children" if count else ""), file=out)
+          + (f", {count} {'child' if count == 1 else 'children'}" if count else ""), file=out)
     for index, child in enumerate(children):
         if index == SHOWN_CHILDREN:
             print(f"{'  ' * (depth + 1)}  ... and {count - SHOWN_CHILDREN} more", file=out)
