@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "geometry/algo/arc.hpp"
+#include "shape_test_util.hpp"
 
 namespace {
 
 using namespace lumora::geometry::shape;
-
-P3 P(double x, double y, double z = 0) { return {x, y, z}; }
+using namespace shape_test;
 
 using lumora::geometry::algo::multiply;
 
@@ -25,16 +25,6 @@ void expect_points(const Points& got, const std::vector<P3>& want) {
     EXPECT_NEAR(got[i].y, want[i].y, 1e-4) << i;
     EXPECT_NEAR(got[i].z, want[i].z, 1e-4) << i;
   }
-}
-
-template <class F>
-std::string value_error(F&& f) {
-  try {
-    f();
-  } catch (const std::invalid_argument& e) {
-    return e.what();
-  }
-  return "<no value error>";
 }
 
 const std::string kRadius =

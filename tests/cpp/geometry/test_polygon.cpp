@@ -4,23 +4,13 @@
 #include <random>
 
 #include "shape_reference.hpp"
+#include "shape_test_util.hpp"
 
 namespace {
 
 using namespace lumora::geometry::shape;
 using shape_ref::kTol;
-
-P3 P(double x, double y, double z = 0) { return {x, y, z}; }
-
-template <class F>
-std::string value_error(F&& f) {
-  try {
-    f();
-  } catch (const std::invalid_argument& e) {
-    return e.what();
-  }
-  return "<no value error>";
-}
+using namespace shape_test;
 
 using Corners = std::vector<std::array<std::pair<double, double>, 3>>;
 

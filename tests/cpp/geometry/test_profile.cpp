@@ -3,37 +3,13 @@
 #include <random>
 
 #include "shape_reference.hpp"
+#include "shape_test_util.hpp"
 
 namespace {
 
 using namespace lumora::geometry::shape;
 using shape_ref::kTol;
-
-P3 P(double x, double y, double z = 0) { return {x, y, z}; }
-
-using XY = std::vector<std::pair<double, double>>;
-
-Points line(const XY& xy) {
-  Points p;
-  for (const auto& [x, y] : xy) p.push_back(P(x, y));
-  return p;
-}
-
-XY xy(const Points& pts) {
-  XY out;
-  for (const P3& p : pts) out.emplace_back(p.x, p.y);
-  return out;
-}
-
-template <class F>
-std::string value_error(F&& f) {
-  try {
-    f();
-  } catch (const std::invalid_argument& e) {
-    return e.what();
-  }
-  return "<no value error>";
-}
+using namespace shape_test;
 
 TEST(Profile, Examples) {
   struct Case {
