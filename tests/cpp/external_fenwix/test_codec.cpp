@@ -3,12 +3,15 @@
 #include "external/fenwix/algo/extract.hpp"
 
 #include <gtest/gtest.h>
+
+#include "stream_test_util.hpp"
 #include <zlib.h>
 
 #include <random>
 #include <string>
 
 using namespace lumora::fenwix;
+using stream_test::error_kind;
 
 namespace {
 
@@ -78,16 +81,6 @@ std::string inflate_split(const std::string& data, std::size_t step) {
   }
   inflater.finish();
   return w.out;
-}
-
-ErrorKind error_kind(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const StreamError& e) {
-    return e.kind();
-  }
-  ADD_FAILURE() << "no StreamError";
-  return ErrorKind::Argument;
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "stream_test_util.hpp"
+
 #include <random>
 #include <string>
 #include <vector>
 
 using namespace lumora::fenwix;
+using stream_test::error_kind;
 
 namespace {
 
@@ -16,16 +19,6 @@ std::int64_t find(const std::string& doc, const std::string& word, std::uint64_t
                   std::size_t buffer) {
   MemoryReader reader(doc);
   return find_word_position(reader, word, start, buffer);
-}
-
-ErrorKind error_kind(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const StreamError& e) {
-    return e.kind();
-  }
-  ADD_FAILURE() << "no StreamError";
-  return ErrorKind::Argument;
 }
 
 // All pieces of the value of `key`, and the pieces themselves.

@@ -380,37 +380,31 @@ TEST(Triangulation, MatchesOneEarAtATime) {
   EXPECT_GT(checked, 600);
 }
 
-TEST(Triangulation, MatchesOneEarAtATimeOnLargerPolygons) {
-  std::mt19937 rng(77);
+// Triangulates random valid polygons of `base`..`base + spread` corners and compares them
+// with the one-ear-at-a-time reference; returns how many were valid.
+static int compare_with_reference(unsigned seed, int rounds, int base, int spread) {
+  std::mt19937 rng(seed);
   int checked = 0;
-  for (int round = 0; round < 40; ++round) {
-    const Points pts = random_polygon(rng, round % 4, 120 + static_cast<int>(rng() % 60));
+  for (int round = 0; round < rounds; ++round) {
+    const Points pts = random_polygon(rng, round % 4, base + static_cast<int>(rng() % spread));
     try {
       verify_polygon(pts, kTol);
     } catch (const std::exception&) {
       continue;
     }
-    ASSERT_EQ(triangulate(pts, kTol), shape_ref::triangulate(pts, kTol)) << round;
+    EXPECT_EQ(triangulate(pts, kTol), shape_ref::triangulate(pts, kTol)) << round;
     ++checked;
   }
-  EXPECT_GE(checked, 25);
+  return checked;
+}
+
+TEST(Triangulation, MatchesOneEarAtATimeOnLargerPolygons) {
+  EXPECT_GE(compare_with_reference(77, 40, 120, 60), 25);
 }
 
 TEST(Triangulation, MatchesOneEarAtATimeThroughSeveralTreeLevels) {
   // Enough corners for a blocker search that descends several levels of its tree.
-  std::mt19937 rng(31);
-  int checked = 0;
-  for (int round = 0; round < 16; ++round) {
-    const Points pts = random_polygon(rng, round % 4, 500 + static_cast<int>(rng() % 1000));
-    try {
-      verify_polygon(pts, kTol);
-    } catch (const std::exception&) {
-      continue;
-    }
-    ASSERT_EQ(triangulate(pts, kTol), shape_ref::triangulate(pts, kTol)) << round;
-    ++checked;
-  }
-  EXPECT_GE(checked, 8);
+  EXPECT_GE(compare_with_reference(31, 16, 500, 1000), 8);
 }
 
 TEST(Triangulation, DuplicateSearchAgreesWithFirstDuplicate) {
