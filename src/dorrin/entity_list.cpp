@@ -161,30 +161,28 @@ py::object resolve_page(py::handle self, py::handle include_params, py::handle l
   py::object privileged = rt::getattr(self, n_privileged);
   py::dict kwargs;
   const auto is = [&](const char* name) { return relation.equal(py::str(name)); };
+  // The paging options every request takes, after its own selection arguments.
+  const auto page_options = [&] {
+    kwargs["include_params"] = include_params;
+    kwargs["privileged"] = privileged;
+    kwargs["limit"] = limit;
+    kwargs["offset"] = offset;
+  };
   py::object answer;
   if (is("children") || is("siblings")) {
     kwargs["entity_id"] = rt::getattr(rt::getattr(self, n_origin), n_id);
     kwargs["entity_type_names"] = type_names;
-    kwargs["include_params"] = include_params;
-    kwargs["privileged"] = privileged;
-    kwargs["limit"] = limit;
-    kwargs["offset"] = offset;
+    page_options();
     const rt::Name& request = is("children") ? n_request_children_entities : n_request_sibling_entities;
     answer = call_kw(rt::getattr(api, request), py::tuple(), kwargs);
   } else if (is("root")) {
     kwargs["entity_type_names"] = type_names;
-    kwargs["include_params"] = include_params;
-    kwargs["privileged"] = privileged;
-    kwargs["limit"] = limit;
-    kwargs["offset"] = offset;
+    page_options();
     answer = call_kw(rt::getattr(api, n_request_root_entities), py::tuple(), kwargs);
   } else if (is("types")) {
     py::object type_id = rt::getattr(api, n_request_entity_type_id)(type_names[py::int_(0)]);
     kwargs["entity_type_id"] = type_id;
-    kwargs["include_params"] = include_params;
-    kwargs["privileged"] = privileged;
-    kwargs["limit"] = limit;
-    kwargs["offset"] = offset;
+    page_options();
     answer = call_kw(rt::getattr(api, n_request_entities_by_type), py::tuple(), kwargs);
   } else {
     PyErr_SetNone(PyExc_NotImplementedError);
