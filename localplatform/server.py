@@ -48,7 +48,8 @@ Helpers for handlers:
     uploaded). Uploads are multipart POSTs of the form fields plus one file part to the
     upload address; they carry no job token.
 
-Plug-ins: if ``localplatform/jobs.py`` or ``localplatform/addons.py`` exists, its
+Plug-ins: ``localplatform/jobs.py``, and every module in ``localplatform/workers/`` and
+    ``localplatform/addons/`` (one per program or service family, loaded by file name): its
     ``install(platform)`` is called once when the platform is made and returns a list of
     ``(werkzeug.routing.Rule, handler)`` pairs; each handler is called as
     ``handler(platform, request, **url_values)`` and returns a ``werkzeug.Response``. A
@@ -79,6 +80,22 @@ from werkzeug.wrappers import Request, Response
 DEFAULT_TOKEN = "local-job-token"
 FIXTURE_PATH = os.path.join(os.path.dirname(__file__), "fixtures", "workspace.json")
 PLUGINS = ("jobs", "addons")
+# Service families: one module per program or service, each with its own install/reset.
+PLUGIN_PACKAGES = ("workers", "addons")
+
+
+def _plugin_names():
+    """The plug-in modules in load order: the fixed ones, then each family's files by name."""
+    names = [n for n in PLUGINS if importlib.util.find_spec(f"{__package__}.{n}") is not None
+             and not os.path.isdir(os.path.join(os.path.dirname(__file__), n))]
+    for package in PLUGIN_PACKAGES:
+        folder = os.path.join(os.path.dirname(__file__), package)
+        if not os.path.isdir(folder):
+            continue
+        for file in sorted(os.listdir(folder)):
+            if file.endswith(".py") and not file.startswith("_"):
+                names.append(f"{package}.{file[:-3]}")
+    return names
 
 _VIEW_CONTENT_TYPES = {"web": "text/html", "pdf": "application/pdf"}
 _TIMESTAMP_FORMAT = "%Y-%m-%dT%H:%M:%S.%fZ"
@@ -314,9 +331,7 @@ class Platform:
         self._map = Map(strict_slashes=True)
         self._add_rules("platform", self._core_rules())
         self._plugins = []
-        for name in PLUGINS:
-            if importlib.util.find_spec(f"{__package__}.{name}") is None:
-                continue
+        for name in _plugin_names():
             plugin = importlib.import_module(f"{__package__}.{name}")
             self._plugins.append(plugin)
             self._add_rules(name, plugin.install(self) or [])

@@ -5,328 +5,241 @@
 namespace lumora::dorrin {
 namespace {
 
-const rt::Name n_get_current_user_private("_get_current_user");
-const rt::Name n_request_entity_revisions("_request_entity_revisions");
-const rt::Name n_request_entity_types("_request_entity_types");
-const rt::Name n_parent("parent");
-const rt::Name n_children("children");
-const rt::Name n_siblings("siblings");
-const rt::Name n_get_entity("get_entity");
-const rt::Name n_job_token("job_token");
-const rt::Name n_dunder_init("__init__");
-
-const char* kApiInitDoc =
-    ".. automethod:: get_entity\n"
-    ".. automethod:: get_entities_by_type\n"
-    ".. automethod:: get_root_entities\n"
-    ".. automethod:: get_entity_parent\n"
-    ".. automethod:: get_entity_children\n"
-    ".. automethod:: get_entity_siblings\n"
-    ".. automethod:: get_entity_revisions\n"
-    ".. automethod:: get_entity_file\n"
-    ".. automethod:: get_current_user\n"
-    ".. automethod:: create_child_entity\n"
-    ".. automethod:: delete_entity\n"
-    ".. automethod:: rename_entity\n"
-    ".. automethod:: set_entity_params\n";
-
-const char* kApiDoc =
-    " Starting point of making an API call to, for example, retrieve properties of a parent\n"
-    "entity or child entity.\n"
-    "\n"
-    ".. warning:: The permissions of the user (group) apply to every call made through this\n"
-    "   class: a user that only has 'read-navigate' or 'read-basic' permission cannot read\n"
-    "   parameters ('read-all') through it.\n";
+const char* kNoAccess = ", or you do not have permission to access";
 
 // Tests the status of an entity request: 403 (and 404 unless `only_403`) raise
 // EntityNotFoundError with `not_found`, any other failing status InternalError.
-void check_read(py::handle response, const char* method, const std::string& path,
-                const std::string& not_found, bool only_403 = false) {
+void check_read(Handle response, const std::string& path, const std::string& not_found,
+                bool only_403 = false) {
   const long status = status_of(response);
   if (status == 200) return;
-  if (status == 403 || (status == 404 && !only_403)) raise_error("EntityNotFoundError", not_found);
-  unexpected_status(method, path, status);
+  if (status == 403 || (status == 404 && !only_403))
+    raise_error("EntityNotFoundError"_n, not_found);
+  unexpected_status("get"_n, path, status);
 }
 
-const char* kNoAccess = ", or you do not have permission to access";
+// The list of `from_json(...)` of each record of `records`, with `leading` arguments first.
+template <class... Leading>
+py::list from_each(Handle from_json, Handle records, Leading... leading) {
+  py::list out;
+  for (Handle record : py::iter(records)) out.append(rt::call(from_json, leading..., record));
+  return out;
+}
 
 // (count, [_ResolvedEntity...]) of a page answer.
-py::object page_result(py::handle api, py::handle answer) {
-  py::object count = item(answer, "count");
-  py::object results = item(answer, "results");
-  py::object from_json = rt::getattr(global(n_g_resolved_entity), n_from_json);
-  py::list entities;
-  for (py::handle record : py::iter(results)) entities.append(from_json(api, record));
-  return py::make_tuple(count, entities);
+py::object page_result(Handle api, Handle answer) {
+  py::object count = item(answer, "count"_n);
+  py::object results = item(answer, "results"_n);
+  py::object from_json = rt::getattr(rt::global("_ResolvedEntity"_n), "from_json"_n);
+  return py::make_tuple(count, from_each(from_json, results, api));
 }
 
-// One page of the children or siblings (`segment` "entities" or "siblings") of an entity.
-py::object relation_page(rt::Args& a, const char* segment, const char* not_found) {
-  py::handle api = a[0], type_names = a[2];
-  if (!type_names.is_none() && PyObject_Size(type_names.ptr()) == 0)
-    return py::make_tuple(0, py::list());
-  if (PyErr_Occurred()) rt::throw_current();
-  const std::string id = path_id(a[1], "entity id");
-  const std::string path = "entities/" + id + "/" + segment + "/";
-  py::dict query = entity_query(a[3], a[4], type_names, a[5], a[6]);
-  py::object response = send(api, "get", path, query, py::handle());
-  check_read(response, "get", path, not_found + id + kNoAccess);
+// The page of entities that a GET of `path` with `query` answers.
+py::object entity_page(Handle api, const std::string& path, py::dict query,
+                       const std::string& not_found, bool only_403) {
+  py::object response = send(api, "get"_n, path, rt::kw("params"_n, query));
+  check_read(response, path, not_found, only_403);
   return page_result(api, json_of(response));
 }
 
-py::object request_entity(rt::Args& a, const char* suffix, const char* not_found) {
-  py::handle api = a[0];
-  const std::string id = path_id(a[1], "entity id");
+bool empty_filter(Handle type_names) {
+  if (type_names.is_none()) return false;
+  const Py_ssize_t n = PyObject_Size(type_names.ptr());
+  if (n < 0) rt::throw_current();
+  return n == 0;
+}
+
+// One page of the children or siblings (`segment` "entities" or "siblings") of an entity.
+auto relation_page(const char* segment, const char* not_found) {
+  return
+      [segment, not_found](Handle api, Handle entity_id, Handle type_names, Handle include_params,
+                           Handle privileged, Handle limit, Handle offset) -> py::object {
+        if (empty_filter(type_names)) return py::make_tuple(0, py::list());
+        const std::string id = path_id(entity_id, "entity id");
+        py::dict query = entity_query(include_params, privileged, type_names, limit, offset);
+        return entity_page(api, "entities/" + id + "/" + segment + "/", query,
+                           not_found + id + kNoAccess, false);
+      };
+}
+
+// The record of an entity (`suffix` "" or "parents/").
+py::object request_entity(Handle api, Handle entity_id, Handle include_params, Handle privileged,
+                          const char* suffix, const char* not_found) {
+  const std::string id = path_id(entity_id, "entity id");
   const std::string path = "entities/" + id + "/" + suffix;
-  py::dict query = entity_query(a[2], a[3], py::none(), py::none(), py::none());
-  py::object response = send(api, "get", path, query, py::handle());
-  check_read(response, "get", path, not_found + id + kNoAccess);
+  py::dict query = entity_query(include_params, privileged, py::none(), py::none(), py::none());
+  py::object response = send(api, "get"_n, path, rt::kw("params"_n, query));
+  check_read(response, path, not_found + id + kNoAccess);
   return json_of(response);
 }
 
-py::object entity_list(py::handle api, const char* method, py::handle entity_id,
-                       py::handle include_params, py::handle type_names, py::handle privileged) {
-  py::dict options;
-  options["privileged"] = privileged;
-  py::object entity = call_kw(rt::getattr(api, n_get_entity), py::make_tuple(entity_id), options);
-  py::dict kwargs;
-  kwargs["include_params"] = include_params;
-  kwargs["entity_type_names"] = type_names;
-  kwargs["privileged"] = privileged;
-  return call_kw(entity.attr(method), py::tuple(), kwargs);
+// The children or siblings (`relation`) of the entity with the given id.
+auto entity_list(rt::Name relation) {
+  return [relation](Handle api, Handle entity_id, Handle include_params, Handle type_names,
+                    Handle privileged) {
+    py::object entity =
+        rt::call(api, "get_entity"_n, entity_id, rt::kw("privileged"_n, privileged));
+    return rt::call(entity, relation, rt::kw("include_params"_n, include_params),
+                    rt::kw("entity_type_names"_n, type_names), rt::kw("privileged"_n, privileged));
+  };
 }
 
-void declare_construction(rt::ClassBuilder& c) {
-  c.def("__init__", "(self, token: str, host: str) -> None", [](rt::Args& a) -> py::object {
-    rt::setattr(a[0], n_headers, global("_get_requests_headers")(a[1]));
-    rt::setattr(a[0], n_host, a[2]);
-    return py::none();
+void construction_bodies(rt::Module& m) {
+  m.body("_API.__init__", [](Handle self, Handle token, Handle host) {
+    rt::setattr(self, "_headers"_n, rt::call(rt::global("_get_requests_headers"_n), token));
+    rt::setattr(self, "host"_n, host);
   });
-  c.def("_entity_query_params",
-        "(self, *, include_params: bool, privileged: bool, entity_type_names: list[str] = None, "
-        "limit: int = None, offset: int = None) -> dict",
-        [](rt::Args& a) -> py::object { return entity_query(a[1], a[2], a[3], a[4], a[5]); });
-  c.staticmethod("_privileged_query_params", "(privileged: bool) -> dict",
-                 [](rt::Args& a) -> py::object { return privileged_query(a[0]); });
+  m.body("_API._entity_query_params", [](Handle, Handle include_params, Handle privileged,
+                                         Handle type_names, Handle limit, Handle offset) {
+    return entity_query(include_params, privileged, type_names, limit, offset);
+  });
+  m.body("_API._privileged_query_params", privileged_query);
 }
 
-void declare_current_user(rt::ClassBuilder& c) {
-  c.def("get_current_user", "(self) -> User", [](rt::Args& a) -> py::object {
-    return rt::getattr(a[0], n_get_current_user_private)();
-  }, " Get the current user.\n");
-  memoized(c, "_get_current_user", "(self) -> User", [](rt::Args& a) -> py::object {
-    py::object response = send(a[0], "get", "users/current/", py::handle(), py::handle());
+void current_user_bodies(rt::Module& m) {
+  m.body("_API.get_current_user",
+         [](Handle self) { return rt::call(self, "_get_current_user"_n); });
+  m.body("_API._get_current_user", [](Handle self) {
+    py::object response = send(self, "get"_n, "users/current/");
     if (status_of(response) != 200) rt::raise(PyExc_ValueError, "Could not retrieve current user.");
     py::object record = json_of(response);
-    py::dict kwargs;
-    for (const char* key : {"first_name", "last_name", "email", "job_title"})
-      kwargs[key] = item(record, key);
-    return call_kw(global("User"), py::tuple(), kwargs);
+    py::object first_name = item(record, "first_name"_n);
+    py::object last_name = item(record, "last_name"_n);
+    py::object email = item(record, "email"_n);
+    py::object job_title = item(record, "job_title"_n);
+    return rt::call(rt::global("User"_n), rt::kw("first_name"_n, first_name),
+                    rt::kw("last_name"_n, last_name), rt::kw("email"_n, email),
+                    rt::kw("job_title"_n, job_title));
   });
 }
 
-void declare_entity_reads(rt::ClassBuilder& c) {
-  c.def("get_entity", "(self, id_: int, *, privileged: bool = False) -> Entity",
-        [](rt::Args& a) -> py::object {
-          py::list chain;
-          chain.append(py::make_tuple("origin", a[2]));
-          py::dict kwargs;
-          kwargs["api"] = a[0];
-          kwargs["origin_id"] = a[1];
-          kwargs["operations"] = chain;
-          return call_kw(global("Entity"), py::tuple(), kwargs);
-        },
-        with_privileged(" Get the entity with given id.\n\n:param id_: id of the entity.\n"));
-  memoized(c, "_request_entity",
-           "(self, *, entity_id: int, include_params: bool, privileged: bool) -> _ResolvedEntity",
-           [](rt::Args& a) -> py::object {
-             py::object record = request_entity(a, "", "Could not find entity with id ");
-             return rt::getattr(global("_ResolvedEntity"), n_from_json)(a[0], record);
-           });
-  c.def("get_entity_parent", "(self, entity_id: int, *, privileged: bool = False) -> Entity",
-        [](rt::Args& a) -> py::object {
-          py::dict options;
-          options["privileged"] = a[2];
-          py::object entity = call_kw(rt::getattr(a[0], n_get_entity), py::make_tuple(a[1]), options);
-          return call_kw(rt::getattr(entity, n_parent), py::tuple(), options);
-        },
-        with_privileged(" Get the parent entity of the entity with given id.\n\n"
-                        ":param entity_id: id of the entity to get the parent from.\n"));
-  memoized(c, "_request_parent_entity",
-           "(self, *, entity_id: int, include_params: bool, privileged: bool) -> _ResolvedEntity",
-           [](rt::Args& a) -> py::object {
-             py::object parents =
-                 request_entity(a, "parents/", "Could not find parent of entity with id ");
-             if (PyObject_Size(parents.ptr()) == 0)
-               raise_error("EntityNotFoundError", "Entity " + text(a[1]) + " has no parent");
-             if (PyErr_Occurred()) rt::throw_current();
-             return rt::getattr(global("_ResolvedEntity"), n_from_json)(a[0], parents[py::int_(0)]);
-           });
-}
-
-void declare_lists(rt::ClassBuilder& c) {
-  const char* list_sig =
-      "(self, entity_id: int, *, include_params: bool = True, entity_type_names: list[str] = None, "
-      "privileged: bool = False) -> EntityList";
-  c.def("get_entity_children", list_sig, [](rt::Args& a) -> py::object {
-    return entity_list(a[0], "children", a[1], a[2], a[3], a[4]);
-  }, with_privileged(std::string(" Get the child entities of the entity with given id.\n\n") +
-                     ":param entity_id: id of the entity to get the children from.\n" +
-                     kIncludeParamsDoc + "child entities.\n" + kEntityTypeNamesDoc));
-  c.def("get_entity_siblings", list_sig, [](rt::Args& a) -> py::object {
-    return entity_list(a[0], "siblings", a[1], a[2], a[3], a[4]);
-  }, with_privileged(std::string(" Get the sibling entities of the entity with given id.\n\n") +
-                     ":param entity_id: id of the entity to get the siblings from.\n" +
-                     kIncludeParamsDoc + "sibling entities.\n" + kEntityTypeNamesDoc));
-  const char* page_sig =
-      "(self, *, entity_id: int, entity_type_names: list[str] | None, include_params: bool, "
-      "privileged: bool, limit: int, offset: int) -> tuple[int, list[_ResolvedEntity]]";
-  memoized(c, "_request_children_entities", page_sig, [](rt::Args& a) -> py::object {
-    return relation_page(a, "entities", "Could not find children of entity with id ");
+void entity_read_bodies(rt::Module& m) {
+  m.body("_API.get_entity", [](Handle self, Handle id, Handle privileged) {
+    py::list chain;
+    chain.append(py::make_tuple("origin", privileged));
+    return rt::call(rt::global("Entity"_n), rt::kw("api"_n, self), rt::kw("origin_id"_n, id),
+                    rt::kw("operations"_n, chain));
   });
-  memoized(c, "_request_sibling_entities", page_sig, [](rt::Args& a) -> py::object {
-    return relation_page(a, "siblings", "Could not find siblings of entity with id ");
+  m.body("_API._request_entity",
+         [](Handle self, Handle entity_id, Handle include_params, Handle privileged) {
+           py::object record = request_entity(self, entity_id, include_params, privileged, "",
+                                              "Could not find entity with id ");
+           return rt::call(rt::global("_ResolvedEntity"_n), "from_json"_n, self, record);
+         });
+  m.body("_API.get_entity_parent", [](Handle self, Handle entity_id, Handle privileged) {
+    py::object entity =
+        rt::call(self, "get_entity"_n, entity_id, rt::kw("privileged"_n, privileged));
+    return rt::call(entity, "parent"_n, rt::kw("privileged"_n, privileged));
   });
-  c.def("get_root_entities",
-        "(self, *, include_params: bool = True, entity_type_names: list[str] = None, "
-        "privileged: bool = False) -> EntityList",
-        [](rt::Args& a) -> py::object {
-          py::dict kwargs;
-          kwargs["api"] = a[0];
-          kwargs["relation"] = "root";
-          kwargs["origin"] = py::none();
-          kwargs["entity_type_names"] = a[2];
-          kwargs["include_params"] = a[1];
-          kwargs["privileged"] = a[3];
-          return call_kw(global("EntityList"), py::tuple(), kwargs);
-        },
-        with_privileged(std::string(" Get the root entities.\n\n") + kIncludeParamsDoc +
-                        "root entities.\n" + kEntityTypeNamesDoc));
-  memoized(c, "_request_root_entities",
-           "(self, *, entity_type_names: list[str] | None, include_params: bool, privileged: bool, "
-           "limit: int, offset: int) -> tuple[int, list[_ResolvedEntity]]",
-           [](rt::Args& a) -> py::object {
-             py::handle api = a[0], type_names = a[1];
-             if (!type_names.is_none() && PyObject_Size(type_names.ptr()) == 0)
-               return py::make_tuple(0, py::list());
-             if (PyErr_Occurred()) rt::throw_current();
-             const std::string path = "entities/";
-             py::dict query = entity_query(a[2], a[3], type_names, a[4], a[5]);
-             py::object response = send(api, "get", path, query, py::handle());
-             check_read(response, "get", path,
-                        "Could not find root entities, or you do not have permission to access",
-                        true);
-             return page_result(api, json_of(response));
-           });
+  m.body("_API._request_parent_entity", [](Handle self, Handle entity_id, Handle include_params,
+                                           Handle privileged) {
+    py::object parents = request_entity(self, entity_id, include_params, privileged, "parents/",
+                                        "Could not find parent of entity with id ");
+    const Py_ssize_t n = PyObject_Size(parents.ptr());
+    if (n == 0)
+      raise_error("EntityNotFoundError"_n, "Entity " + rt::str(entity_id) + " has no parent");
+    if (n < 0) rt::throw_current();
+    return rt::call(rt::global("_ResolvedEntity"_n), "from_json"_n, self,
+                    py::object(parents[py::int_(0)]));
+  });
 }
 
-void declare_revisions(rt::ClassBuilder& c) {
-  c.def("get_entity_revisions",
-        "(self, entity_id: int, *, privileged: bool = False) -> list[EntityRevision]",
-        [](rt::Args& a) -> py::object {
-          py::dict kwargs;
-          kwargs["entity_id"] = a[1];
-          kwargs["privileged"] = a[2];
-          return call_kw(rt::getattr(a[0], n_request_entity_revisions), py::tuple(), kwargs);
-        },
-        with_privileged(" Get all revisions of the entity with given id.\n\n"
-                        ":param entity_id: id of the entity to get the revisions from.\n"));
-  memoized(c, "_request_entity_revisions",
-           "(self, *, entity_id: int, privileged: bool) -> list[EntityRevision]",
-           [](rt::Args& a) -> py::object {
-             py::handle api = a[0];
-             const std::string id = path_id(a[1], "entity id");
-             const std::string path = "entities/" + id + "/revisions/";
-             py::dict query;
-             query["param_types"] = "true";
-             query["privileged"] = lower_text(a[2]);
-             py::object response = send(api, "get", path, query, py::handle());
-             check_read(response, "get", path,
-                        "Could not obtain revisions of entity with id " + id + kNoAccess);
-             py::object from_json = rt::getattr(global("EntityRevision"), n_from_json_private);
-             py::list revisions;
-             for (py::handle record : py::iter(json_of(response)))
-               revisions.append(from_json(api, record));
-             return revisions;
-           });
+void list_bodies(rt::Module& m) {
+  m.body("_API.get_entity_children", entity_list("children"_n));
+  m.body("_API.get_entity_siblings", entity_list("siblings"_n));
+  m.body("_API._request_children_entities",
+         relation_page("entities", "Could not find children of entity with id "));
+  m.body("_API._request_sibling_entities",
+         relation_page("siblings", "Could not find siblings of entity with id "));
+  m.body("_API.get_root_entities", [](Handle self, Handle include_params, Handle type_names,
+                                      Handle privileged) {
+    return rt::call(rt::global("EntityList"_n), rt::kw("api"_n, self), rt::kw("relation"_n, "root"),
+                    rt::kw("origin"_n, py::none()), rt::kw("entity_type_names"_n, type_names),
+                    rt::kw("include_params"_n, include_params), rt::kw("privileged"_n, privileged));
+  });
+  m.body("_API._request_root_entities",
+         [](Handle self, Handle type_names, Handle include_params, Handle privileged, Handle limit,
+            Handle offset) -> py::object {
+           if (empty_filter(type_names)) return py::make_tuple(0, py::list());
+           py::dict query = entity_query(include_params, privileged, type_names, limit, offset);
+           return entity_page(
+               self, "entities/", query,
+               "Could not find root entities, or you do not have permission to access", true);
+         });
 }
 
-void declare_entity_types(rt::ClassBuilder& c) {
-  c.def("get_entities_by_type",
-        "(self, entity_type_name: str, *, include_params: bool = True, privileged: bool = False) "
-        "-> EntityList",
-        [](rt::Args& a) -> py::object {
-          py::list names;
-          names.append(a[1]);
-          py::dict kwargs;
-          kwargs["relation"] = "types";
-          kwargs["origin"] = py::none();
-          kwargs["entity_type_names"] = names;
-          kwargs["include_params"] = a[2];
-          kwargs["privileged"] = a[3];
-          return call_kw(global("EntityList"), py::make_tuple(a[0]), kwargs);
-        },
-        with_privileged(" Get all entities of the given type.\n\n"
-                        ":param entity_type_name: entity type to get all entities for.\n"));
-  memoized(c, "_request_entity_types", "(self) -> list[EntityType]", [](rt::Args& a) -> py::object {
+void revision_read_bodies(rt::Module& m) {
+  m.body("_API.get_entity_revisions", [](Handle self, Handle entity_id, Handle privileged) {
+    return rt::call(self, "_request_entity_revisions"_n, rt::kw("entity_id"_n, entity_id),
+                    rt::kw("privileged"_n, privileged));
+  });
+  m.body("_API._request_entity_revisions", [](Handle self, Handle entity_id, Handle privileged) {
+    const std::string id = path_id(entity_id, "entity id");
+    const std::string path = "entities/" + id + "/revisions/";
+    py::dict query;
+    query["param_types"] = "true";
+    query["privileged"] = lower_text(privileged);
+    py::object response = send(self, "get"_n, path, rt::kw("params"_n, query));
+    check_read(response, path, "Could not obtain revisions of entity with id " + id + kNoAccess);
+    py::object from_json = rt::getattr(rt::global("EntityRevision"_n), "_from_json"_n);
+    return from_each(from_json, json_of(response), self);
+  });
+}
+
+void entity_type_bodies(rt::Module& m) {
+  m.body("_API.get_entities_by_type", [](Handle self, Handle entity_type_name,
+                                         Handle include_params, Handle privileged) {
+    py::list names;
+    names.append(entity_type_name);
+    return rt::call(rt::global("EntityList"_n), self, rt::kw("relation"_n, "types"),
+                    rt::kw("origin"_n, py::none()), rt::kw("entity_type_names"_n, names),
+                    rt::kw("include_params"_n, include_params), rt::kw("privileged"_n, privileged));
+  });
+  m.body("_API._request_entity_types", [](Handle self) {
     const std::string path = "entity_types/";
-    py::object response = send(a[0], "get", path, py::handle(), py::handle());
+    py::object response = send(self, "get"_n, path);
     const long status = status_of(response);
-    if (status != 200) unexpected_status("get", path, status);
-    py::object from_json = rt::getattr(global("EntityType"), n_from_json_private);
-    py::list types;
-    for (py::handle record : py::iter(json_of(response))) types.append(from_json(record));
-    return types;
+    if (status != 200) unexpected_status("get"_n, path, status);
+    py::object from_json = rt::getattr(rt::global("EntityType"_n), "_from_json"_n);
+    return from_each(from_json, json_of(response));
   });
-  c.def("_request_entity_type_id", "(self, entity_type_name: str) -> int",
-        [](rt::Args& a) -> py::object {
-          py::object types = rt::getattr(a[0], n_request_entity_types)();
-          for (py::handle entity_type : py::iter(types)) {
-            if (rt::getattr(entity_type, n_name).equal(a[1])) return rt::getattr(entity_type, n_id);
-          }
-          rt::raise(PyExc_ValueError, "Entity type '" + text(a[1]) + "' does not exist");
-        });
-  memoized(c, "_request_entities_by_type",
-           "(self, *, entity_type_id: int, include_params: bool, privileged: bool, limit: int, "
-           "offset: int) -> tuple[int, list[_ResolvedEntity]]",
-           [](rt::Args& a) -> py::object {
-             py::handle api = a[0];
-             const std::string path = "entity_types/" + path_id(a[1], "entity type id") + "/entities/";
-             py::dict query = entity_query(a[2], a[3], py::none(), a[4], a[5]);
-             py::object response = send(api, "get", path, query, py::handle());
-             const long status = status_of(response);
-             if (status != 200) unexpected_status("get", path, status);
-             return page_result(api, json_of(response));
-           });
+  m.body("_API._request_entity_type_id", [](Handle self, Handle entity_type_name) -> py::object {
+    py::object types = rt::call(self, "_request_entity_types"_n);
+    for (Handle entity_type : py::iter(types)) {
+      if (rt::getattr(entity_type, "name"_n).equal(entity_type_name))
+        return rt::getattr(entity_type, "id"_n);
+    }
+    rt::raise(PyExc_ValueError, "Entity type '" + rt::str(entity_type_name) + "' does not exist");
+  });
+  m.body("_API._request_entities_by_type",
+         [](Handle self, Handle entity_type_id, Handle include_params, Handle privileged,
+            Handle limit, Handle offset) {
+           const std::string path =
+               "entity_types/" + path_id(entity_type_id, "entity type id") + "/entities/";
+           py::dict query = entity_query(include_params, privileged, py::none(), limit, offset);
+           py::object response = send(self, "get"_n, path, rt::kw("params"_n, query));
+           const long status = status_of(response);
+           if (status != 200) unexpected_status("get"_n, path, status);
+           return page_result(self, json_of(response));
+         });
 }
 
 }  // namespace
 
-void declare_api(rt::Module& m) {
-  {
-    rt::ClassBuilder c(m, "_API");
-    declare_construction(c);
-    declare_current_user(c);
-    declare_entity_reads(c);
-    declare_lists(c);
-    declare_revisions(c);
-    declare_api_changes(c);
-    declare_entity_types(c);
-    declare_api_files(c);
-    declare_api_storage(c);
-    c.finish();
-  }
-  {
-    rt::ClassBuilder c(m, "API", "_API", kApiDoc);
-    c.def("__init__", "(self) -> None", [](rt::Args& a) -> py::object {
-      py::object token = rt::getattr(global("_Context"), n_job_token);
-      if (token.is_none()) rt::raise(PyExc_OSError, "Job token is not set");
-      py::object host = global("_get_api_endpoint")();
-      rt::getattr(global("_API"), n_dunder_init)(a[0], token, host);
-      return py::none();
-    }, kApiInitDoc);
-    c.finish();
-  }
+void api_bodies(rt::Module& m) {
+  construction_bodies(m);
+  current_user_bodies(m);
+  entity_read_bodies(m);
+  list_bodies(m);
+  revision_read_bodies(m);
+  entity_type_bodies(m);
+
+  m.body("API.__init__", [](Handle self) {
+    py::object token = rt::getattr(rt::global("_Context"_n), "job_token"_n);
+    if (token.is_none()) rt::raise(PyExc_OSError, "Job token is not set");
+    py::object host = rt::call(rt::global("_get_api_endpoint"_n));
+    rt::call(rt::global("_API"_n), "__init__"_n, self, token, host);
+  });
 }
 
 }  // namespace lumora::dorrin

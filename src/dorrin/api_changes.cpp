@@ -4,149 +4,87 @@
 namespace lumora::dorrin {
 namespace {
 
-const rt::Name n_request_entity_type_id("_request_entity_type_id");
-
-const char* kCreateDoc =
-    " Create a child entity with given name and type from parent entity with given id.\n"
-    "\n"
-    ".. warning:: It is currently not possible to create a file-type entity\n"
-    "\n"
-    ".. warning:: Be aware that changes made using this method might not be reflected in\n"
-    "   subsequent API calls (e.g. API.get_entity_children) within the same job because of\n"
-    "   memoization.\n"
-    "\n"
-    ":param parent_entity_id: id of the parent entity to create the child from.\n"
-    ":param entity_type_name: type of the entity to be created (type must be a child-type of the "
-    "parent entity).\n"
-    ":param name: name of the entity to be created.\n"
-    ":param params: params to be stored on the newly created entity.\n";
-
-const char* kDeleteDoc =
-    " Delete the entity with given id.\n"
-    "\n"
-    ":param entity_id: id of the entity to be deleted.\n";
-
-const char* kSetParamsDoc =
-    " Create a new revision of the entity with given id, storing given params.\n"
-    "\n"
-    ".. warning:: Be aware that changes made using this method might not be reflected in\n"
-    "   subsequent API calls (e.g. Entity.last_saved_params) within the same job because of\n"
-    "   memoization.\n"
-    "\n"
-    ":param entity_id: id of the entity to create a revision for.\n"
-    ":param params: params to be stored on the newly created entity revision.\n";
-
-const char* kRenameDoc =
-    " Rename the entity with given id (creates a revision).\n"
-    "\n"
-    ".. warning:: Be aware that changes made using this method might not be reflected in\n"
-    "   subsequent API calls (e.g. Entity.name) within the same job because of memoization.\n"
-    "\n"
-    ":param entity_id: id of the entity to rename.\n"
-    ":param name: name of the newly created entity revision.\n";
-
 const char* kNoPermission = ", or you do not have permission";
 
 // Refuses params holding a blacklisted key with a value that counts as true.
-void check_blacklist(py::handle params, const char* error) {
-  for (py::handle key : py::iter(parametrization("_PARAMS_BLACKLIST"))) {
-    py::object value = params.attr("get")(key);
-    if (rt::truth(value.ptr()))
-      raise_error(error, "Not allowed to use '" + text(key) + "' as param on an entity.");
-    if (PyErr_Occurred()) rt::throw_current();
+void check_blacklist(Handle params, rt::Name error) {
+  for (Handle key : py::iter(parametrization("_PARAMS_BLACKLIST"_n))) {
+    if (rt::truth(rt::call(params, "get"_n, key)))
+      raise_error(error, "Not allowed to use '" + rt::str(key) + "' as param on an entity.");
   }
 }
 
-// The changed or created entity of a successful answer, with the privileged flag of the
-// request that made it.
-py::object changed_entity(py::handle api, py::handle response, py::handle privileged) {
-  py::object resolved = rt::getattr(global("_ResolvedEntity"), n_from_json)(api, json_of(response));
-  py::dict options;
-  options["privileged"] = privileged;
-  return call_kw(rt::getattr(global("Entity"), n_from_resolved), py::make_tuple(resolved), options);
-}
-
-void check_change(py::handle response, const char* method, const std::string& path,
-                  const char* error, const std::string& message, bool created = false) {
+// Sends one change of an entity (`method` of `path` with the JSON `body`) and returns the
+// entity of the answer, with the privileged flag of the request. 403 and 404 raise `error`
+// with `refused`. A create answered 201 Created has made the entity: reporting a failure
+// would make the caller try again and create a duplicate.
+py::object revise(Handle api, rt::Name method, const std::string& path, const py::dict& body,
+                  Handle privileged, rt::Name error, const std::string& refused,
+                  bool creates = false) {
+  py::object response = send(api, method, path, rt::kw("params"_n, privileged_query(privileged)),
+                             rt::kw("json"_n, body));
   const long status = status_of(response);
-  // A create answered 201 Created has made the entity: reporting a failure would make the
-  // caller try again and create a duplicate.
-  if (status == 200 || (created && status == 201)) return;
-  if (status == 403 || status == 404) raise_error(error, message);
-  unexpected_status(method, path, status);
+  if (!(status == 200 || (creates && status == 201))) {
+    if (status == 403 || status == 404) raise_error(error, refused);
+    unexpected_status(method, path, status);
+  }
+  py::object resolved =
+      rt::call(rt::global("_ResolvedEntity"_n), "from_json"_n, api, json_of(response));
+  return rt::call(rt::global("Entity"_n), "_from_resolved"_n, resolved,
+                  rt::kw("privileged"_n, privileged));
 }
 
 }  // namespace
 
-void declare_api_changes(rt::ClassBuilder& c) {
-  c.def("create_child_entity",
-        "(self, parent_entity_id: int, entity_type_name: str, name: str, *, params: dict = None, "
-        "privileged: bool = False, **kwargs) -> Entity",
-        [](rt::Args& a) -> py::object {
-          py::handle api = a[0], params = a[4], privileged = a[5], kwargs = a[6];
-          const std::string parent_id = path_id(a[1], "entity id");
-          py::object serialize = parametrization("_serialize_params");
-          const bool has_params = rt::truth(params.ptr());
-          if (PyErr_Occurred()) rt::throw_current();
-          if (has_params) check_blacklist(params, "EntityCreateError");
-          py::dict body;
-          body["name"] = a[3];
-          body["entity_type"] = rt::getattr(api, n_request_entity_type_id)(a[2]);
-          body["properties"] = has_params ? serialize(params) : serialize(py::dict());
-          py::object filename = item_or_none(kwargs, "filename");
-          if (rt::truth(filename.ptr())) body["filename"] = filename;
-          if (PyErr_Occurred()) rt::throw_current();
-          const std::string path = "entities/" + parent_id + "/entities/";
-          py::object response = send(api, "post", path, privileged_query(privileged), body);
-          check_change(response, "post", path, "EntityCreateError",
-                       "Could not create entity, or you do not have permission", true);
-          return changed_entity(api, response, privileged);
-        },
-        with_privileged(kCreateDoc));
+void api_change_bodies(rt::Module& m) {
+  m.body("_API.create_child_entity", [](Handle self, Handle parent_entity_id,
+                                        Handle entity_type_name, Handle name, Handle params,
+                                        Handle privileged, Handle kwargs) {
+    const std::string parent_id = path_id(parent_entity_id, "entity id");
+    py::object serialize = parametrization("_serialize_params"_n);
+    const bool has_params = rt::truth(params);
+    if (has_params) check_blacklist(params, "EntityCreateError"_n);
+    py::dict body;
+    body["name"] = name;
+    body["entity_type"] = rt::call(self, "_request_entity_type_id"_n, entity_type_name);
+    body["properties"] = has_params ? rt::call(serialize, params) : rt::call(serialize, py::dict());
+    py::object filename = item_or_none(kwargs, "filename"_n);
+    if (rt::truth(filename)) body["filename"] = filename;
+    return revise(self, "post"_n, "entities/" + parent_id + "/entities/", body, privileged,
+                  "EntityCreateError"_n, "Could not create entity, or you do not have permission",
+                  true);
+  });
 
-  c.def("delete_entity", "(self, entity_id: int, *, privileged: bool = False) -> None",
-        [](rt::Args& a) -> py::object {
-          const std::string id = path_id(a[1], "entity id");
-          const std::string path = "entities/" + id + "/";
-          py::object response = send(a[0], "delete", path, privileged_query(a[2]), py::handle());
-          const long status = status_of(response);
-          if (status == 200 || status == 204) return py::none();
-          if (status == 403 || status == 404)
-            raise_error("EntityDeleteError", "Could not delete entity with id " + id + kNoPermission);
-          unexpected_status("delete", path, status);
-        },
-        with_privileged(kDeleteDoc));
+  m.body("_API.delete_entity", [](Handle self, Handle entity_id, Handle privileged) {
+    const std::string id = path_id(entity_id, "entity id");
+    const std::string path = "entities/" + id + "/";
+    py::object response =
+        send(self, "delete"_n, path, rt::kw("params"_n, privileged_query(privileged)));
+    const long status = status_of(response);
+    if (status == 200 || status == 204) return;
+    if (status == 403 || status == 404)
+      raise_error("EntityDeleteError"_n, "Could not delete entity with id " + id + kNoPermission);
+    unexpected_status("delete"_n, path, status);
+  });
 
-  c.def("set_entity_params",
-        "(self, entity_id: int, params: dict, *, privileged: bool = False) -> Entity",
-        [](rt::Args& a) -> py::object {
-          py::handle api = a[0], params = a[2], privileged = a[3];
-          const std::string id = path_id(a[1], "entity id");
-          py::object serialize = parametrization("_serialize_params");
-          check_blacklist(params, "EntityReviseError");
-          py::dict body;
-          body["properties"] = serialize(params);
-          const std::string path = "entities/" + id + "/";
-          py::object response = send(api, "patch", path, privileged_query(privileged), body);
-          check_change(response, "patch", path, "EntityReviseError",
-                       "Could not create a new revision for entity with id " + id + kNoPermission);
-          return changed_entity(api, response, privileged);
-        },
-        with_privileged(kSetParamsDoc));
+  m.body("_API.set_entity_params", [](Handle self, Handle entity_id, Handle params,
+                                      Handle privileged) {
+    const std::string id = path_id(entity_id, "entity id");
+    py::object serialize = parametrization("_serialize_params"_n);
+    check_blacklist(params, "EntityReviseError"_n);
+    py::dict body;
+    body["properties"] = rt::call(serialize, params);
+    return revise(self, "patch"_n, "entities/" + id + "/", body, privileged, "EntityReviseError"_n,
+                  "Could not create a new revision for entity with id " + id + kNoPermission);
+  });
 
-  c.def("rename_entity", "(self, entity_id: int, name: str, *, privileged: bool = False) -> Entity",
-        [](rt::Args& a) -> py::object {
-          py::handle api = a[0], privileged = a[3];
-          const std::string id = path_id(a[1], "entity id");
-          py::dict body;
-          body["name"] = a[2];
-          const std::string path = "entities/" + id + "/rename/";
-          py::object response = send(api, "post", path, privileged_query(privileged), body);
-          check_change(response, "post", path, "EntityReviseError",
-                       "Could not rename entity with id " + id + kNoPermission);
-          return changed_entity(api, response, privileged);
-        },
-        with_privileged(kRenameDoc));
+  m.body("_API.rename_entity", [](Handle self, Handle entity_id, Handle name, Handle privileged) {
+    const std::string id = path_id(entity_id, "entity id");
+    py::dict body;
+    body["name"] = name;
+    return revise(self, "post"_n, "entities/" + id + "/rename/", body, privileged,
+                  "EntityReviseError"_n, "Could not rename entity with id " + id + kNoPermission);
+  });
 }
 
 }  // namespace lumora::dorrin

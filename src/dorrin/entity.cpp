@@ -4,69 +4,28 @@
 namespace lumora::dorrin {
 namespace {
 
-const rt::Name n_request_entity("_request_entity");
-const rt::Name n_request_parent_entity("_request_parent_entity");
-const rt::Name n_get_entity_file("get_entity_file");
-const rt::Name n_create_child_entity("create_child_entity");
-const rt::Name n_delete_entity("delete_entity");
-const rt::Name n_set_entity_params("set_entity_params");
-const rt::Name n_rename_entity("rename_entity");
-const rt::Name n_get_entity_revisions("get_entity_revisions");
-const rt::Name n_last_saved_params_public("last_saved_params");
-const rt::Name n_last_saved_summary_public("last_saved_summary");
-const rt::Name k_entity_type_name("entity_type_name");
-const rt::Name k_entity_type("entity_type");
-const rt::Name k_properties("properties");
-const rt::Name k_param_types("param_types");
-const rt::Name k_summary("summary");
-const rt::Name k_name("name");
-const rt::Name k_id("id");
-
-const char* kEntityDoc =
-    "\n"
-    ".. warning:: Do not instantiate this class directly, it is created by the API.\n";
-
-const char* kResolvedEntityDoc =
-    " Entity that has been resolved through a get-request, with or without its params. ";
-
 const char* kParamsMissing =
     "`params` are not present because the entity type has no parametrization, or "
     "`include_params` is not set to `True`";
 
-const char* kWarnFileType = ".. warning:: It is currently not possible to create a file-type entity\n";
-
-py::object step(const char* relation, py::handle privileged) {
+py::object step(const char* relation, Handle privileged) {
   return py::make_tuple(relation, privileged);
 }
 
-// Entity(api, origin_id, operations, resolved)
-py::object make_entity(py::handle api, py::handle origin_id, py::handle operations,
-                       py::handle resolved) {
-  return global(n_g_entity)(api, origin_id, operations, resolved);
-}
-
-py::object resolve(py::handle self, bool include_params) {
-  return rt::getattr(self, n_resolve)(py::bool_(include_params));
-}
-
-py::dict request_kwargs(py::handle entity_id, py::handle include_params, py::handle privileged) {
-  py::dict kwargs;
-  kwargs["entity_id"] = entity_id;
-  kwargs["include_params"] = include_params;
-  kwargs["privileged"] = privileged;
-  return kwargs;
+py::object resolve(Handle self, bool include_params) {
+  return rt::call(self, "_resolve"_n, py::bool_(include_params));
 }
 
 // _resolve(include_params): walks the chain, one request per parent step.
-py::object resolve_chain(py::handle self, py::handle include_params) {
-  py::object resolved = rt::getattr(self, n_resolved);
+py::object resolve_chain(Handle self, Handle include_params) {
+  py::object resolved = rt::getattr(self, "_resolved"_n);
   if (!resolved.is_none()) {
-    const bool wants_params = rt::truth(include_params.ptr());
-    if (!(wants_params && rt::getattr(resolved, n_last_saved_params).is_none())) return resolved;
+    const bool wants_params = rt::truth(include_params);
+    if (!(wants_params && rt::getattr(resolved, "_last_saved_params"_n).is_none())) return resolved;
   }
-  py::object api = rt::getattr(self, n_api);
-  py::object current_id = rt::getattr(self, n_origin_id);
-  py::list operations = py::list(rt::getattr(self, n_operations));
+  py::object api = rt::getattr(self, "_api"_n);
+  py::object current_id = rt::getattr(self, "_origin_id"_n);
+  py::list operations = py::list(rt::getattr(self, "_operations"_n));
   const size_t n = operations.size();
   py::object result = py::none();
   for (size_t i = 0; i < n; ++i) {
@@ -76,232 +35,184 @@ py::object resolve_chain(py::handle self, py::handle include_params) {
     py::object privileged = op[1];
     if (relation.equal(py::str("origin"))) {
       if (n == 1)
-        result = call_kw(rt::getattr(api, n_request_entity), py::tuple(),
-                         request_kwargs(current_id, include_params, privileged));
+        result = rt::call(api, "_request_entity"_n, rt::kw("entity_id"_n, current_id),
+                          rt::kw("include_params"_n, include_params),
+                          rt::kw("privileged"_n, privileged));
     } else if (relation.equal(py::str("parent"))) {
       const bool last = i + 1 == n;
-      py::object with_params = last ? py::reinterpret_borrow<py::object>(include_params)
-                                    : py::object(py::bool_(false));
-      result = call_kw(rt::getattr(api, n_request_parent_entity), py::tuple(),
-                       request_kwargs(current_id, with_params, privileged));
-      if (!last) current_id = rt::getattr(result, n_id);
+      py::object with_params =
+          last ? py::reinterpret_borrow<py::object>(include_params) : py::object(py::bool_(false));
+      result =
+          rt::call(api, "_request_parent_entity"_n, rt::kw("entity_id"_n, current_id),
+                   rt::kw("include_params"_n, with_params), rt::kw("privileged"_n, privileged));
+      if (!last) current_id = rt::getattr(result, "id"_n);
     } else {
       PyErr_SetNone(PyExc_NotImplementedError);
       rt::throw_current();
     }
   }
-  rt::setattr(self, n_resolved, result);
+  rt::setattr(self, "_resolved"_n, result);
   return result;
 }
 
-// Forwards to the client method `name` with the entity's id first.
-py::object forward(py::handle self, const rt::Name& name, py::tuple rest, py::dict kwargs) {
-  py::list args;
-  args.append(rt::getattr(self, n_id));
-  for (py::handle h : rest) args.append(h);
-  return call_kw(rt::getattr(rt::getattr(self, n_api), name), py::tuple(args), kwargs);
+// The privileged flag of the last step of the entity's chain.
+py::object last_privileged(Handle self) {
+  py::list operations = py::list(rt::getattr(self, "_operations"_n));
+  py::object last = operations[operations.size() - 1];
+  return py::reinterpret_borrow<py::sequence>(last)[1];
 }
 
-py::dict privileged_kwargs(py::handle privileged) {
-  py::dict kwargs;
-  kwargs["privileged"] = privileged;
-  return kwargs;
+// An entity list of `relation` around the entity.
+auto list_of(const char* relation) {
+  return
+      [relation](Handle self, Handle include_params, Handle entity_type_names, Handle privileged) {
+        return rt::call(
+            rt::global("EntityList"_n), rt::getattr(self, "_api"_n), rt::kw("relation"_n, relation),
+            rt::kw("origin"_n, self), rt::kw("entity_type_names"_n, entity_type_names),
+            rt::kw("include_params"_n, include_params), rt::kw("privileged"_n, privileged));
+      };
+}
+
+void entity_type_bodies(rt::Module& m) {
+  m.body("EntityType.__init__", [](Handle self, Handle name, Handle id) {
+    rt::setattr(self, "name"_n, name);
+    rt::setattr(self, "id"_n, id);
+  });
+  m.body("EntityType._from_json", [](Handle cls, Handle record) {
+    return rt::call(cls, item(record, "class_name"_n), item(record, "id"_n));
+  });
+  m.body("EntityType.__eq__", [](Handle self, Handle other) -> py::object {
+    if (!py::isinstance(other, rt::global("EntityType"_n)))
+      return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    if (!rt::getattr(self, "name"_n).equal(rt::getattr(other, "name"_n))) return py::bool_(false);
+    PyObject* r = PyObject_RichCompare(rt::getattr(self, "id"_n).ptr(),
+                                       rt::getattr(other, "id"_n).ptr(), Py_EQ);
+    if (!r) rt::throw_current();
+    return py::reinterpret_steal<py::object>(r);
+  });
+}
+
+void resolved_entity_bodies(rt::Module& m) {
+  m.body("_ResolvedEntity.__init__", [](Handle self, Handle api, Handle name, Handle id,
+                                        Handle entity_type, Handle params, Handle summary) {
+    rt::setattr(self, "_api"_n, api);
+    rt::setattr(self, "name"_n, name);
+    rt::setattr(self, "id"_n, id);
+    rt::setattr(self, "entity_type"_n, entity_type);
+    rt::setattr(self, "_last_saved_params"_n, params);
+    rt::setattr(self, "_last_saved_summary"_n, summary);
+  });
+  m.body("_ResolvedEntity.last_saved_params", [](Handle self) {
+    py::object params = rt::getattr(self, "_last_saved_params"_n);
+    if (params.is_none()) rt::raise(PyExc_AttributeError, kParamsMissing);
+    return params;
+  });
+  m.body("_ResolvedEntity.last_saved_summary", [](Handle self) {
+    py::object summary = rt::getattr(self, "_last_saved_summary"_n);
+    if (summary.is_none()) rt::raise(PyExc_AttributeError, "`last_saved_summary` is not present");
+    return summary;
+  });
+  m.body("_ResolvedEntity.from_json", [](Handle cls, Handle api, Handle record) {
+    py::object type_name = item(record, "entity_type_name"_n);
+    py::object entity_type =
+        rt::call(rt::global("EntityType"_n), type_name, item(record, "entity_type"_n));
+    py::object params = item_or_none(record, "properties"_n);
+    py::object param_types = item_or_none(record, "param_types"_n);
+    if (PyObject_Not(params.ptr()))
+      params = py::none();
+    else
+      params = rt::call(parametrization("_deserialize_params"_n), param_types, params, api);
+    py::object summary = item_or_none(record, "summary"_n);
+    if (!summary.is_none()) summary = rt::call(parametrization("_deserialize_summary"_n), summary);
+    return rt::call(cls, api, item(record, "name"_n), item(record, "id"_n), entity_type, params,
+                    summary);
+  });
 }
 
 }  // namespace
 
-void declare_entity_type(rt::Module& m) {
-  rt::ClassBuilder c(m, "EntityType");
-  c.def("__init__", "(self, name: str, id_: int) -> None", [](rt::Args& a) -> py::object {
-    rt::setattr(a[0], n_name, a[1]);
-    rt::setattr(a[0], n_id, a[2]);
-    return py::none();
-  }, "\n:param name: Entity type name (not label).\n:param id_: Unique ID of the entity type.\n");
-  c.classmethod("_from_json", "(cls, response_json: dict) -> 'EntityType'",
-                [](rt::Args& a) -> py::object {
-                  return a[0](item(a[1], "class_name"), item(a[1], "id"));
-                });
-  c.def("__eq__", "(self, other: object) -> bool", [](rt::Args& a) -> py::object {
-    if (!py::isinstance(a[1], global("EntityType")))
-      return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    if (!rt::getattr(a[0], n_name).equal(rt::getattr(a[1], n_name))) return py::bool_(false);
-    PyObject* r = PyObject_RichCompare(rt::getattr(a[0], n_id).ptr(),
-                                       rt::getattr(a[1], n_id).ptr(), Py_EQ);
-    if (!r) rt::throw_current();
-    return py::reinterpret_steal<py::object>(r);
-  });
-  c.finish();
-}
+void entity_bodies(rt::Module& m) {
+  entity_type_bodies(m);
+  resolved_entity_bodies(m);
 
-void declare_resolved_entity(rt::Module& m) {
-  rt::ClassBuilder c(m, "_ResolvedEntity", "", kResolvedEntityDoc);
-  c.def("__init__",
-        "(self, api: '_API', name: str, id_: int, entity_type: EntityType, params: Munch = None, "
-        "summary: Munch = None) -> None",
-        [](rt::Args& a) -> py::object {
-          rt::setattr(a[0], n_api, a[1]);
-          rt::setattr(a[0], n_name, a[2]);
-          rt::setattr(a[0], n_id, a[3]);
-          rt::setattr(a[0], n_entity_type, a[4]);
-          rt::setattr(a[0], n_last_saved_params, a[5]);
-          rt::setattr(a[0], n_last_saved_summary, a[6]);
-          return py::none();
-        });
-  c.property("last_saved_params", "(self) -> Munch", [](rt::Args& a) -> py::object {
-    py::object params = rt::getattr(a[0], n_last_saved_params);
-    if (params.is_none()) rt::raise(PyExc_AttributeError, kParamsMissing);
-    return params;
-  });
-  c.property("last_saved_summary", "(self) -> Munch", [](rt::Args& a) -> py::object {
-    py::object summary = rt::getattr(a[0], n_last_saved_summary);
-    if (summary.is_none()) rt::raise(PyExc_AttributeError, "`last_saved_summary` is not present");
-    return summary;
-  });
-  c.classmethod("from_json", "(cls, api: '_API', response_json: dict) -> '_ResolvedEntity'",
-                [](rt::Args& a) -> py::object {
-                  py::handle api = a[1], record = a[2];
-                  py::object type_name = item(record, k_entity_type_name);
-                  py::object entity_type = global(n_g_entity_type)(type_name, item(record, k_entity_type));
-                  py::object params = item_or_none(record, k_properties);
-                  py::object param_types = item_or_none(record, k_param_types);
-                  if (PyObject_Not(params.ptr()))
-                    params = py::none();
-                  else
-                    params = parametrization("_deserialize_params")(param_types, params, api);
-                  py::object summary = item_or_none(record, k_summary);
-                  if (!summary.is_none()) summary = parametrization("_deserialize_summary")(summary);
-                  return a[0](api, item(record, k_name), item(record, k_id), entity_type, params,
-                              summary);
-                });
-  c.finish();
-}
-
-void declare_entity(rt::Module& m) {
-  rt::ClassBuilder c(m, "Entity", "", kEntityDoc);
-  c.def("__init__",
-        "(self, api: '_API', origin_id: int, operations: list[tuple[str, bool]], "
-        "resolved: _ResolvedEntity = None) -> None",
-        [](rt::Args& a) -> py::object {
-          exact_entity_id(a[2]);
-          rt::setattr(a[0], n_api, a[1]);
-          rt::setattr(a[0], n_origin_id, a[2]);
-          rt::setattr(a[0], n_operations, a[3]);
-          rt::setattr(a[0], n_resolved, a[4]);
-          return py::none();
-        });
+  m.body("Entity.__init__",
+         [](Handle self, Handle api, Handle origin_id, Handle operations, Handle resolved) {
+           exact_entity_id(origin_id);
+           rt::setattr(self, "_api"_n, api);
+           rt::setattr(self, "_origin_id"_n, origin_id);
+           rt::setattr(self, "_operations"_n, operations);
+           rt::setattr(self, "_resolved"_n, resolved);
+         });
   // The chain keeps the privileged flag of the request that fetched the data, so that
   // later reads of the entity (params, file) are made with the same permissions.
-  c.classmethod("_from_resolved",
-                "(cls, resolved: _ResolvedEntity, *, privileged: bool = False) -> 'Entity'",
-                [](rt::Args& a) -> py::object {
-                  py::list chain;
-                  chain.append(step("origin", a[2]));
-                  return a[0](rt::getattr(a[1], n_api), rt::getattr(a[1], n_id), chain, a[1]);
-                });
-  c.property("name", "(self) -> str", [](rt::Args& a) -> py::object {
-    return rt::getattr(resolve(a[0], false), n_name);
+  m.body("Entity._from_resolved", [](Handle cls, Handle resolved, Handle privileged) {
+    py::list chain;
+    chain.append(step("origin", privileged));
+    return rt::call(cls, rt::getattr(resolved, "_api"_n), rt::getattr(resolved, "id"_n), chain,
+                    resolved);
   });
-  c.property("entity_type", "(self) -> EntityType", [](rt::Args& a) -> py::object {
-    return rt::getattr(resolve(a[0], false), n_entity_type);
+  m.body("Entity.name", [](Handle self) { return rt::getattr(resolve(self, false), "name"_n); });
+  m.body("Entity.entity_type",
+         [](Handle self) { return rt::getattr(resolve(self, false), "entity_type"_n); });
+  m.body("Entity.id", [](Handle self) {
+    const Py_ssize_t steps = PyObject_Size(rt::getattr(self, "_operations"_n).ptr());
+    if (steps == 1) return rt::getattr(self, "_origin_id"_n);
+    if (steps < 0) rt::throw_current();
+    return rt::getattr(resolve(self, false), "id"_n);
   });
-  c.property("id", "(self) -> int", [](rt::Args& a) -> py::object {
-    if (PyObject_Size(rt::getattr(a[0], n_operations).ptr()) == 1)
-      return rt::getattr(a[0], n_origin_id);
-    if (PyErr_Occurred()) rt::throw_current();
-    return rt::getattr(resolve(a[0], false), n_id);
-  });
-  c.property("last_saved_params", "(self) -> Munch", [](rt::Args& a) -> py::object {
-    return rt::getattr(resolve(a[0], true), n_last_saved_params_public);
-  }, " Get the params of the last saved entity revision. ");
-  c.property("last_saved_summary", "(self) -> Munch", [](rt::Args& a) -> py::object {
-    return rt::getattr(resolve(a[0], false), n_last_saved_summary_public);
-  }, " Get the summary of the last saved entity revision. ");
-  c.def("_resolve", "(self, include_params: bool) -> _ResolvedEntity",
-        [](rt::Args& a) -> py::object { return resolve_chain(a[0], a[1]); });
+  m.body("Entity.last_saved_params",
+         [](Handle self) { return rt::getattr(resolve(self, true), "last_saved_params"_n); });
+  m.body("Entity.last_saved_summary",
+         [](Handle self) { return rt::getattr(resolve(self, false), "last_saved_summary"_n); });
+  m.body("Entity._resolve", resolve_chain);
 
-  c.def("parent", "(self, *, privileged: bool = False) -> 'Entity'", [](rt::Args& a) -> py::object {
-    PyObject* copy = PySequence_List(rt::getattr(a[0], n_operations).ptr());
+  m.body("Entity.parent", [](Handle self, Handle privileged) {
+    PyObject* copy = PySequence_List(rt::getattr(self, "_operations"_n).ptr());
     if (!copy) rt::throw_current();
     py::list chain = py::reinterpret_steal<py::list>(copy);
-    chain.append(step("parent", a[1]));
-    return make_entity(rt::getattr(a[0], n_api), rt::getattr(a[0], n_origin_id), chain, py::none());
-  }, with_privileged(" Get the parent of the entity.\n"));
+    chain.append(step("parent", privileged));
+    return rt::call(rt::global("Entity"_n), rt::getattr(self, "_api"_n),
+                    rt::getattr(self, "_origin_id"_n), chain, py::none());
+  });
+  m.body("Entity.children", list_of("children"));
+  m.body("Entity.siblings", list_of("siblings"));
 
-  const auto list_of = [](const char* relation) {
-    return [relation](rt::Args& a) -> py::object {
-      py::dict kwargs;
-      kwargs["relation"] = relation;
-      kwargs["origin"] = a[0];
-      kwargs["entity_type_names"] = a[2];
-      kwargs["include_params"] = a[1];
-      kwargs["privileged"] = a[3];
-      return call_kw(global("EntityList"), py::make_tuple(rt::getattr(a[0], n_api)), kwargs);
-    };
-  };
-  const char* list_sig =
-      "(self, *, include_params: bool = True, entity_type_names: list[str] = None, "
-      "privileged: bool = False) -> 'EntityList'";
-  c.def("children", list_sig, list_of("children"),
-        with_privileged(std::string(" Get the child entities.\n\n") + kIncludeParamsDoc +
-                        "child entities.\n" + kEntityTypeNamesDoc));
-  c.def("siblings", list_sig, list_of("siblings"),
-        with_privileged(std::string(" Get the sibling entities.\n\n") + kIncludeParamsDoc +
-                        "sibling entities.\n" + kEntityTypeNamesDoc));
-
-  c.def("get_file", "(self) -> File", [](rt::Args& a) -> py::object {
-    py::list operations = py::list(rt::getattr(a[0], n_operations));
-    py::object last = operations[operations.size() - 1];
-    return forward(a[0], n_get_entity_file, py::tuple(),
-                   privileged_kwargs(py::reinterpret_borrow<py::sequence>(last)[1]));
-  }, " Get the file of the entity.\n"
-     "\n"
-     ":return: File object (SourceType.URL)\n"
-     ":raises ValueError: if file does not have a file associated with it.\n");
-
-  c.def("create_child",
-        "(self, entity_type_name: str, name: str, *, params: dict = None, privileged: bool = False, "
-        "**kwargs) -> 'Entity'",
-        [](rt::Args& a) -> py::object {
-          py::dict kwargs;
-          kwargs["params"] = a[3];
-          kwargs["privileged"] = a[4];
-          if (PyDict_Update(kwargs.ptr(), a.ptr(5)) < 0) rt::throw_current();
-          return forward(a[0], n_create_child_entity, py::make_tuple(a[1], a[2]), kwargs);
-        },
-        with_privileged(std::string(" Create a child entity with given name and type.\n\n") +
-                        kWarnFileType +
-                        "\n.. warning:: Be aware that changes made using this method might not be "
-                        "reflected in subsequent API calls\n   (e.g. API.get_entity_children) within "
-                        "the same job because of internal caching.\n\n"
-                        ":param entity_type_name: type of the entity to be created (type must be a "
-                        "child-type of the parent entity).\n"
-                        ":param name: name of the entity to be created.\n"
-                        ":param params: params to be stored on the newly created entity.\n"));
-  c.def("delete", "(self, *, privileged: bool = False) -> None", [](rt::Args& a) -> py::object {
-    return forward(a[0], n_delete_entity, py::tuple(), privileged_kwargs(a[1]));
-  }, with_privileged(" Delete the entity.\n\n"));
-  c.def("set_params", "(self, params: dict, *, privileged: bool = False) -> 'Entity'",
-        [](rt::Args& a) -> py::object {
-          return forward(a[0], n_set_entity_params, py::make_tuple(a[1]), privileged_kwargs(a[2]));
-        },
-        with_privileged(" Create a new revision of the entity, storing given params.\n\n"
-                        ".. warning:: Be aware that changes made using this method might not be "
-                        "reflected in subsequent API calls\n   (e.g. Entity.last_saved_params) "
-                        "within the same job because of memoization.\n\n"
-                        ":param params: params to be stored on the newly created entity revision.\n"));
-  c.def("rename", "(self, name: str, *, privileged: bool = False) -> 'Entity'",
-        [](rt::Args& a) -> py::object {
-          return forward(a[0], n_rename_entity, py::make_tuple(a[1]), privileged_kwargs(a[2]));
-        },
-        with_privileged(" Rename the entity (creates a revision).\n\n"
-                        ".. warning:: Be aware that changes made using this method might not be "
-                        "reflected in subsequent API calls\n   (e.g. Entity.name) within the same "
-                        "job because of memoization.\n\n"
-                        ":param name: name of the newly created entity revision.\n"));
-  c.def("revisions", "(self) -> list['EntityRevision']", [](rt::Args& a) -> py::object {
-    return forward(a[0], n_get_entity_revisions, py::tuple(), py::dict());
-  }, " Get all revisions of the entity. ");
-  c.finish();
+  // The changes forward to the client's methods with the entity's id first.
+  m.body("Entity.get_file", [](Handle self) {
+    py::object privileged = last_privileged(self);
+    py::object id = rt::getattr(self, "id"_n);
+    return rt::call(rt::getattr(self, "_api"_n), "get_entity_file"_n, id,
+                    rt::kw("privileged"_n, privileged));
+  });
+  m.body("Entity.create_child", [](Handle self, Handle entity_type_name, Handle name, Handle params,
+                                   Handle privileged, Handle kwargs) {
+    py::dict options;
+    options["params"] = params;
+    options["privileged"] = privileged;
+    if (PyDict_Update(options.ptr(), kwargs.ptr()) < 0) rt::throw_current();
+    py::object id = rt::getattr(self, "id"_n);
+    return call_with(rt::getattr(rt::getattr(self, "_api"_n), "create_child_entity"_n),
+                     py::make_tuple(id, entity_type_name, name), options);
+  });
+  m.body("Entity.delete", [](Handle self, Handle privileged) {
+    py::object id = rt::getattr(self, "id"_n);
+    return rt::call(rt::getattr(self, "_api"_n), "delete_entity"_n, id,
+                    rt::kw("privileged"_n, privileged));
+  });
+  m.body("Entity.set_params", [](Handle self, Handle params, Handle privileged) {
+    py::object id = rt::getattr(self, "id"_n);
+    return rt::call(rt::getattr(self, "_api"_n), "set_entity_params"_n, id, params,
+                    rt::kw("privileged"_n, privileged));
+  });
+  m.body("Entity.rename", [](Handle self, Handle name, Handle privileged) {
+    py::object id = rt::getattr(self, "id"_n);
+    return rt::call(rt::getattr(self, "_api"_n), "rename_entity"_n, id, name,
+                    rt::kw("privileged"_n, privileged));
+  });
+  m.body("Entity.revisions", [](Handle self) {
+    py::object id = rt::getattr(self, "id"_n);
+    return rt::call(rt::getattr(self, "_api"_n), "get_entity_revisions"_n, id);
+  });
 }
 
 }  // namespace lumora::dorrin

@@ -2,47 +2,27 @@
 #include "dorrin/dorrin.hpp"
 
 namespace lumora::dorrin {
-namespace {
 
-const rt::Name n_first_name("first_name");
-const rt::Name n_last_name("last_name");
-const rt::Name n_email("email");
-const rt::Name n_job_title("job_title");
-
-const char* kInitDoc =
-    " User information.\n"
-    "\n"
-    ":param first_name: user's first name\n"
-    ":param last_name: user's last name\n"
-    ":param email: user's email address\n"
-    ":param job_title: user's job title\n";
-
-}  // namespace
-
-void declare_user(rt::Module& m) {
-  rt::ClassBuilder c(m, "User");
-  c.def("__init__", "(self, *, first_name: str, last_name: str, email: str, job_title: str)",
-        [](rt::Args& a) -> py::object {
-          rt::setattr(a[0], n_first_name, a[1]);
-          rt::setattr(a[0], n_last_name, a[2]);
-          rt::setattr(a[0], n_email, a[3]);
-          rt::setattr(a[0], n_job_title, a[4]);
-          return py::none();
-        },
-        kInitDoc);
-  c.def("__eq__", "(self, other: object) -> bool", [](rt::Args& a) -> py::object {
-    if (!py::isinstance(a[1], global("User")))
+void user_bodies(rt::Module& m) {
+  m.body("User.__init__",
+         [](Handle self, Handle first_name, Handle last_name, Handle email, Handle job_title) {
+           rt::setattr(self, "first_name"_n, first_name);
+           rt::setattr(self, "last_name"_n, last_name);
+           rt::setattr(self, "email"_n, email);
+           rt::setattr(self, "job_title"_n, job_title);
+         });
+  m.body("User.__eq__", [](Handle self, Handle other) -> py::object {
+    if (!py::isinstance(other, rt::global("User"_n)))
       return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    for (const rt::Name* field : {&n_first_name, &n_last_name, &n_email, &n_job_title}) {
-      if (!rt::getattr(a[0], *field).equal(rt::getattr(a[1], *field))) return py::bool_(false);
+    for (rt::Name field : {"first_name"_n, "last_name"_n, "email"_n, "job_title"_n}) {
+      if (!rt::getattr(self, field).equal(rt::getattr(other, field))) return py::bool_(false);
     }
     return py::bool_(true);
   });
-  c.property("full_name", "(self) -> str", [](rt::Args& a) -> py::object {
-    return py::str(text(rt::getattr(a[0], n_first_name)) + " " +
-                   text(rt::getattr(a[0], n_last_name)));
-  }, " User's full name (first name + last name). ");
-  c.finish();
+  m.body("User.full_name", [](Handle self) {
+    return py::str(rt::str(rt::getattr(self, "first_name"_n)) + " " +
+                   rt::str(rt::getattr(self, "last_name"_n)));
+  });
 }
 
 }  // namespace lumora::dorrin

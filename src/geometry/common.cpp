@@ -1,5 +1,7 @@
-// Shared helpers of the geometry declarations: module state, tolerances, value construction.
+// Shared helpers of the geometry bodies: module state, tolerances, value construction.
 #include "geometry/geometry.hpp"
+
+#include "geometry/algo/mesh.hpp"
 
 #include <pybind11/numpy.h>
 
@@ -13,34 +15,43 @@ State& state() {
   return s;
 }
 
-PyObject* keep(py::handle obj) {
-  PyObject* p = obj.ptr();
-  Py_XINCREF(p);
-  return p;
-}
-
-PyObject* global(const rt::Name& name) {
-  PyObject* v = PyDict_GetItemWithError(state().globals, name.ptr());
-  if (!v) {
-    if (!PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", name.ptr());
-    rt::throw_current();
-  }
-  return v;
+void take_state() {
+  // Kept for the life of the process, like the module.
+  const auto keep = [](py::object obj) { return obj.release().ptr(); };
+  const auto global = [&](const char* name) { return keep(py::object(rt::this_module().attr(name))); };
+  State& s = state();
+  s.vector = global("Vector");
+  s.point = global("Point");
+  s.line = global("Line");
+  s.group = global("Group");
+  s.rdwgs = global("RDWGSConverter");
+  s.geo_point = global("GeoPoint");
+  s.geo_polyline = global("GeoPolyline");
+  s.geo_polygon = global("GeoPolygon");
+  s.translation_matrix = keep(rt::declared("translation_matrix"));
+  s.scaling_matrix = keep(rt::declared("scaling_matrix"));
+  s.rotation_matrix = keep(rt::declared("rotation_matrix"));
+  s.reflection_matrix = keep(rt::declared("reflection_matrix"));
 }
 
 algo::Tolerance package_tolerance() {
-  return {rt::as_double(global(names::ISCLOSE_RTOL)), rt::as_double(global(names::ISCLOSE_ATOL))};
+  return {rt::as_double(rt::global("ISCLOSE_RTOL"_n)), rt::as_double(rt::global("ISCLOSE_ATOL"_n))};
 }
 
-double package_atol() { return rt::as_double(global(names::ISCLOSE_ATOL)); }
+double package_atol() { return rt::as_double(rt::global("ISCLOSE_ATOL"_n)); }
 
 algo::LineTolerances line_tolerances() {
   const algo::Tolerance t = package_tolerance();
   return algo::line_tolerances(t.rel, t.abs);
 }
 
-double attr_double(PyObject* obj, const rt::Name& name) {
-  PyObject* v = PyObject_GetAttr(obj, name.ptr());
+py::object as_float(Handle v) {
+  if (PyFloat_CheckExact(v.ptr())) return borrow(v);
+  return float_(rt::as_double(v));
+}
+
+double attr_double(Handle obj, rt::Name name) {
+  PyObject* v = PyObject_GetAttr(obj.ptr(), name.ptr());
   if (!v) rt::throw_current();
   double d;
   if (PyFloat_CheckExact(v)) {
@@ -56,7 +67,62 @@ double attr_double(PyObject* obj, const rt::Name& name) {
   return d;
 }
 
+bool Fields::plain(PyTypeObject* type) const {
+  if ((type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG) && type == type_ && type->tp_version_tag == tag_) return true;
+  if (type->tp_getattro != PyObject_GenericGetAttr || type->tp_setattro != PyObject_GenericSetAttr) return false;
+  for (rt::Name n : names_)
+    if (_PyType_Lookup(type, n.ptr())) return false;
+  if (!(type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG)) return false;
+  type_ = type;
+  tag_ = type->tp_version_tag;
+  return true;
+}
+
+PyObject* Fields::dict_of(Handle obj) const {
+  if (!plain(Py_TYPE(obj.ptr()))) return nullptr;
+  PyObject** slot = _PyObject_GetDictPtr(obj.ptr());
+  return slot ? *slot : nullptr;
+}
+
+const Fields& vector_fields() {
+  static const Fields f("x"_n, "y"_n, "z"_n);
+  return f;
+}
+
+const Fields& point_fields() {
+  static const Fields f("_x"_n, "_y"_n, "_z"_n);
+  return f;
+}
+
+void abstract_member() {
+  PyErr_SetNone(PyExc_NotImplementedError);
+  rt::throw_current();
+}
+
 namespace {
+
+// The three fields as floats, read as attr_double reads them.
+Vec3 read_fields(Handle obj, const Fields& f) {
+  // The instance dict of a value holds just its three fields: one walk over it finds them
+  // (by their interned names) without a lookup each.
+  if (PyObject* dict = f.dict_of(obj)) {
+    PyObject* found[3] = {nullptr, nullptr, nullptr};
+    if (PyDict_GET_SIZE(dict) == 3) {
+      Py_ssize_t pos = 0;
+      PyObject *key, *value;
+      while (PyDict_Next(dict, &pos, &key, &value))
+        for (int k = 0; k < 3; ++k)
+          if (key == f.name(k).ptr()) found[k] = value;
+    }
+    for (int k = 0; k < 3; ++k)
+      if (!found[k] && !(found[k] = PyDict_GetItemWithError(dict, f.name(k).ptr())) && PyErr_Occurred())
+        rt::throw_current();
+    if (found[0] && found[1] && found[2] && PyFloat_CheckExact(found[0]) && PyFloat_CheckExact(found[1]) &&
+        PyFloat_CheckExact(found[2]))
+      return {PyFloat_AS_DOUBLE(found[0]), PyFloat_AS_DOUBLE(found[1]), PyFloat_AS_DOUBLE(found[2])};
+  }
+  return {attr_double(obj, f.name(0)), attr_double(obj, f.name(1)), attr_double(obj, f.name(2))};
+}
 
 py::object bare_instance(PyObject* cls) {
   static PyObject* empty = PyTuple_New(0);
@@ -64,8 +130,7 @@ py::object bare_instance(PyObject* cls) {
   return steal(type->tp_new(type, empty, nullptr));
 }
 
-void set3(PyObject* obj, const rt::Name& a, const rt::Name& b, const rt::Name& c, double x,
-          double y, double z) {
+void set3(Handle obj, rt::Name a, rt::Name b, rt::Name c, double x, double y, double z) {
   rt::setattr(obj, a, float_(x));
   rt::setattr(obj, b, float_(y));
   rt::setattr(obj, c, float_(z));
@@ -75,68 +140,74 @@ void set3(PyObject* obj, const rt::Name& a, const rt::Name& b, const rt::Name& c
 
 py::object new_point(double x, double y, double z) {
   py::object p = bare_instance(state().point);
-  set3(p.ptr(), names::_x, names::_y, names::_z, x, y, z);
+  set3(p, "_x"_n, "_y"_n, "_z"_n, x, y, z);
   return p;
 }
 
 py::object new_vector(double x, double y, double z) {
   py::object v = bare_instance(state().vector);
-  set3(v.ptr(), names::x, names::y, names::z, x, y, z);
+  set3(v, "x"_n, "y"_n, "z"_n, x, y, z);
   return v;
 }
 
-py::object call3(PyObject* cls, double x, double y, double z) {
-  py::object a = float_(x), b = float_(y), c = float_(z);
-  PyObject* args[] = {a.ptr(), b.ptr(), c.ptr()};
-  return steal(PyObject_Vectorcall(cls, args, 3, nullptr));
+bool is_point(Handle p) { return is_instance_of(p, state().point); }
+
+bool is_vector(Handle v) { return is_instance_of(v, state().vector); }
+
+Vec3 point_coords(Handle p) {
+  if (is_point(p)) return read_fields(p, point_fields());
+  return {attr_double(p, "x"_n), attr_double(p, "y"_n), attr_double(p, "z"_n)};
 }
 
-py::object vector_like(PyObject* self, const Vec3& v) {
-  PyObject* cls = reinterpret_cast<PyObject*>(Py_TYPE(self));
-  if (cls == state().vector) return new_vector(v.x, v.y, v.z);
-  return call3(cls, v.x, v.y, v.z);
-}
+Vec3 vector_coords(Handle v) { return read_fields(v, vector_fields()); }
 
-bool is_point(PyObject* p) {
-  return PyObject_TypeCheck(p, reinterpret_cast<PyTypeObject*>(state().point));
-}
-
-bool is_vector(PyObject* v) {
-  return PyObject_TypeCheck(v, reinterpret_cast<PyTypeObject*>(state().vector));
-}
-
-Vec3 point_coords(PyObject* p) {
-  if (is_point(p)) return {attr_double(p, names::_x), attr_double(p, names::_y), attr_double(p, names::_z)};
-  return {attr_double(p, names::x), attr_double(p, names::y), attr_double(p, names::z)};
-}
-
-Vec3 vector_coords(PyObject* v) {
-  return {attr_double(v, names::x), attr_double(v, names::y), attr_double(v, names::z)};
-}
-
-py::object point_from_items(PyObject* value) {
-  if (Py_TYPE(value) == reinterpret_cast<PyTypeObject*>(state().point)) {
-    const Vec3 c = point_coords(value);
-    return new_point(c.x, c.y, c.z);
-  }
-  py::object items = steal(PySequence_Tuple(value));
+py::object point_from_items(Handle value) {
+  if (type_object(value) == state().point) return point_of(point_coords(value));
+  py::object items = steal(PySequence_Tuple(value.ptr()));
   return steal(PyObject_Call(state().point, items.ptr(), nullptr));
 }
 
-long checked_index(PyObject* index) {
-  if (!PyLong_Check(index)) {
-    PyErr_Format(PyExc_TypeError, "list indices must be integers, not %.200s",
-                 Py_TYPE(index)->tp_name);
+std::vector<Vec3> coords_of(Handle seq) {
+  py::object fast = steal(PySequence_Fast(seq.ptr(), "expected a sequence of points"));
+  const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.ptr());
+  std::vector<Vec3> out;
+  out.reserve(static_cast<size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i) out.push_back(point_coords(PySequence_Fast_GET_ITEM(fast.ptr(), i)));
+  return out;
+}
+
+py::object item(Handle seq, Py_ssize_t index) {
+  py::object key = steal(PyLong_FromSsize_t(index));
+  return steal(PyObject_GetItem(seq.ptr(), key.ptr()));
+}
+
+long checked_index(Handle index) {
+  if (!PyLong_Check(index.ptr())) {
+    PyErr_Format(PyExc_TypeError, "list indices must be integers, not %.200s", Py_TYPE(index.ptr())->tp_name);
     rt::throw_current();
   }
   int overflow = 0;
-  const long i = PyLong_AsLongAndOverflow(index, &overflow);
+  const long i = PyLong_AsLongAndOverflow(index.ptr(), &overflow);
   if (overflow) return LONG_MAX;
   if (i == -1 && PyErr_Occurred()) rt::throw_current();
   return i;
 }
 
 void index_out_of_range() { rt::raise(PyExc_IndexError, "list index out of range"); }
+
+void unpack_error(Py_ssize_t n, Py_ssize_t got) {
+  if (got > n) rt::raise(PyExc_ValueError, "too many values to unpack (expected " + std::to_string(n) + ")");
+  rt::raise(PyExc_ValueError, "not enough values to unpack (expected " + std::to_string(n) + ", got " +
+                                  std::to_string(got) + ")");
+}
+
+void not_unpackable(Handle value) {
+  if (PyErr_ExceptionMatches(PyExc_TypeError)) {
+    PyErr_Clear();
+    PyErr_Format(PyExc_TypeError, "cannot unpack non-iterable %.200s object", Py_TYPE(value.ptr())->tp_name);
+  }
+  rt::throw_current();
+}
 
 py::object new_array(const double* values, size_t n) {
   py::array_t<double> a(static_cast<py::ssize_t>(n));
@@ -150,15 +221,13 @@ py::object new_matrix(const Mat4& m) {
   return a;
 }
 
-Mat4 read_matrix(PyObject* array) {
+Mat4 read_matrix(Handle array) {
   using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
   // numpy's own conversion, so that a value it cannot convert raises numpy's error.
   Array a = Array::check_(array)
                 ? py::reinterpret_borrow<Array>(array)
                 : py::reinterpret_steal<Array>(
-                      py::module_::import("numpy")
-                          .attr("ascontiguousarray")(py::handle(array), "float64")
-                          .release());
+                      rt::call(py::module_::import("numpy"), "ascontiguousarray"_n, array, "float64").release());
   if (a.ndim() != 2 || a.shape(0) != 4 || a.shape(1) != 4)
     rt::raise(PyExc_ValueError, "a transformation must be a 4x4 matrix");
   Mat4 m;
@@ -166,62 +235,93 @@ Mat4 read_matrix(PyObject* array) {
   return m;
 }
 
-Mat4 transformation_of(PyObject* obj) {
-  py::object t = rt::getattr(obj, names::_transformation);
-  return read_matrix(t.ptr());
-}
+Mat4 transformation_of(Handle obj) { return read_matrix(rt::getattr(obj, "_transformation"_n)); }
 
-void set_transformation(PyObject* obj, const Mat4& m) {
-  rt::setattr(obj, names::_transformation, new_matrix(m));
-}
+void set_transformation(Handle obj, const Mat4& m) { rt::setattr(obj, "_transformation"_n, new_matrix(m)); }
 
-Segment line_segment(PyObject* line) {
-  if (Py_TYPE(line) == reinterpret_cast<PyTypeObject*>(state().line)) {
-    py::object s = rt::getattr(line, names::_orig_start_point);
-    py::object e = rt::getattr(line, names::_orig_end_point);
+Segment line_segment(Handle line) {
+  if (type_object(line) == state().line) {
+    py::object s = rt::getattr(line, "_orig_start_point"_n);
+    py::object e = rt::getattr(line, "_orig_end_point"_n);
     const Mat4 m = transformation_of(line);
-    return {algo::transform_point(m, point_coords(s.ptr())),
-            algo::transform_point(m, point_coords(e.ptr()))};
+    return {algo::transform_point(m, point_coords(s)), algo::transform_point(m, point_coords(e))};
   }
-  py::object s = rt::getattr(line, names::start_point);
-  py::object e = rt::getattr(line, names::end_point);
-  return {point_coords(s.ptr()), point_coords(e.ptr())};
-}
-
-std::string format_e3(double v) {
-  char* text = PyOS_double_to_string(v, 'e', 3, 0, nullptr);
-  if (!text) rt::throw_current();
-  std::string s(text);
-  PyMem_Free(text);
-  return s;
+  py::object s = rt::getattr(line, "start_point"_n);
+  py::object e = rt::getattr(line, "end_point"_n);
+  return {point_coords(s), point_coords(e)};
 }
 
 void raise_null_vector() {
-  py::object cause =
-      steal(PyObject_CallFunction(PyExc_ZeroDivisionError, "s", "float division by zero"));
-  py::object error =
-      steal(PyObject_CallFunction(PyExc_ValueError, "s", "Null vector can't be normalized"));
+  py::object cause = steal(PyObject_CallFunction(PyExc_ZeroDivisionError, "s", "float division by zero"));
+  py::object error = steal(PyObject_CallFunction(PyExc_ValueError, "s", "Null vector can't be normalized"));
   PyException_SetContext(error.ptr(), cause.inc_ref().ptr());
   PyException_SetCause(error.ptr(), cause.release().ptr());
   PyErr_SetObject(PyExc_ValueError, error.ptr());
   rt::throw_current();
 }
 
-Vec3 vector_to(const Vec3& from, PyObject* target) {
+Vec3 vector_to(const Vec3& from, Handle target) {
   if (is_point(target)) return point_coords(target) - from;
   const double own[] = {from.x, from.y, from.z};
   double d[3];
   for (int i = 0; i < 3; ++i) {
-    py::object key = steal(PyLong_FromLong(i));
-    py::object item = steal(PyObject_GetItem(target, key.ptr()));
-    if (PyFloat_Check(item.ptr()) || PyLong_Check(item.ptr())) {
-      d[i] = rt::as_double(item) - own[i];
+    py::object value = item(target, i);
+    if (PyFloat_Check(value.ptr()) || PyLong_Check(value.ptr())) {
+      d[i] = rt::as_double(value) - own[i];
     } else {
-      py::object diff = steal(PyNumber_Subtract(item.ptr(), float_(own[i]).ptr()));
+      py::object diff = steal(PyNumber_Subtract(value.ptr(), float_(own[i]).ptr()));
       d[i] = rt::as_double(diff);
     }
   }
   return {d[0], d[1], d[2]};
+}
+
+py::object rgba_of(Handle color) {
+  py::object rgb = steal(PySequence_Tuple(color.ptr()));
+  return steal(PySequence_Concat(rgb.ptr(), py::make_tuple(255).ptr()));
+}
+
+py::object trimesh_path(py::handle vertices, py::handle rgba) {
+  py::list colors;
+  colors.append(rgba);
+  return rt::call(rt::getattr(rt::global("trimesh"_n), "load_path"_n), vertices, rt::kw("colors"_n, colors));
+}
+
+// ---------------------------------------------------------------------------------
+// Solids and meshes
+
+py::object fresh_name() { return rt::getattr(rt::call(rt::global("uuid"_n), "uuid4"_n), "hex"_n); }
+
+py::object new_uuid1() { return rt::call(rt::global("uuid"_n), "uuid1"_n); }
+
+py::object material_or_default(Handle material) {
+  if (rt::truth(material)) return borrow(material);
+  return rt::call(rt::global("Material"_n), "default-material");
+}
+
+py::object visual_of(Handle obj) { return rt::call(rt::getattr(obj, "material"_n), "_to_trimesh"_n); }
+
+py::object trimesh_mesh(std::span<const double> vertices, std::span<const std::int64_t> faces,
+                        py::handle visual) {
+  // The buffers become arrays of whole rows, and no face may reach outside the vertices.
+  if (vertices.size() % 3 != 0) rt::raise(PyExc_ValueError, "vertices must hold three coordinates each");
+  if (faces.size() % 3 != 0) rt::raise(PyExc_ValueError, "faces must hold three vertex indices each");
+  const size_t vertex_count = vertices.size() / 3;
+  if (const auto at = algo::mesh::first_face_index_out_of_range(faces, vertex_count))
+    rt::raise(PyExc_ValueError, "face " + std::to_string(*at / 3) + " refers to vertex " +
+                                    std::to_string(faces[*at]) + ", which is out of range for " +
+                                    std::to_string(vertex_count) + " vertices");
+  py::array_t<double> v({static_cast<py::ssize_t>(vertices.size() / 3), py::ssize_t{3}});
+  if (!vertices.empty()) std::memcpy(v.mutable_data(), vertices.data(), vertices.size_bytes());
+  py::array_t<std::int64_t> f({static_cast<py::ssize_t>(faces.size() / 3), py::ssize_t{3}});
+  if (!faces.empty()) std::memcpy(f.mutable_data(), faces.data(), faces.size_bytes());
+  return rt::call(rt::getattr(rt::global("trimesh"_n), "Trimesh"_n), rt::kw("vertices"_n, v),
+                  rt::kw("faces"_n, f), rt::kw("visual"_n, visual), rt::kw("process"_n, false));
+}
+
+void no_children(Handle self) {
+  const std::string cls = rt::str(rt::getattr(type_object(self), "__name__"_n));
+  rt::raise(PyExc_AttributeError, "'" + cls + "' has no attribute 'children'");
 }
 
 }  // namespace lumora::geometry

@@ -1,5 +1,4 @@
-// The glTF exporter, meshes given as vertex and face lists or read from OBJ files, and the
-// OBJ/MTL readers.
+// Meshes: TriangleAssembly, _Mesh and _MeshAssembly, and the OBJ/MTL readers.
 //
 // Mesh buffers never pass through Python lists on their way to the mesh library: OBJ text is
 // parsed in C++ (algo/obj), and the vertex and face lists of a mesh are read in one pass into
@@ -10,250 +9,167 @@
 
 #include <pybind11/numpy.h>
 
-#include <cstring>
+#include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace lumora::geometry {
 namespace {
 
+namespace mesh = algo::mesh;
 namespace obj = algo::obj;
 
-const rt::Name n_trimesh("trimesh"), n_uuid("uuid"), n_uuid4("uuid4"), n_hex("hex");
-const rt::Name n_Scene("Scene"), n_Trimesh("Trimesh"), n_geometry("geometry"), n_graph("graph");
-const rt::Name n_base_frame("base_frame"), n_update("update"), n_add_geometry("add_geometry");
-const rt::Name n_to_edgelist("to_edgelist"), n_from_edgelist("from_edgelist");
-const rt::Name n_add_geometry_to_scene("add_geometry_to_scene"), n_trimesh_logger("trimesh_logger");
-const rt::Name n_disabled("disabled"), n_File("File"), n_open_binary("open_binary");
-const rt::Name n_enter("__enter__"), n_exit("__exit__"), n_write("write"), n_read("read");
-const rt::Name n_exchange("exchange"), n_gltf("gltf"), n_export_glb("export_glb");
-const rt::Name n_Material("Material"), n_Color("Color"), n_Mesh("_Mesh"), n_material("material");
-const rt::Name n_color("color"), n_vertices("vertices"), n_faces("faces"), n_visual("visual");
-const rt::Name n_process("process"), n_meshes("meshes"), n_name("name"), n_lumora_name("lumora-name");
-const rt::Name n_node_name("node_name"), n_geom_name("geom_name"), n_transform("transform");
-const rt::Name n_metadata("metadata"), n_frame_to("frame_to"), n_matrix("matrix");
-const rt::Name _vertices("_vertices"), _faces("_faces");
-
-using Kwargs = std::initializer_list<std::pair<const rt::Name*, PyObject*>>;
-
-// callable(*args, **kwargs) with interned keyword names.
-py::object call(PyObject* callable, std::initializer_list<PyObject*> args, Kwargs kwargs = {}) {
-  std::vector<PyObject*> values(args);
-  py::object names;
-  if (kwargs.size()) {
-    names = steal(PyTuple_New(static_cast<Py_ssize_t>(kwargs.size())));
-    Py_ssize_t i = 0;
-    for (const auto& [name, value] : kwargs) {
-      Py_INCREF(name->ptr());
-      PyTuple_SET_ITEM(names.ptr(), i++, name->ptr());
-      values.push_back(value);
-    }
-  }
-  return steal(PyObject_Vectorcall(callable, values.data(), args.size(), names ? names.ptr() : nullptr));
-}
-
-py::object method0(PyObject* obj, const rt::Name& name) {
-  return steal(PyObject_CallMethodNoArgs(obj, name.ptr()));
-}
-
-py::object method1(PyObject* obj, const rt::Name& name, PyObject* arg) {
-  return steal(PyObject_CallMethodOneArg(obj, name.ptr(), arg));
-}
-
-py::object extras_of(PyObject* name) {
-  py::dict extras;
-  if (PyDict_SetItem(extras.ptr(), n_lumora_name.ptr(), name) < 0) rt::throw_current();
-  return extras;
-}
-
 // ---------------------------------------------------------------------------------
-// Scene assembly and GLB export
+// Vertex and face rows to buffers
 
-py::object add_geometry_to_scene(PyObject* scene, PyObject* geometry, PyObject* name,
-                                 PyObject* transform) {
-  py::object scene_cls = rt::getattr(global(n_trimesh), n_Scene);
-  const int nested = PyObject_IsInstance(geometry, scene_cls.ptr());
-  if (nested < 0) rt::throw_current();
-  py::object extras = extras_of(name);
-  if (nested) {
-    // The nested scene's meshes and edges join the scene; its root becomes the object's node.
-    py::object table = rt::getattr(scene, n_geometry);
-    py::object other = rt::getattr(geometry, n_geometry);
-    method1(table.ptr(), n_update, other.ptr());
-    py::object graph = rt::getattr(scene, n_graph);
-    py::object nested_graph = rt::getattr(geometry, n_graph);
-    py::object edges = method0(nested_graph.ptr(), n_to_edgelist);
-    method1(graph.ptr(), n_from_edgelist, edges.ptr());
-    py::object node = rt::getattr(nested_graph, n_base_frame);
-    py::object update = rt::getattr(graph, n_update);
-    call(update.ptr(), {}, {{&n_frame_to, node.ptr()}, {&n_matrix, transform}, {&n_metadata, extras.ptr()}});
-    return node;
-  }
-  py::object node = fresh_name();
-  py::object add = rt::getattr(scene, n_add_geometry);
-  call(add.ptr(), {geometry},
-       {{&n_node_name, node.ptr()}, {&n_geom_name, node.ptr()}, {&n_transform, transform},
-        {&n_metadata, extras.ptr()}});
-  return node;
-}
-
-// `with file.open_binary() as writer: writer.write(data)`.
-void write_binary(PyObject* file, PyObject* data) {
-  py::object context = method0(file, n_open_binary);
-  py::object exit = rt::getattr(context, n_exit);
-  py::object writer = method0(context.ptr(), n_enter);
-  try {
-    method1(writer.ptr(), n_write, data);
-  } catch (py::error_already_set& e) {
-    py::object trace = e.trace() ? borrow(e.trace().ptr()) : borrow(Py_None);
-    py::object suppress = call(exit.ptr(), {e.type().ptr(), e.value().ptr(), trace.ptr()});
-    const int truth = PyObject_IsTrue(suppress.ptr());
-    if (truth < 0) rt::throw_current();
-    if (!truth) throw;
-    return;
-  }
-  call(exit.ptr(), {Py_None, Py_None, Py_None});
-}
-
-py::object export_scene(PyObject* cls, PyObject* objects) {
-  py::object scene_cls = rt::getattr(global(n_trimesh), n_Scene);
-  py::object frame = fresh_name();
-  py::object scene = call(scene_cls.ptr(), {}, {{&n_base_frame, frame.ptr()}});
-  py::object add = rt::getattr(cls, n_add_geometry_to_scene);
-  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(objects); ++i) {
-    PyObject* object = PyTuple_GET_ITEM(objects, i);
-    py::object geometry = method0(object, names::_to_trimesh);
-    py::object transform = rt::getattr(object, names::_transformation);
-    py::object name = rt::getattr(object, names::_name);
-    call(add.ptr(), {scene.ptr(), geometry.ptr()}, {{&n_transform, transform.ptr()}, {&n_name, name.ptr()}});
-  }
-  py::object file = call(global(n_File), {});
-  py::object exporter = rt::getattr(rt::getattr(rt::getattr(global(n_trimesh), n_exchange), n_gltf), n_export_glb);
-  py::object data = call(exporter.ptr(), {scene.ptr()});
-  write_binary(file.ptr(), data.ptr());
-  return file;
-}
-
-// The mesh library's logger is switched off while a scene is built and exported, and is back
-// in its former state afterwards, also when the export fails.
-py::object to_gltf(PyObject* cls, PyObject* objects) {
-  py::object logger = borrow(global(n_trimesh_logger));
-  py::object former = rt::getattr(logger, n_disabled);
-  rt::setattr(logger, n_disabled, Py_True);
-  py::object file;
-  try {
-    file = export_scene(cls, objects);
-  } catch (...) {
-    if (PyObject_SetAttr(logger.ptr(), n_disabled.ptr(), former.ptr()) < 0) PyErr_Clear();
-    throw;
-  }
-  rt::setattr(logger, n_disabled, former);
-  return file;
-}
-
-// ---------------------------------------------------------------------------------
-// Vertex and face lists to buffers
-
-[[noreturn]] void raise_value(const std::string& message) { rt::raise(PyExc_ValueError, message); }
-
-// The items of a row that must hold exactly three values.
-py::object row_items(PyObject* row, const char* what, Py_ssize_t index) {
-  py::object items = steal(PySequence_Fast(row, "a mesh entry must be a sequence"));
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(items.ptr());
-  if (n != 3)
-    raise_value(std::string(what) + " " + std::to_string(index) + " has " + std::to_string(n) +
-                " values, expected 3");
-  return items;
-}
-
-double coordinate(PyObject* v) {
-  if (PyFloat_CheckExact(v)) return PyFloat_AS_DOUBLE(v);
-  return rt::as_double(v);
-}
-
-std::int64_t vertex_index(PyObject* v) {
-  if (PyLong_CheckExact(v)) {
+// What the rows of a buffer hold: coordinates (double) or vertex indices (int64).
+template <class T>
+struct Rows;
+template <>
+struct Rows<double> {
+  static constexpr const char* plural = "vertices";
+  static constexpr const char* singular = "vertex";
+  static constexpr const char* shape_error = "vertices must hold three coordinates each";
+  static double value(PyObject* v) { return PyFloat_CheckExact(v) ? PyFloat_AS_DOUBLE(v) : rt::as_double(v); }
+};
+template <>
+struct Rows<std::int64_t> {
+  static constexpr const char* plural = "faces";
+  static constexpr const char* singular = "face";
+  static constexpr const char* shape_error = "faces must hold three vertex indices each";
+  static std::int64_t value(PyObject* v) {
+    py::object index = PyLong_CheckExact(v) ? borrow(v) : steal(PyNumber_Index(v));
     int overflow = 0;
-    const long long i = PyLong_AsLongLongAndOverflow(v, &overflow);
+    const long long i = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
     if (overflow) return overflow > 0 ? INT64_MAX : INT64_MIN;
     return i;
   }
-  py::object index = steal(PyNumber_Index(v));
-  int overflow = 0;
-  const long long i = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-  if (overflow) return overflow > 0 ? INT64_MAX : INT64_MIN;
-  return i;
+};
+
+// The rows as numpy converts them (any array-like), three values each.
+template <class T>
+std::vector<T> array_rows(Handle rows) {
+  using Array = py::array_t<T, py::array::c_style | py::array::forcecast>;
+  Array a = Array::ensure(rows);
+  if (!a) rt::throw_current();
+  if (a.size() == 0) return {};
+  if (a.ndim() != 2 || a.shape(1) != 3) rt::raise(PyExc_ValueError, Rows<T>::shape_error);
+  return std::vector<T>(a.data(), a.data() + a.size());
 }
 
-std::vector<double> read_vertices(PyObject* vertices) {
-  using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
-  std::vector<double> out;
-  if (py::isinstance<py::array>(vertices)) {
-    Array a = Array::ensure(vertices);
-    if (!a) rt::throw_current();
-    if (a.size() == 0) return out;
-    if (a.ndim() != 2 || a.shape(1) != 3) raise_value("vertices must hold three coordinates each");
-    out.assign(a.data(), a.data() + a.size());
-    return out;
-  }
-  py::object rows = steal(PySequence_Fast(vertices, "vertices must be a sequence"));
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(rows.ptr());
-  out.resize(static_cast<size_t>(n) * 3);
-  PyObject** items = PySequence_Fast_ITEMS(rows.ptr());
+// The rows of a numpy array, or of a sequence of rows of three values each (a row that is not
+// is named in the error).
+template <class T>
+std::vector<T> read_rows(Handle rows) {
+  if (py::isinstance<py::array>(rows)) return array_rows<T>(rows);
+  const std::string not_sequence = std::string(Rows<T>::plural) + " must be a sequence";
+  py::object fast = steal(PySequence_Fast(rows.ptr(), not_sequence.c_str()));
+  const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.ptr());
+  std::vector<T> out(static_cast<size_t>(n) * 3);
+  PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* row = items[i];
-    double* v = out.data() + 3 * i;
+    T* v = out.data() + 3 * i;
     if (PyList_CheckExact(row) && PyList_GET_SIZE(row) == 3) {
-      for (int k = 0; k < 3; ++k) v[k] = coordinate(PyList_GET_ITEM(row, k));
-    } else {
-      py::object values = row_items(row, "vertex", i);
-      for (int k = 0; k < 3; ++k) v[k] = coordinate(PySequence_Fast_GET_ITEM(values.ptr(), k));
+      for (int k = 0; k < 3; ++k) v[k] = Rows<T>::value(PyList_GET_ITEM(row, k));
+      continue;
     }
+    py::object values = steal(PySequence_Fast(row, "a mesh entry must be a sequence"));
+    const Py_ssize_t count = PySequence_Fast_GET_SIZE(values.ptr());
+    if (count != 3)
+      rt::raise(PyExc_ValueError, std::string(Rows<T>::singular) + " " + std::to_string(i) + " has " +
+                                      std::to_string(count) + " values, expected 3");
+    for (int k = 0; k < 3; ++k) v[k] = Rows<T>::value(PySequence_Fast_GET_ITEM(values.ptr(), k));
   }
   return out;
 }
 
-std::vector<std::int64_t> read_faces(PyObject* faces) {
-  using Array = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>;
-  std::vector<std::int64_t> out;
-  if (py::isinstance<py::array>(faces)) {
-    Array a = Array::ensure(faces);
-    if (!a) rt::throw_current();
-    if (a.size() == 0) return out;
-    if (a.ndim() != 2 || a.shape(1) != 3) raise_value("faces must hold three vertex indices each");
-    out.assign(a.data(), a.data() + a.size());
-    return out;
-  }
-  py::object rows = steal(PySequence_Fast(faces, "faces must be a sequence"));
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(rows.ptr());
-  out.resize(static_cast<size_t>(n) * 3);
-  PyObject** items = PySequence_Fast_ITEMS(rows.ptr());
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* row = items[i];
-    std::int64_t* f = out.data() + 3 * i;
-    if (PyList_CheckExact(row) && PyList_GET_SIZE(row) == 3) {
-      for (int k = 0; k < 3; ++k) f[k] = vertex_index(PyList_GET_ITEM(row, k));
-    } else {
-      py::object values = row_items(row, "face", i);
-      for (int k = 0; k < 3; ++k) f[k] = vertex_index(PySequence_Fast_GET_ITEM(values.ptr(), k));
+// ---------------------------------------------------------------------------------
+// TriangleAssembly
+
+// The corners of the triangles, nine numbers per triangle, read from their profiles.
+std::vector<double> triangle_corners(Handle triangles) {
+  const Py_ssize_t n = PyObject_Length(triangles.ptr());
+  if (n < 0) rt::throw_current();
+  std::vector<double> corners;
+  corners.reserve(static_cast<size_t>(n) * 9);
+  py::object iter = steal(PyObject_GetIter(triangles.ptr()));
+  while (PyObject* raw = PyIter_Next(iter.ptr())) {
+    py::object triangle = steal(raw);
+    py::object profile = rt::getattr(triangle, "profile"_n);
+    PyObject* fast = PySequence_Fast(profile.ptr(), "");
+    if (!fast) not_unpackable(profile);
+    py::object points = steal(fast);
+    const Py_ssize_t count = PySequence_Fast_GET_SIZE(points.ptr());
+    if (count != 3) unpack_error(3, count);
+    for (Py_ssize_t k = 0; k < 3; ++k) {
+      const Vec3 p = point_coords(PySequence_Fast_GET_ITEM(points.ptr(), k));
+      corners.insert(corners.end(), {p.x, p.y, p.z});
     }
   }
+  if (PyErr_Occurred()) rt::throw_current();
+  return corners;
+}
+
+mesh::Buffers assembly_buffers(Handle self) {
+  const std::vector<double> corners = triangle_corners(rt::getattr(self, "_triangles"_n));
+  const bool skip = rt::truth(rt::getattr(self, "_skip_duplicate_vertices_check"_n));
+  return mesh::merge_triangle_corners(corners, package_tolerance(), skip);
+}
+
+// Buffers from the (vertices, faces) pair of an app's own _get_vertices_and_faces.
+mesh::Buffers buffers_of_pair(Handle pair) {
+  py::object items = steal(PySequence_Tuple(pair.ptr()));
+  if (PyTuple_GET_SIZE(items.ptr()) != 2) rt::raise(PyExc_ValueError, "expected a pair of vertices and faces");
+  mesh::Buffers out;
+  out.vertices = array_rows<double>(PyTuple_GET_ITEM(items.ptr(), 0));
+  out.faces = array_rows<std::int64_t>(PyTuple_GET_ITEM(items.ptr(), 1));
   return out;
+}
+
+void triangle_assembly_class(rt::Module& m) {
+  m.body("TriangleAssembly.__init__", [](Handle self, Handle triangles, Handle material,
+                                         Handle skip_duplicate_vertices_check) {
+    rt::setattr(self, "_triangles"_n, triangles);
+    rt::setattr(self, "material"_n, material_or_default(material));
+    rt::setattr(self, "_skip_duplicate_vertices_check"_n, skip_duplicate_vertices_check);
+    init_transformable(self);
+  });
+  m.body("TriangleAssembly._get_vertices_and_faces", [](Handle self) {
+    const mesh::Buffers b = assembly_buffers(self);
+    py::list vertices, faces;
+    for (size_t i = 0; i < b.vertex_count(); ++i)
+      vertices.append(py::list(py::make_tuple(b.vertices[3 * i], b.vertices[3 * i + 1], b.vertices[3 * i + 2])));
+    for (size_t i = 0; i < b.face_count(); ++i)
+      faces.append(py::list(py::make_tuple(b.faces[3 * i], b.faces[3 * i + 1], b.faces[3 * i + 2])));
+    return py::make_tuple(vertices, faces);
+  });
+  m.body("TriangleAssembly._name", [](Handle) { return py::str("assembly"); });
+  m.body("TriangleAssembly._to_trimesh", [](Handle self) {
+    // An app's own _get_vertices_and_faces is honoured; the module's runs in C++ without lists.
+    static const rt::Own own_vertices_and_faces("_get_vertices_and_faces"_n, "TriangleAssembly._get_vertices_and_faces");
+    const mesh::Buffers b = own_vertices_and_faces.used_by(self)
+                                ? assembly_buffers(self)
+                                : buffers_of_pair(rt::call(self, "_get_vertices_and_faces"_n));
+    return trimesh_mesh(b.vertices, b.faces, visual_of(self));
+  });
 }
 
 // ---------------------------------------------------------------------------------
 // OBJ and MTL reading
 
+[[noreturn]] void parse_error(const obj::ParseError& e) { rt::raise(PyExc_ValueError, e.what()); }
+
 // Feeds the whole stream to `reader` in pieces; text is read as UTF-8, bytes as they are.
 template <typename Reader>
-void feed_stream(PyObject* file, Reader& reader) {
+void feed_stream(Handle file, Reader& reader) {
   constexpr long kPiece = 1 << 20;
   py::object size = steal(PyLong_FromLong(kPiece));
-  py::object read = rt::getattr(file, n_read);
+  py::object read = rt::getattr(file, "read"_n);
   while (true) {
-    py::object piece = steal(PyObject_CallOneArg(read.ptr(), size.ptr()));
+    py::object piece = rt::call(read, size);
     std::string_view text;
     if (PyUnicode_Check(piece.ptr())) {
       Py_ssize_t n = 0;
@@ -271,30 +187,25 @@ void feed_stream(PyObject* file, Reader& reader) {
     try {
       reader.feed(text);
     } catch (const obj::ParseError& e) {
-      raise_value(e.what());
+      parse_error(e);
     }
   }
 }
 
-obj::ObjContent read_obj_stream(PyObject* file, bool grouped) {
-  obj::ObjReader reader(grouped);
+// The content of a whole stream read by `reader`.
+template <typename Reader>
+auto read_stream(Handle file, Reader reader) {
   feed_stream(file, reader);
   try {
     return reader.finish();
   } catch (const obj::ParseError& e) {
-    raise_value(e.what());
+    parse_error(e);
   }
 }
 
-std::vector<obj::MtlMaterial> read_mtl_stream(PyObject* file) {
-  obj::MtlReader reader;
-  feed_stream(file, reader);
-  try {
-    return reader.finish();
-  } catch (const obj::ParseError& e) {
-    raise_value(e.what());
-  }
-}
+obj::ObjContent read_obj_stream(Handle file, bool grouped) { return read_stream(file, obj::ObjReader(grouped)); }
+
+std::vector<obj::MtlMaterial> read_mtl_stream(Handle file) { return read_stream(file, obj::MtlReader()); }
 
 // Pauses the cyclic collector while the lists of a file are built: they hold only numbers, and
 // collections during their creation would walk every list made so far again and again.
@@ -322,8 +233,7 @@ py::object vertex_list(const std::vector<double>& vertices) {
   const CollectorPause pause;
   const Py_ssize_t n = static_cast<Py_ssize_t>(vertices.size() / 3);
   py::object list = steal(PyList_New(n));
-  for (Py_ssize_t i = 0; i < n; ++i)
-    PyList_SET_ITEM(list.ptr(), i, float_list(vertices.data() + 3 * i, 3).release().ptr());
+  for (Py_ssize_t i = 0; i < n; ++i) PyList_SET_ITEM(list.ptr(), i, float_list(vertices.data() + 3 * i, 3).release().ptr());
   return list;
 }
 
@@ -367,176 +277,87 @@ py::object material_library(const std::vector<obj::MtlMaterial>& materials) {
 // A mesh material of the diffuse colour of a library material: each component times 255,
 // truncated. A library material without a diffuse colour keeps the default colour.
 py::object library_material(const obj::MtlMaterial& m) {
-  py::object name = py::str("mesh_material");
   const obj::MtlValue* kd = m.find("Kd");
-  if (!kd) return call(global(n_Material), {name.ptr()});
+  if (!kd) return rt::call(rt::global("Material"_n), "mesh_material");
   const auto& rgb = std::get<std::array<double, 3>>(*kd);
   py::object parts[3];
   for (int k = 0; k < 3; ++k) parts[k] = steal(PyLong_FromDouble(rgb[k] * 255));
-  py::object color = call(global(n_Color), {parts[0].ptr(), parts[1].ptr(), parts[2].ptr()});
-  return call(global(n_Material), {name.ptr()}, {{&n_color, color.ptr()}});
+  py::object color = rt::call(rt::global("Color"_n), parts[0], parts[1], parts[2]);
+  return rt::call(rt::global("Material"_n), "mesh_material", rt::kw("color"_n, color));
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------------
-// Shared helpers
-
-py::object fresh_name() {
-  py::object id = method0(global(n_uuid), n_uuid4);
-  return rt::getattr(id, n_hex);
-}
-
-py::object material_or_default(PyObject* material) {
-  const int given = PyObject_IsTrue(material);
-  if (given < 0) rt::throw_current();
-  if (given) return borrow(material);
-  py::object name = py::str("default-material");
-  return call(global(n_Material), {name.ptr()});
-}
-
-py::object trimesh_mesh(std::span<const double> vertices, std::span<const std::int64_t> faces,
-                        py::handle visual) {
-  // The buffers become arrays of whole rows, and no face may reach outside the vertices.
-  if (vertices.size() % 3 != 0) raise_value("vertices must hold three coordinates each");
-  if (faces.size() % 3 != 0) raise_value("faces must hold three vertex indices each");
-  const size_t vertex_count = vertices.size() / 3;
-  if (const auto at = algo::mesh::first_face_index_out_of_range(faces, vertex_count))
-    raise_value("face " + std::to_string(*at / 3) + " refers to vertex " + std::to_string(faces[*at]) +
-                ", which is out of range for " + std::to_string(vertex_count) + " vertices");
-  py::array_t<double> v({static_cast<py::ssize_t>(vertices.size() / 3), py::ssize_t{3}});
-  if (!vertices.empty()) std::memcpy(v.mutable_data(), vertices.data(), vertices.size_bytes());
-  py::array_t<std::int64_t> f({static_cast<py::ssize_t>(faces.size() / 3), py::ssize_t{3}});
-  if (!faces.empty()) std::memcpy(f.mutable_data(), faces.data(), faces.size_bytes());
-  py::object cls = rt::getattr(global(n_trimesh), n_Trimesh);
-  return call(cls.ptr(), {},
-              {{&n_vertices, v.ptr()}, {&n_faces, f.ptr()}, {&n_visual, visual.ptr()}, {&n_process, Py_False}});
-}
-
-// ---------------------------------------------------------------------------------
-// Declarations
-
-void declare_gltf(rt::Module& m) {
-  rt::ClassBuilder c(m, "_GLTF");
-  c.staticmethod("add_geometry_to_scene",
-                 "(scene: trimesh.Scene, geometry: trimesh.parent.Geometry3D, *, name: str, "
-                 "transform: np.ndarray = None) -> str",
-                 [](rt::Args& a) { return add_geometry_to_scene(a.ptr(0), a.ptr(1), a.ptr(2), a.ptr(3)); },
-                 " Method to add geometry to an existing scene. ");
-  c.classmethod("to_gltf", "(cls, *objects: 'TransformableObject') -> File",
-                [](rt::Args& a) { return to_gltf(a.ptr(0), a.ptr(1)); });
-  c.finish();
-}
-
-void declare_meshes(rt::Module& m) {
-  {
-    rt::ClassBuilder c(m, "_Mesh", "TransformableObject");
-    c.def("__init__", "(self, vertices: List[List[float]], faces: List[List[int]], material: Material = None)",
-          [](rt::Args& a) -> py::object {
-      PyObject* self = a.ptr(0);
-      init_transformable(self);
-      rt::setattr(self, _vertices, a[1]);
-      rt::setattr(self, _faces, a[2]);
-      if (a.is_none(3)) {
-        py::object name = py::str("default-material");
-        rt::setattr(self, n_material, call(global(n_Material), {name.ptr()}));
-      } else {
-        rt::setattr(self, n_material, a[3]);
-      }
-      return py::none();
-    }, R"(Fundamental visualisation geometry, built up from vertices and faces.
-
-:param vertices: List of vertices.
-:param faces: List of faces.
-:param material: Optional material.
-)");
-    c.classmethod("from_obj", "(cls, file: TextIO, material: Material = None) -> '_Mesh'",
-                  [](rt::Args& a) -> py::object {
-      const obj::ObjContent content = read_obj_stream(a.ptr(1), false);
-      py::object vertices = vertex_list(content.vertices);
-      py::object faces = face_list(content.faces, 0, content.face_count());
-      return call(a.ptr(0), {}, {{&n_vertices, vertices.ptr()}, {&n_faces, faces.ptr()}, {&n_material, a.ptr(2)}});
-    }, R"(Create a _Mesh object from an OBJ file. All vertices and faces go into one mesh; groups in the
-file are not taken into account (use _MeshAssembly to get the groups as separate meshes).
-
-:param file: Stream of the OBJ file.
-:param material: Material of the mesh.
-)");
-    c.property("_name", "(self) -> str", [](rt::Args&) -> py::object { return py::str("mesh"); });
-    c.def("_to_trimesh", "(self) -> trimesh.parent.Geometry3D", [](rt::Args& a) -> py::object {
-      PyObject* self = a.ptr(0);
-      py::object material = rt::getattr(self, n_material);
-      py::object visual = method0(material.ptr(), names::_to_trimesh);
-      const std::vector<double> vertices = read_vertices(rt::getattr(self, _vertices).ptr());
-      const std::vector<std::int64_t> faces = read_faces(rt::getattr(self, _faces).ptr());
-      return trimesh_mesh(vertices, faces, visual);
-    });
-    c.finish();
-  }
-  m.def("_parse_vertices_and_faces_from_obj", "(file: TextIO) -> Tuple[list, list]",
-        [](rt::Args& a) -> py::object {
-    const obj::ObjContent content = read_obj_stream(a.ptr(0), false);
+void mesh_class(rt::Module& m) {
+  m.body("_Mesh.__init__", [](Handle self, Handle vertices, Handle faces, Handle material) {
+    init_transformable(self);
+    rt::setattr(self, "_vertices"_n, vertices);
+    rt::setattr(self, "_faces"_n, faces);
+    rt::setattr(self, "material"_n,
+                material.is_none() ? rt::call(rt::global("Material"_n), "default-material") : borrow(material));
+  });
+  m.body("_Mesh.from_obj", [](Handle cls, Handle file, Handle material) {
+    const obj::ObjContent content = read_obj_stream(file, false);
+    py::object vertices = vertex_list(content.vertices);
+    py::object faces = face_list(content.faces, 0, content.face_count());
+    return rt::call(cls, rt::kw("vertices"_n, vertices), rt::kw("faces"_n, faces), rt::kw("material"_n, material));
+  });
+  m.body("_Mesh._name", [](Handle) { return py::str("mesh"); });
+  m.body("_Mesh._to_trimesh", [](Handle self) {
+    py::object visual = visual_of(self);
+    const std::vector<double> vertices = read_rows<double>(rt::getattr(self, "_vertices"_n));
+    const std::vector<std::int64_t> faces = read_rows<std::int64_t>(rt::getattr(self, "_faces"_n));
+    return trimesh_mesh(vertices, faces, visual);
+  });
+  m.body("_parse_vertices_and_faces_from_obj", [](Handle file) {
+    const obj::ObjContent content = read_obj_stream(file, false);
     return py::make_tuple(vertex_list(content.vertices), face_list(content.faces, 0, content.face_count()));
-  }, "Read the vertices and faces of an OBJ file, without regard to the groups defined in the file.\n\n"
-     ":returns: vertices, faces\n");
-  {
-    rt::ClassBuilder c(m, "_MeshAssembly", "Group");
-    c.def("__init__", "(self, meshes: List[_Mesh])", [](rt::Args& a) -> py::object {
-      init_group(a.ptr(0), a.ptr(1));
-      return py::none();
-    }, "Group of meshes.\n\n:param meshes: Meshes of the assembly.\n");
-    c.classmethod("from_obj",
-                  "(cls, file: TextIO, material_library: TextIO = None, default_material: Material = None) "
-                  "-> '_MeshAssembly'",
-                  [](rt::Args& a) -> py::object {
-      const obj::ObjContent content = read_obj_stream(a.ptr(1), true);
-      std::optional<std::vector<obj::MtlMaterial>> library;
-      std::unordered_map<std::string_view, const obj::MtlMaterial*> by_name;  // names are unique
-      if (!a.is_none(2)) {
-        library = read_mtl_stream(a.ptr(2));
-        for (const obj::MtlMaterial& entry : *library)
-          if (entry.name) by_name.emplace(*entry.name, &entry);
-      }
-      py::object vertices = vertex_list(content.vertices);
-      const py::object mesh_cls = borrow(global(n_Mesh));
-      py::list meshes;
-      for (const obj::FaceGroup& group : content.groups) {
-        py::object faces = face_list(content.faces, group.first_face, group.face_count);
-        py::object material;
-        if (library) {
-          const auto found = group.material ? by_name.find(*group.material) : by_name.end();
-          material = found != by_name.end() ? library_material(*found->second) : py::none();
-        } else {
-          material = borrow(a.ptr(3));
-        }
-        meshes.append(call(mesh_cls.ptr(), {},
-                           {{&n_vertices, vertices.ptr()}, {&n_faces, faces.ptr()}, {&n_material, material.ptr()}}));
-      }
-      return call(a.ptr(0), {}, {{&n_meshes, meshes.ptr()}});
-    }, R"(Create a _MeshAssembly object from an OBJ file, taking its groups into account: each group
-becomes a separate _Mesh, added as a child of the assembly.
+  });
+}
 
-:param file: Stream of the OBJ file.
-:param material_library: Stream of the material library (MTL file).
-:param default_material: Material of a mesh whose material is not found in the material library.
-)");
-    c.finish();
-  }
-  m.def("_parse_vertices_and_grouped_faces_from_obj",
-        "(file: TextIO) -> Tuple[List[List[float]], List[Tuple[List[List[int]], Optional[str]]]]",
-        [](rt::Args& a) -> py::object {
-    const obj::ObjContent content = read_obj_stream(a.ptr(0), true);
+void mesh_assembly_class(rt::Module& m) {
+  m.body("_MeshAssembly.__init__", [](Handle self, Handle meshes) { init_group(self, meshes); });
+  m.body("_MeshAssembly.from_obj", [](Handle cls, Handle file, Handle material_library, Handle default_material) {
+    const obj::ObjContent content = read_obj_stream(file, true);
+    std::optional<std::vector<obj::MtlMaterial>> library;
+    std::unordered_map<std::string_view, const obj::MtlMaterial*> by_name;  // names are unique
+    if (!material_library.is_none()) {
+      library = read_mtl_stream(material_library);
+      for (const obj::MtlMaterial& entry : *library)
+        if (entry.name) by_name.emplace(*entry.name, &entry);
+    }
+    py::object vertices = vertex_list(content.vertices);
+    const py::object mesh_cls = rt::global("_Mesh"_n);
+    py::list meshes;
+    for (const obj::FaceGroup& group : content.groups) {
+      py::object faces = face_list(content.faces, group.first_face, group.face_count);
+      py::object material;
+      if (library) {
+        const auto found = group.material ? by_name.find(*group.material) : by_name.end();
+        material = found != by_name.end() ? library_material(*found->second) : py::none();
+      } else {
+        material = borrow(default_material);
+      }
+      meshes.append(rt::call(mesh_cls, rt::kw("vertices"_n, vertices), rt::kw("faces"_n, faces),
+                             rt::kw("material"_n, material)));
+    }
+    return rt::call(cls, rt::kw("meshes"_n, meshes));
+  });
+  m.body("_parse_vertices_and_grouped_faces_from_obj", [](Handle file) {
+    const obj::ObjContent content = read_obj_stream(file, true);
     py::list groups;
     for (const obj::FaceGroup& group : content.groups)
       groups.append(py::make_tuple(face_list(content.faces, group.first_face, group.face_count),
                                    optional_text(group.material)));
     return py::make_tuple(vertex_list(content.vertices), groups);
-  }, "Read the vertices and faces of an OBJ file, keeping each group defined in the file as a separate "
-     "entry of the face groups.\n\n:returns: vertices, face groups (faces, material name)\n");
-  m.def("_parse_obj_material_library", "(file: TextIO) -> dict",
-        [](rt::Args& a) -> py::object { return material_library(read_mtl_stream(a.ptr(0))); },
-        "Read the material library (MTL file) of an OBJ file.\n\n"
-        ":returns: dictionary with the material names as keys and their properties as values\n");
+  });
+  m.body("_parse_obj_material_library", [](Handle file) { return material_library(read_mtl_stream(file)); });
+}
+
+}  // namespace
+
+void mesh_bodies(rt::Module& m) {
+  triangle_assembly_class(m);
+  mesh_class(m);
+  mesh_assembly_class(m);
 }
 
 }  // namespace lumora::geometry

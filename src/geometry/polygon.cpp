@@ -15,55 +15,45 @@ namespace shape = lumora::geometry::shape;
 using shape::Points;
 using shape::Triangle3;
 
-const rt::Name n_points("points"), n_material("material"), n_profile("profile"), n_vertices("vertices");
-const rt::Name n_surface_orientation("_surface_orientation");
-const rt::Name n_skip_duplicates("_skip_duplicate_vertices_check");
-const rt::Name n_skip_duplicates_kw("skip_duplicate_vertices_check");
-const rt::Name n_verify("_verify"), n_has_clockwise("has_clockwise_circumference");
-const rt::Name n_get_ear("_get_ear"), n_triangulate("_triangulate_by_earclipping"), n_triangles("_triangles");
-const rt::Name n_vertices_and_faces("_triangle_vertices_and_faces");
-const rt::Name n_convex("_convex_angle_when_ccw"), n_in_triangle("_in_triangle"), n_on_triangle("_on_triangle");
-const rt::Name n_area("area"), n_centroid("centroid");
-const rt::Name n_Triangle("Triangle"), n_TriangleAssembly("TriangleAssembly"), n_Extrusion("Extrusion");
-const rt::Name n_get_vertices_and_faces("_get_vertices_and_faces");
-
-// The module's own classes and the members whose overrides change how a polygon is cut.
+// The module's own Triangle, and Point's own coordinate properties and their getters, taken
+// once the declarations have run.
 struct Own {
   PyObject* triangle = nullptr;
-  PyObject* polygon = nullptr;
-  PyObject* get_ear = nullptr;
-  PyObject* triangulate = nullptr;
-  PyObject* triangles = nullptr;
-  PyObject* vertices_and_faces = nullptr;
-  PyObject* convex = nullptr;
-  PyObject* in_triangle = nullptr;
-  PyObject* on_triangle = nullptr;
+  PyObject* property[3] = {nullptr, nullptr, nullptr};
+  PyObject* getter[3] = {nullptr, nullptr, nullptr};
 };
 Own& own() {
   static Own o;
   return o;
 }
 
-using rt::truth;
-
-py::object call_method(PyObject* obj, const rt::Name& name) {
-  return steal(PyObject_CallMethodNoArgs(obj, name.ptr()));
+void take_own() {
+  Own& o = own();
+  o.triangle = py::object(rt::this_module().attr("Triangle")).release().ptr();
+  const rt::Name coords[3] = {"x"_n, "y"_n, "z"_n};
+  for (int k = 0; k < 3; ++k) {
+    o.property[k] = rt::getattr(state().point, coords[k]).release().ptr();
+    o.getter[k] = rt::getattr(o.property[k], "fget"_n).release().ptr();
+  }
 }
 
-// Whether the class of `self` still has the module's own `name`.
-bool has_own(PyObject* self, const rt::Name& name, PyObject* mine) {
-  py::object found = rt::getattr(reinterpret_cast<PyObject*>(Py_TYPE(self)), name);
-  return found.ptr() == mine;
+// The members whose replacement changes how a polygon is cut.
+const rt::Own own_triangulate("_triangulate_by_earclipping"_n, "Polygon._triangulate_by_earclipping");
+const rt::Own own_get_ear("_get_ear"_n, "Polygon._get_ear");
+const rt::Own own_convex("_convex_angle_when_ccw"_n, "Polygon._convex_angle_when_ccw");
+const rt::Own own_in_triangle("_in_triangle"_n, "Polygon._in_triangle");
+const rt::Own own_on_triangle("_on_triangle"_n, "Polygon._on_triangle");
+const rt::Own own_triangles("_triangles"_n, "Polygon._triangles");
+const rt::Own own_vertices_and_faces("_triangle_vertices_and_faces"_n, "Polygon._triangle_vertices_and_faces");
+
+// Whether the polygon still tests corners with the module's own tests.
+bool own_ear_tests(Handle self) {
+  return own_convex.used_by(self) && own_in_triangle.used_by(self) && own_on_triangle.used_by(self);
 }
 
-// The coordinates of the items of a sequence of points.
-Points coords_of(PyObject* seq) {
-  py::object fast = steal(PySequence_Fast(seq, "expected a sequence of points"));
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.ptr());
-  Points out;
-  out.reserve(static_cast<size_t>(n));
-  for (Py_ssize_t i = 0; i < n; ++i) out.push_back(point_coords(PySequence_Fast_GET_ITEM(fast.ptr(), i)));
-  return out;
+// Whether none of the members that cut the polygon has been replaced.
+bool own_cutting(Handle self) {
+  return own_triangulate.used_by(self) && own_get_ear.used_by(self) && own_ear_tests(self);
 }
 
 // Kernel calls whose division by zero is Python's ZeroDivisionError.
@@ -79,29 +69,10 @@ auto guarded(F&& f) -> decltype(f()) {
 // ---------------------------------------------------------------------------------
 // Triangle
 
-py::object vertex_list(PyObject* p) {
+py::object vertex_list(Handle p) {
   py::list v;
-  for (const rt::Name* n : {&names::x, &names::y, &names::z}) v.append(float_(attr_double(p, *n)));
+  for (rt::Name n : {"x"_n, "y"_n, "z"_n}) v.append(float_(attr_double(p, n)));
   return v;
-}
-
-void init_triangle(PyObject* self, PyObject* p1, PyObject* p2, PyObject* p3) {
-  py::list profile;
-  for (PyObject* p : {p1, p2, p3}) profile.append(borrow(p));
-  py::list vertices;
-  for (PyObject* p : {p1, p2, p3}) vertices.append(vertex_list(p));
-  rt::setattr(self, n_profile, profile);
-  rt::setattr(self, n_vertices, vertices);
-}
-
-// Point's own x, y and z properties and their getters, taken at load.
-struct PointProperties {
-  PyObject* property[3] = {nullptr, nullptr, nullptr};
-  PyObject* getter[3] = {nullptr, nullptr, nullptr};
-};
-PointProperties& point_properties() {
-  static PointProperties p;
-  return p;
 }
 
 // Reads a corner's x, y and z as Triangle.__init__ does, but straight from `_x`, `_y`, `_z`
@@ -115,7 +86,7 @@ class CornerReader {
   bool read(PyObject* p, double xyz[3]) {
     if (!type_ok(Py_TYPE(p))) return false;
     for (int k = 0; k < 3; ++k) {
-      PyObject* v = PyObject_GetAttr(p, coord(k).ptr());
+      PyObject* v = PyObject_GetAttr(p, field(k).ptr());
       if (!v) {
         PyErr_Clear();
         return false;
@@ -129,9 +100,9 @@ class CornerReader {
   }
 
  private:
-  static const rt::Name& coord(int k) {
-    static const rt::Name* const n[3] = {&names::_x, &names::_y, &names::_z};
-    return *n[k];
+  static rt::Name field(int k) {
+    const rt::Name n[3] = {"_x"_n, "_y"_n, "_z"_n};
+    return n[k];
   }
 
   bool type_ok(PyTypeObject* type) {
@@ -143,11 +114,10 @@ class CornerReader {
 
   bool check_type(PyTypeObject* type) {
     if (type->tp_getattro != PyObject_GenericGetAttr || !getters_own()) return false;
-    const PointProperties& own = point_properties();
-    static const rt::Name* const public_names[3] = {&names::x, &names::y, &names::z};
+    const rt::Name public_names[3] = {"x"_n, "y"_n, "z"_n};
     for (int k = 0; k < 3; ++k) {
-      if (_PyType_Lookup(type, public_names[k]->ptr()) != own.property[k]) return false;
-      if (_PyType_Lookup(type, coord(k).ptr())) return false;
+      if (_PyType_Lookup(type, public_names[k].ptr()) != own().property[k]) return false;
+      if (_PyType_Lookup(type, field(k).ptr())) return false;
     }
     return true;
   }
@@ -155,26 +125,16 @@ class CornerReader {
   // Whether the properties still call their own getters (property.__init__ can swap them).
   bool getters_own() {
     if (getters_checked_ < 0) {
-      static const rt::Name fget("fget");
-      const PointProperties& own = point_properties();
       getters_checked_ = 1;
-      for (int k = 0; k < 3; ++k) {
-        if (!own.property[k]) {
-          getters_checked_ = 0;
-          break;
-        }
-        PyObject* g = PyObject_GetAttr(own.property[k], fget.ptr());
+      for (int k = 0; k < 3 && getters_checked_; ++k) {
+        PyObject* g = own().property[k] ? PyObject_GetAttr(own().property[k], "fget"_n.ptr()) : nullptr;
         if (!g) {
           PyErr_Clear();
           getters_checked_ = 0;
           break;
         }
-        const bool same = g == own.getter[k];
+        if (g != own().getter[k]) getters_checked_ = 0;
         Py_DECREF(g);
-        if (!same) {
-          getters_checked_ = 0;
-          break;
-        }
       }
     }
     return getters_checked_ == 1;
@@ -198,43 +158,49 @@ PyObject* new_ref(PyObject* p) {
 
 py::object vertex_list_of(const Corner& c) {
   if (!c.xyz) return vertex_list(c.point);
-  py::object v = steal(new_ref(PyList_New(3)));
+  py::object v = steal(PyList_New(3));
   for (int k = 0; k < 3; ++k) PyList_SET_ITEM(v.ptr(), k, new_ref(PyFloat_FromDouble(c.xyz[k])));
   return v;
+}
+
+void init_triangle(Handle self, Handle p1, Handle p2, Handle p3) {
+  py::list profile;
+  for (Handle p : {p1, p2, p3}) profile.append(p);
+  py::list vertices;
+  for (Handle p : {p1, p2, p3}) vertices.append(vertex_list(p));
+  rt::setattr(self, "profile"_n, profile);
+  rt::setattr(self, "vertices"_n, vertices);
 }
 
 // Triangle(p1, p2, p3) of the module namespace; the module's own class is filled directly,
 // with the attributes its __init__ sets, in the same order.
 py::object new_triangle(const Corner (&c)[3]) {
-  PyObject* cls = global(n_Triangle);
-  if (cls != own().triangle) {
-    PyObject* args[] = {c[0].point, c[1].point, c[2].point};
-    return steal(PyObject_Vectorcall(cls, args, 3, nullptr));
-  }
+  py::object cls = rt::global("Triangle"_n);
+  if (cls.ptr() != own().triangle) return rt::call(cls, Handle(c[0].point), Handle(c[1].point), Handle(c[2].point));
   static PyObject* empty = PyTuple_New(0);
-  auto* type = reinterpret_cast<PyTypeObject*>(cls);
-  py::object t = steal(new_ref(type->tp_new(type, empty, nullptr)));
-  py::object profile = steal(new_ref(PyList_New(3)));
+  auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+  py::object t = steal(type->tp_new(type, empty, nullptr));
+  py::object profile = steal(PyList_New(3));
   for (int k = 0; k < 3; ++k) PyList_SET_ITEM(profile.ptr(), k, Py_NewRef(c[k].point));
-  py::object vertices = steal(new_ref(PyList_New(3)));
+  py::object vertices = steal(PyList_New(3));
   for (int k = 0; k < 3; ++k) PyList_SET_ITEM(vertices.ptr(), k, vertex_list_of(c[k]).release().ptr());
-  rt::setattr(t.ptr(), n_profile, profile);
-  rt::setattr(t.ptr(), n_vertices, vertices);
+  rt::setattr(t, "profile"_n, profile);
+  rt::setattr(t, "vertices"_n, vertices);
   return t;
 }
 
 // Whether `cls` is the module's own Triangle with plain instance creation and attribute
 // setting, so that building one runs no Python code.
-bool plain_own_triangle(PyObject* cls) {
-  if (cls != own().triangle) return false;
-  auto* type = reinterpret_cast<PyTypeObject*>(cls);
+bool plain_own_triangle(Handle cls) {
+  if (cls.ptr() != own().triangle) return false;
+  auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
   return type->tp_new == PyBaseObject_Type.tp_new && type->tp_setattro == PyObject_GenericSetAttr;
 }
 
 py::object new_triangle(PyObject* p1, PyObject* p2, PyObject* p3) {
   Corner c[3] = {{p1, nullptr}, {p2, nullptr}, {p3, nullptr}};
   double xyz[3][3];
-  if (plain_own_triangle(global(n_Triangle))) {
+  if (plain_own_triangle(rt::global("Triangle"_n))) {
     CornerReader reader;
     // Up to the first corner read through its attributes, which may run code.
     for (int k = 0; k < 3 && reader.read(c[k].point, xyz[k]); ++k) c[k].xyz = xyz[k];
@@ -242,65 +208,67 @@ py::object new_triangle(PyObject* p1, PyObject* p2, PyObject* p3) {
   return new_triangle(c);
 }
 
-// The three items of a profile, or the unpacking error.
-std::array<PyObject*, 3> three(PyObject* seq, py::object& keep_alive) {
-  keep_alive = steal(PySequence_Fast(seq, "cannot unpack non-iterable object"));
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(keep_alive.ptr());
-  if (n > 3) rt::raise(PyExc_ValueError, "too many values to unpack (expected 3)");
-  if (n < 3)
-    rt::raise(PyExc_ValueError, "not enough values to unpack (expected 3, got " + std::to_string(n) + ")");
-  return {PySequence_Fast_GET_ITEM(keep_alive.ptr(), 0), PySequence_Fast_GET_ITEM(keep_alive.ptr(), 1),
-          PySequence_Fast_GET_ITEM(keep_alive.ptr(), 2)};
-}
-
 // profile[0], profile[1], profile[2] by index.
-std::array<Vec3, 3> profile_coords(PyObject* self) {
-  py::object profile = rt::getattr(self, n_profile);
+std::array<Vec3, 3> profile_coords(Handle triangle) {
+  py::object profile = rt::getattr(triangle, "profile"_n);
   std::array<Vec3, 3> c;
-  for (int i = 0; i < 3; ++i) {
-    py::object key = steal(PyLong_FromLong(i));
-    py::object item = steal(PyObject_GetItem(profile.ptr(), key.ptr()));
-    c[i] = point_coords(item.ptr());
-  }
+  for (int i = 0; i < 3; ++i) c[i] = point_coords(item(profile, i));
   return c;
 }
 
-std::array<Vec3, 3> vertex_coords(PyObject* self) {
-  py::object vertices = rt::getattr(self, n_vertices);
+std::array<Vec3, 3> vertex_coords(Handle triangle) {
+  py::object vertices = rt::getattr(triangle, "vertices"_n);
   std::array<Vec3, 3> c;
   for (int i = 0; i < 3; ++i) {
-    py::object key = steal(PyLong_FromLong(i));
-    py::object v = steal(PyObject_GetItem(vertices.ptr(), key.ptr()));
+    py::object v = item(vertices, i);
     double xyz[3];
-    for (int k = 0; k < 3; ++k) {
-      py::object kk = steal(PyLong_FromLong(k));
-      xyz[k] = rt::as_double(steal(PyObject_GetItem(v.ptr(), kk.ptr())));
-    }
+    for (int k = 0; k < 3; ++k) xyz[k] = rt::as_double(item(v, k));
     c[i] = {xyz[0], xyz[1], xyz[2]};
   }
   return c;
 }
 
-double triangle_area_of(PyObject* self) {
+double triangle_area_of(Handle self) {
   const auto p = profile_coords(self);
   return shape::triangle_area(p[0], p[1], p[2]);
+}
+
+void triangle_class(rt::Module& m) {
+  m.body("Triangle.__init__", init_triangle);
+  m.body("Triangle.area", triangle_area_of);
+  m.body("Triangle.centroid", [](Handle self) {
+    const auto v = vertex_coords(self);
+    const Vec3 g = shape::triangle_centroid(v[0], v[1], v[2]);
+    return py::make_tuple(g.x, g.y, g.z);
+  });
+  m.body("Triangle.moment_of_inertia", [](Handle self) {
+    const auto v = vertex_coords(self);
+    const auto [ix, iy] = shape::triangle_moment_of_inertia(v[0], v[1], v[2], triangle_area_of(self));
+    return py::make_tuple(ix, iy);
+  });
+  m.body("Triangle.__repr__", [](Handle self) {
+    py::object profile = steal(PySequence_Fast(rt::getattr(self, "profile"_n).ptr(), "cannot unpack non-iterable object"));
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(profile.ptr());
+    if (n != 3) unpack_error(3, n);
+    PyObject** p = PySequence_Fast_ITEMS(profile.ptr());
+    return py::str("<Triangle (" + rt::repr(p[0]) + ", " + rt::repr(p[1]) + ", " + rt::repr(p[2]) + ")>");
+  });
 }
 
 // ---------------------------------------------------------------------------------
 // Polygon
 
-Points polygon_points(PyObject* self) { return coords_of(rt::getattr(self, n_points).ptr()); }
-
-// The polygon's triangles as corner positions in `points`, when none of the members that
-// cut it has been replaced.
-bool own_cutting(PyObject* self) {
-  return has_own(self, n_triangulate, own().triangulate) && has_own(self, n_get_ear, own().get_ear) &&
-         has_own(self, n_convex, own().convex) && has_own(self, n_in_triangle, own().in_triangle) &&
-         has_own(self, n_on_triangle, own().on_triangle);
+// TriangleAssembly(triangles, skip_duplicate_vertices_check=flag)._get_vertices_and_faces().
+py::object triangle_vertices_faces(Handle triangles, Handle skip_duplicates) {
+  py::object assembly = rt::call(rt::global("TriangleAssembly"_n), triangles,
+                                 rt::kw("skip_duplicate_vertices_check"_n, skip_duplicates));
+  return rt::call(assembly, "_get_vertices_and_faces"_n);
 }
 
-py::object triangles_of(PyObject* points, const std::vector<Triangle3>& tris) {
-  py::object fast = steal(PySequence_Fast(points, "expected a sequence of points"));
+Points polygon_points(Handle self) { return coords_of(rt::getattr(self, "points"_n)); }
+
+py::object triangles_of(Handle points, const std::vector<Triangle3>& tris) {
+  py::object fast = steal(PySequence_Fast(points.ptr(), "expected a sequence of points"));
   PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
   const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
   // Each corner is read once, on its first use, while no Python code has run since: up to a
@@ -310,11 +278,11 @@ py::object triangles_of(PyObject* points, const std::vector<Triangle3>& tris) {
   std::vector<std::array<double, 3>> xyz(n);
   CornerReader reader;
   bool quiet = true;
-  py::object out = steal(new_ref(PyList_New(static_cast<Py_ssize_t>(tris.size()))));
+  py::object out = steal(PyList_New(static_cast<Py_ssize_t>(tris.size())));
   Py_ssize_t i = 0;
   for (const Triangle3& t : tris) {
     Corner c[3];
-    if (!plain_own_triangle(global(n_Triangle))) quiet = false;
+    if (!plain_own_triangle(rt::global("Triangle"_n))) quiet = false;
     for (int k = 0; k < 3; ++k) {
       const size_t j = t[k];
       c[k] = {items[j], nullptr};
@@ -331,69 +299,63 @@ py::object triangles_of(PyObject* points, const std::vector<Triangle3>& tris) {
 }
 
 // Python's `a == b`, the left operand's equality first.
-bool py_equal(PyObject* a, PyObject* b) {
-  py::object r = steal(PyObject_RichCompare(a, b, Py_EQ));
-  return truth(r.ptr());
-}
+bool py_equal(PyObject* a, PyObject* b) { return rt::truth(steal(PyObject_RichCompare(a, b, Py_EQ))); }
 
-bool call_test(PyObject* self, const rt::Name& name, std::initializer_list<PyObject*> args) {
-  std::vector<PyObject*> v{self};
-  v.insert(v.end(), args.begin(), args.end());
-  py::object r = steal(PyObject_VectorcallMethod(name.ptr(), v.data(), v.size() | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
-  return truth(r.ptr());
-}
-
-[[noreturn]] void not_ccw() { rt::raise(PyExc_ValueError, "Circumference should be counter clockwise"); }
-
-bool ring_clockwise(PyObject* circumference) {
+bool ring_clockwise(Handle circumference) {
   Points ring = coords_of(circumference);
   if (ring.empty()) index_out_of_range();
   ring.push_back(ring.front());
   return shape::circumference_is_clockwise(ring, line_tolerances());
 }
 
-// One ear step through the polygon's own (possibly replaced) geometric tests.
-py::object get_ear_by_tests(PyObject* self, PyObject* circumference) {
-  py::object fast = steal(PySequence_Fast(circumference, "expected a sequence of points"));
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.ptr());
-  if (n == 0) index_out_of_range();
-  if (ring_clockwise(fast.ptr())) not_ccw();
-  if (n < 3) rt::raise(PyExc_ValueError, "Insufficient number of points on circumference, minimum of 3");
-  PyObject** c = PySequence_Fast_ITEMS(fast.ptr());
-  if (n == 3) return py::make_tuple(new_triangle(c[0], c[1], c[2]), py::list());
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* p1 = c[(i + n - 1) % n];
-    PyObject* p2 = c[i];
-    PyObject* p3 = c[(i + 1) % n];
-    if (!call_test(self, n_convex, {p1, p2, p3})) continue;
-    bool blocked = false;
-    for (Py_ssize_t k = 0; k < n; ++k) {
-      PyObject* p = c[k];
-      if (py_equal(p, p1) || py_equal(p, p2) || py_equal(p, p3)) continue;
-      if (call_test(self, n_in_triangle, {p1, p2, p3, p}) || call_test(self, n_on_triangle, {p1, p2, p3, p}))
-        blocked = true;
-    }
-    if (blocked) continue;
-    py::list rest;
-    for (Py_ssize_t k = 0; k < n; ++k)
-      if (k != i) rest.append(borrow(c[k]));
-    return py::make_tuple(new_triangle(p1, p2, p3), rest);
+// The corner tests of the ear search through the polygon's own (possibly replaced) methods.
+struct MethodTests {
+  Handle self;
+  Handle circumference;
+  PyObject** c;
+  bool clockwise() const { return ring_clockwise(circumference); }
+  bool convex(size_t i1, size_t i2, size_t i3) const {
+    return rt::truth(rt::call(self, "_convex_angle_when_ccw"_n, Handle(c[i1]), Handle(c[i2]), Handle(c[i3])));
   }
-  rt::raise(PyExc_ValueError, "No ear found, unexpected error");
+  bool blocks(size_t i1, size_t i2, size_t i3, size_t k) const {
+    PyObject* p = c[k];
+    if (py_equal(p, c[i1]) || py_equal(p, c[i2]) || py_equal(p, c[i3])) return false;
+    return rt::truth(rt::call(self, "_in_triangle"_n, Handle(c[i1]), Handle(c[i2]), Handle(c[i3]), Handle(p))) ||
+           rt::truth(rt::call(self, "_on_triangle"_n, Handle(c[i1]), Handle(c[i2]), Handle(c[i3]), Handle(p)));
+  }
+};
+
+// _get_ear: one ear off the circumference, by the module's own corner tests or by the
+// polygon's replaced ones.
+py::object get_ear(Handle self, Handle circumference) {
+  py::object fast = steal(PySequence_Fast(circumference.ptr(), "expected a sequence of points"));
+  const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
+  PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
+  shape::EarStep step;
+  if (own_ear_tests(self)) {
+    const Points circ = coords_of(fast);
+    step = guarded([&] { return shape::get_ear(circ, line_tolerances()); });
+  } else {
+    step = shape::find_ear(n, MethodTests{self, fast, items});
+  }
+  py::list rest;
+  if (!step.last)
+    for (size_t k = 0; k < n; ++k)
+      if (k != step.removed) rest.append(items[k]);
+  return py::make_tuple(new_triangle(items[step.ear[0]], items[step.ear[1]], items[step.ear[2]]), rest);
 }
 
-// The driver with the polygon's own (possibly replaced) ear step.
-py::object triangulate_by_steps(PyObject* self) {
+// Ear clipping with the polygon's own (possibly replaced) ear step.
+py::object triangulate_by_steps(Handle self) {
   // A copy: the polygon's own list stays as it is.
-  py::list circumference(steal(PySequence_List(rt::getattr(self, n_points).ptr())));
-  if (truth(call_method(self, n_has_clockwise).ptr()) && PyList_Reverse(circumference.ptr()) < 0)
+  py::list circumference(steal(PySequence_List(rt::getattr(self, "points"_n).ptr())));
+  if (rt::truth(rt::call(self, "has_clockwise_circumference"_n)) && PyList_Reverse(circumference.ptr()) < 0)
     rt::throw_current();
   py::list result;
   py::object circ = circumference;
   while (PyObject_Length(circ.ptr()) >= 3) {
-    if (ring_clockwise(circ.ptr())) not_ccw();
-    py::object step = steal(PyObject_CallMethodOneArg(self, n_get_ear.ptr(), circ.ptr()));
-    py::tuple pair = py::tuple(step);
+    if (ring_clockwise(circ)) rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
+    py::tuple pair = py::tuple(rt::call(self, "_get_ear"_n, circ));
     result.append(pair[0]);
     circ = pair[1];
   }
@@ -401,41 +363,27 @@ py::object triangulate_by_steps(PyObject* self) {
 }
 
 // The section properties from the polygon's triangles.
-shape::Section section_of(PyObject* self) {
-  if (own_cutting(self) && has_own(self, n_triangles, own().triangles))
+shape::Section section_of(Handle self) {
+  if (own_cutting(self) && own_triangles.used_by(self))
     return guarded([&] { return shape::section_properties(polygon_points(self), line_tolerances()); });
   // A replaced triangulation: sum over the Triangles it gives.
-  py::object tris = call_method(self, n_triangles);
+  py::object tris = rt::call(self, "_triangles"_n);
   py::object fast = steal(PySequence_Fast(tris.ptr(), "expected a list of triangles"));
-  shape::Section s;
-  std::vector<std::array<Vec3, 3>> corners;
-  std::vector<double> areas;
-  double x = 0.0, y = 0.0;
+  std::vector<shape::SectionTriangle> parts;
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i) {
-    PyObject* t = PySequence_Fast_GET_ITEM(fast.ptr(), i);
-    const double a = rt::as_double(call_method(t, n_area));
-    py::object c = rt::getattr(t, n_centroid);
-    x += rt::as_double(py::tuple(c)[0]) * a;
-    y += rt::as_double(py::tuple(c)[1]) * a;
-    s.area += a;
-    areas.push_back(a);
-    corners.push_back(profile_coords(t));
+    Handle t = PySequence_Fast_GET_ITEM(fast.ptr(), i);
+    shape::SectionTriangle part;
+    part.area = rt::as_double(rt::call(t, "area"_n));
+    py::tuple c = py::tuple(rt::getattr(t, "centroid"_n));
+    part.cx = rt::as_double(c[0]);
+    part.cy = rt::as_double(c[1]);
+    part.corners = profile_coords(t);
+    parts.push_back(part);
   }
-  s.triangles = areas.size();
-  if (s.area == 0.0) return s;
-  s.has_centroid = true;
-  s.cx = x / s.area;
-  s.cy = y / s.area;
-  for (size_t k = 0; k < corners.size(); ++k) {
-    const auto& p = corners[k];
-    const auto [ix, iy] = shape::triangle_second_moments(p[0], p[1], p[2], areas[k], s.cx, s.cy);
-    s.ix += ix;
-    s.iy += iy;
-  }
-  return s;
+  return shape::section_of_triangles(parts);
 }
 
-shape::Section section_with_centroid(PyObject* self) {
+shape::Section section_with_centroid(Handle self) {
   const shape::Section s = section_of(self);
   if (!s.has_centroid) rt::raise(PyExc_ZeroDivisionError, "float division by zero");
   return s;
@@ -454,279 +402,157 @@ py::object vertices_faces_lists(const algo::mesh::Buffers& b, bool reverse_faces
 
 // Whether the faces of the polygon's mesh turn round (the left-hand rule of a
 // counter-clockwise ring).
-bool faces_reversed(PyObject* self) {
-  if (!truth(rt::getattr(self, n_surface_orientation).ptr())) return false;
-  return !truth(call_method(self, n_has_clockwise).ptr());
+bool faces_reversed(Handle self) {
+  if (!rt::truth(rt::getattr(self, "_surface_orientation"_n))) return false;
+  return !rt::truth(rt::call(self, "has_clockwise_circumference"_n));
 }
 
-algo::mesh::Buffers buffers_of(PyObject* self, bool& reversed) {
+algo::mesh::Buffers buffers_of(Handle self, bool& reversed) {
   const Points pts = polygon_points(self);
   const std::vector<Triangle3> tris = guarded([&] { return shape::triangulate(pts, line_tolerances()); });
   std::vector<double> corners;
   corners.reserve(tris.size() * 9);
   for (const Triangle3& t : tris)
     for (size_t k : t) corners.insert(corners.end(), {pts[k].x, pts[k].y, pts[k].z});
-  const bool skip = truth(rt::getattr(self, n_skip_duplicates).ptr());
+  const bool skip = rt::truth(rt::getattr(self, "_skip_duplicate_vertices_check"_n));
   algo::mesh::Buffers b = algo::mesh::merge_triangle_corners(corners, package_tolerance(), skip);
   reversed = faces_reversed(self);
   return b;
 }
 
-// TriangleAssembly(triangles, skip_duplicate_vertices_check=flag)._get_vertices_and_faces().
-py::object assembly_vertices_faces(PyObject* triangles, PyObject* skip) {
-  py::object cls = borrow(global(n_TriangleAssembly));
-  py::dict kwargs;
-  kwargs[n_skip_duplicates_kw] = borrow(skip);
-  py::object assembly = steal(PyObject_Call(cls.ptr(), py::make_tuple(borrow(triangles)).ptr(), kwargs.ptr()));
-  return call_method(assembly.ptr(), n_get_vertices_and_faces);
-}
-
 // Whether TriangleAssembly is still the module's own, with its own vertex merge: then the
 // merge runs here on the same kernel, without building the triangles.
 bool assembly_is_own() {
-  static const rt::Name module("__module__"), qualname("__qualname__");
-  const auto named = [&](PyObject* obj, const char* q) {
-    py::object mod = steal(PyObject_GetAttr(obj, module.ptr()));
-    py::object qual = steal(PyObject_GetAttr(obj, qualname.ptr()));
-    return py::str(mod).cast<std::string>() == "lumora.geometry" && py::str(qual).cast<std::string>() == q;
+  const auto named = [](Handle obj, const char* q) {
+    return rt::str(rt::getattr(obj, "__module__"_n)) == "lumora.geometry" &&
+           rt::str(rt::getattr(obj, "__qualname__"_n)) == q;
   };
-  PyObject* cls = global(n_TriangleAssembly);
-  if (!PyType_Check(cls) || !named(cls, "TriangleAssembly")) return false;
-  py::object method = rt::getattr(cls, n_get_vertices_and_faces);
-  return named(method.ptr(), "TriangleAssembly._get_vertices_and_faces");
+  py::object cls = rt::global("TriangleAssembly"_n);
+  if (!PyType_Check(cls.ptr()) || !named(cls, "TriangleAssembly")) return false;
+  return named(rt::getattr(cls, "_get_vertices_and_faces"_n), "TriangleAssembly._get_vertices_and_faces");
 }
 
-py::object triangle_vertices_and_faces(PyObject* self) {
+py::object triangle_vertices_and_faces(Handle self) {
   if (own_cutting(self) && assembly_is_own()) {
     bool reversed = false;
     const algo::mesh::Buffers b = buffers_of(self, reversed);
     return vertices_faces_lists(b, reversed);
   }
-  py::object tris = call_method(self, n_triangulate);
-  py::object pair = assembly_vertices_faces(tris.ptr(), rt::getattr(self, n_skip_duplicates).ptr());
-  py::tuple vf = py::tuple(pair);
+  py::object tris = rt::call(self, "_triangulate_by_earclipping"_n);
+  py::tuple vf = py::tuple(triangle_vertices_faces(tris, rt::getattr(self, "_skip_duplicate_vertices_check"_n)));
   if (!faces_reversed(self)) return py::make_tuple(vf[0], vf[1]);
   py::list faces;
   for (py::handle f : py::list(vf[1])) {
-    py::list face = py::list(borrow(f.ptr()));
+    py::list face = py::list(borrow(f));
     faces.append(py::list(py::make_tuple(face[2], face[1], face[0])));
   }
   return py::make_tuple(vf[0], faces);
 }
 
-}  // namespace
-
-py::object circumference_is_clockwise(rt::Args& a) {
-  return bool_(shape::circumference_is_clockwise(coords_of(a.ptr(0)), line_tolerances()));
-}
-
-py::object add_point(rt::Args& a) {
-  py::list points(steal(PySequence_List(a.ptr(0))));
-  PyObject* point = a.ptr(1);
-  const Py_ssize_t n = PyList_GET_SIZE(points.ptr());
-  for (Py_ssize_t i = 0; i < n; ++i)
-    if (py_equal(PyList_GET_ITEM(points.ptr(), i), point)) return py::make_tuple(points, i);
-  points.append(borrow(point));
-  return py::make_tuple(points, n);
-}
-
-py::object get_vertices_faces(rt::Args& a) { return assembly_vertices_faces(a.ptr(0), Py_False); }
-
-void declare_triangle(rt::Module& m) {
-  rt::ClassBuilder c(m, "Triangle", "", "A triangle made from 3D vertices.");
-  c.def("__init__", "(self, point1: Point, point2: Point, point3: Point)", [](rt::Args& a) -> py::object {
-    init_triangle(a.ptr(0), a.ptr(1), a.ptr(2), a.ptr(3));
-    return py::none();
-  }, R"(Creates a Triangle object from 3D vertices.
-
-:param point1: First vertex.
-:param point2: Second vertex.
-:param point3: Third vertex.
-)");
-  c.def("area", "(self) -> float", [](rt::Args& a) -> py::object { return float_(triangle_area_of(a.ptr(0))); },
-        "Returns the area of the triangle.");
-  c.property("centroid", "(self) -> Tuple[float, float, float]", [](rt::Args& a) -> py::object {
-    const auto v = vertex_coords(a.ptr(0));
-    const Vec3 g = shape::triangle_centroid(v[0], v[1], v[2]);
-    return py::make_tuple(g.x, g.y, g.z);
-  }, "Returns the centroid (X, Y, Z) of the triangle.");
-  c.property("moment_of_inertia", "(self) -> Tuple[float, float]", [](rt::Args& a) -> py::object {
-    const auto v = vertex_coords(a.ptr(0));
-    const auto [ix, iy] = shape::triangle_moment_of_inertia(v[0], v[1], v[2], triangle_area_of(a.ptr(0)));
-    return py::make_tuple(ix, iy);
-  }, "Returns the moment of inertia (Ix, Iy) (only in x-y plane).");
-  c.def("__repr__", "(self) -> str", [](rt::Args& a) -> py::object {
-    py::object keep;
-    const auto p = three(rt::getattr(a.ptr(0), n_profile).ptr(), keep);
-    return py::str("<Triangle (" + rt::repr(p[0]) + ", " + rt::repr(p[1]) + ", " + rt::repr(p[2]) + ")>");
-  });
-  own().triangle = keep(c.finish());
-  // Point's own coordinate properties, for reading corners without calling them.
-  PointProperties& props = point_properties();
-  static const rt::Name fget("fget");
-  const rt::Name* coords[3] = {&names::x, &names::y, &names::z};
-  for (int k = 0; k < 3; ++k) {
-    props.property[k] = keep(rt::getattr(state().point, *coords[k]));
-    props.getter[k] = keep(rt::getattr(props.property[k], fget));
-  }
-}
-
-void declare_polygon(rt::Module& m) {
-  rt::ClassBuilder c(m, "Polygon", "TransformableObject");
-  c.def("__init__",
-        "(self, points: List[Point], *, surface_orientation: bool = False, material: Material = None, "
-        "skip_duplicate_vertices_check: bool = False)",
-        [](rt::Args& a) -> py::object {
-    PyObject* self = a.ptr(0);
+void polygon_class(rt::Module& m) {
+  m.body("Polygon.__init__", [](Handle self, Handle points, Handle surface_orientation, Handle material,
+                                Handle skip_duplicate_vertices_check) {
     init_transformable(self);
-    rt::setattr(self, n_points, steal(PySequence_List(a.ptr(1))));
-    rt::setattr(self, n_material, material_or_default(a.ptr(3)));
-    rt::setattr(self, n_surface_orientation, a[2]);
-    rt::setattr(self, n_skip_duplicates, a[4]);
-    call_method(self, n_verify);
-    return py::none();
-  }, R"(2D closed polygon without holes in x-y plane.
-
-:param points: Points of the circumference. The polygon is closed automatically, so the start point
-    should not be repeated at the end. Only the x and y coordinates are used.
-:param surface_orientation: If True, the left-hand rule around the circumference determines the
-    direction of the surface; if False, the surface always faces +z.
-:param material: Optional material.
-:param skip_duplicate_vertices_check: If True, duplicate vertices are not filtered on serialization
-    of the triangles, which may boost performance.
-:raises ValueError: if less than 3 points are given, if points repeat, if the lines of the polygon
-    intersect, or if all points are collinear.
-)");
-  c.def("_verify", "(self) -> None", [](rt::Args& a) -> py::object {
-    shape::verify_polygon(polygon_points(a.ptr(0)), line_tolerances());
-    return py::none();
+    rt::setattr(self, "points"_n, steal(PySequence_List(points.ptr())));
+    rt::setattr(self, "material"_n, material_or_default(material));
+    rt::setattr(self, "_surface_orientation"_n, surface_orientation);
+    rt::setattr(self, "_skip_duplicate_vertices_check"_n, skip_duplicate_vertices_check);
+    rt::call(self, "_verify"_n);
   });
-  c.staticmethod("_is_simple", "(points: List[Point]) -> bool", [](rt::Args& a) -> py::object {
-    return bool_(shape::is_simple(coords_of(a.ptr(0)), line_tolerances()));
-  }, "Checks whether the polygon through the points is simple (no intersecting lines).\n\n"
-     "The check takes quadratic time, which is accepted for the small polygons in use.\n");
-  c.def("has_clockwise_circumference", "(self) -> bool", [](rt::Args& a) -> py::object {
-    return bool_(shape::has_clockwise_circumference(polygon_points(a.ptr(0)), line_tolerances()));
-  }, "Returns the direction of the points: True if clockwise, False if counter-clockwise.");
-  c.property("cross_sectional_area", "(self) -> float", [](rt::Args& a) -> py::object {
-    const shape::Section s = section_of(a.ptr(0));
+  m.body("Polygon._verify", [](Handle self) { shape::verify_polygon(polygon_points(self), line_tolerances()); });
+  m.body("Polygon._is_simple", [](Handle points) { return shape::is_simple(coords_of(points), line_tolerances()); });
+  m.body("Polygon.has_clockwise_circumference", [](Handle self) {
+    return shape::has_clockwise_circumference(polygon_points(self), line_tolerances());
+  });
+  m.body("Polygon.cross_sectional_area", [](Handle self) -> py::object {
+    const shape::Section s = section_of(self);
     if (s.triangles == 0) return py::int_(0);  // the sum of no areas
     return float_(s.area);
   });
-  c.property("centroid", "(self) -> Tuple[float, float]", [](rt::Args& a) -> py::object {
-    const shape::Section s = section_with_centroid(a.ptr(0));
+  m.body("Polygon.centroid", [](Handle self) {
+    const shape::Section s = section_with_centroid(self);
     return py::make_tuple(s.cx, s.cy);
-  }, "Returns the centroid (X, Y) of the polygon.");
-  c.property("moment_of_inertia", "(self) -> Tuple[float, float]", [](rt::Args& a) -> py::object {
-    const shape::Section s = section_with_centroid(a.ptr(0));
+  });
+  m.body("Polygon.moment_of_inertia", [](Handle self) {
+    const shape::Section s = section_with_centroid(self);
     return py::make_tuple(s.ix, s.iy);
-  }, "Returns the moment of inertia (Ix, Iy) in xy-plane.");
-  c.def("extrude", "(self, line: Line, *, profile_rotation: float = 0.0, material: Material = None) -> Extrusion",
-        [](rt::Args& a) -> py::object {
-    PyObject* self = a.ptr(0);
-    if (!truth(call_method(self, n_has_clockwise).ptr()))
+  });
+  m.body("Polygon.extrude", [](Handle self, Handle line, double profile_rotation, Handle material) {
+    if (!rt::truth(rt::call(self, "has_clockwise_circumference"_n)))
       rt::raise(PyExc_ValueError, "Polygon must be defined in clockwise direction to support extrusion.");
     py::list profile;
-    py::object points = rt::getattr(self, n_points);
-    for (py::handle p : points) {
-      const Vec3 c = point_coords(p.ptr());
+    for (py::handle p : rt::getattr(self, "points"_n)) {
+      const Vec3 c = point_coords(p);
       profile.append(new_point(c.x, c.y));
     }
     if (PyList_GET_SIZE(profile.ptr()) == 0) index_out_of_range();
     profile.append(profile[0]);
     py::dict kwargs;
-    kwargs[n_material] = a[3];
-    py::tuple args = py::make_tuple(profile, a[1], float_(a.f(2)));
-    return steal(PyObject_Call(global(n_Extrusion), args.ptr(), kwargs.ptr()));
-  }, R"(Extrude the polygon in the direction of the given line.
-
-:param line: A line object; its length is the length (thickness) of the extrusion.
-:param profile_rotation: Rotation of the profile about the z-axis in degrees.
-:param material: Optional material.
-:raises ValueError: if the polygon is not defined clockwise.
-)");
-  c.staticmethod("_convex_angle_when_ccw", "(p1: Point, p2: Point, p3: Point) -> bool", [](rt::Args& a) -> py::object {
-    return bool_(shape::convex_angle_when_ccw(point_coords(a.ptr(0)), point_coords(a.ptr(1)), point_coords(a.ptr(2))));
-  }, "Whether the angle p1-p2-p3 is convex; the points lie on a counter-clockwise circumference.");
-  c.staticmethod("_on_triangle", "(p1: Point, p2: Point, p3: Point, p: Point) -> bool", [](rt::Args& a) -> py::object {
-    return bool_(shape::on_triangle(point_coords(a.ptr(0)), point_coords(a.ptr(1)), point_coords(a.ptr(2)),
-                                    point_coords(a.ptr(3)), line_tolerances()));
-  }, "Whether p lies on one of the edges of the triangle p1-p2-p3.");
-  c.staticmethod("_in_triangle", "(p1: Point, p2: Point, p3: Point, p: Point) -> bool", [](rt::Args& a) -> py::object {
-    return bool_(guarded([&] {
-      return shape::in_triangle(point_coords(a.ptr(0)), point_coords(a.ptr(1)), point_coords(a.ptr(2)),
-                                point_coords(a.ptr(3)));
-    }));
-  }, "Whether p lies inside the triangle p1-p2-p3, decided by the barycentric coefficients of p.\n\n"
-     "A small tolerance (eps), relative to the size of the triangle, corrects for the denominator tending\n"
-     "to zero.\n");
-  c.def("_get_ear", "(self, circumference: List[Point]) -> Tuple[Triangle, list]", [](rt::Args& a) -> py::object {
-    PyObject* self = a.ptr(0);
-    if (!(has_own(self, n_convex, own().convex) && has_own(self, n_in_triangle, own().in_triangle) &&
-          has_own(self, n_on_triangle, own().on_triangle)))
-      return get_ear_by_tests(self, a.ptr(1));
-    py::object fast = steal(PySequence_Fast(a.ptr(1), "expected a sequence of points"));
-    const Points circ = coords_of(fast.ptr());
-    const shape::EarStep step = guarded([&] { return shape::get_ear(circ, line_tolerances()); });
-    PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
-    py::list rest;
-    if (!step.last)
-      for (size_t k = 0; k < circ.size(); ++k)
-        if (k != step.removed) rest.append(borrow(items[k]));
-    return py::make_tuple(new_triangle(items[step.ear[0]], items[step.ear[1]], items[step.ear[2]]), rest);
-  }, "Takes one ear off the (counter-clockwise, not closed) circumference; returns the ear and the new "
-     "circumference.");
-  c.def("_triangulate_by_earclipping", "(self) -> List[Triangle]", [](rt::Args& a) -> py::object {
-    PyObject* self = a.ptr(0);
-    if (has_own(self, n_get_ear, own().get_ear) && has_own(self, n_convex, own().convex) &&
-        has_own(self, n_in_triangle, own().in_triangle) && has_own(self, n_on_triangle, own().on_triangle)) {
-      py::object points = rt::getattr(self, n_points);
-      const std::vector<Triangle3> tris =
-          guarded([&] { return shape::triangulate(coords_of(points.ptr()), line_tolerances()); });
-      return triangles_of(points.ptr(), tris);
-    }
-    return triangulate_by_steps(self);
-  }, "Triangulation of the simple polygon by ear clipping.");
-  c.def("_triangle_vertices_and_faces", "(self) -> Tuple[List[List[float]], List[List[int]]]",
-        [](rt::Args& a) -> py::object { return triangle_vertices_and_faces(a.ptr(0)); },
-        "Vertices and (clockwise) faces of all triangles of the polygon after triangulation.");
-  c.def("_triangles", "(self) -> List[Triangle]", [](rt::Args& a) -> py::object {
-    return call_method(a.ptr(0), n_triangulate);
-  }, "Triangulates the polygon and returns Triangle objects; see _triangle_vertices_and_faces for more "
-     "basic data at higher speed.");
-  c.def("_check_duplicate_points", "(self) -> None", [](rt::Args& a) -> py::object {
-    shape::check_duplicate_points(polygon_points(a.ptr(0)), line_tolerances());
-    return py::none();
-  }, "Raises a ValueError when a point occurs more than once.");
-  c.property("_name", "(self) -> str", [](rt::Args&) -> py::object { return py::str("polygon"); });
-  c.def("_to_trimesh", "(self) -> trimesh.parent.Geometry3D", [](rt::Args& a) -> py::object {
-    PyObject* self = a.ptr(0);
-    py::object visual;
-    if (has_own(self, n_vertices_and_faces, own().vertices_and_faces) && own_cutting(self) && assembly_is_own()) {
+    kwargs["material"_n] = material;
+    py::tuple args = py::make_tuple(profile, line, float_(profile_rotation));
+    return steal(PyObject_Call(rt::global("Extrusion"_n).ptr(), args.ptr(), kwargs.ptr()));
+  });
+  m.body("Polygon._convex_angle_when_ccw", [](Handle p1, Handle p2, Handle p3) {
+    return shape::convex_angle_when_ccw(point_coords(p1), point_coords(p2), point_coords(p3));
+  });
+  m.body("Polygon._on_triangle", [](Handle p1, Handle p2, Handle p3, Handle p) {
+    return shape::on_triangle(point_coords(p1), point_coords(p2), point_coords(p3), point_coords(p), line_tolerances());
+  });
+  m.body("Polygon._in_triangle", [](Handle p1, Handle p2, Handle p3, Handle p) {
+    return guarded(
+        [&] { return shape::in_triangle(point_coords(p1), point_coords(p2), point_coords(p3), point_coords(p)); });
+  });
+  m.body("Polygon._get_ear", get_ear);
+  m.body("Polygon._triangulate_by_earclipping", [](Handle self) {
+    if (!(own_get_ear.used_by(self) && own_ear_tests(self))) return triangulate_by_steps(self);
+    py::object points = rt::getattr(self, "points"_n);
+    const std::vector<Triangle3> tris =
+        guarded([&] { return shape::triangulate(coords_of(points), line_tolerances()); });
+    return triangles_of(points, tris);
+  });
+  m.body("Polygon._triangle_vertices_and_faces", triangle_vertices_and_faces);
+  m.body("Polygon._triangles", [](Handle self) { return rt::call(self, "_triangulate_by_earclipping"_n); });
+  m.body("Polygon._check_duplicate_points", [](Handle self) {
+    shape::check_duplicate_points(polygon_points(self), line_tolerances());
+  });
+  m.body("Polygon._name", [](Handle) { return py::str("polygon"); });
+  m.body("Polygon._to_trimesh", [](Handle self) {
+    if (own_vertices_and_faces.used_by(self) && own_cutting(self) && assembly_is_own()) {
       bool reversed = false;
       algo::mesh::Buffers b = buffers_of(self, reversed);
       if (reversed)
         for (size_t i = 0; i < b.face_count(); ++i) std::swap(b.faces[3 * i], b.faces[3 * i + 2]);
-      visual = call_method(rt::getattr(self, n_material).ptr(), names::_to_trimesh);
-      return trimesh_mesh(b.vertices, b.faces, visual);
+      return trimesh_mesh(b.vertices, b.faces, visual_of(self));
     }
-    py::tuple vf = py::tuple(call_method(self, n_vertices_and_faces));
-    visual = call_method(rt::getattr(self, n_material).ptr(), names::_to_trimesh);
-    static const rt::Name n_trimesh("trimesh");
-    py::object trimesh = borrow(global(n_trimesh));
-    return trimesh.attr("Trimesh")(py::arg("vertices") = vf[0], py::arg("faces") = vf[1],
-                                   py::arg("visual") = visual, py::arg("process") = false);
+    py::tuple vf = py::tuple(rt::call(self, "_triangle_vertices_and_faces"_n));
+    py::object visual = visual_of(self);
+    return rt::call(rt::getattr(rt::global("trimesh"_n), "Trimesh"_n), rt::kw("vertices"_n, py::object(vf[0])),
+                    rt::kw("faces"_n, py::object(vf[1])), rt::kw("visual"_n, visual), rt::kw("process"_n, false));
   });
-  py::object cls = c.finish();
-  Own& o = own();
-  o.polygon = keep(cls);
-  o.get_ear = keep(cls.attr("_get_ear"));
-  o.triangulate = keep(cls.attr("_triangulate_by_earclipping"));
-  o.triangles = keep(cls.attr("_triangles"));
-  o.vertices_and_faces = keep(cls.attr("_triangle_vertices_and_faces"));
-  o.convex = keep(cls.attr("_convex_angle_when_ccw"));
-  o.in_triangle = keep(cls.attr("_in_triangle"));
-  o.on_triangle = keep(cls.attr("_on_triangle"));
+}
+
+void polygon_functions(rt::Module& m) {
+  m.body("circumference_is_clockwise", [](Handle circumference) {
+    return shape::circumference_is_clockwise(coords_of(circumference), line_tolerances());
+  });
+  m.body("add_point", [](Handle unique_points, Handle point) {
+    py::list points(steal(PySequence_List(unique_points.ptr())));
+    const Py_ssize_t n = PyList_GET_SIZE(points.ptr());
+    for (Py_ssize_t i = 0; i < n; ++i)
+      if (py_equal(PyList_GET_ITEM(points.ptr(), i), point.ptr())) return py::object(py::make_tuple(points, i));
+    points.append(point);
+    return py::object(py::make_tuple(points, n));
+  });
+  m.body("get_vertices_faces", [](Handle triangles) { return triangle_vertices_faces(triangles, Py_False); });
+}
+
+}  // namespace
+
+void polygon_bodies(rt::Module& m) {
+  triangle_class(m);
+  polygon_class(m);
+  polygon_functions(m);
+  m.after(take_own);
 }
 
 }  // namespace lumora::geometry

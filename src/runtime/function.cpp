@@ -21,27 +21,6 @@ struct FnObject {
 
 Function& fn_of(PyObject* self) { return *reinterpret_cast<FnObject*>(self)->fn; }
 
-// Translates a C++ exception escaping a body into the matching Python error.
-void set_python_error() {
-  try {
-    throw;
-  } catch (py::error_already_set& e) {
-    e.restore();
-  } catch (py::builtin_exception& e) {
-    e.set_error();
-  } catch (std::invalid_argument& e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
-  } catch (std::domain_error& e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
-  } catch (std::out_of_range& e) {
-    PyErr_SetString(PyExc_IndexError, e.what());
-  } catch (std::bad_alloc&) {
-    PyErr_NoMemory();
-  } catch (std::exception& e) {
-    PyErr_SetString(PyExc_RuntimeError, e.what());
-  }
-}
-
 PyObject* arg_count_error(const Function& f, Py_ssize_t given) {
   const bool exact = f.n_required == f.n_positional && f.var_args < 0;
   Py_ssize_t expected;
@@ -159,8 +138,7 @@ bool apply_checks(const Function& f, CallFrame& frame) {
 
 PyObject* run_body(const Function& f, PyObject* const* values) {
   try {
-    Args args(f, values, static_cast<int>(f.params.size()));
-    py::object result = f.body(args);
+    py::object result = f.body.call(f, values);
     if (!result) Py_RETURN_NONE;
     return result.release().ptr();
   } catch (...) {
@@ -440,149 +418,111 @@ PyTypeObject* function_type() {
   return type;
 }
 
-// Compiles a signature in the module (and class) namespace, as a Python `def` would.
-const char* kParseSource = R"PY(
-import ast, collections
 
-def parse(src, module_dict, class_ns):
-    tree = ast.parse("def _f" + src + ": pass")
-    a = tree.body[0].args
-    maps = [{}]
-    if class_ns is not None:
-        maps.append(class_ns)
-    exec(compile(tree, "<lumora>", "exec"), module_dict, collections.ChainMap(*maps))
-    f = maps[0]["_f"]
-
-    def text(node):
-        return None if node is None else ast.unparse(node)
-
-    def constant(node):
-        try:
-            ast.literal_eval(node)
-            return True
-        except Exception:
-            return False
-
-    out = []
-    pos = a.posonlyargs + a.args
-    defaults = f.__defaults__ or ()
-    first = len(pos) - len(defaults)
-    for i, p in enumerate(pos):
-        kind = 0 if i < len(a.posonlyargs) else 1
-        if i >= first:
-            out.append((p.arg, kind, True, defaults[i - first], constant(a.defaults[i - first]),
-                        text(p.annotation)))
-        else:
-            out.append((p.arg, kind, False, None, False, text(p.annotation)))
-    if a.vararg:
-        out.append((a.vararg.arg, 2, False, None, False, text(a.vararg.annotation)))
-    kwdefaults = f.__kwdefaults__ or {}
-    for p, node in zip(a.kwonlyargs, a.kw_defaults):
-        if node is None:
-            out.append((p.arg, 3, False, None, False, text(p.annotation)))
-        else:
-            out.append((p.arg, 3, True, kwdefaults[p.arg], constant(node), text(p.annotation)))
-    if a.kwarg:
-        out.append((a.kwarg.arg, 4, False, None, False, text(a.kwarg.annotation)))
-    return out, f.__annotations__, f.__defaults__, f.__kwdefaults__
-)PY";
-
-py::object parser() {
-  static PyObject* fn = [] {
-    py::dict ns;
-    ns["__builtins__"] = py::module_::import("builtins");
-    py::exec(kParseSource, ns);
-    return py::object(ns["parse"]).release().ptr();
-  }();
-  return py::reinterpret_borrow<py::object>(fn);
-}
-
-Check auto_check(const Policy& policy, const std::string& ann, bool has_default, bool constant,
+Check auto_check(const Policy& policy, PyObject* ann, bool has_default, bool computed,
                  PyObject* def) {
-  if (ann == "float" && policy.float_args) {
-    if (!has_default || (constant && def != Py_None)) return Check::Float;
+  auto is = [ann](PyObject* type, const char* text) {
+    return ann == type || (PyUnicode_Check(ann) && PyUnicode_CompareWithASCIIString(ann, text) == 0);
+  };
+  if (!ann) return Check::None;
+  if (policy.float_args && is(reinterpret_cast<PyObject*>(&PyFloat_Type), "float")) {
+    if (!has_default || (!computed && def != Py_None)) return Check::Float;
     return Check::None;
   }
-  if (ann == "str" && policy.str_args) return Check::Str;
-  if (ann == "dict" && policy.dict_args) return Check::Dict;
-  if (ann == "list" && policy.list_args) return Check::List;
+  if (policy.str_args && is(reinterpret_cast<PyObject*>(&PyUnicode_Type), "str")) return Check::Str;
+  if (policy.dict_args && is(reinterpret_cast<PyObject*>(&PyDict_Type), "dict")) return Check::Dict;
+  if (policy.list_args && is(reinterpret_cast<PyObject*>(&PyList_Type), "list")) return Check::List;
   return Check::None;
 }
 
 }  // namespace
 
-double Args::f(int i) const { return as_double(values_[i]); }
+py::handle Args::name(int i) const { return fn_.params[i].name; }
+py::handle Args::qualname() const { return fn_.qualname_obj; }
 
+namespace detail {
+int arg_count(const Function& fn) { return fn.n_slots(); }
+}  // namespace detail
 
-py::object Args::global(const char* name) const {
-  PyObject* v = PyDict_GetItemString(fn_.globals.ptr(), name);
-  if (!v) {
-    PyObject* builtins = PyEval_GetBuiltins();
-    v = builtins ? PyDict_GetItemString(builtins, name) : nullptr;
-  }
-  if (!v) {
-    PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
-    throw py::error_already_set();
-  }
-  return py::reinterpret_borrow<py::object>(v);
+int slot_count(py::handle pyfn) {
+  PyCodeObject* code = reinterpret_cast<PyCodeObject*>(PyFunction_GET_CODE(pyfn.ptr()));
+  return code->co_argcount + code->co_kwonlyargcount + ((code->co_flags & CO_VARARGS) ? 1 : 0) +
+         ((code->co_flags & CO_VARKEYWORDS) ? 1 : 0);
 }
 
-py::object make_function(const std::string& module_name, const std::string& qualname,
-                         const std::string& sig, Body body, const std::string& doc,
-                         py::handle globals, py::handle class_ns, const Policy& policy,
-                         std::initializer_list<Override> overrides) {
-  py::tuple parsed =
-      parser()(sig, globals, class_ns ? py::reinterpret_borrow<py::object>(class_ns) : py::none());
+py::object function_from_python(py::handle pyfn, Body body, const Policy& policy,
+                                const std::vector<Override>& overrides,
+                                py::handle computed_defaults) {
+  if (!PyFunction_Check(pyfn.ptr())) raise(PyExc_TypeError, "a declaration must be a function");
+  PyCodeObject* code = reinterpret_cast<PyCodeObject*>(PyFunction_GET_CODE(pyfn.ptr()));
   auto fn = std::make_unique<Function>();
-  const auto dot = qualname.rfind('.');
-  fn->name = dot == std::string::npos ? qualname : qualname.substr(dot + 1);
-  fn->name_obj = py::reinterpret_steal<py::object>(PyUnicode_InternFromString(fn->name.c_str()));
-  fn->qualname_obj = py::str(qualname);
-  fn->module_obj = py::str(module_name);
-  fn->doc = doc.empty() ? py::none() : py::object(py::str(doc));
-  fn->globals = py::reinterpret_borrow<py::object>(globals);
-  fn->annotations = parsed[1];
-  fn->defaults = parsed[2];
-  fn->kwdefaults = parsed[3];
+  fn->name_obj = py::reinterpret_borrow<py::object>(pyfn.attr("__name__"));
+  fn->name = py::cast<std::string>(fn->name_obj);
+  fn->qualname_obj = py::reinterpret_borrow<py::object>(pyfn.attr("__qualname__"));
+  fn->module_obj = py::reinterpret_borrow<py::object>(pyfn.attr("__module__"));
+  fn->doc = py::reinterpret_borrow<py::object>(pyfn.attr("__doc__"));
+  fn->globals = py::reinterpret_borrow<py::object>(PyFunction_GET_GLOBALS(pyfn.ptr()));
+  fn->annotations = pyfn.attr("__annotations__");
+  fn->defaults = pyfn.attr("__defaults__");
+  fn->kwdefaults = pyfn.attr("__kwdefaults__");
   fn->body = std::move(body);
-  bool defaults_started = false;
-  for (py::handle item : py::reinterpret_borrow<py::list>(parsed[0])) {
-    py::tuple t = py::reinterpret_borrow<py::tuple>(item);
+
+  py::tuple varnames = py::reinterpret_borrow<py::tuple>(pyfn.attr("__code__").attr("co_varnames"));
+  py::dict annotations = py::reinterpret_borrow<py::dict>(fn->annotations);
+  const int n_pos = code->co_argcount;
+  const int n_posonly = code->co_posonlyargcount;
+  const int n_kwonly = code->co_kwonlyargcount;
+  const bool has_var = code->co_flags & CO_VARARGS;
+  const bool has_varkw = code->co_flags & CO_VARKEYWORDS;
+  const Py_ssize_t n_defaults = fn->defaults.is_none() ? 0 : py::len(fn->defaults);
+  auto is_computed = [&](py::handle name) {
+    return computed_defaults && !computed_defaults.is_none() &&
+           PySequence_Contains(computed_defaults.ptr(), name.ptr()) == 1;
+  };
+  auto add = [&](int var_index, Kind kind, bool has_default, py::object def) {
     Param p;
-    std::string pname = py::cast<std::string>(t[0]);
-    p.name = py::reinterpret_steal<py::object>(PyUnicode_InternFromString(pname.c_str()));
-    p.kind = static_cast<Kind>(py::cast<int>(t[1]));
-    p.has_default = py::cast<bool>(t[2]);
-    p.default_value = t[3];
-    const bool constant = py::cast<bool>(t[4]);
-    const std::string ann = t[5].is_none() ? "" : py::cast<std::string>(t[5]);
-    if (p.kind == Kind::PosOnly || p.kind == Kind::PosOrKw || p.kind == Kind::KwOnly)
-      p.check = auto_check(policy, ann, p.has_default, constant, p.default_value.ptr());
+    p.name = py::reinterpret_steal<py::object>(
+        PyUnicode_InternFromString(PyUnicode_AsUTF8(PyTuple_GET_ITEM(varnames.ptr(), var_index))));
+    p.kind = kind;
+    p.has_default = has_default;
+    p.default_value = def;
+    PyObject* ann = PyDict_GetItem(annotations.ptr(), p.name.ptr());
+    if (kind == Kind::PosOnly || kind == Kind::PosOrKw || kind == Kind::KwOnly)
+      p.check = auto_check(policy, ann, has_default, is_computed(p.name), def.ptr());
+    const std::string pname = PyUnicode_AsUTF8(p.name.ptr());
     for (const Override& o : overrides)
-      if (pname == o.param) p.check = o.check;
+      if (pname == o.param && o.check != Check::Auto) p.check = o.check;
     if (p.check == Check::Auto) p.check = Check::None;
     if (p.check != Check::None) fn->has_checks = true;
-    const int slot = static_cast<int>(fn->params.size());
-    switch (p.kind) {
-      case Kind::PosOnly:
-        ++fn->n_posonly;
-        [[fallthrough]];
-      case Kind::PosOrKw:
-        ++fn->n_positional;
-        if (p.has_default) defaults_started = true;
-        if (!defaults_started) ++fn->n_required;
-        break;
-      case Kind::VarArgs:
-        fn->var_args = slot;
-        break;
-      case Kind::VarKw:
-        fn->var_kw = slot;
-        break;
-      case Kind::KwOnly:
-        break;
-    }
     fn->params.push_back(std::move(p));
+  };
+  for (int i = 0; i < n_pos; ++i) {
+    const int d = i - (n_pos - static_cast<int>(n_defaults));
+    const bool has_default = d >= 0;
+    add(i, i < n_posonly ? Kind::PosOnly : Kind::PosOrKw, has_default,
+        has_default ? py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(fn->defaults.ptr(), d))
+                    : py::object());
+    if (!has_default) ++fn->n_required;
   }
+  fn->n_positional = n_pos;
+  fn->n_posonly = n_posonly;
+  int index = n_pos;
+  int var_index = n_pos + n_kwonly;  // *args follows the keyword-only names in co_varnames
+  if (has_var) {
+    fn->var_args = static_cast<int>(fn->params.size());
+    add(var_index, Kind::VarArgs, false, py::object());
+  }
+  for (int k = 0; k < n_kwonly; ++k, ++index) {
+    PyObject* name = PyTuple_GET_ITEM(varnames.ptr(), index);
+    PyObject* def = fn->kwdefaults.is_none() ? nullptr : PyDict_GetItem(fn->kwdefaults.ptr(), name);
+    add(index, Kind::KwOnly, def != nullptr,
+        def ? py::reinterpret_borrow<py::object>(def) : py::object());
+  }
+  if (has_varkw) {
+    fn->var_kw = static_cast<int>(fn->params.size());
+    add(var_index + (has_var ? 1 : 0), Kind::VarKw, false, py::object());
+  }
+  // Slots are in declaration order: positional, *args, keyword-only, **kwargs.
   PyTypeObject* type = function_type();
   auto* obj = PyObject_New(FnObject, type);
   if (!obj) throw py::error_already_set();
@@ -591,12 +531,6 @@ py::object make_function(const std::string& module_name, const std::string& qual
   obj->dict = nullptr;
   obj->weakrefs = nullptr;
   return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(obj));
-}
-
-Body not_implemented(std::string what) {
-  return [what = std::move(what)](Args&) -> py::object {
-    raise(PyExc_NotImplementedError, what + " is not implemented yet");
-  };
 }
 
 }  // namespace lumora::rt

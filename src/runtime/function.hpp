@@ -40,6 +40,20 @@ class Function {
   py::object signature_override;
   bool signature_set = false;
   Body body;
+  int n_slots() const { return static_cast<int>(params.size()); }
 };
+
+}  // namespace lumora::rt
+
+namespace lumora::rt {
+
+// A runtime function with the parameters, defaults, annotations, names and documentation
+// of the Python function `pyfn`, and `body` as its behaviour. `computed_defaults` names
+// parameters whose default is not a literal (they are not float-converted).
+py::object function_from_python(py::handle pyfn, Body body, const Policy& policy,
+                                const std::vector<Override>& overrides,
+                                py::handle computed_defaults);
+// The number of argument slots of a Python function (parameters plus *args and **kwargs).
+int slot_count(py::handle pyfn);
 
 }  // namespace lumora::rt

@@ -1,11 +1,129 @@
-// Modules, classes and small helpers of the binding runtime.
-#include "runtime/rt.hpp"
+// Modules, declarations and the body vocabulary of the binding runtime.
+#include "runtime/function.hpp"
 
 #include <pybind11/eval.h>
 
+#include <exception>
+#include <map>
+#include <memory>
+#include <new>
 #include <set>
+#include <stdexcept>
 
 namespace lumora::rt {
+namespace {
+
+// The module this shared library defines (each kit module links its own copy of the
+// runtime, so these are per module).
+PyObject* g_module = nullptr;
+PyObject* g_module_dict = nullptr;
+
+}  // namespace
+
+struct Entry {
+  Body body;
+  std::vector<std::string> override_names;
+  std::vector<Check> override_checks;
+  bool used = false;
+};
+
+struct Registry {
+  std::map<std::string, Entry> bodies;
+  std::map<std::string, std::function<py::object()>> values;
+  std::map<std::string, py::object> declared;
+};
+
+namespace {
+
+// The registry of the loaded module; it lives for the process, like the module.
+Registry* g_registry = nullptr;
+
+[[noreturn]] void load_error(const std::string& module, const std::string& message) {
+  raise(PyExc_ImportError, module + ": " + message);
+}
+
+// Adds the decorator that turns each declared function into a runtime function, then runs
+// the file in the module namespace.
+const char* kDeclarationsSource = R"PY(
+import ast, types
+
+def _literal(node):
+    try:
+        ast.literal_eval(node)
+        return True
+    except Exception:
+        return False
+
+class _Declare(ast.NodeTransformer):
+    def __init__(self, filename):
+        self.filename = filename
+        self.scopes = []
+
+    def visit_ClassDef(self, node):
+        self.scopes.append("class")
+        self.generic_visit(node)
+        self.scopes.pop()
+        return node
+
+    def visit_FunctionDef(self, node):
+        body = node.body
+        if body and isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant) \
+                and isinstance(body[0].value.value, str):
+            body = body[1:]
+        if not (len(body) == 1 and isinstance(body[0], ast.Expr)
+                and isinstance(body[0].value, ast.Constant) and body[0].value.value is Ellipsis):
+            raise SyntaxError("the body of the declaration %r must be '...'" % node.name,
+                              (self.filename, node.lineno, node.col_offset + 1, None))
+        kind = ""
+        for d in node.decorator_list:
+            if isinstance(d, ast.Attribute) and d.attr in ("setter", "deleter"):
+                kind = d.attr
+        a = node.args
+        pos = a.posonlyargs + a.args
+        computed = [p.arg for p, d in zip(pos[len(pos) - len(a.defaults):], a.defaults)
+                    if not _literal(d)]
+        computed += [p.arg for p, d in zip(a.kwonlyargs, a.kw_defaults)
+                     if d is not None and not _literal(d)]
+        in_class = bool(self.scopes) and self.scopes[-1] == "class"
+        call = ast.Call(
+            func=ast.Attribute(value=ast.Name(id="__lumora__", ctx=ast.Load()), attr="body",
+                               ctx=ast.Load()),
+            args=[ast.Constant(kind), ast.Tuple([ast.Constant(c) for c in computed], ast.Load()),
+                  ast.Constant(in_class)],
+            keywords=[])
+        node.decorator_list.append(ast.copy_location(call, node))
+        return node
+
+    visit_AsyncFunctionDef = visit_FunctionDef
+
+def run(source, filename, module_dict, make, value):
+    tree = _Declare(filename).visit(ast.parse(source, filename))
+    ast.fix_missing_locations(tree)
+
+    def body(kind, computed, in_class):
+        return lambda fn: make(fn, kind, computed, in_class)
+
+    module_dict["__lumora__"] = types.SimpleNamespace(body=body, value=value)
+    try:
+        exec(compile(tree, filename, "exec"), module_dict)
+    finally:
+        module_dict.pop("__lumora__", None)
+)PY";
+
+py::object declarations_runner() {
+  static PyObject* fn = [] {
+    py::dict ns;
+    ns["__builtins__"] = py::module_::import("builtins");
+    py::exec(kDeclarationsSource, ns);
+    return py::object(ns["run"]).release().ptr();
+  }();
+  return py::reinterpret_borrow<py::object>(fn);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Errors, warnings, logging
 
 void raise(PyObject* type, const std::string& message) {
   PyErr_SetString(type, message.c_str());
@@ -16,6 +134,26 @@ void raise(py::handle type, const std::string& message) { raise(type.ptr(), mess
 
 void throw_current() { throw py::error_already_set(); }
 
+void set_python_error() {
+  try {
+    throw;
+  } catch (py::error_already_set& e) {
+    e.restore();
+  } catch (py::builtin_exception& e) {
+    e.set_error();
+  } catch (std::invalid_argument& e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  } catch (std::domain_error& e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  } catch (std::out_of_range& e) {
+    PyErr_SetString(PyExc_IndexError, e.what());
+  } catch (std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  }
+}
+
 void warn(py::handle category, const std::string& message, int stacklevel) {
   if (PyErr_WarnEx(category.ptr(), message.c_str(), stacklevel) < 0) throw_current();
 }
@@ -24,19 +162,36 @@ py::object logger(const std::string& name) {
   return py::module_::import("logging").attr("getLogger")(name);
 }
 
+// ---------------------------------------------------------------------------------
+// Names and values
+
 Name::Name(const char* text) : ptr_(PyUnicode_InternFromString(text)) {
   if (!ptr_) throw py::error_already_set();
 }
 
-py::object getattr(py::handle obj, const Name& name) {
+const char* Name::c_str() const { return PyUnicode_AsUTF8(ptr_); }
+
+py::object getattr(py::handle obj, Name name) {
   PyObject* v = PyObject_GetAttr(obj.ptr(), name.ptr());
   if (!v) throw_current();
   return py::reinterpret_steal<py::object>(v);
 }
 
-void setattr(py::handle obj, const Name& name, py::handle value) {
+py::object getattr_or_null(py::handle obj, Name name) {
+  PyObject* v = PyObject_GetAttr(obj.ptr(), name.ptr());
+  if (!v) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw_current();
+    PyErr_Clear();
+    return py::object();
+  }
+  return py::reinterpret_steal<py::object>(v);
+}
+
+void setattr(py::handle obj, Name name, py::handle value) {
   if (PyObject_SetAttr(obj.ptr(), name.ptr(), value.ptr()) < 0) throw_current();
 }
+
+bool hasattr(py::handle obj, Name name) { return static_cast<bool>(getattr_or_null(obj, name)); }
 
 bool truth(py::handle value) {
   const int t = PyObject_IsTrue(value.ptr());
@@ -56,212 +211,217 @@ std::string repr(py::handle value) { return py::cast<std::string>(py::repr(value
 std::string str(py::handle value) { return py::cast<std::string>(py::str(value)); }
 std::string type_name(py::handle value) { return Py_TYPE(value.ptr())->tp_name; }
 
+namespace detail {
+py::object vectorcall(PyObject* callable, std::vector<py::object>& args, std::vector<Kw>& kws,
+                      Name* method) {
+  const size_t npos = args.size();
+  std::vector<PyObject*> raw(npos + kws.size());
+  for (size_t i = 0; i < npos; ++i) raw[i] = args[i].ptr();
+  py::object kwnames;
+  if (!kws.empty()) {
+    kwnames = py::reinterpret_steal<py::object>(PyTuple_New(static_cast<Py_ssize_t>(kws.size())));
+    if (!kwnames) throw_current();
+    for (size_t j = 0; j < kws.size(); ++j) {
+      raw[npos + j] = kws[j].value.ptr();
+      Py_INCREF(kws[j].name.ptr());
+      PyTuple_SET_ITEM(kwnames.ptr(), static_cast<Py_ssize_t>(j), kws[j].name.ptr());
+    }
+  }
+  PyObject* r;
+  if (method) {
+    r = PyObject_VectorcallMethod(method->ptr(), raw.data(), npos, kwnames.ptr());
+  } else {
+    r = PyObject_Vectorcall(callable, raw.data() + 1, (npos - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                            kwnames.ptr());
+  }
+  if (!r) throw_current();
+  return py::reinterpret_steal<py::object>(r);
+}
+}  // namespace detail
+
+py::object call_star(py::handle callable, py::handle args, py::handle kwargs) {
+  PyObject* r = PyObject_Call(callable.ptr(), args.ptr(), kwargs ? kwargs.ptr() : nullptr);
+  if (!r) throw_current();
+  return py::reinterpret_steal<py::object>(r);
+}
+
+py::object global(Name name) {
+  PyObject* v = g_module_dict ? PyDict_GetItemWithError(g_module_dict, name.ptr()) : nullptr;
+  if (!v && !PyErr_Occurred()) {
+    PyObject* builtins = PyEval_GetBuiltins();
+    v = builtins ? PyDict_GetItemWithError(builtins, name.ptr()) : nullptr;
+  }
+  if (!v) {
+    if (!PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", name.ptr());
+    throw_current();
+  }
+  return py::reinterpret_borrow<py::object>(v);
+}
+
+py::object this_module() { return py::reinterpret_borrow<py::object>(g_module); }
+
+py::object declared(const char* qualname) {
+  if (!g_registry) raise(PyExc_KeyError, std::string("no function is declared as ") + qualname);
+  auto& d = g_registry->declared;
+  auto it = d.find(qualname);
+  if (it == d.end()) raise(PyExc_KeyError, std::string("no function is declared as ") + qualname);
+  return it->second;
+}
+
+namespace {
+// The function a class member stands for: a property's getter, a class or static
+// method's function, or the member itself.
+PyObject* underlying(PyObject* member) {
+  if (PyObject_TypeCheck(member, &PyProperty_Type) ||
+      PyObject_TypeCheck(member, &PyClassMethod_Type) ||
+      PyObject_TypeCheck(member, &PyStaticMethod_Type)) {
+    static const Name fget("fget");
+    static const Name func("__func__");
+    PyObject* inner = PyObject_GetAttr(
+        member, PyObject_TypeCheck(member, &PyProperty_Type) ? fget.ptr() : func.ptr());
+    if (!inner) throw_current();
+    Py_DECREF(inner);  // still held by the member
+    return inner;
+  }
+  return member;
+}
+}  // namespace
+
+bool Own::used_by_type(PyTypeObject* type) const {
+  if (!own_) own_ = declared(qualname_).release().ptr();
+  PyObject* found = _PyType_Lookup(type, attr_.ptr());
+  if (!found) return false;
+  if (found == own_ || found == wrapper_) return true;
+  if (underlying(found) != own_) return false;
+  Py_INCREF(found);  // kept, so the pointer cannot be reused by another object
+  wrapper_ = found;
+  return true;
+}
+
+bool Own::used_by(py::handle obj) const { return used_by_type(Py_TYPE(obj.ptr())); }
+
+Closing::Closing(py::object obj, Name method)
+    : obj_(std::move(obj)), method_(method), uncaught_(std::uncaught_exceptions()) {}
+
+void Closing::close() {
+  if (!obj_) return;
+  py::object obj = std::move(obj_);
+  obj_ = py::object();
+  call(obj, method_);
+}
+
+Closing::~Closing() noexcept(false) {
+  if (!obj_) return;
+  if (std::uncaught_exceptions() > uncaught_) {
+    py::object obj = std::move(obj_);
+    PyObject* r = PyObject_CallMethodNoArgs(obj.ptr(), method_.ptr());
+    if (r)
+      Py_DECREF(r);
+    else
+      PyErr_Clear();
+    return;
+  }
+  close();
+}
+
+// ---------------------------------------------------------------------------------
+// Functions made after load
+
+py::object make_function(const std::string& qualname, const std::string& sig, Body body,
+                         const std::string& doc) {
+  const auto dot = qualname.rfind('.');
+  const std::string name = dot == std::string::npos ? qualname : qualname.substr(dot + 1);
+  py::dict scope;
+  PyObject* code = Py_CompileString(("def " + name + sig + ": pass").c_str(), "<lumora>",
+                                    Py_file_input);
+  if (!code) throw_current();
+  PyObject* r = PyEval_EvalCode(code, g_module_dict, scope.ptr());
+  Py_DECREF(code);
+  if (!r) throw_current();
+  Py_DECREF(r);
+  py::object pyfn = scope[py::str(name)];
+  pyfn.attr("__qualname__") = py::str(qualname);
+  pyfn.attr("__doc__") = doc.empty() ? py::none() : py::object(py::str(doc));
+  return function_from_python(pyfn, std::move(body), Policy{}, {}, py::none());
+}
+
 // ---------------------------------------------------------------------------------
 // Module
 
-Module::Module(py::module_ module, Policy policy)
+Module::Module(py::module_ module)
     : module_(module),
       dict_(py::reinterpret_borrow<py::dict>(module.attr("__dict__"))),
       name_(py::cast<std::string>(module.attr("__name__"))),
-      policy_(policy) {}
+      registry_(std::make_shared<Registry>()) {}
 
-std::string Module::absolute(const char* module) const {
-  std::string m(module);
-  if (m.empty() || m[0] != '.') return m;
-  size_t dots = 0;
-  while (dots < m.size() && m[dots] == '.') ++dots;
-  std::string base = name_;
-  for (size_t i = 0; i < dots; ++i) {
-    const auto cut = base.rfind('.');
-    base = cut == std::string::npos ? std::string() : base.substr(0, cut);
+void Module::add_body(const char* qualname, Body body, std::initializer_list<Override> overrides) {
+  auto& bodies = registry_->bodies;
+  if (bodies.count(qualname)) load_error(name_, std::string("two bodies for '") + qualname + "'");
+  Entry e;
+  e.body = std::move(body);
+  for (const Override& o : overrides) {
+    e.override_names.emplace_back(o.param);
+    e.override_checks.push_back(o.check);
   }
-  const std::string rest = m.substr(dots);
-  if (base.empty()) return rest;
-  return rest.empty() ? base : base + "." + rest;
+  bodies.emplace(qualname, std::move(e));
 }
 
-void Module::import(const char* module, const char* as) {
-  const std::string full = absolute(module);
-  if (as) {
-    set(as, py::module_::import(full.c_str()));
-    return;
-  }
-  PyObject* top = PyImport_ImportModuleLevel(full.c_str(), dict_.ptr(), nullptr, nullptr, 0);
-  if (!top) throw_current();
-  py::object t = py::reinterpret_steal<py::object>(top);
-  const auto dot = full.find('.');
-  set(dot == std::string::npos ? full.c_str() : full.substr(0, dot).c_str(), t);
-}
-
-static py::object import_name(const std::string& module, py::handle mod, const char* name) {
-  if (py::hasattr(mod, name)) return mod.attr(name);
-  try {
-    return py::module_::import((module + "." + name).c_str());
-  } catch (py::error_already_set&) {
-    PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", name, module.c_str());
-    throw py::error_already_set();
+void Module::not_implemented(std::initializer_list<const char*> qualnames) {
+  for (const char* q : qualnames) {
+    std::string what(q);
+    add_body(q,
+             Body{[what](const Function&, PyObject* const*) -> py::object {
+                    raise(PyExc_NotImplementedError, what + " is not implemented yet");
+                  },
+                  -1},
+             {});
   }
 }
 
-void Module::from_import(const char* module, std::initializer_list<const char*> names) {
-  const std::string full = absolute(module);
-  py::module_ mod = py::module_::import(full.c_str());
-  for (const char* n : names) set(n, import_name(full, mod, n));
+void Module::value(const char* key, std::function<py::object()> make) {
+  registry_->values[key] = std::move(make);
 }
 
-void Module::from_import_as(const char* module, const char* name, const char* alias) {
-  const std::string full = absolute(module);
-  py::module_ mod = py::module_::import(full.c_str());
-  set(alias, import_name(full, mod, name));
-}
-
-void Module::set(const char* name, py::handle value) {
-  if (PyDict_SetItemString(dict_.ptr(), name, value.ptr()) < 0) throw_current();
-}
-
-py::object Module::eval(const std::string& expr) const {
-  return py::eval(expr, dict_, py::dict());
-}
-
-void Module::exec(const std::string& code) const { py::exec(code, dict_); }
-
-py::object Module::function(const char* name, const std::string& sig, Body body,
-                            const std::string& doc, std::initializer_list<Override> overrides) {
-  return make_function(name_, name, sig, std::move(body), doc, dict_, py::handle(), policy_,
-                       overrides);
-}
-
-py::object Module::def(const char* name, const std::string& sig, Body body,
-                       const std::string& doc, std::initializer_list<Override> overrides) {
-  py::object f = function(name, sig, std::move(body), doc, overrides);
-  set(name, f);
-  return f;
-}
-
-// ---------------------------------------------------------------------------------
-// ClassBuilder
-
-ClassBuilder::ClassBuilder(Module& module, const char* name, const std::string& bases,
-                           const std::string& doc, const std::string& keywords)
-    : module_(module), name_(name), qualname_(name) {
-  prepare(bases, keywords);
-  if (!doc.empty()) ns_["__doc__"] = py::str(doc);
-}
-
-ClassBuilder::ClassBuilder(ClassBuilder& outer, const char* name, const std::string& bases,
-                           const std::string& doc, const std::string& keywords)
-    : module_(outer.module_), outer_(&outer), name_(name), qualname_(outer.qualname_ + "." + name) {
-  prepare(bases, keywords);
-  if (!doc.empty()) ns_["__doc__"] = py::str(doc);
-}
-
-py::object ClassBuilder::eval(const std::string& expr) const {
-  // Class-body lookup: names bound so far in this body, then the module, then builtins.
-  py::object chain = py::module_::import("collections").attr("ChainMap")(ns_);
-  return py::reinterpret_steal<py::object>(
-      [&] {
-        PyObject* code = Py_CompileString(expr.c_str(), "<lumora>", Py_eval_input);
-        if (!code) throw_current();
-        PyObject* r = PyEval_EvalCode(code, module_.dict().ptr(), chain.ptr());
-        Py_DECREF(code);
-        if (!r) throw_current();
-        return r;
-      }());
-}
-
-void ClassBuilder::prepare(const std::string& bases, const std::string& keywords) {
-  auto evaluate = [&](const std::string& expr) {
-    return outer_ ? outer_->eval(expr) : module_.eval(expr);
-  };
-  bases_ = bases.empty() ? py::tuple() : evaluate("(" + bases + ",)");
-  kwds_ = keywords.empty() ? py::dict() : evaluate("dict(" + keywords + ")");
-  py::tuple prepared = py::module_::import("types").attr("prepare_class")(name_, bases_, kwds_);
-  meta_ = prepared[0];
-  ns_ = prepared[1];
-  kwds_ = prepared[2];
-  ns_["__module__"] = py::str(module_.name());
-  ns_["__qualname__"] = py::str(qualname_);
-}
-
-py::object ClassBuilder::function(const char* name, const std::string& sig, Body body,
-                                  const std::string& doc,
-                                  std::initializer_list<Override> overrides) {
-  return make_function(module_.name(), qualname_ + "." + name, sig, std::move(body), doc,
-                       module_.dict(), ns_, module_.policy(), overrides);
-}
-
-ClassBuilder& ClassBuilder::set(const char* name, py::handle value) {
-  ns_[py::str(name)] = value;
-  return *this;
-}
-
-py::object ClassBuilder::get(const char* name) const { return ns_[py::str(name)]; }
-
-ClassBuilder& ClassBuilder::def(const char* name, const std::string& sig, Body body,
-                                const std::string& doc,
-                                std::initializer_list<Override> overrides) {
-  py::object f = function(name, sig, std::move(body), doc, overrides);
-  const std::string n(name);
-  // Python makes these implicitly static/class methods when defined in a class body.
-  if (n == "__new__") f = py::module_::import("builtins").attr("staticmethod")(f);
-  if (n == "__init_subclass__" || n == "__class_getitem__")
-    f = py::module_::import("builtins").attr("classmethod")(f);
-  return set(name, f);
-}
-
-ClassBuilder& ClassBuilder::abstract_method(const char* name, const std::string& sig, Body body,
-                                            const std::string& doc) {
-  py::object f = function(name, sig, std::move(body), doc);
-  return set(name, py::module_::import("abc").attr("abstractmethod")(f));
-}
-
-ClassBuilder& ClassBuilder::classmethod(const char* name, const std::string& sig, Body body,
-                                        const std::string& doc,
-                                        std::initializer_list<Override> overrides) {
-  py::object f = function(name, sig, std::move(body), doc, overrides);
-  return set(name, py::module_::import("builtins").attr("classmethod")(f));
-}
-
-ClassBuilder& ClassBuilder::staticmethod(const char* name, const std::string& sig, Body body,
-                                         const std::string& doc,
-                                         std::initializer_list<Override> overrides) {
-  py::object f = function(name, sig, std::move(body), doc, overrides);
-  return set(name, py::module_::import("builtins").attr("staticmethod")(f));
-}
-
-ClassBuilder& ClassBuilder::property(const char* name, const std::string& sig, Body getter,
-                                     const std::string& doc) {
-  py::object f = function(name, sig, std::move(getter), doc);
-  return set(name, py::module_::import("builtins").attr("property")(f));
-}
-
-ClassBuilder& ClassBuilder::abstract_property(const char* name, const std::string& sig,
-                                              Body getter, const std::string& doc) {
-  py::object f = function(name, sig, std::move(getter), doc);
-  f = py::module_::import("abc").attr("abstractmethod")(f);
-  return set(name, py::module_::import("builtins").attr("property")(f));
-}
-
-ClassBuilder& ClassBuilder::setter(const char* name, const std::string& sig, Body body,
-                                   const std::string& doc) {
-  py::object existing = get(name);
-  py::object f = function(name, sig, std::move(body), doc);
-  return set(name, existing.attr("setter")(f));
-}
-
-ClassBuilder& ClassBuilder::attr(const char* name, py::handle value) { return set(name, value); }
-
-ClassBuilder& ClassBuilder::attr_expr(const char* name, const std::string& expr) {
-  return set(name, eval(expr));
-}
-
-py::object ClassBuilder::finish() {
-  py::object cls = meta_(py::str(name_), bases_, ns_, **py::reinterpret_borrow<py::dict>(kwds_));
-  if (outer_)
-    outer_->set(name_.c_str(), cls);
-  else
-    module_.set(name_.c_str(), cls);
-  return cls;
+void Module::run_declarations(std::string_view source, const char* filename) {
+  Registry& reg = *registry_;
+  const Policy policy = policy_;
+  const std::string module = name_;
+  py::cpp_function make([&reg, policy, module](py::handle fn, const std::string& kind,
+                                               py::tuple computed, bool in_class) -> py::object {
+    std::string key = py::cast<std::string>(fn.attr("__qualname__"));
+    if (!kind.empty()) key += "." + kind;
+    auto it = reg.bodies.find(key);
+    if (it == reg.bodies.end()) load_error(module, "'" + key + "' is declared without a body");
+    Entry& e = it->second;
+    if (e.used) load_error(module, "'" + key + "' is declared twice");
+    const int slots = slot_count(fn);
+    if (e.body.arity >= 0 && e.body.arity != slots)
+      load_error(module, "the body of '" + key + "' takes " + std::to_string(e.body.arity) +
+                             " parameters, its declaration " + std::to_string(slots));
+    std::vector<Override> overrides;
+    for (size_t i = 0; i < e.override_names.size(); ++i)
+      overrides.push_back(Override{e.override_names[i].c_str(), e.override_checks[i]});
+    e.used = true;
+    py::object f = function_from_python(fn, e.body, policy, overrides, computed);
+    reg.declared[key] = f;
+    if (in_class) {
+      const std::string name = py::cast<std::string>(fn.attr("__name__"));
+      py::module_ builtins = py::module_::import("builtins");
+      // Python makes these implicitly static or class methods in a class body.
+      if (name == "__new__") return builtins.attr("staticmethod")(f);
+      if (name == "__init_subclass__" || name == "__class_getitem__")
+        return builtins.attr("classmethod")(f);
+    }
+    return f;
+  });
+  py::cpp_function value([&reg, module](const std::string& key) -> py::object {
+    auto it = reg.values.find(key);
+    if (it == reg.values.end()) load_error(module, "no value '" + key + "'");
+    return it->second();
+  });
+  declarations_runner()(py::str(source.data(), source.size()), filename, dict_, make, value);
+  for (auto& [key, e] : reg.bodies)
+    if (!e.used) load_error(module, "the body of '" + key + "' has no declaration");
 }
 
 // ---------------------------------------------------------------------------------
@@ -272,29 +432,38 @@ PyObject* init_module(PyModuleDef* def, PyObject** cache, void (*load)(Module&))
     Py_INCREF(*cache);
     return *cache;
   }
-  static std::set<PyModuleDef*> loading;
-  if (loading.count(def)) {
+  static bool loading = false;
+  if (loading) {
     PyErr_Format(PyExc_ImportError, "module '%s' is imported while it loads", def->m_name);
     return nullptr;
   }
   PyObject* m = PyModule_Create(def);
   if (!m) return nullptr;
-  loading.insert(def);
+  loading = true;
+  g_module = m;
+  g_module_dict = PyModule_GetDict(m);
   try {
     py::module_ mod = py::reinterpret_borrow<py::module_>(m);
     PyObject* builtins = PyEval_GetBuiltins();
-    if (PyDict_SetItemString(PyModule_GetDict(m), "__builtins__", builtins) < 0) throw_current();
-    Module module(mod, Policy{});
+    if (PyDict_SetItemString(g_module_dict, "__builtins__", builtins) < 0) throw_current();
+    // Relative imports in the declarations resolve against the module's package.
+    const std::string dotted(def->m_name);
+    const auto cut = dotted.rfind('.');
+    py::str package(cut == std::string::npos ? std::string() : dotted.substr(0, cut));
+    if (PyDict_SetItemString(g_module_dict, "__package__", package.ptr()) < 0) throw_current();
+    Module module(mod);
     load(module);
-  } catch (py::error_already_set& e) {
-    e.restore();
-  } catch (py::builtin_exception& e) {
-    e.set_error();
-  } catch (std::exception& e) {
-    PyErr_SetString(PyExc_ImportError, e.what());
+    module.run_declarations(lumora_declarations, lumora_declarations_name);
+    // Kept for the process and never destroyed: it holds Python objects.
+    g_registry = (new std::shared_ptr<Registry>(module.registry()))->get();
+    module.run_after();
+  } catch (...) {
+    set_python_error();
   }
-  loading.erase(def);
+  loading = false;
   if (PyErr_Occurred()) {
+    g_module = nullptr;
+    g_module_dict = nullptr;
     Py_DECREF(m);
     return nullptr;
   }

@@ -1,31 +1,76 @@
 // lumora::rt — the binding runtime every kit module links.
 //
-// Kit classes are ordinary Python classes: the runtime fills a class namespace with
-// Python-faithful function objects implemented in C++ and creates the class through
-// its metaclass. Declarations are written as Python signatures, e.g.
+// A module's Python interface lives in its declarations file (`src/<module>/<leaf>.pyi`):
+// imports, constants, class statements and every function as a `def` whose body is `...`.
+// The file is embedded in the shared library and run once at load by Python's own compiler
+// in the module namespace, so names, order, defaults, annotations, decorators, metaclasses
+// and enums are exactly those of Python. Each `def` is turned into a runtime function whose
+// body is the C++ function registered under its qualified name before the file runs:
 //
-//     c.def("__init__", "(self, x: float, y: float, z: float = 0) -> None", body);
+//     // geometry.pyi                          // vector.cpp
+//     class Vector:                            m.body("Vector.__init__",
+//         def __init__(self, x: float,                [](Handle self, double x, double y,
+//                      y: float, z: float = 0):          double z) { ... });
+//             """A vector."""
+//             ...
 //
-// The signature is compiled by Python once at load, in the module namespace (and the
-// class namespace being built), so annotations and defaults are resolved exactly as a
-// Python `def` would resolve them; the call path itself is pure C++ (vectorcall).
+// Loading fails, naming the function, when a declaration has no body, a body has no
+// declaration, or the number of parameters differs.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace lumora::rt {
 
 namespace py = pybind11;
+using Handle = py::handle;
 
 // ---------------------------------------------------------------------------------
-// Errors, warnings, logging, names
+// Interned names
+
+// An interned Python string that lives for the rest of the process.
+class Name {
+ public:
+  explicit Name(const char* text);
+  explicit Name(PyObject* interned) : ptr_(interned) {}
+  PyObject* ptr() const { return ptr_; }
+  operator py::handle() const { return ptr_; }
+  const char* c_str() const;
+
+ private:
+  PyObject* ptr_;
+};
+
+template <std::size_t N>
+struct FixedString {
+  char text[N];
+  constexpr FixedString(const char (&s)[N]) {
+    for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+  }
+};
+
+namespace literals {
+// `"_points"_n`: the interned name, made once per distinct text on first use.
+template <FixedString S>
+Name operator""_n() {
+  static const Name name(S.text);
+  return name;
+}
+}  // namespace literals
+
+// ---------------------------------------------------------------------------------
+// Errors, warnings, logging
 
 // Raises `type(message)` as a C++ exception that the call boundary turns back into
 // the Python exception.
@@ -33,37 +78,134 @@ namespace py = pybind11;
 [[noreturn]] void raise(py::handle type, const std::string& message);
 // Re-raises the Python error that is currently set.
 [[noreturn]] void throw_current();
+// Sets the Python error matching the C++ exception being handled (inside a catch block):
+// Python errors as they are, std::invalid_argument and std::domain_error as ValueError,
+// std::out_of_range as IndexError, std::bad_alloc as MemoryError, anything else as
+// RuntimeError.
+void set_python_error();
 
 // warnings.warn(message, category, stacklevel).
 void warn(py::handle category, const std::string& message, int stacklevel = 1);
 // logging.getLogger(name).
 py::object logger(const std::string& name);
 
-// An interned Python string made once and kept for the life of the process.
-class Name {
- public:
-  explicit Name(const char* text);
-  PyObject* ptr() const { return ptr_; }
-  operator py::handle() const { return ptr_; }
+// ---------------------------------------------------------------------------------
+// Values and calls
 
- private:
-  PyObject* ptr_;
-};
-
-// Attribute helpers on interned names; all raise on failure.
-py::object getattr(py::handle obj, const Name& name);
-void setattr(py::handle obj, const Name& name, py::handle value);
+py::object getattr(py::handle obj, Name name);
+// The attribute, or a null object when it is missing (other errors propagate).
+py::object getattr_or_null(py::handle obj, Name name);
+void setattr(py::handle obj, Name name, py::handle value);
+bool hasattr(py::handle obj, Name name);
 
 // Python truth value; an error raised by __bool__/__len__ propagates.
 bool truth(py::handle value);
-
 // Float conversion with the semantics of a float-typed argument.
 double as_double(py::handle value);
 
-// Python's repr()/str() as std::string.
+// Python's repr()/str() as std::string, and the type's name.
 std::string repr(py::handle value);
 std::string str(py::handle value);
 std::string type_name(py::handle value);
+
+// A keyword argument of rt::call: `rt::call(f, x, rt::kw("name"_n, value))`.
+struct Kw {
+  Name name;
+  py::object value;
+};
+template <class T>
+Kw kw(Name name, T&& value) {
+  if constexpr (std::is_base_of_v<py::handle, std::decay_t<T>>)
+    return Kw{name, py::reinterpret_borrow<py::object>(value)};
+  else
+    return Kw{name, py::reinterpret_borrow<py::object>(py::cast(std::forward<T>(value)))};
+}
+
+namespace detail {
+template <class T>
+py::object as_object(T&& value) {
+  using D = std::decay_t<T>;
+  if constexpr (std::is_base_of_v<py::handle, D>)
+    return py::reinterpret_borrow<py::object>(value);
+  else
+    return py::cast(std::forward<T>(value));
+}
+py::object vectorcall(PyObject* callable, std::vector<py::object>& args,
+                      std::vector<Kw>& kws, Name* method);
+template <class T>
+void collect(std::vector<py::object>& args, std::vector<Kw>& kws, T&& value) {
+  if constexpr (std::is_same_v<std::decay_t<T>, Kw>)
+    kws.push_back(std::forward<T>(value));
+  else
+    args.push_back(as_object(std::forward<T>(value)));
+}
+}  // namespace detail
+
+// Calls `callable(args...)`; `rt::kw(...)` arguments are passed by keyword.
+template <class... A>
+py::object call(py::handle callable, A&&... args) {
+  std::vector<py::object> pos;
+  std::vector<Kw> kws;
+  pos.reserve(sizeof...(A) + 1);
+  pos.emplace_back();  // room for the vectorcall offset
+  (detail::collect(pos, kws, std::forward<A>(args)), ...);
+  return detail::vectorcall(callable.ptr(), pos, kws, nullptr);
+}
+// Calls the method `obj.name(args...)`.
+template <class... A>
+py::object call(py::handle obj, Name method, A&&... args) {
+  std::vector<py::object> pos;
+  std::vector<Kw> kws;
+  pos.reserve(sizeof...(A) + 1);
+  pos.push_back(py::reinterpret_borrow<py::object>(obj));
+  (detail::collect(pos, kws, std::forward<A>(args)), ...);
+  return detail::vectorcall(nullptr, pos, kws, &method);
+}
+
+// The global `name` of this shared library's module (then builtins), looked up now so that
+// apps and tests can replace it. NameError when it is missing.
+py::object global(Name name);
+// The module object this shared library defines.
+py::object this_module();
+
+// The function object declared under `qualname` in this module (after load).
+py::object declared(const char* qualname);
+
+// "Does this object still use the kit's own `attr`?": true when the attribute found on
+// type(obj) is the function declared under `qualname` (unwrapping property, classmethod
+// and staticmethod). Fast paths use it to honour subclasses that replace a member.
+class Own {
+ public:
+  Own(Name attr, const char* qualname) : attr_(attr), qualname_(qualname) {}
+  bool used_by(py::handle obj) const;
+  bool used_by_type(PyTypeObject* type) const;
+
+ private:
+  Name attr_;
+  const char* qualname_;
+  mutable PyObject* own_ = nullptr;
+  mutable PyObject* wrapper_ = nullptr;  // the property or method object found to wrap it
+};
+
+// Calls `obj.close()` (or another method) when the scope ends, also when an exception
+// leaves it (a failure to close is then dropped in favour of the first error).
+class Closing {
+ public:
+  explicit Closing(py::object obj, Name method = Name("close"));
+  ~Closing() noexcept(false);
+  Closing(const Closing&) = delete;
+  Closing& operator=(const Closing&) = delete;
+  const py::object& get() const { return obj_; }
+  // Closes now (errors propagate); later closing does nothing.
+  void close();
+  // Keeps the object open (its owner closes it).
+  void release() { obj_ = py::object(); }
+
+ private:
+  py::object obj_;
+  Name method_;
+  int uncaught_;
+};
 
 // ---------------------------------------------------------------------------------
 // Functions
@@ -77,18 +219,27 @@ enum class Check {
   List,    // exact list or None
 };
 
-// Which plainly declared types a module checks on entry.
+// Which plainly declared types a module checks on entry. `x: float` converts when the
+// parameter has no default or a literal one other than None; `str`, `dict`, `list` accept
+// exactly that type or None.
 struct Policy {
-  bool float_args = false;  // `x: float` (constant default or none) converts to float
-  bool str_args = false;    // `x: str` accepts exact str or None
-  bool dict_args = false;   // `x: dict` accepts exact dict or None
-  bool list_args = false;   // `x: list` accepts exact list or None
+  bool float_args = false;
+  bool str_args = false;
+  bool dict_args = false;
+  bool list_args = false;
+};
+
+// A per-parameter exception to the policy.
+struct Override {
+  const char* param;
+  Check check;
 };
 
 class Function;
 
-// The bound arguments of one call, one slot per declared parameter in order;
-// `*args` arrives as a tuple and `**kwargs` as a dict.
+// The bound arguments of one call, one slot per declared parameter in order; `*args`
+// arrives as a tuple and `**kwargs` as a dict. Bodies that serve many declarations at once
+// (generic constructors, tables) take `rt::Args&` instead of named parameters.
 class Args {
  public:
   Args(const Function& fn, PyObject* const* values, int size)
@@ -96,13 +247,14 @@ class Args {
   py::handle operator[](int i) const { return values_[i]; }
   PyObject* ptr(int i) const { return values_[i]; }
   bool is_none(int i) const { return values_[i] == Py_None; }
-  double f(int i) const;  // float value of a slot
+  double f(int i) const { return as_double(values_[i]); }
   py::handle self() const { return values_[0]; }
-  // The module global `name`, looked up now so that apps and tests can replace it.
-  py::object global(const char* name) const;
-  const Function& function() const { return fn_; }
-  // Number of declared parameters (slots).
   int size() const { return size_; }
+  const Function& function() const { return fn_; }
+  // The declared parameter name of slot i.
+  py::handle name(int i) const;
+  // The qualified name of the function being called.
+  py::handle qualname() const;
 
  private:
   const Function& fn_;
@@ -110,141 +262,173 @@ class Args {
   int size_;
 };
 
-using Body = std::function<py::object(Args&)>;
-
-struct Override {
-  const char* param;
-  Check check;
+// A type-erased body: called with the bound slots.
+struct Body {
+  std::function<py::object(const Function&, PyObject* const*)> call;
+  int arity = -1;  // number of named parameters; -1 for rt::Args bodies
 };
 
-// Creates a function object. `qualname` is the dotted qualified name; `sig` a Python
-// parameter list with optional return annotation, e.g. "(self, *, name: str = None)".
-// `globals` is the module dict, `class_ns` the namespace of the class being built (or
-// null); both are consulted while the signature is compiled.
-py::object make_function(const std::string& module_name, const std::string& qualname,
-                         const std::string& sig, Body body, const std::string& doc,
-                         py::handle globals, py::handle class_ns, const Policy& policy,
-                         std::initializer_list<Override> overrides = {});
+namespace detail {
+template <class T>
+struct callable_traits : callable_traits<decltype(&T::operator())> {};
+template <class R, class... A>
+struct callable_traits<R (*)(A...)> {
+  using result = R;
+  using args = std::tuple<A...>;
+  static constexpr int arity = sizeof...(A);
+};
+template <class R, class... A>
+struct callable_traits<R(A...)> : callable_traits<R (*)(A...)> {};
+template <class C, class R, class... A>
+struct callable_traits<R (C::*)(A...) const> : callable_traits<R (*)(A...)> {};
+template <class C, class R, class... A>
+struct callable_traits<R (C::*)(A...)> : callable_traits<R (*)(A...)> {};
 
-// A function that raises NotImplementedError naming `what`.
-Body not_implemented(std::string what);
+template <class T>
+T from_slot(PyObject* v) {
+  using D = std::decay_t<T>;
+  if constexpr (std::is_same_v<D, py::handle>)
+    return py::handle(v);
+  else if constexpr (std::is_same_v<D, py::object>)
+    return py::reinterpret_borrow<py::object>(v);
+  else if constexpr (std::is_same_v<D, double>)
+    return PyFloat_CheckExact(v) ? PyFloat_AS_DOUBLE(v) : as_double(v);
+  else if constexpr (std::is_same_v<D, bool>)
+    return truth(v);
+  else
+    static_assert(sizeof(D) == 0, "body parameters are rt::Handle, py::object, double or bool");
+}
+
+template <class R>
+py::object to_result(R&& r) {
+  using D = std::decay_t<R>;
+  static_assert(!std::is_same_v<D, py::handle>, "return py::object, not a borrowed handle");
+  if constexpr (std::is_base_of_v<py::object, D>)
+    return std::forward<R>(r);
+  else
+    return py::cast(std::forward<R>(r));
+}
+
+template <class F, class Tuple, std::size_t... I>
+py::object invoke(const F& f, PyObject* const* s, std::index_sequence<I...>) {
+  using R = typename callable_traits<F>::result;
+  if constexpr (std::is_void_v<R>) {
+    f(from_slot<std::tuple_element_t<I, Tuple>>(s[I])...);
+    return py::none();
+  } else {
+    return to_result(f(from_slot<std::tuple_element_t<I, Tuple>>(s[I])...));
+  }
+}
+
+int arg_count(const Function& fn);
+
+template <class F>
+py::object to_result_any(const F& f, Args& a) {
+  using R = decltype(f(a));
+  if constexpr (std::is_void_v<R>) {
+    f(a);
+    return py::none();
+  } else {
+    return to_result(f(a));
+  }
+}
+
+template <class F>
+Body make_body(F f) {
+  using T = callable_traits<F>;
+  using A = typename T::args;
+  if constexpr (T::arity == 1 &&
+                std::is_same_v<std::decay_t<std::tuple_element_t<0, A>>, Args>) {
+    return Body{[f = std::move(f)](const Function& fn, PyObject* const* s) -> py::object {
+                  Args a(fn, s, arg_count(fn));
+                  return to_result_any(f, a);
+                },
+                -1};
+  } else {
+    return Body{[f = std::move(f)](const Function&, PyObject* const* s) -> py::object {
+                  return invoke<F, A>(f, s, std::make_index_sequence<T::arity>{});
+                },
+                T::arity};
+  }
+}
+}  // namespace detail
+
+// A function object made after load (e.g. by a decorator) from a Python signature text
+// such as "(*args, **kwargs)", with `body` as its behaviour.
+py::object make_function(const std::string& qualname, const std::string& sig, Body body,
+                         const std::string& doc = "");
+template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Body>>>
+py::object make_function(const std::string& qualname, const std::string& sig, F f,
+                         const std::string& doc = "") {
+  return make_function(qualname, sig, detail::make_body(std::move(f)), doc);
+}
+// `callable(*args, **kwargs)` with a tuple and a dict (or null for none).
+py::object call_star(py::handle callable, py::handle args, py::handle kwargs = py::handle());
 
 // ---------------------------------------------------------------------------------
-// Modules and classes
+// Modules
 
-class ClassBuilder;
+struct Registry;
 
 class Module {
  public:
-  Module(py::module_ module, Policy policy);
+  explicit Module(py::module_ module);
 
   const std::string& name() const { return name_; }
   py::dict dict() const { return dict_; }
   const Policy& policy() const { return policy_; }
+  // Which declared types the module checks on entry; set before bodies are declared.
   void set_policy(const Policy& p) { policy_ = p; }
 
-  // `import copy` / `import numpy as np`.
-  void import(const char* module, const char* as = nullptr);
-  // `from module import a, b` (names bound in the order given); `module` may be relative
-  // (".core" resolves against this module's package).
-  void from_import(const char* module, std::initializer_list<const char*> names);
-  // `from module import name as alias`.
-  void from_import_as(const char* module, const char* name, const char* alias);
-  // Binds `name` in the module namespace.
-  void set(const char* name, py::handle value);
-  // Evaluates a Python expression in the module namespace.
-  py::object eval(const std::string& expr) const;
-  // Runs Python statements in the module namespace (used for small load-time glue
-  // that must be Python itself, e.g. `with warnings.catch_warnings(): ...`).
-  void exec(const std::string& code) const;
+  // Registers the body of the function declared as `qualname` ("Vector.__init__",
+  // "Line.length" for a property getter, "Line.length.setter" for its setter). Its
+  // parameters are the declared ones in order: rt::Handle (or py::object), double for a
+  // float-converted parameter, bool for a truth value; or a single rt::Args& for a body
+  // that serves declarations of any shape.
+  template <class F>
+  void body(const char* qualname, F f, std::initializer_list<Override> overrides = {}) {
+    add_body(qualname, detail::make_body(std::move(f)), overrides);
+  }
+  // Bodies that raise NotImplementedError naming the function, for members whose
+  // behaviour is built later.
+  void not_implemented(std::initializer_list<const char*> qualnames);
+  // A value the declarations read with `__lumora__.value("key")`, made by `make` at that
+  // point of the load (constants computed in C++, load-time steps).
+  void value(const char* key, std::function<py::object()> make);
 
-  // Declares and binds a module function.
-  py::object def(const char* name, const std::string& sig, Body body,
-                 const std::string& doc = "", std::initializer_list<Override> overrides = {});
-  // Makes a module function without binding it (for decorating first).
-  py::object function(const char* name, const std::string& sig, Body body,
-                      const std::string& doc = "",
-                      std::initializer_list<Override> overrides = {});
+  // A step run once the declarations file has run (e.g. caching declared classes).
+  void after(std::function<void()> step) { after_.push_back(std::move(step)); }
+  void run_after() const {
+    for (const auto& step : after_) step();
+  }
 
-  // Resolves a relative module name against this module's package.
-  std::string absolute(const char* module) const;
+  // Runs the declarations file (done by the module entry after the load function).
+  void run_declarations(std::string_view source, const char* filename);
+
+  void add_body(const char* qualname, Body body, std::initializer_list<Override> overrides);
+  const std::shared_ptr<Registry>& registry() const { return registry_; }
 
  private:
   py::module_ module_;
   py::dict dict_;
   std::string name_;
   Policy policy_;
-};
-
-// Fills a class namespace in source order and creates the class through its metaclass.
-class ClassBuilder {
- public:
-  // `bases` is a Python expression list evaluated in the module namespace, e.g.
-  // "TransformableObject" or "ABC" or "str, Enum"; `keywords` likewise, e.g.
-  // "metaclass=_OrderedClass".
-  ClassBuilder(Module& module, const char* name, const std::string& bases = "",
-               const std::string& doc = "", const std::string& keywords = "");
-  // A class nested in `outer`.
-  ClassBuilder(ClassBuilder& outer, const char* name, const std::string& bases = "",
-               const std::string& doc = "", const std::string& keywords = "");
-
-  Module& module() const { return module_; }
-  const std::string& qualname() const { return qualname_; }
-  py::object ns() const { return ns_; }
-
-  // Makes a method function object without storing it.
-  py::object function(const char* name, const std::string& sig, Body body,
-                      const std::string& doc = "",
-                      std::initializer_list<Override> overrides = {});
-
-  ClassBuilder& def(const char* name, const std::string& sig, Body body,
-                    const std::string& doc = "", std::initializer_list<Override> overrides = {});
-  ClassBuilder& abstract_method(const char* name, const std::string& sig, Body body,
-                                const std::string& doc = "");
-  ClassBuilder& classmethod(const char* name, const std::string& sig, Body body,
-                            const std::string& doc = "",
-                            std::initializer_list<Override> overrides = {});
-  ClassBuilder& staticmethod(const char* name, const std::string& sig, Body body,
-                             const std::string& doc = "",
-                             std::initializer_list<Override> overrides = {});
-  ClassBuilder& property(const char* name, const std::string& sig, Body getter,
-                         const std::string& doc = "");
-  ClassBuilder& abstract_property(const char* name, const std::string& sig, Body getter,
-                                  const std::string& doc = "");
-  // Registers a setter on the property `name` declared before.
-  ClassBuilder& setter(const char* name, const std::string& sig, Body body,
-                       const std::string& doc = "");
-  // A class attribute from a value or from an expression evaluated now (class
-  // namespace first, then the module).
-  ClassBuilder& attr(const char* name, py::handle value);
-  ClassBuilder& attr_expr(const char* name, const std::string& expr);
-  // Any member object (e.g. a decorated function).
-  ClassBuilder& set(const char* name, py::handle value);
-  py::object get(const char* name) const;
-
-  // Evaluates an expression as the class body would see it.
-  py::object eval(const std::string& expr) const;
-
-  // Creates the class, binds it (in the module, or in the outer namespace) and returns it.
-  py::object finish();
-
- private:
-  void prepare(const std::string& bases, const std::string& keywords);
-
-  Module& module_;
-  ClassBuilder* outer_ = nullptr;
-  std::string name_;
-  std::string qualname_;
-  py::object meta_;
-  py::object bases_;
-  py::object kwds_;
-  py::object ns_;
+  std::shared_ptr<Registry> registry_;
+  std::vector<std::function<void()>> after_;
 };
 
 // Creates the module once; every later initialisation returns the same object.
 PyObject* init_module(PyModuleDef* def, PyObject** cache, void (*load)(Module&));
 
 }  // namespace lumora::rt
+
+namespace lumora {
+using namespace rt::literals;
+}
+
+// The embedded declarations file of the module being built (generated by the build).
+extern "C" const char lumora_declarations[];
+extern "C" const char lumora_declarations_name[];
 
 // Defines the module entry point PyInit_<leaf> for the dotted module name.
 #define LUMORA_MODULE(leaf, dotted, loader)                                              \

@@ -273,3 +273,82 @@ def test_method_call_binds_instance():
     assert p.scaled() == (p, 2) and p.scaled(factor=3.0) == (p, 3.0)
     assert t.Point.scaled(p, 4) == (p, 4.0)
     assert t.Point.__dict__["scaled"].__get__(None, t.Point) is t.Point.__dict__["scaled"]
+
+
+def test_named_parameter_bodies_convert_declared_types():
+    assert t.scaled_value(3) == 6.0 and t.scaled_value(1, factor=0.5) == 0.5
+    with pytest.raises(TypeError):
+        t.scaled_value("3")
+
+
+def test_domain_errors_are_value_errors():
+    with pytest.raises(ValueError, match="bad domain"):
+        t.fail("domain")
+
+
+def test_call_with_keywords_and_methods():
+    def fn(*args, **kwargs):
+        return args, kwargs
+
+    assert t.call_back(fn, 5) == [(((5,),), {"first": 1})]
+    assert t.call_back(fn, "abc", method="upper") == [((("abc",),), {"first": 1}), "ABC"]
+
+
+def test_value_made_at_load_and_helper_removed():
+    assert t.LOADED_VALUE == "made in C++"
+    assert "__lumora__" not in vars(t)
+
+
+@pytest.mark.parametrize("fail", [False, True])
+def test_closing_closes_also_on_error(fail):
+    class Resource:
+        closed = 0
+
+        def close(self):
+            Resource.closed += 1
+
+    if fail:
+        with pytest.raises(ValueError, match="failed while open"):
+            t.close_after(Resource(), True)
+    else:
+        t.close_after(Resource(), False)
+    assert Resource.closed == 1
+
+
+def test_own_member_check_sees_replacements():
+    class Sub(t.Point):
+        def scaled(self, factor=1):
+            return factor
+
+    assert t.Point(1).uses_own_scaled()
+    assert not Sub(1).uses_own_scaled()
+
+
+@pytest.mark.parametrize(
+    "source, bodies, message",
+    [
+        ("def f(a): ...", {}, "'f' is declared without a body"),
+        ("def f(a): ...", {"f": 1, "g": 0}, "the body of 'g' has no declaration"),
+        ("def f(a, *b): ...", {"f": 1}, "the body of 'f' takes 1 parameters, its declaration 2"),
+        ("def f(a): return a", {"f": 1}, "the body of the declaration 'f' must be '...'"),
+    ],
+)
+def test_load_fails_naming_the_function(source, bodies, message):
+    with pytest.raises((ImportError, SyntaxError)) as info:
+        t.check_declarations(source, bodies)
+    assert message in str(info.value)
+
+
+def test_declarations_keep_python_semantics():
+    ns = t.check_declarations(
+        "class A:\n"
+        "    def __new__(cls): ...\n"
+        "    @property\n"
+        "    def p(self): ...\n"
+        "    @p.setter\n"
+        "    def p(self, v): ...\n"
+        "X = [n for n in dir()]\n",
+        {"A.__new__": 1, "A.p": 1, "A.p.setter": 2},
+    )
+    assert isinstance(ns["A"].__dict__["__new__"], staticmethod)
+    assert ns["A"].p.fset is not None

@@ -3,28 +3,15 @@
 
 namespace lumora::fenwix {
 
-namespace {
-const rt::Name n_data("_data");
-}
-
-void declare_job_content(rt::Module& m) {
-  rt::ClassBuilder c(
-      m, "_JobContent", "_SerializableObject",
-      "Container for the input of a Job class instance. Can be instantiated similarly to a "
-      "dictionary, either with a curly braces input ({'key1': value1, 'key2': value2}) or with a "
-      "kwargs specification (key1=value1, key2=value2)");
-  c.def("__init__", "(self, _dict: dict = None, **kwargs)", [](rt::Args& a) -> py::object {
+void job_content_bodies(rt::Module& m) {
+  m.body("_JobContent.__init__", [](Handle self, Handle dict, Handle kwargs) {
     // A given map is kept itself, so later changes to it show in the content.
-    py::object data = a.is_none(1)
-                          ? py::reinterpret_steal<py::object>(PyDict_Copy(a.ptr(2)))
-                          : py::reinterpret_borrow<py::object>(a[1]);
+    py::object data = dict.is_none() ? py::reinterpret_steal<py::object>(PyDict_Copy(kwargs.ptr()))
+                                     : py::reinterpret_borrow<py::object>(dict);
     if (!data) rt::throw_current();
-    rt::setattr(a.self(), n_data, data);
-    return py::none();
+    rt::setattr(self, "_data"_n, data);
   });
-  c.def("_serialize", "(self) -> dict",
-        [](rt::Args& a) -> py::object { return rt::getattr(a.self(), n_data); });
-  c.finish();
+  m.body("_JobContent._serialize", [](Handle self) { return rt::getattr(self, "_data"_n); });
 }
 
 }  // namespace lumora::fenwix

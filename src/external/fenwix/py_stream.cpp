@@ -1,3 +1,4 @@
+// Python streams as kernel readers and writers, and the helpers the body groups share.
 #include "external/fenwix/fenwix.hpp"
 
 #include <algorithm>
@@ -6,18 +7,20 @@
 
 namespace lumora::fenwix {
 
-PyReader::PyReader(py::handle stream)
-    : read_(stream.attr("read")), seek_(stream.attr("seek")), tell_(stream.attr("tell")) {
-  if (py::hasattr(stream, "readinto")) readinto_ = stream.attr("readinto");
-}
+PyReader::PyReader(Handle stream)
+    : readinto_(rt::getattr_or_null(stream, "readinto"_n)),
+      read_(rt::getattr(stream, "read"_n)),
+      seek_(rt::getattr(stream, "seek"_n)),
+      tell_(rt::getattr(stream, "tell"_n)) {}
 
 std::size_t PyReader::read(char* dst, std::size_t n) {
   if (readinto_) {
     // Straight into the kernel's buffer.
-    py::object got = readinto_(py::memoryview::from_memory(dst, static_cast<py::ssize_t>(n)));
+    py::object got =
+        rt::call(readinto_, py::memoryview::from_memory(dst, static_cast<py::ssize_t>(n)));
     return got.is_none() ? 0 : got.cast<std::size_t>();
   }
-  py::object chunk = read_(n);
+  py::object chunk = rt::call(read_, n);
   char* data = nullptr;
   Py_ssize_t len = 0;
   if (PyBytes_AsStringAndSize(chunk.ptr(), &data, &len) < 0) rt::throw_current();
@@ -26,13 +29,17 @@ std::size_t PyReader::read(char* dst, std::size_t n) {
   return count;
 }
 
-void PyReader::seek(std::uint64_t pos) { seek_(pos); }
+void PyReader::seek(std::uint64_t pos) {
+  rt::call(seek_, pos);
+}
 
-std::uint64_t PyReader::tell() { return tell_().cast<std::uint64_t>(); }
+std::uint64_t PyReader::tell() {
+  return rt::call(tell_).cast<std::uint64_t>();
+}
 
 std::uint64_t PyReader::size() {
   const std::uint64_t here = tell();
-  seek_(0, 2);
+  rt::call(seek_, 0, 2);
   const std::uint64_t end = tell();
   seek(here);
   return end;
@@ -40,25 +47,53 @@ std::uint64_t PyReader::size() {
 
 void PyWriter::write(const char* data, std::size_t n) {
   if (n == 0) return;
-  write_(py::memoryview::from_memory(data, static_cast<py::ssize_t>(n)));
+  rt::call(write_, py::memoryview::from_memory(data, static_cast<py::ssize_t>(n)));
 }
 
-std::uint64_t size_limit(rt::Args& a) {
-  py::object limit = a.global("_RESULT_SIZE_LIMIT");
+namespace {
+std::string g_result_content_not_present;
+}
+
+void keep_texts() {
+  g_result_content_not_present = rt::str(rt::global("RESULT_CONTENT_NOT_PRESENT"_n));
+}
+
+const std::string& result_content_not_present() {
+  return g_result_content_not_present;
+}
+
+std::uint64_t size_limit() {
+  py::object limit = rt::global("_RESULT_SIZE_LIMIT"_n);
   if (limit.is_none()) return std::numeric_limits<std::uint64_t>::max();
   return limit.cast<std::uint64_t>();
 }
 
-std::string text(py::handle value) { return py::str(value).cast<std::string>(); }
-
-
-void log_error(rt::Args& a, const std::string& message) {
-  a.global("logger").attr("error")(message);
+void log_error(const std::string& message) {
+  rt::call(rt::global("logger"_n), "error"_n, message);
 }
 
+namespace {
+py::object codecs() {
+  static PyObject* module = py::module_::import("codecs").release().ptr();
+  return py::reinterpret_borrow<py::object>(module);
+}
+}  // namespace
+
 bool is_utf8(const std::string& encoding) {
-  py::object info = py::module_::import("codecs").attr("lookup")(encoding);
-  return info.attr("name").cast<std::string>() == "utf-8";
+  py::object info = rt::call(codecs(), "lookup"_n, encoding);
+  return rt::str(rt::getattr(info, "name"_n)) == "utf-8";
+}
+
+void decode_chunks(Handle read, const std::string& encoding, std::size_t chunk,
+                   const std::function<void(Handle text)>& sink) {
+  py::object decoder = rt::call(rt::call(codecs(), "getincrementaldecoder"_n, encoding));
+  for (;;) {
+    py::bytes data = rt::call(read, chunk);
+    const bool last = PyBytes_GET_SIZE(data.ptr()) == 0;
+    py::object text = rt::call(decoder, "decode"_n, data, last);
+    if (PyUnicode_GET_LENGTH(text.ptr()) > 0) sink(text);
+    if (last) break;
+  }
 }
 
 }  // namespace lumora::fenwix

@@ -278,26 +278,31 @@ std::pair<double, double> triangle_second_moments(const P3& a, const P3& b, cons
 
 Section section_properties(const Points& pts, const Tol& tol) {
   const std::vector<Triangle3> tris = triangulate(pts, tol);
+  std::vector<SectionTriangle> parts;
+  parts.reserve(tris.size());
+  for (const Triangle3& t : tris) {
+    const std::array<P3, 3> corners{pts[t[0]], pts[t[1]], pts[t[2]]};
+    const P3 c = triangle_centroid(corners[0], corners[1], corners[2]);
+    parts.push_back({corners, triangle_area(corners[0], corners[1], corners[2]), c.x, c.y});
+  }
+  return section_of_triangles(parts);
+}
+
+Section section_of_triangles(const std::vector<SectionTriangle>& tris) {
   Section s;
   s.triangles = tris.size();
-  std::vector<double> areas;
-  areas.reserve(tris.size());
   double x = 0.0, y = 0.0;
-  for (const Triangle3& t : tris) {
-    const double a = triangle_area(pts[t[0]], pts[t[1]], pts[t[2]]);
-    const P3 c = triangle_centroid(pts[t[0]], pts[t[1]], pts[t[2]]);
-    areas.push_back(a);
-    s.area += a;
-    x += c.x * a;
-    y += c.y * a;
+  for (const SectionTriangle& t : tris) {
+    s.area += t.area;
+    x += t.cx * t.area;
+    y += t.cy * t.area;
   }
   if (s.area == 0.0) return s;
   s.has_centroid = true;
   s.cx = x / s.area;
   s.cy = y / s.area;
-  for (std::size_t k = 0; k < tris.size(); ++k) {
-    const auto [ix, iy] = triangle_second_moments(pts[tris[k][0]], pts[tris[k][1]], pts[tris[k][2]],
-                                                  areas[k], s.cx, s.cy);
+  for (const SectionTriangle& t : tris) {
+    const auto [ix, iy] = triangle_second_moments(t.corners[0], t.corners[1], t.corners[2], t.area, s.cx, s.cy);
     s.ix += ix;
     s.iy += iy;
   }

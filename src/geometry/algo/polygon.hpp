@@ -50,4 +50,13 @@ struct Section {
 };
 Section section_properties(const Points& pts, const Tol& tol);
 
+// One triangle of a section: its corners, its area and its centroid in the x-y plane.
+struct SectionTriangle {
+  std::array<P3, 3> corners;
+  double area = 0.0;
+  double cx = 0.0, cy = 0.0;
+};
+// The section properties summed over the given triangles in their order.
+Section section_of_triangles(const std::vector<SectionTriangle>& tris);
+
 }  // namespace lumora::geometry::shape

@@ -563,22 +563,18 @@ bool on_triangle(const P3& p1, const P3& p2, const P3& p3, const P3& p, const To
 }
 
 EarStep get_ear(const Points& circumference, const Tol& tol) {
-  const std::size_t n = circumference.size();
-  if (n == 0) throw std::out_of_range("list index out of range");
-  if (circumference_is_clockwise(closed(circumference), tol)) not_ccw();
-  if (n < 3) throw std::invalid_argument("Insufficient number of points on circumference, minimum of 3");
-  if (n == 3) return {{0, 1, 2}, 0, true};
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t i1 = (i + n - 1) % n, i3 = (i + 1) % n;
-    const P3& p1 = circumference[i1];
-    const P3& p2 = circumference[i];
-    const P3& p3 = circumference[i3];
-    if (!convex_angle_when_ccw(p1, p2, p3)) continue;
-    bool blocked = false;
-    for (const P3& p : circumference) blocked = blocks(p1, p2, p3, p, tol) || blocked;
-    if (!blocked) return {{i1, i, i3}, i, false};
-  }
-  throw std::invalid_argument("No ear found, unexpected error");
+  struct Tests {
+    const Points& c;
+    const Tol& tol;
+    bool clockwise() const { return circumference_is_clockwise(closed(c), tol); }
+    bool convex(std::size_t i1, std::size_t i2, std::size_t i3) const {
+      return convex_angle_when_ccw(c[i1], c[i2], c[i3]);
+    }
+    bool blocks(std::size_t i1, std::size_t i2, std::size_t i3, std::size_t k) const {
+      return shape::blocks(c[i1], c[i2], c[i3], c[k], tol);
+    }
+  };
+  return find_ear(circumference.size(), Tests{circumference, tol});
 }
 
 std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <stdexcept>
 #include <vector>
 
 #include "geometry/algo/polyline.hpp"
@@ -35,6 +36,27 @@ struct EarStep {
   bool last = false;
 };
 EarStep get_ear(const Points& circumference, const Tol& tol);
+
+// The ear step of get_ear on n corners through the corner tests of `tests`: clockwise()
+// (whether the closed ring runs clockwise), convex(i1, i2, i3) and blocks(i1, i2, i3, k)
+// (whether corner k keeps the corners i1-i2-i3 from being an ear). The ear is the first
+// convex corner in circumference order that no corner blocks; every corner is tested
+// against each convex candidate.
+template <class Tests>
+EarStep find_ear(std::size_t n, Tests&& tests) {
+  if (n == 0) throw std::out_of_range("list index out of range");
+  if (tests.clockwise()) throw std::invalid_argument("Circumference should be counter clockwise");
+  if (n < 3) throw std::invalid_argument("Insufficient number of points on circumference, minimum of 3");
+  if (n == 3) return {{0, 1, 2}, 0, true};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t i1 = (i + n - 1) % n, i3 = (i + 1) % n;
+    if (!tests.convex(i1, i, i3)) continue;
+    bool blocked = false;
+    for (std::size_t k = 0; k < n; ++k) blocked = tests.blocks(i1, i, i3, k) || blocked;
+    if (!blocked) return {{i1, i, i3}, i, false};
+  }
+  throw std::invalid_argument("No ear found, unexpected error");
+}
 
 // Whether two of the points are the same point (whether first_duplicate_point finds
 // one), through a radix sort by x.

@@ -3,13 +3,11 @@
 
 #include <cmath>
 
-namespace rt = lumora::rt;
-namespace py = pybind11;
-
+namespace lumora {
 namespace {
 
-const rt::Name n_x("_x");
-const rt::Name n_y("_y");
+namespace py = pybind11;
+using rt::Handle;
 
 // Returns the bound arguments as a tuple so tests can see what the body received.
 py::object echo(rt::Args& a) {
@@ -22,28 +20,15 @@ py::object echo(rt::Args& a) {
   return py::reinterpret_steal<py::object>(t);
 }
 
-void load(rt::Module& m) {
-  m.import("math");
-  m.from_import("abc", {"abstractmethod", "ABC"});
-  m.from_import("typing", {"Optional", "List"});
-  m.import("enum");
-  m.set_policy(rt::Policy{.float_args = true, .str_args = true, .dict_args = true, .list_args = true});
-
-  m.def("positional", "(a, b, c=3)", echo, "Positional parameters.");
-  m.def("posonly", "(a, /, b)", echo);
-  m.def("kwonly", "(a, *, b, c=None)", echo);
-  m.def("varargs", "(a, *args, **kwargs)", echo);
-  m.def("nothing", "()", echo);
-  m.def("one", "(a)", echo);
-  m.def("annotated", "(x: float, y: 'Point' = None, *, z: Optional[List[int]] = None) -> float",
-        echo);
-  m.def("floats", "(x: float, y: float = 1, z: float = None, w: float = math.pi)", echo);
-  m.def("texts", "(s: str, d: dict = None, l: list = None)", echo);
-  m.def("unchecked", "(x: float)", echo, "", {{"x", rt::Check::None}});
-  m.def("shared_default", "(items=[])", echo);
-  m.def("fail", "(kind: str)", [](rt::Args& a) -> py::object {
-    const std::string kind = py::cast<std::string>(a[0]);
+void declare_functions(rt::Module& m) {
+  for (const char* name : {"positional", "posonly", "kwonly", "varargs", "nothing", "one",
+                           "annotated", "floats", "texts", "unchecked", "shared_default",
+                           "Point.scaled"})
+    m.body(name, echo, {{"x", name == std::string("unchecked") ? rt::Check::None : rt::Check::Auto}});
+  m.body("fail", [](Handle kind_arg) -> py::object {
+    const std::string kind = py::cast<std::string>(kind_arg);
     if (kind == "value") throw std::invalid_argument("bad value");
+    if (kind == "domain") throw std::domain_error("bad domain");
     if (kind == "index") throw std::out_of_range("bad index");
     if (kind == "key") rt::raise(PyExc_KeyError, "bad key");
     if (kind == "warn") {
@@ -52,77 +37,85 @@ void load(rt::Module& m) {
     }
     throw std::runtime_error("other");
   });
-  m.def("lookup", "(name: str)", [](rt::Args& a) -> py::object {
-    return a.global(py::cast<std::string>(a[0]).c_str());
+  m.body("lookup", [](Handle name) { return rt::global(rt::Name(py::cast<std::string>(name).c_str())); });
+  m.body("scaled_value", [](double x, double factor) { return x * factor; });
+  m.body("call_back", [](Handle fn, Handle args, Handle kwargs) -> py::object {
+    // fn(*args, first=..., **kwargs) through rt::call, one keyword at a time.
+    py::object result = rt::call(fn, args, rt::kw("first"_n, 1));
+    py::dict kw = py::reinterpret_borrow<py::dict>(kwargs);
+    py::list out;
+    out.append(result);
+    if (kw.contains("method"))
+      out.append(rt::call(py::reinterpret_borrow<py::tuple>(args)[0], rt::Name(py::cast<std::string>(kw["method"]).c_str())));
+    return out;
   });
-
-  {
-    rt::ClassBuilder c(m, "Point", "", "A point.");
-    c.def("__init__", "(self, x: float, y: float = 0) -> None", [](rt::Args& a) -> py::object {
-      rt::setattr(a[0], n_x, a[1]);
-      rt::setattr(a[0], n_y, a[2]);
-      return py::none();
-    });
-    c.property("x", "(self) -> float", [](rt::Args& a) { return rt::getattr(a[0], n_x); },
-               "The x coordinate.");
-    c.setter("x", "(self, value: float) -> None", [](rt::Args& a) -> py::object {
-      rt::setattr(a[0], n_x, a[1]);
-      return py::none();
-    });
-    c.def("__eq__", "(self, other: object) -> bool", [](rt::Args& a) -> py::object {
-      if (!py::isinstance(a[1], py::type::of(a[0]))) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-      return py::bool_(rt::getattr(a[0], n_x).equal(rt::getattr(a[1], n_x)) &&
-                       rt::getattr(a[0], n_y).equal(rt::getattr(a[1], n_y)));
-    });
-    c.classmethod("origin", "(cls) -> 'Point'", [](rt::Args& a) -> py::object { return a[0](0, 0); });
-    c.staticmethod("distance", "(a: 'Point', b: 'Point') -> float", [](rt::Args& a) -> py::object {
-      const double dx = rt::as_double(rt::getattr(a[0], n_x)) - rt::as_double(rt::getattr(a[1], n_x));
-      const double dy = rt::as_double(rt::getattr(a[0], n_y)) - rt::as_double(rt::getattr(a[1], n_y));
-      return py::float_(std::sqrt(dx * dx + dy * dy));
-    });
-    c.attr("DIMENSIONS", py::int_(2));
-    c.attr_expr("HALF_DIMENSIONS", "DIMENSIONS // 2");
-    c.def("scaled", "(self, factor: float = DIMENSIONS)", echo);
-    {
-      rt::ClassBuilder inner(c, "Kind", "enum.Enum");
-      inner.attr("FLAT", py::str("flat"));
-      inner.attr("DEEP", py::str("deep"));
-      inner.attr("ALIAS", py::str("flat"));
-      inner.finish();
+  m.body("close_after", [](Handle obj, bool fail) {
+    rt::Closing closing(py::reinterpret_borrow<py::object>(obj));
+    if (fail) rt::raise(PyExc_ValueError, "failed while open");
+  });
+  m.body("check_declarations", [](Handle source, Handle bodies) {
+    // Loads `source` into a fresh module with bodies of the given arities; returns the
+    // module's namespace or raises the load error.
+    py::module_ mod = py::reinterpret_borrow<py::module_>(
+        py::module_::import("types").attr("ModuleType")("_rt_check"));
+    mod.attr("__builtins__") = py::module_::import("builtins");
+    rt::Module m(mod);
+    for (auto item : py::reinterpret_borrow<py::dict>(bodies)) {
+      const std::string q = py::cast<std::string>(item.first);
+      const int arity = py::cast<int>(item.second);
+      m.add_body(q.c_str(),
+                 rt::Body{[](const rt::Function&, PyObject* const*) { return py::object(py::none()); },
+                          arity},
+                 {});
     }
-    c.finish();
-  }
-  {
-    rt::ClassBuilder c(m, "Shape", "ABC", "An abstract shape.");
-    c.abstract_method("area", "(self) -> float", rt::not_implemented("Shape.area"));
-    c.abstract_property("name", "(self) -> str", rt::not_implemented("Shape.name"));
-    c.def("describe", "(self) -> str", [](rt::Args& a) -> py::object {
-      return py::str(rt::str(a[0].attr("name")) + ": " + rt::str(a[0].attr("area")()));
-    });
-    c.finish();
-  }
-  {
-    rt::ClassBuilder c(m, "Square", "Shape");
-    c.def("__init__", "(self, side: float) -> None", [](rt::Args& a) -> py::object {
-      rt::setattr(a[0], n_x, a[1]);
-      return py::none();
-    });
-    c.def("area", "(self) -> float", [](rt::Args& a) -> py::object {
-      const double s = rt::as_double(rt::getattr(a[0], n_x));
-      return py::float_(s * s);
-    });
-    c.property("name", "(self) -> str", [](rt::Args&) -> py::object { return py::str("square"); });
-    c.finish();
-  }
-  {
-    rt::ClassBuilder c(m, "Color", "str, enum.Enum", "Colours by name.");
-    c.attr("RED", py::str("red"));
-    c.attr("GREEN", py::str("green"));
-    c.finish();
-  }
-  m.def("later", "()", rt::not_implemented("later"));
+    m.run_declarations(py::cast<std::string>(source), "<check>");
+    return py::object(mod.attr("__dict__"));
+  });
+  m.not_implemented({"later", "Shape.area", "Shape.name"});
+  m.value("loaded", [] { return py::object(py::str("made in C++")); });
+}
+
+void declare_classes(rt::Module& m) {
+  m.body("Point.__init__", [](Handle self, Handle x, Handle y) {
+    rt::setattr(self, "_x"_n, x);
+    rt::setattr(self, "_y"_n, y);
+  });
+  m.body("Point.x", [](Handle self) { return rt::getattr(self, "_x"_n); });
+  m.body("Point.x.setter", [](Handle self, Handle value) { rt::setattr(self, "_x"_n, value); });
+  m.body("Point.__eq__", [](Handle self, Handle other) -> py::object {
+    if (!py::isinstance(other, py::type::of(self)))
+      return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    return py::bool_(rt::getattr(self, "_x"_n).equal(rt::getattr(other, "_x"_n)) &&
+                     rt::getattr(self, "_y"_n).equal(rt::getattr(other, "_y"_n)));
+  });
+  m.body("Point.origin", [](Handle cls) { return rt::call(cls, 0, 0); });
+  m.body("Point.distance", [](Handle a, Handle b) {
+    const double dx = rt::as_double(rt::getattr(a, "_x"_n)) - rt::as_double(rt::getattr(b, "_x"_n));
+    const double dy = rt::as_double(rt::getattr(a, "_y"_n)) - rt::as_double(rt::getattr(b, "_y"_n));
+    return std::sqrt(dx * dx + dy * dy);
+  });
+  m.body("Point.uses_own_scaled", [](Handle self) {
+    static const rt::Own own("scaled"_n, "Point.scaled");
+    return own.used_by(self);
+  });
+  m.body("Shape.describe", [](Handle self) {
+    return py::str(rt::str(rt::getattr(self, "name"_n)) + ": " + rt::str(rt::call(self, "area"_n)));
+  });
+  m.body("Square.__init__", [](Handle self, Handle side) { rt::setattr(self, "_x"_n, side); });
+  m.body("Square.area", [](Handle self) {
+    const double s = rt::as_double(rt::getattr(self, "_x"_n));
+    return s * s;
+  });
+  m.body("Square.name", [](Handle) { return py::str("square"); });
+}
+
+void load(rt::Module& m) {
+  m.set_policy(rt::Policy{.float_args = true, .str_args = true, .dict_args = true, .list_args = true});
+  declare_functions(m);
+  declare_classes(m);
 }
 
 }  // namespace
+}  // namespace lumora
 
-LUMORA_MODULE(_rt_testmod, "_rt_testmod", load)
+LUMORA_MODULE(_rt_testmod, "_rt_testmod", lumora::load)

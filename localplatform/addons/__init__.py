@@ -1,0 +1,1 @@
+"""Add-on services of the local platform, one module per service family."""

@@ -1,0 +1,1 @@
+"""Outside-program workers of the local platform, one module per program."""

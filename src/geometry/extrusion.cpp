@@ -1,0 +1,285 @@
+// Extrusions: Extrusion, ArcExtrusion, CircularExtrusion, RectangularExtrusion and SquareBeam.
+#include "geometry/algo/mesh.hpp"
+#include "geometry/geometry.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace lumora::geometry {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The module's rotation_matrix for an axis through the origin, or the one an app put there.
+Mat4 rotation_about(double angle, const Vec3& axis) {
+  py::object builder = rt::global("rotation_matrix"_n);
+  if (builder.ptr() == state().rotation_matrix) return *algo::rotation(angle, axis, nullptr);
+  return read_matrix(rt::call(builder, angle, py::make_tuple(axis.x, axis.y, axis.z)));
+}
+
+// rot(alpha about y) . rot(-beta about x) . inner, translated to the start of the segment: the
+// local +z of `inner`'s result onto the segment's direction.
+Mat4 segment_placement(const Segment& s, const Mat4& inner) {
+  const Vec3 d = s.end - s.start;
+  const double alpha = std::atan2(d.x, d.z);
+  const double length_xz = std::sqrt(d.x * d.x + d.z * d.z);
+  const double beta = std::atan2(d.y, length_xz);
+  Mat4 m = algo::multiply(algo::multiply(rotation_about(alpha, {0, 1, 0}), rotation_about(-beta, {1, 0, 0})), inner);
+  m(0, 3) = s.start.x;
+  m(1, 3) = s.start.y;
+  m(2, 3) = s.start.z;
+  return m;
+}
+
+// The current end points of a line, its end point read first.
+Segment end_first(Handle line) {
+  if (type_object(line) == state().line) return line_segment(line);
+  py::object end = rt::getattr(line, "end_point"_n);
+  py::object start = rt::getattr(line, "start_point"_n);
+  return {point_coords(start), point_coords(end)};
+}
+
+void log_warning(const char* message) { rt::call(rt::global("logger"_n), "warning"_n, message); }
+
+py::object slice(Handle seq, PyObject* start, PyObject* stop, PyObject* step) {
+  py::object s = steal(PySlice_New(start, stop, step));
+  return steal(PyObject_GetItem(seq.ptr(), s.ptr()));
+}
+
+void check_profile(Handle profile) {
+  py::object first = item(profile, 0);
+  py::object last = item(profile, -1);
+  const int equal = PyObject_RichCompareBool(first.ptr(), last.ptr(), Py_EQ);
+  if (equal < 0) rt::throw_current();
+  if (!equal) {
+    log_warning("An Extrusion is made with non-matching start and end-point. This is not supported.");
+    return;
+  }
+  if (!rt::truth(rt::call(rt::global("circumference_is_clockwise"_n), profile)))
+    log_warning("An Extrusion is made with a counter-clockwise circumference. This is not supported.");
+}
+
+void init_extrusion(Handle self, Handle profile, Handle line, Handle rotation, Handle material) {
+  check_profile(profile);
+  rt::setattr(self, "_uuid"_n, new_uuid1());
+  rt::setattr(self, "_profile"_n, profile);
+  rt::setattr(self, "_line"_n, line);
+  rt::setattr(self, "_profile_rotation"_n, rotation);
+  rt::setattr(self, "_material"_n, material_or_default(material));
+  init_group(self, rt::call(self, "_create_visualisation_elements"_n));
+  rt::setattr(self, "_transformation"_n, rt::call(self, "_generate_transformation_matrix"_n));
+}
+
+// Two triangles per consecutive pair of profile points, the upper corners raised by `length`.
+py::object side_wall_triangles(Handle profile, double length) {
+  py::object points = steal(PySequence_Fast(profile.ptr(), "a profile must be a sequence of points"));
+  const Py_ssize_t n = PySequence_Fast_GET_SIZE(points.ptr());
+  std::vector<double> coords(static_cast<size_t>(n) * 3);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    const Vec3 p = point_coords(PySequence_Fast_GET_ITEM(points.ptr(), i));
+    coords[3 * i] = p.x;
+    coords[3 * i + 1] = p.y;
+    coords[3 * i + 2] = p.z;
+  }
+  const std::vector<double> corners = algo::mesh::extrusion_side_wall(coords, length);
+  const py::object triangle = rt::global("Triangle"_n);
+  py::list triangles;
+  for (Py_ssize_t i = 0; i + 1 < n; ++i) {
+    // Corners of pair i: B, A, B' and B', A, A'.
+    const double* c = corners.data() + 18 * i;
+    Handle a_point = PySequence_Fast_GET_ITEM(points.ptr(), i);
+    Handle b_point = PySequence_Fast_GET_ITEM(points.ptr(), i + 1);
+    py::object b_up = new_point(c[6], c[7], c[8]);
+    py::object a_up = new_point(c[15], c[16], c[17]);
+    triangles.append(rt::call(triangle, b_point, a_point, b_up));
+    triangles.append(rt::call(triangle, b_up, a_point, a_up));
+  }
+  return triangles;
+}
+
+py::object extrusion_elements(Handle self) {
+  const double length = attr_double(rt::getattr(self, "_line"_n), "length"_n);
+  py::object profile = rt::getattr(self, "_profile"_n);
+  py::object material = rt::getattr(self, "_material"_n);
+  py::object minus_one = steal(PyLong_FromLong(-1));
+  py::object cap = slice(profile, Py_None, minus_one.ptr(), Py_None);
+  py::object reversed = slice(cap, Py_None, Py_None, minus_one.ptr());
+  py::object polygon = rt::global("Polygon"_n);
+  py::object bottom = rt::call(polygon, reversed, rt::kw("surface_orientation"_n, true), rt::kw("material"_n, material));
+  py::object top = rt::call(polygon, cap, rt::kw("surface_orientation"_n, true), rt::kw("material"_n, material));
+  rt::call(top, "translate"_n, new_vector(0.0, 0.0, length));
+  py::object triangles = side_wall_triangles(profile, length);
+  py::object wall = rt::call(rt::global("TriangleAssembly"_n), triangles, rt::kw("material"_n, material));
+  return py::make_tuple(bottom, wall, top);
+}
+
+void init_rectangular(Handle self, double width, double height, Handle line, Handle rotation, Handle material) {
+  rt::setattr(self, "_width"_n, float_(width));
+  rt::setattr(self, "_height"_n, float_(height));
+  const double w = width * 0.5, h = height * 0.5;
+  py::list points;
+  points.append(new_point(-w, h));
+  points.append(new_point(w, h));
+  points.append(new_point(w, -h));
+  points.append(new_point(-w, -h));
+  points.append(new_point(-w, h));
+  init_extrusion(self, points, line, rotation, material);
+}
+
+void extrusion_class(rt::Module& m) {
+  m.body("Extrusion.__init__", [](Handle self, Handle profile, Handle line, Handle profile_rotation, Handle material) {
+    init_extrusion(self, profile, line, profile_rotation, material);
+  });
+  m.body("Extrusion.children", [](Handle self) { no_children(self); });
+  m.body("Extrusion.profile", [](Handle self) { return rt::getattr(self, "_profile"_n); });
+  m.body("Extrusion.material", [](Handle self) { return rt::getattr(self, "_material"_n); });
+  m.body("Extrusion.material.setter", [](Handle self, Handle material) {
+    rt::setattr(self, "_material"_n, material);
+    set_material_of_children(self, material);
+  });
+  m.body("Extrusion.line", [](Handle self) { return rt::getattr(self, "_line"_n); });
+  m.body("Extrusion.length", [](Handle self) { return rt::getattr(rt::getattr(self, "_line"_n), "length"_n); });
+  m.body("Extrusion.uuid", [](Handle self) { return py::str(rt::getattr(self, "_uuid"_n)); });
+  m.body("Extrusion.geometries", [](Handle self) { return rt::getattr(self, "_line"_n); });
+  m.body("Extrusion.transformation", [](Handle self) { return rt::getattr(self, "_transformation"_n); });
+  m.body("Extrusion._generate_transformation_matrix", [](Handle self) {
+    const Segment s = line_segment(rt::getattr(self, "line"_n));
+    const double degrees = attr_double(self, "_profile_rotation"_n);
+    const Mat4 profile_rotation = rotation_about(degrees * (kPi / 180.0), {0, 0, 1});
+    return new_matrix(segment_placement(s, profile_rotation));
+  });
+  m.body("Extrusion._create_visualisation_elements", extrusion_elements);
+  m.body("Extrusion._name", [](Handle) { return py::str("extrusion"); });
+}
+
+void arc_extrusion_class(rt::Module& m) {
+  m.body("ArcExtrusion.__init__", [](Handle self, Handle profile, Handle arc, Handle profile_rotation,
+                                     Handle n_segments, Handle material) {
+    rt::setattr(self, "_profile"_n, profile);
+    rt::setattr(self, "_arc"_n, arc);
+    rt::setattr(self, "_profile_rotation"_n, profile_rotation);
+    init_group(self, rt::call(self, "_construct_segments"_n, n_segments, material));
+  });
+  m.body("ArcExtrusion._name", [](Handle) { return py::str("arc-extrusion"); });
+  m.body("ArcExtrusion.children", [](Handle self) { no_children(self); });
+  m.body("ArcExtrusion._construct_segments", [](Handle self, Handle n_segments, Handle material) {
+    py::object count = steal(PyNumber_Add(n_segments.ptr(), py::int_(1).ptr()));
+    py::object points = rt::call(rt::getattr(self, "_arc"_n), "discretize"_n, count);
+    py::object seq = steal(PySequence_Fast(points.ptr(), "discretize must give a sequence of points"));
+    py::object profile = rt::getattr(self, "_profile"_n);
+    py::object rotation = rt::getattr(self, "_profile_rotation"_n);
+    py::object line_cls = rt::global("Line"_n), extrusion = rt::global("Extrusion"_n);
+    py::list segments;
+    for (Py_ssize_t i = 0; i + 1 < PySequence_Fast_GET_SIZE(seq.ptr()); ++i) {
+      py::object chord = rt::call(line_cls, Handle(PySequence_Fast_GET_ITEM(seq.ptr(), i)),
+                                  Handle(PySequence_Fast_GET_ITEM(seq.ptr(), i + 1)));
+      segments.append(rt::call(extrusion, profile, chord, rt::kw("profile_rotation"_n, rotation),
+                               rt::kw("material"_n, material)));
+    }
+    return segments;
+  });
+}
+
+// shell_thickness < 0 or > the radius is refused, compared as Python numbers.
+void check_shell(Handle thickness, double diameter) {
+  const int negative = PyObject_RichCompareBool(thickness.ptr(), py::int_(0).ptr(), Py_LT);
+  if (negative < 0) rt::throw_current();
+  if (negative) rt::raise(PyExc_ValueError, "'shell_thickness' of CircularExtrusion cannot be smaller than 0");
+  py::object radius = float_(diameter * 0.5);
+  const int larger = PyObject_RichCompareBool(thickness.ptr(), radius.ptr(), Py_GT);
+  if (larger < 0) rt::throw_current();
+  if (larger)
+    rt::raise(PyExc_ValueError, "'shell_thickness' of CircularExtrusion cannot be larger than its radius (" +
+                                    rt::str(thickness) + "/" + rt::str(radius) + ")");
+}
+
+void circular_extrusion_class(rt::Module& m) {
+  m.body("CircularExtrusion.__init__", [](Handle self, Handle diameter, Handle line, Handle shell_thickness,
+                                          Handle open_ends, Handle material) {
+    init_transformable(self);
+    if (!shell_thickness.is_none()) check_shell(shell_thickness, PyFloat_AS_DOUBLE(diameter.ptr()));
+    rt::setattr(self, "_line"_n, line);
+    rt::setattr(self, "_diameter"_n, diameter);
+    rt::setattr(self, "material"_n, material_or_default(material));
+    rt::setattr(self, "_shell_thickness"_n, rt::truth(open_ends) ? steal(PyLong_FromLong(0)) : borrow(shell_thickness));
+    rt::call(self, "_generate_transformation_matrix"_n);
+  });
+  m.body("CircularExtrusion.line", [](Handle self) { return rt::getattr(self, "_line"_n); });
+  m.body("CircularExtrusion.length", [](Handle self) { return rt::getattr(rt::getattr(self, "_line"_n), "length"_n); });
+  m.body("CircularExtrusion.diameter", [](Handle self) { return rt::getattr(self, "_diameter"_n); });
+  m.body("CircularExtrusion.radius", [](Handle self) { return attr_double(self, "_diameter"_n) / 2; });
+  m.body("CircularExtrusion.shell_thickness", [](Handle self) { return rt::getattr(self, "_shell_thickness"_n); });
+  m.body("CircularExtrusion.cross_sectional_area", [](Handle self) {
+    const double r = attr_double(self, "_diameter"_n) / 2;
+    return kPi * (r * r);
+  });
+  m.body("CircularExtrusion._generate_transformation_matrix", [](Handle self) {
+    const Segment s = end_first(rt::getattr(self, "_line"_n));
+    set_transformation(self, segment_placement(s, rotation_about(kPi / 2, {1, 0, 0})));
+  });
+  m.body("CircularExtrusion._name", [](Handle) { return py::str("circular-extrusion"); });
+  m.body("CircularExtrusion._to_trimesh", [](Handle self) {
+    const double height = attr_double(rt::getattr(self, "_line"_n), "length"_n);
+    const double r_max = attr_double(self, "_diameter"_n) / 2;
+    py::object thickness = rt::getattr(self, "_shell_thickness"_n);
+    py::object r_min;
+    if (thickness.is_none()) {
+      r_min = float_(0.0);
+    } else {
+      const int none_thick = PyObject_RichCompareBool(thickness.ptr(), py::int_(0).ptr(), Py_EQ);
+      if (none_thick < 0) rt::throw_current();
+      r_min = none_thick ? float_(r_max) : steal(PyNumber_Subtract(float_(r_max).ptr(), thickness.ptr()));
+    }
+    py::object visual = visual_of(self);
+    py::object tm = rt::global("trimesh"_n);
+    py::object z_to_y = rt::call(rt::getattr(tm, "geometry"_n), "align_vectors"_n, py::make_tuple(0, 0, 1),
+                                 py::make_tuple(0, 1, 0));
+    py::object tube = rt::call(rt::getattr(tm, "creation"_n), "annulus"_n, r_min, r_max, rt::kw("height"_n, height),
+                               rt::kw("transform"_n, z_to_y));
+    rt::call(tube, "apply_translation"_n, py::make_tuple(0.0, height / 2, 0.0));
+    rt::setattr(tube, "visual"_n, visual);
+    return tube;
+  });
+}
+
+void rectangular_extrusion_classes(rt::Module& m) {
+  m.body("RectangularExtrusion.__init__", [](Handle self, double width, double height, Handle line,
+                                             Handle profile_rotation, Handle material) {
+    init_rectangular(self, width, height, line, profile_rotation, material);
+  });
+  m.body("RectangularExtrusion._name", [](Handle) { return py::str("rectangular-extrusion"); });
+  m.body("RectangularExtrusion.width", [](Handle self) { return rt::getattr(self, "_width"_n); });
+  m.body("RectangularExtrusion.height", [](Handle self) { return rt::getattr(self, "_height"_n); });
+  m.body("RectangularExtrusion.cross_sectional_area", [](Handle self) {
+    return attr_double(self, "_width"_n) * attr_double(self, "_height"_n);
+  });
+  m.body("RectangularExtrusion.inner_volume", [](Handle self) {
+    const double area = attr_double(self, "cross_sectional_area"_n);
+    return area * attr_double(rt::getattr(self, "_line"_n), "length"_n);
+  });
+  m.body("SquareBeam.__init__", [](Handle self, double length_x, double length_y, double length_z, Handle material) {
+    const double half = length_z * 0.5;
+    py::object point = rt::global("Point"_n);
+    py::object start = rt::call(point, 0, 0, -half);
+    py::object end = rt::call(point, 0, 0, half);
+    py::object line = rt::call(rt::global("Line"_n), start, end);
+    init_rectangular(self, length_x, length_y, line, float_(0.0), material);
+  });
+}
+
+}  // namespace
+
+void set_material_of_children(Handle self, Handle material) {
+  py::object children = steal(PySequence_Tuple(rt::getattr(self, "_children"_n).ptr()));
+  for (py::handle child : py::reinterpret_borrow<py::tuple>(children)) rt::setattr(child, "material"_n, material);
+}
+
+void extrusion_bodies(rt::Module& m) {
+  extrusion_class(m);
+  arc_extrusion_class(m);
+  circular_extrusion_class(m);
+  rectangular_extrusion_classes(m);
+}
+
+}  // namespace lumora::geometry

@@ -1,0 +1,107 @@
+// _GLTF: scene assembly and the GLB export of drawable objects.
+#include "geometry/geometry.hpp"
+
+namespace lumora::geometry {
+namespace {
+
+py::object extras_of(Handle name) {
+  py::dict extras;
+  if (PyDict_SetItem(extras.ptr(), "lumora-name"_n.ptr(), name.ptr()) < 0) rt::throw_current();
+  return extras;
+}
+
+py::object add_geometry_to_scene(Handle scene, Handle geometry, Handle name, Handle transform) {
+  py::object scene_cls = rt::getattr(rt::global("trimesh"_n), "Scene"_n);
+  const int nested = PyObject_IsInstance(geometry.ptr(), scene_cls.ptr());
+  if (nested < 0) rt::throw_current();
+  py::object extras = extras_of(name);
+  if (nested) {
+    // The nested scene's meshes and edges join the scene; its root becomes the object's node.
+    py::object table = rt::getattr(scene, "geometry"_n);
+    rt::call(table, "update"_n, rt::getattr(geometry, "geometry"_n));
+    py::object graph = rt::getattr(scene, "graph"_n);
+    py::object nested_graph = rt::getattr(geometry, "graph"_n);
+    rt::call(graph, "from_edgelist"_n, rt::call(nested_graph, "to_edgelist"_n));
+    py::object node = rt::getattr(nested_graph, "base_frame"_n);
+    rt::call(graph, "update"_n, rt::kw("frame_to"_n, node), rt::kw("matrix"_n, transform),
+             rt::kw("metadata"_n, extras));
+    return node;
+  }
+  py::object node = fresh_name();
+  rt::call(scene, "add_geometry"_n, geometry, rt::kw("node_name"_n, node), rt::kw("geom_name"_n, node),
+           rt::kw("transform"_n, transform), rt::kw("metadata"_n, extras));
+  return node;
+}
+
+// `with file.open_binary() as writer: writer.write(data)`, with the statement's handling of
+// an error (the context manager may suppress it).
+void write_binary(Handle file, Handle data) {
+  py::object context = rt::call(file, "open_binary"_n);
+  py::object exit = rt::getattr(context, "__exit__"_n);
+  py::object writer = rt::call(context, "__enter__"_n);
+  try {
+    rt::call(writer, "write"_n, data);
+  } catch (py::error_already_set& e) {
+    py::object trace = e.trace() ? borrow(e.trace().ptr()) : borrow(Py_None);
+    if (!rt::truth(rt::call(exit, e.type(), e.value(), trace))) throw;
+    return;
+  }
+  rt::call(exit, py::none(), py::none(), py::none());
+}
+
+py::object export_scene(Handle cls, Handle objects) {
+  py::object scene_cls = rt::getattr(rt::global("trimesh"_n), "Scene"_n);
+  py::object scene = rt::call(scene_cls, rt::kw("base_frame"_n, fresh_name()));
+  py::object add = rt::getattr(cls, "add_geometry_to_scene"_n);
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(objects.ptr()); ++i) {
+    Handle object = PyTuple_GET_ITEM(objects.ptr(), i);
+    py::object geometry = rt::call(object, "_to_trimesh"_n);
+    py::object transform = rt::getattr(object, "_transformation"_n);
+    py::object name = rt::getattr(object, "_name"_n);
+    rt::call(add, scene, geometry, rt::kw("transform"_n, transform), rt::kw("name"_n, name));
+  }
+  py::object file = rt::call(rt::global("File"_n));
+  py::object trimesh = rt::global("trimesh"_n);
+  py::object exporter = rt::getattr(rt::getattr(rt::getattr(trimesh, "exchange"_n), "gltf"_n), "export_glb"_n);
+  py::object data = rt::call(exporter, scene);
+  write_binary(file, data);
+  return file;
+}
+
+// Sets an attribute for the rest of the scope; the former value is back afterwards, also
+// when an error leaves the scope (a failure to restore is then dropped for the first error).
+class Setting {
+ public:
+  Setting(py::object obj, rt::Name name, py::handle value)
+      : obj_(std::move(obj)), name_(name), former_(rt::getattr(obj_, name)), uncaught_(std::uncaught_exceptions()) {
+    rt::setattr(obj_, name_, value);
+  }
+  ~Setting() noexcept(false) {
+    if (std::uncaught_exceptions() > uncaught_) {
+      if (PyObject_SetAttr(obj_.ptr(), name_.ptr(), former_.ptr()) < 0) PyErr_Clear();
+      return;
+    }
+    rt::setattr(obj_, name_, former_);
+  }
+  Setting(const Setting&) = delete;
+  Setting& operator=(const Setting&) = delete;
+
+ private:
+  py::object obj_;
+  rt::Name name_;
+  py::object former_;
+  int uncaught_;
+};
+
+}  // namespace
+
+void gltf_bodies(rt::Module& m) {
+  m.body("_GLTF.add_geometry_to_scene", add_geometry_to_scene);
+  // The mesh library's logger is switched off while a scene is built and exported.
+  m.body("_GLTF.to_gltf", [](Handle cls, Handle objects) {
+    const Setting quiet(rt::global("trimesh_logger"_n), "disabled"_n, Py_True);
+    return export_scene(cls, objects);
+  });
+}
+
+}  // namespace lumora::geometry
