@@ -1,0 +1,62 @@
+// MorvaneAnalysis: the analysis job on the "morvane" worker queue.
+#include "external/morvane/morvane.hpp"
+
+#include <optional>
+
+namespace lumora::morvane {
+
+void declare_analysis(rt::Module& m) {
+  m.body("MorvaneAnalysis.__init__", [](Handle self, Handle input_file) {
+    rt::call(rt::getattr(rt::global("Fenwix"_n), "__init__"_n), self, "morvane", rt::kw("version"_n, 1));
+    rt::setattr(self, "input_file"_n, input_file);
+  });
+  m.body("MorvaneAnalysis.execute", [](Handle self, Handle timeout) {
+    // The time-out goes into the job document as a number: only whole seconds are sent.
+    if (!PyLong_Check(timeout.ptr()) || PyBool_Check(timeout.ptr()))
+      rt::raise(PyExc_TypeError, "timeout must be a whole number of seconds, not " + rt::type_name(timeout));
+    return rt::call(rt::getattr(rt::global("Fenwix"_n), "execute"_n), self, timeout);
+  });
+  m.body("MorvaneAnalysis._handle_execution_error", [](Handle, Handle message) {
+    py::object entry = rt::call(rt::global("_dudoziz_exception_map"_n), "get"_n, message,
+                                py::make_tuple("", py::none()));
+    py::tuple pair = py::reinterpret_borrow<py::tuple>(entry);
+    if (!pair[1].is_none()) {
+      PyObject* error = PyObject_CallOneArg(pair[1].ptr(), pair[0].ptr());
+      if (!error) rt::throw_current();
+      PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error)), error);
+      Py_DECREF(error);
+      rt::throw_current();
+    }
+  });
+  m.body("MorvaneAnalysis._write_job_content", [](Handle self, Handle w) {
+    py::object input = rt::getattr(self, "input_file"_n);
+    py::object source;
+    bool own_stream = false;
+    if (py::isinstance(input, rt::global("File"_n))) {
+      source = rt::call(input, "open_binary"_n);
+      own_stream = true;
+    } else if (py::isinstance(input, rt::global("BytesIO"_n))) {
+      source = input;
+    } else {
+      PyErr_SetNone(PyExc_NotImplementedError);
+      rt::throw_current();
+    }
+    // A stream opened here is closed again, unless it is an in-memory stream.
+    const bool close = own_stream && !py::isinstance(source, rt::global("BytesIO"_n));
+    std::optional<rt::Closing> closing;
+    if (close) closing.emplace(source);
+    rt::call(w, "write"_n, "\"body\": \"");
+    rt::call(rt::getattr(rt::global("Fenwix"_n), "_write_file_content_to_file"_n), w, source,
+             rt::kw("base64_encoding"_n, true));
+    rt::call(w, "write"_n, "\"");
+  });
+  m.body("MorvaneAnalysis.get_output_file", [](Handle self, Handle extension, Handle as_file) {
+    py::object result = rt::call(self, "_get_result_content"_n);
+    py::object stream = rt::call(rt::global("_get_dudoziz_file_body"_n), result, extension);
+    if (!stream.is_none() && rt::truth(as_file))
+      return rt::call(rt::global("File"_n), "from_data"_n, rt::call(stream, "getvalue"_n));
+    return stream;
+  });
+}
+
+}  // namespace lumora::morvane
