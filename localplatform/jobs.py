@@ -287,6 +287,9 @@ def _poll(platform, request, queue, job_id):
     status, message = answer, job.worker.message
     if job.content_error is not None:
         status, message = "INVALID_JOB_CONTENT", f"Job content is not valid JSON: {job.content_error}"
+    elif getattr(job.worker, "end", None) is not None:
+        # A program worker (workers/<program>.py) runs the job and gives (status, message).
+        status, message = job.worker.end(job, answer)
     return platform.json_response({
         "status": status,
         "message": message,

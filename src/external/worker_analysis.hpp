@@ -1,0 +1,240 @@
+// Pieces shared by the small worker analyses (generic, zomek, wandro, tevlin, orvast, pindle):
+// reading an input file whole, the failure tables, file-name checks and the output getters.
+// Each module compiles this header; names a body uses (`File`, `BytesIO`, `Fenwix`,
+// `_JobContent`, `_get_file_body`, the exception types) are its own module's globals, looked
+// up at call time so that apps and tests can replace them.
+#pragma once
+
+#include "runtime/rt.hpp"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace lumora::worker {
+
+namespace py = pybind11;
+namespace rt = lumora::rt;
+using rt::Handle;
+
+// ---------------------------------------------------------------------------------
+// Small helpers
+
+inline bool is_instance(Handle value, Handle type) {
+  const int r = PyObject_IsInstance(value.ptr(), type.ptr());
+  if (r < 0) rt::throw_current();
+  return r == 1;
+}
+
+inline bool contains(Handle map, const char* key) {
+  const int found = PySequence_Contains(map.ptr(), py::str(key).ptr());
+  if (found < 0) rt::throw_current();
+  return found == 1;
+}
+
+inline bool is_empty_text(Handle value) {
+  return PyUnicode_Check(value.ptr()) && PyUnicode_GET_LENGTH(value.ptr()) == 0;
+}
+
+inline std::string utf8(Handle text) {
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+  if (!data) rt::throw_current();
+  return std::string(data, static_cast<std::size_t>(size));
+}
+
+[[noreturn]] inline void raise_global(const char* type_name, const std::string& message) {
+  rt::raise(rt::global(rt::Name(type_name)), message);
+}
+
+// `super(<cls>, self).__init__(queue, version=1)`: the Fenwix constructor of an analysis.
+inline void init_fenwix(Handle self, const char* class_name, const char* queue) {
+  py::object base = rt::call(rt::global("super"_n), rt::global(rt::Name(class_name)), self);
+  rt::call(base, "__init__"_n, py::str(queue), rt::kw("version"_n, 1));
+}
+
+// ---------------------------------------------------------------------------------
+// Input files
+
+// binascii.b2a_base64, kept for the process (never released, like the module).
+inline py::handle base64_encoder() {
+  static PyObject* fn =
+      py::object(py::module_::import("binascii").attr("b2a_base64")).release().ptr();
+  return fn;
+}
+
+// The whole content of an input as base64 text: an in-memory byte stream through its whole
+// buffer (its read position is neither used nor moved), anything else through
+// `getvalue_binary()`.
+inline py::object base64_text(Handle input) {
+  py::object encoded;
+  py::handle b2a = base64_encoder();
+  if (is_instance(input, rt::global("BytesIO"_n))) {
+    py::object view = rt::call(input, "getbuffer"_n);
+    try {
+      encoded = b2a(view, py::arg("newline") = false);
+    } catch (...) {
+      rt::call(view, "release"_n);
+      throw;
+    }
+    rt::call(view, "release"_n);
+  } else {
+    encoded = b2a(rt::call(input, "getvalue_binary"_n), py::arg("newline") = false);
+  }
+  return rt::call(encoded, "decode"_n, "utf-8");
+}
+
+inline py::object base64_text_of_bytes(Handle data) {
+  return rt::call(base64_encoder()(data, py::arg("newline") = false), "decode"_n, "utf-8");
+}
+
+// Writes the whole content of `stream` into the text stream `w` as base64, block by block,
+// with the job protocol's own copy (its position is put back afterwards).
+inline void write_base64_content(Handle w, Handle stream) {
+  rt::call(rt::global("Fenwix"_n), "_write_file_content_to_file"_n, w, stream,
+           rt::kw("base64_encoding"_n, true));
+}
+
+// ---------------------------------------------------------------------------------
+// File names inside the worker's working folder
+
+// Refuses a name that could leave the working folder: empty, absolute ("/..." or "\..."), a
+// drive ("C:...", which also covers "C:\..."), or a ".." segment between "/" or "\".
+inline void check_relative_name(Handle name, const char* kind) {
+  if (!PyUnicode_Check(name.ptr()))
+    rt::raise(PyExc_TypeError, std::string(kind == std::string_view("input") ? "Input" : "Output") +
+                                   " file names must be text, not " + Py_TYPE(name.ptr())->tp_name);
+  const std::string text = utf8(name);
+  const std::string prefix = std::string("Invalid ") + kind + " file name " + rt::repr(name) + ": ";
+  if (text.empty()) rt::raise(PyExc_ValueError, prefix + "a file name must not be empty");
+  const bool drive = text.size() >= 2 && text[1] == ':' &&
+                     ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+  if (text[0] == '/' || text[0] == '\\' || drive)
+    rt::raise(PyExc_ValueError, prefix + "a file name must be relative to the working folder");
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find_first_of("/\\", start);
+    const std::string_view segment = std::string_view(text).substr(
+        start, end == std::string::npos ? std::string::npos : end - start);
+    if (segment == "..")
+      rt::raise(PyExc_ValueError, prefix + "a file name must not contain a '..' segment");
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Failure tables
+
+struct ErrorRow {
+  const char* worker_message;
+  const char* user_message;
+  const char* exception;  // a global of the module
+};
+
+// Raises the row's exception when `message` equals its worker message (whole text,
+// case-sensitive); none and any other message return.
+inline void raise_mapped(Handle message, std::initializer_list<ErrorRow> rows) {
+  if (!PyUnicode_Check(message.ptr())) return;
+  const std::string text = utf8(message);
+  for (const ErrorRow& row : rows)
+    if (text == row.worker_message) raise_global(row.exception, row.user_message);
+}
+
+// The same with a map of worker message -> (user message, exception type), such as the
+// D-Udoziz table of the job protocol.
+inline void raise_mapped(Handle message, Handle table) {
+  py::object pair = rt::call(table, "get"_n, message, py::make_tuple("", py::none()));
+  py::object user_message = pair[py::int_(0)];
+  py::object type = pair[py::int_(1)];
+  if (type.is_none()) return;
+  PyErr_SetObject(type.ptr(), user_message.ptr());
+  rt::throw_current();
+}
+
+// ---------------------------------------------------------------------------------
+// Output files
+
+// An output file's base64 body as a byte stream at its start. An empty body is an empty
+// file, not a missing one; other values go to the job protocol's decoder.
+inline py::object decode_body(Handle body) {
+  if (is_empty_text(body)) return rt::call(rt::global("BytesIO"_n));
+  return rt::call(rt::global("_get_file_body"_n), body);
+}
+
+// A new `File` of the stream's bytes when `as_file` is set, else the stream; none stays none.
+inline py::object stream_or_file(py::object stream, bool as_file) {
+  if (stream.is_none() || !as_file) return stream;
+  return rt::call(rt::global("File"_n), "from_data"_n, rt::call(stream, "getvalue"_n));
+}
+
+// The output file of a D-Udoziz worker result chosen by extension: the first "files" entry
+// whose "extension" equals it (none, with the reason logged, when no entry does), or the
+// single "body" when the result lists no files; none when it holds neither.
+inline py::object dudoziz_output(Handle result, Handle extension) {
+  if (contains(result, "files")) {
+    py::object files = result[py::str("files")];
+    for (py::handle entry : files) {
+      const int same = PyObject_RichCompareBool(py::object(entry[py::str("extension")]).ptr(),
+                                                extension.ptr(), Py_EQ);
+      if (same < 0) rt::throw_current();
+      if (same) return decode_body(py::object(entry[py::str("body")]));
+    }
+    rt::call(rt::logger("lumora.external.fenwix"), "error"_n,
+             "No file with extension '" + rt::str(extension) + "' returned by analysis");
+    return py::none();
+  }
+  if (contains(result, "body")) return decode_body(py::object(result[py::str("body")]));
+  return py::none();
+}
+
+// ---------------------------------------------------------------------------------
+// Analyses of one input file (`input_file`: a BytesIO or a File)
+
+inline std::string member(const char* class_name, const char* name) {
+  return std::string(class_name) + "." + name;
+}
+
+// `_generate_job_content`: the input's whole content as the one member "body".
+inline py::object single_body_job_content(Handle self) {
+  return rt::call(rt::global("_JobContent"_n),
+                  rt::kw("body"_n, base64_text(rt::getattr(self, "input_file"_n))));
+}
+
+// `_write_job_content` of a streamed queue: the member "body", the input read block by block.
+inline void write_single_body(Handle self, Handle w) {
+  rt::Closing stream(rt::call(rt::getattr(self, "input_file"_n), "open_binary"_n));
+  rt::call(w, "write"_n, py::str("\"body\": \""));
+  write_base64_content(w, stream.get());
+  rt::call(w, "write"_n, py::str("\""));
+}
+
+// The constructor that stores `input_file` after the Fenwix constructor.
+inline void declare_input_file_init(rt::Module& m, const char* class_name, const char* queue) {
+  m.body(member(class_name, "__init__").c_str(),
+         [class_name, queue](Handle self, Handle input_file) {
+           init_fenwix(self, class_name, queue);
+           rt::setattr(self, "input_file"_n, input_file);
+         });
+}
+
+inline void declare_dudoziz_error(rt::Module& m, const char* class_name) {
+  m.body(member(class_name, "_handle_execution_error").c_str(), [](Handle, Handle message) {
+    raise_mapped(message, rt::global("_dudoziz_exception_map"_n));
+  });
+}
+
+// A D-Udoziz program whose job is sent in memory and whose output files are chosen by
+// extension (`get_output_file(extension, *, as_file)`).
+inline void declare_dudoziz_analysis(rt::Module& m, const char* class_name, const char* queue) {
+  declare_input_file_init(m, class_name, queue);
+  m.body(member(class_name, "_generate_job_content").c_str(), single_body_job_content);
+  declare_dudoziz_error(m, class_name);
+  m.body(member(class_name, "get_output_file").c_str(),
+         [](Handle self, Handle extension, bool as_file) {
+           return stream_or_file(dudoziz_output(rt::call(self, "_get_result_content"_n), extension),
+                                 as_file);
+         });
+}
+
+}  // namespace lumora::worker
