@@ -46,6 +46,55 @@ py::dict merged(Handle first, Handle second) {
   return out;
 }
 
+// What a request was, for messages about its answer: "POST <address>".
+std::string request_text(const char* method, const std::string& url) {
+  return std::string(method) + " " + url;
+}
+
+// The JSON map of a platform answer; a body that is not JSON, or JSON that is not a map,
+// is refused naming the request and its status instead of surfacing as a parser's error.
+py::dict answer_map(Handle response, const char* method, const std::string& url) {
+  const std::string what = request_text(method, url) + " answered " +
+                           std::to_string(status_of(response));
+  py::object parsed;
+  try {
+    parsed = rt::call(response, "json"_n);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError)) throw;
+    rt::raise(PyExc_ValueError, "The platform's answer is not JSON: " + what);
+  }
+  if (!PyDict_Check(parsed.ptr())) {
+    rt::raise(PyExc_ValueError, "The platform's answer is not a map: " + what + " with " +
+                                    rt::type_name(parsed));
+  }
+  return py::reinterpret_steal<py::dict>(parsed.release());
+}
+
+// answer[key], refused naming the request when the platform left it out.
+py::object answer_item(const py::dict& answer, const char* key, const char* method,
+                       const std::string& url) {
+  PyObject* v = PyDict_GetItemString(answer.ptr(), key);
+  if (!v) {
+    rt::raise(PyExc_ValueError, "The platform's answer to " + request_text(method, url) +
+                                    " has no \"" + key + "\"");
+  }
+  return py::reinterpret_borrow<py::object>(v);
+}
+
+// The job id as it goes into the start and poll addresses: an integer's decimal digits or a
+// text of ASCII digits; anything else could change which address the job token is sent to.
+std::string job_id_text(Handle id, const std::string& url) {
+  if (PyLong_CheckExact(id.ptr())) return rt::str(id);
+  if (PyUnicode_CheckExact(id.ptr())) {
+    const std::string text = id.cast<std::string>();
+    bool digits = !text.empty();
+    for (char c : text) digits = digits && c >= '0' && c <= '9';
+    if (digits) return text;
+  }
+  rt::raise(PyExc_ValueError, "The platform's answer to " + request_text("POST", url) +
+                                  " has a job id that is not a number: " + rt::repr(id));
+}
+
 [[noreturn]] void raise_execution_error(const std::string& message) {
   rt::raise(rt::global("ExecutionError"_n), message);
 }
@@ -108,21 +157,27 @@ void execute(Handle self, Handle timeout) {
 
   py::object session = rt::getattr(context, "session"_n);
   const std::string api = rt::str(rt::call(rt::global("_get_api_endpoint"_n)));
+  const std::string create_url = api + "jobs/" + q + "/";
   py::object created =
-      rt::call(session, "post"_n, api + "jobs/" + q + "/", rt::kw("json"_n, py::dict()),
+      rt::call(session, "post"_n, create_url, rt::kw("json"_n, py::dict()),
                rt::kw("headers"_n, headers), rt::kw("timeout"_n, kRequestTimeout));
-  if (status_of(created) != 200) {
-    if (status_of(created) == 404) {
+  const long create_status = status_of(created);
+  if (create_status != 200) {
+    if (create_status == 404) {
+      py::dict refusal = answer_map(created, "POST", create_url);
       PyErr_SetObject(PyExc_ConnectionError,
-                      py::object(rt::call(created, "json"_n)["detail"]).ptr());
+                      answer_item(refusal, "detail", "POST", create_url).ptr());
       rt::throw_current();
     }
-    rt::raise(PyExc_ConnectionError, "External program is not accessible");
+    rt::raise(PyExc_ConnectionError, "External program is not accessible (" +
+                                         request_text("POST", create_url) + " answered " +
+                                         std::to_string(create_status) + ")");
   }
-  py::object result = rt::call(created, "json"_n);
-  py::object upload_url = result["upload_url"];
-  py::object upload_fields = result["upload_data"];
-  py::object job_id = result["id"];
+  py::dict result = answer_map(created, "POST", create_url);
+  py::object upload_url = answer_item(result, "upload_url", "POST", create_url);
+  py::object upload_fields = answer_item(result, "upload_data", "POST", create_url);
+  const std::string job_id =
+      job_id_text(answer_item(result, "id", "POST", create_url), create_url);
 
   py::object uploaded;
   if (streamed) {
@@ -143,7 +198,7 @@ void execute(Handle self, Handle timeout) {
   if (status_of(uploaded) != 204)
     rt::raise(PyExc_ValueError, "Sending job to external program has failed.");
 
-  const std::string job = api + "jobs/" + q + "/" + rt::str(job_id);
+  const std::string job = api + "jobs/" + q + "/" + job_id;
   py::object started = rt::call(session, "post"_n, job + "/start/", rt::kw("headers"_n, headers),
                                 rt::kw("timeout"_n, kRequestTimeout));
   // A refused start would otherwise only show as a time-out much later.
@@ -166,19 +221,27 @@ void execute(Handle self, Handle timeout) {
                                  rt::kw("timeout"_n, kRequestTimeout));
     const long status = status_of(polled);
     if (status == 200) {
-      py::object answer = rt::call(polled, "json"_n);
-      py::object response_status = answer["status"];
-      py::object response_message = answer["message"];
-      py::object result_url = answer["result_url"];
+      py::dict answer = answer_map(polled, "GET", job);
+      py::object response_status = answer_item(answer, "status", "GET", job);
+      py::object response_message = answer_item(answer, "message", "GET", job);
       if (!equals(response_status, "SUCCESS")) {
         rt::call(self, "_handle_generic_error"_n, response_message, response_status);
         rt::call(self, "_handle_execution_error"_n, response_message);
         raise_execution_error("Something went wrong during the execution.");
       }
+      // Only a finished job's answer must name its result.
+      py::object result_url = answer_item(answer, "result_url", "GET", job);
       if (streamed_result(queue)) {
         result_content = rt::call(rt::global("_StreamedDict"_n), "from_url"_n, result_url);
       } else {
-        result_content = rt::call(rt::global("json"_n), "loads"_n, download_result(result_url));
+        py::object text = download_result(result_url);
+        try {
+          result_content = rt::call(rt::global("json"_n), "loads"_n, text);
+        } catch (py::error_already_set& e) {
+          if (!e.matches(PyExc_ValueError)) throw;
+          rt::raise(PyExc_ValueError,
+                    "The result document of " + request_text("GET", job) + " is not JSON");
+        }
       }
       finished = true;
       break;
@@ -191,7 +254,8 @@ void execute(Handle self, Handle timeout) {
       rt::call(clock, "sleep"_n, wait_time);
       continue;
     }
-    rt::raise(PyExc_ValueError, "Unexpected error");
+    rt::raise(PyExc_ValueError, "Unexpected error (" + request_text("GET", job) + " answered " +
+                                    std::to_string(status) + ")");
   }
   if (!finished) {
     rt::raise(PyExc_TimeoutError,

@@ -110,11 +110,12 @@ def test_timeout(platform, probe_class, clock, timeout, sleeps):
 
 
 @pytest.mark.parametrize("fault, error, message", [
-    (("POST", "jobs/tavrel/", 500), ConnectionError, "External program is not accessible"),
+    (("POST", "jobs/tavrel/", 500), ConnectionError,
+     "External program is not accessible (POST {api}jobs/tavrel/ answered 500)"),
     (("POST", "/workers/upload/*", 500), ValueError, "Sending job to external program has failed."),
     (("POST", "/workers/upload/*", 200), ValueError, "Sending job to external program has failed."),
     (("POST", "jobs/tavrel/1/start/", 500), ValueError, "Starting job on external program has failed."),
-    (("GET", "jobs/tavrel/1", 500), ValueError, "Unexpected error"),
+    (("GET", "jobs/tavrel/1", 500), ValueError, "Unexpected error (GET {api}jobs/tavrel/1 answered 500)"),
     (("GET", "/workers/results/*", 404), ValueError, "Result can not be obtained"),
 ])
 def test_platform_faults(platform, probe_class, fault, error, message):
@@ -125,7 +126,7 @@ def test_platform_faults(platform, probe_class, fault, error, message):
     probe._result_content = {"previous": True}
     with pytest.raises(error) as raised:
         probe.execute()
-    assert str(raised.value) == message
+    assert str(raised.value) == message.format(api=platform.url)
     assert probe._result_content == {"previous": True}
     # Nothing is retried after the failing request.
     assert (job_requests(platform)[-1][:2]) == (method, platform.log[-1].path)
@@ -295,3 +296,47 @@ def test_invalid_uploaded_document_is_reported_by_the_worker(platform):
     assert answer["status"] == "INVALID_JOB_CONTENT"
     assert requests.get(answer["result_url"], headers=auth).status_code == 400
     assert json.loads(requests.get(answer["result_url"]).content) == {}
+
+
+@pytest.mark.parametrize("fault, message", [
+    (("POST", "jobs/tavrel/", 200, "not json"),
+     "The platform's answer is not JSON: POST {api}jobs/tavrel/ answered 200"),
+    (("POST", "jobs/tavrel/", 200, [1, 2]),
+     "The platform's answer is not a map: POST {api}jobs/tavrel/ answered 200 with list"),
+    (("POST", "jobs/tavrel/", 404, "<html>"),
+     "The platform's answer is not JSON: POST {api}jobs/tavrel/ answered 404"),
+    (("POST", "jobs/tavrel/", 200, {"upload_url": "x", "upload_data": {}}),
+     "The platform's answer to POST {api}jobs/tavrel/ has no \"id\""),
+    (("GET", "jobs/tavrel/1", 200, "{"),
+     "The platform's answer is not JSON: GET {api}jobs/tavrel/1 answered 200"),
+    (("GET", "jobs/tavrel/1", 200, {"status": "SUCCESS", "message": ""}),
+     "The platform's answer to GET {api}jobs/tavrel/1 has no \"result_url\""),
+    (("GET", "/workers/results/*", 200, "{broken"),
+     "The result document of GET {api}jobs/tavrel/1 is not JSON"),
+])
+def test_malformed_platform_answers_name_the_request(platform, probe_class, fault, message):
+    platform.workers.script("tavrel", result={"new": True})
+    method, path, status, body = fault
+    platform.inject(method, path, status=status, body=body, times=1)
+    probe = probe_class()
+    with pytest.raises(ValueError) as raised:
+        probe.execute()
+    assert str(raised.value) == message.format(api=platform.url)
+    assert probe._result_content is None
+
+
+@pytest.mark.parametrize("job_id", ["7/../../../../users/current", "", True, 1.5, None, "12a"])
+def test_job_id_must_be_a_number_before_it_enters_an_address(platform, probe_class, job_id):
+    platform.inject("POST", "jobs/tavrel/", status=200,
+                    body={"upload_url": platform.base_url + "nowhere/", "upload_data": {}, "id": job_id})
+    with pytest.raises(ValueError, match="has a job id that is not a number"):
+        probe_class().execute()
+    # Nothing else was sent once the id was refused.
+    assert [r.path for r in platform.log] == ["/api/jobs/tavrel/"]
+
+
+def test_failed_job_without_result_address_reports_the_failure(platform, probe_class):
+    platform.workers.script("tavrel", status="FAILED")
+    platform.inject("GET", "jobs/tavrel/1", status=200, body={"status": "FAILED", "message": "boom"})
+    with pytest.raises(ExecutionError, match="Something went wrong during the execution."):
+        probe_class().execute()
