@@ -62,6 +62,9 @@ def main():
     platform.start()
     try:
         show_entities(platform.url, platform.token)
+        from show_generic import main as show_generic
+
+        show_generic(platform)
     finally:
         platform.stop()
     return 0
