@@ -1,0 +1,22 @@
+// Packed geometry buffers of Dynamo: little-endian 32-bit floats and RGBA colours.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lumora::dynamo {
+
+inline constexpr std::size_t kPackedValueBytes = 4;
+
+// Whole (x, y, z) vertices in `bytes` bytes of packed floats; one or two floats left over
+// form no vertex. `bytes` must be a multiple of kPackedValueBytes.
+std::size_t packed_vertex_count(std::size_t bytes);
+
+// Reads `count` vertices (3 * count little-endian floats) from `in` into `out` as doubles.
+void unpack_vertices(const unsigned char* in, std::size_t count, double* out);
+
+// Reads `count` colours (little-endian unsigned 32-bit values, red in bits 0-7, green 8-15,
+// blue 16-23, alpha 24-31) from `in` into `out` as red, green, blue, alpha bytes.
+void unpack_colors(const unsigned char* in, std::size_t count, std::uint8_t* out);
+
+}  // namespace lumora::dynamo

@@ -1,0 +1,156 @@
+#include "external/dynamo/algo/result_xml.hpp"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace lumora::dynamo {
+
+namespace {
+
+// Expat reports namespaced names as "uri" + separator + "local"; such a name never equals
+// a plain tag.
+constexpr XML_Char kNamespaceSeparator = '}';
+
+struct NodeRecord {
+  bool has_guid = false;
+  std::string guid;  // without dashes
+  bool has_output = false;
+  std::optional<std::string> value;
+};
+
+struct Frame {
+  int node = -1;  // index into the open node records, or -1
+};
+
+std::string without_dashes(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p)
+    if (*p != '-') out.push_back(*p);
+  return out;
+}
+
+const char* attribute(const XML_Char** atts, const char* name) {
+  for (const XML_Char** a = atts; *a; a += 2)
+    if (std::strcmp(a[0], name) == 0) return a[1];
+  return nullptr;
+}
+
+}  // namespace
+
+struct NodeResultSearch::Impl {
+  XML_Parser parser = nullptr;
+  std::optional<std::string> id;
+  std::vector<Frame> frames;
+  std::vector<NodeRecord> nodes;
+  SearchState state;
+
+  void stop(SearchError error) {
+    state.error = error;
+    state.line = XML_GetCurrentLineNumber(parser);
+    state.column = XML_GetCurrentColumnNumber(parser);
+    state.done = true;
+    XML_StopParser(parser, XML_FALSE);
+  }
+
+  void start(const XML_Char* name, const XML_Char** atts) {
+    Frame frame;
+    if (!frames.empty() && frames.back().node >= 0 && std::strcmp(name, "output0") == 0) {
+      NodeRecord& parent = nodes[frames.back().node];
+      if (!parent.has_output) {
+        parent.has_output = true;
+        if (const char* v = attribute(atts, "value")) parent.value = v;
+      }
+    }
+    if (std::strcmp(name, "Node") == 0) {
+      NodeRecord record;
+      if (const char* guid = attribute(atts, "guid")) {
+        record.has_guid = true;
+        record.guid = without_dashes(guid);
+      }
+      frame.node = static_cast<int>(nodes.size());
+      nodes.push_back(std::move(record));
+    }
+    frames.push_back(frame);
+  }
+
+  void end() {
+    const Frame frame = frames.back();
+    frames.pop_back();
+    if (frame.node < 0) return;
+    NodeRecord record = std::move(nodes.back());
+    nodes.pop_back();
+    if (!record.has_guid) return stop(SearchError::NoGuid);
+    if (!id || record.guid != *id) return;
+    state.matched = true;
+    if (!record.has_output) return stop(SearchError::NoOutput);
+    state.value = std::move(record.value);
+    state.done = true;
+    XML_StopParser(parser, XML_FALSE);
+  }
+
+  static void on_start(void* self, const XML_Char* name, const XML_Char** atts) {
+    static_cast<Impl*>(self)->start(name, atts);
+  }
+  static void on_end(void* self, const XML_Char*) { static_cast<Impl*>(self)->end(); }
+  static void on_doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static_cast<Impl*>(self)->stop(SearchError::Doctype);
+  }
+  static void on_entity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                        const XML_Char*, const XML_Char*, const XML_Char*) {
+    static_cast<Impl*>(self)->stop(SearchError::Doctype);
+  }
+};
+
+NodeResultSearch::NodeResultSearch(std::optional<std::string> id) : impl_(new Impl) {
+  impl_->id = std::move(id);
+  impl_->parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+  if (!impl_->parser) throw std::bad_alloc();
+  XML_SetUserData(impl_->parser, impl_.get());
+  XML_SetElementHandler(impl_->parser, Impl::on_start, Impl::on_end);
+  XML_SetStartDoctypeDeclHandler(impl_->parser, Impl::on_doctype);
+  XML_SetEntityDeclHandler(impl_->parser, Impl::on_entity);
+  // External entities and parameter entities are never loaded.
+  XML_SetParamEntityParsing(impl_->parser, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+NodeResultSearch::~NodeResultSearch() {
+  if (impl_ && impl_->parser) XML_ParserFree(impl_->parser);
+}
+
+const SearchState& NodeResultSearch::state() const {
+  return impl_->state;
+}
+
+const SearchState& NodeResultSearch::feed(const char* data, std::size_t size, bool last) {
+  Impl& s = *impl_;
+  if (s.state.done) return s.state;
+  do {
+    // Expat takes int lengths; larger pieces go in parts.
+    const std::size_t part = std::min<std::size_t>(size, std::numeric_limits<int>::max() / 2);
+    const bool final_part = last && part == size;
+    const XML_Status status =
+        XML_Parse(s.parser, data, static_cast<int>(part), final_part ? XML_TRUE : XML_FALSE);
+    if (s.state.done) return s.state;  // stopped by a handler
+    if (status == XML_STATUS_ERROR) {
+      const XML_Error code = XML_GetErrorCode(s.parser);
+      s.state.error = SearchError::Syntax;
+      s.state.code = static_cast<int>(code);
+      s.state.message = XML_ErrorString(code);
+      s.state.line = XML_GetErrorLineNumber(s.parser);
+      s.state.column = XML_GetErrorColumnNumber(s.parser);
+      s.state.done = true;
+      return s.state;
+    }
+    data += part;
+    size -= part;
+  } while (size > 0);
+  if (last) s.state.done = true;  // the whole document without a match
+  return s.state;
+}
+
+}  // namespace lumora::dynamo

@@ -1,0 +1,2 @@
+# The result reader streams XML through expat.
+list(APPEND LUMORA_MODULE_LIBS EXPAT::EXPAT)

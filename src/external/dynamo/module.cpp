@@ -1,0 +1,22 @@
+// lumora.external.dynamo: Dynamo input scripts, output results and geometry as GLB.
+#include "external/dynamo/dynamo.hpp"
+
+namespace lumora::dynamo {
+
+void expected(const char* type, py::handle value) {
+  rt::raise(PyExc_TypeError, std::string("Expected ") + type + ", got " + rt::type_name(value));
+}
+
+namespace {
+
+void load(rt::Module& m) {
+  m.set_policy(rt::Policy{.str_args = true, .dict_args = true});
+  declare_dynamo_file(m);
+  declare_result(m);
+  declare_geometry(m);
+}
+
+}  // namespace
+}  // namespace lumora::dynamo
+
+LUMORA_MODULE(dynamo, "lumora.external.dynamo", lumora::dynamo::load)

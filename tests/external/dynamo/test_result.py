@@ -1,0 +1,142 @@
+"""get_dynamo_result: the first output of one node, read as a stream."""
+import io
+import xml.etree.ElementTree as ET
+
+import pytest
+
+from lumora.external.dynamo import get_dynamo_result
+
+RESULT = b"""<?xml version="1.0" encoding="utf-8"?>
+<Results>
+  <Header><Node guid="0000"><output0 value="header"/></Node></Header>
+  <Nodes>
+    <Node guid="aa-bb-cc"><output0 value="12.5"/><output0 value="second"/></Node>
+    <Group><Deeper><Node guid="dd-ee"><output0 value="deep &amp; nested"/></Node></Deeper></Group>
+    <Node guid="ff"><wrap><output0 value="too deep"/></wrap><output0 value="direct"/></Node>
+    <Node guid="gg"><output0 value="first gg"/></Node>
+    <Node guid="gg"><output0 value="second gg"/></Node>
+    <Node guid="hh"><output0/></Node>
+    <Node guid="ii"><output1 value="x"/></Node>
+  </Nodes>
+</Results>
+"""
+
+
+@pytest.mark.parametrize("id_, value", [
+    ("aabbcc", "12.5"),            # dashes of the file's ids are removed; the value stays text
+    ("ddee", "deep & nested"),     # nested at any depth, entities resolved
+    ("ff", "direct"),              # only direct children count
+    ("gg", "first gg"),            # the first of two nodes with one id
+    ("0000", "header"),
+])
+def test_found(id_, value):
+    assert get_dynamo_result(io.BytesIO(RESULT), id_) == value
+
+
+@pytest.mark.parametrize("id_", ["aa-bb-cc", "AABBCC", "unknown", None, "hh"])
+def test_not_found(id_):
+    with pytest.raises(ValueError, match=f"^Could not find output Node with id '{id_}'$"):
+        get_dynamo_result(io.BytesIO(RESULT), id_)
+
+
+def test_match_without_output0_is_attribute_error():
+    with pytest.raises(AttributeError, match="output0"):
+        get_dynamo_result(io.BytesIO(RESULT), "ii")
+
+
+def test_childless_node_that_ends_first_is_examined():
+    document = b'<Node guid="a-1"><output0 value="v"/></Node>'
+    assert get_dynamo_result(io.BytesIO(document), "a1") == "v"
+    with pytest.raises(AttributeError, match="output0"):
+        get_dynamo_result(io.BytesIO(b'<Root><Node guid="x"/><Node guid="y"/></Root>'), "x")
+
+
+def test_node_without_guid_before_the_match_is_attribute_error():
+    document = b'<R><Node><output0 value="1"/></Node><Node guid="b"><output0 value="2"/></Node></R>'
+    with pytest.raises(AttributeError, match="guid"):
+        get_dynamo_result(io.BytesIO(document), "b")
+
+
+@pytest.mark.parametrize("document", [
+    b'<R xmlns="urn:x"><Node guid="a"><output0 value="1"/></Node></R>',
+    b'<R xmlns:d="urn:x"><d:Node guid="a"><output0 value="1"/></d:Node></R>',
+    b'<R><node guid="a"><output0 value="1"/></node></R>',
+    b'<R><Node d:guid="a" xmlns:d="urn:x"><output0 value="1"/></Node></R>',
+])
+def test_tags_and_attributes_compare_exactly(document):
+    # A namespaced or differently cased name is not the node it resembles.
+    try:
+        result = get_dynamo_result(io.BytesIO(document), "a")
+    except (ValueError, AttributeError):
+        return
+    pytest.fail(f"found {result!r}")
+
+
+def test_stream_position_restored_after_success_and_failure():
+    stream = io.BytesIO(RESULT)
+    stream.seek(17)
+    assert get_dynamo_result(stream, "ddee") == "deep & nested"
+    assert stream.tell() == 17
+    with pytest.raises(ValueError):
+        get_dynamo_result(stream, "nothing")
+    assert stream.tell() == 17
+
+
+def test_defect_behind_the_match_is_not_noticed():
+    document = b'<R><Node guid="a"><output0 value="ok"/></Node><broken'
+    assert get_dynamo_result(io.BytesIO(document), "a") == "ok"
+
+
+@pytest.mark.parametrize("document", [b"", b"<R><Node guid='a'></R>", b"not xml"])
+def test_parse_errors(document):
+    with pytest.raises(ET.ParseError) as caught:
+        get_dynamo_result(io.BytesIO(document), "a")
+    stream = io.BytesIO(document)
+    with pytest.raises(ET.ParseError) as expected:
+        for _ in ET.iterparse(stream):
+            pass
+    assert str(caught.value) == str(expected.value)
+    assert caught.value.position == expected.value.position
+    assert caught.value.code == expected.value.code
+
+
+@pytest.mark.parametrize("document", [
+    b'<!DOCTYPE R [<!ENTITY e "boom">]><R><Node guid="a"><output0 value="&e;"/></Node></R>',
+    b'<!DOCTYPE R SYSTEM "file:///etc/passwd"><R><Node guid="a"><output0 value="1"/></Node></R>',
+    b'<!DOCTYPE R [<!ENTITY x SYSTEM "file:///etc/hostname">]><R>&x;</R>',
+])
+def test_document_type_declarations_are_refused(document):
+    with pytest.raises(ET.ParseError, match="document type declarations are not allowed"):
+        get_dynamo_result(io.BytesIO(document), "a")
+
+
+def test_large_document_read_in_blocks_from_a_file(tmp_path):
+    path = tmp_path / "output.xml"
+    with open(path, "wb") as out:
+        out.write(b"<Results>")
+        for i in range(40000):
+            out.write(b'<Node guid="n-%d"><output0 value="%d"/></Node>' % (i, i * 2))
+        out.write(b"</Results>")
+    with open(path, "rb") as stream:
+        assert get_dynamo_result(stream, "n39999") == "79998"
+        assert stream.tell() == 0
+
+
+def test_utf16_document():
+    document = '<?xml version="1.0" encoding="utf-16"?><R><Node guid="\u00e9-1"><output0 value="\u20ac"/></Node></R>'
+    assert get_dynamo_result(io.BytesIO(document.encode("utf-16")), "\u00e91") == "\u20ac"
+
+
+@pytest.mark.parametrize("id_", [1, b"a", ["a"]])
+def test_id_type_is_checked_before_the_stream_is_touched(id_):
+    class Untouchable:
+        def __getattr__(self, name):
+            raise AssertionError(f"stream.{name} used")
+
+    with pytest.raises(TypeError, match="Argument 'id_' has incorrect type"):
+        get_dynamo_result(Untouchable(), id_)
+
+
+def test_text_stream_is_refused():
+    with pytest.raises(TypeError):
+        get_dynamo_result(io.StringIO("<R/>"), "a")
