@@ -1,0 +1,41 @@
+// lumora.external.spreadsheet: spreadsheet cells, calculation and template filling.
+#include "external/spreadsheet/spreadsheet.hpp"
+
+namespace lumora::spreadsheet {
+
+py::object upload_whole(py::handle api, py::handle stream) {
+  office::FromStart from_start(stream);
+  py::object url = rt::call(api, "_upload_temporary_file"_n, stream);
+  from_start.restore();
+  return url;
+}
+
+Location new_location(py::handle api) {
+  py::object answer = rt::call(api, "_generate_temporary_file_urls"_n);
+  py::tuple triple = py::reinterpret_steal<py::tuple>(PySequence_Tuple(answer.ptr()));
+  if (!triple) rt::throw_current();
+  if (triple.size() != 3)
+    rt::raise(PyExc_ValueError,
+              "expected 3 values to unpack (got " + std::to_string(triple.size()) + ")");
+  return Location{triple[0], triple[1], triple[2]};
+}
+
+bool contains(py::handle container, py::handle value) {
+  const int r = PySequence_Contains(container.ptr(), value.ptr());
+  if (r < 0) rt::throw_current();
+  return r == 1;
+}
+
+namespace {
+
+void load(rt::Module& m) {
+  m.set_policy(rt::Policy{.str_args = true, .dict_args = true});
+  declare_cells(m);
+  declare_calculation(m);
+  declare_template(m);
+}
+
+}  // namespace
+}  // namespace lumora::spreadsheet
+
+LUMORA_MODULE(spreadsheet, "lumora.external.spreadsheet", lumora::spreadsheet::load)

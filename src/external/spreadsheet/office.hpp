@@ -1,0 +1,98 @@
+// Helpers shared by the office document modules (spreadsheet, excel, word).
+#pragma once
+
+#include "runtime/rt.hpp"
+
+#include <exception>
+#include <string>
+
+namespace lumora::office {
+
+namespace rt = lumora::rt;
+namespace py = pybind11;
+
+// The argument type error of a parameter declared as `expected` (e.g. "bytes").
+[[noreturn]] inline void argument_type_error(const char* name, const char* expected,
+                                             py::handle value) {
+  rt::raise(PyExc_TypeError, std::string("Argument '") + name + "' has incorrect type (expected " +
+                                 expected + ", got " + rt::type_name(value) + ")");
+}
+
+// Exactly bytes or None.
+inline void check_bytes(const char* name, py::handle value) {
+  if (!value.is_none() && !PyBytes_CheckExact(value.ptr()))
+    argument_type_error(name, "bytes", value);
+}
+
+// `container[key]` with Python's own errors.
+inline py::object item(py::handle container, py::handle key) {
+  PyObject* v = PyObject_GetItem(container.ptr(), key.ptr());
+  if (!v) rt::throw_current();
+  return py::reinterpret_steal<py::object>(v);
+}
+inline py::object item(py::handle container, const char* key) {
+  return item(container, py::str(key));
+}
+
+inline bool equal(py::handle a, py::handle b) {
+  const int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
+  if (r < 0) rt::throw_current();
+  return r == 1;
+}
+
+// The text a map key becomes in JSON (None "null", True "true", 1 "1", ...), so that keys
+// that would meet as one JSON key are seen as equal; a key JSON cannot write stays as it is.
+inline py::object json_key(py::handle key) {
+  if (PyUnicode_CheckExact(key.ptr())) return py::reinterpret_borrow<py::object>(key);
+  py::module_ json = py::module_::import("json");
+  py::dict one;
+  one[key] = py::none();
+  try {
+    py::dict loaded = json.attr("loads")(json.attr("dumps")(one));
+    for (auto entry : loaded) return py::reinterpret_borrow<py::object>(entry.first);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_TypeError)) throw;
+  }
+  return py::reinterpret_borrow<py::object>(key);
+}
+
+// Puts a stream at its start for the lifetime of the object and back where the caller left
+// it afterwards, also when the work in between fails (a failing seek then yields to the
+// first error).
+class FromStart {
+ public:
+  explicit FromStart(py::handle stream)
+      : stream_(py::reinterpret_borrow<py::object>(stream)),
+        position_(rt::call(stream, "tell"_n)),
+        uncaught_(std::uncaught_exceptions()) {
+    rt::call(stream_, "seek"_n, 0);
+  }
+  ~FromStart() noexcept(false) {
+    if (!stream_) return;
+    if (std::uncaught_exceptions() > uncaught_) {
+      PyObject* r = PyObject_CallMethod(stream_.ptr(), "seek", "O", position_.ptr());
+      if (r)
+        Py_DECREF(r);
+      else
+        PyErr_Clear();
+      return;
+    }
+    restore();
+  }
+  // Seeks back now (errors propagate).
+  void restore() {
+    if (!stream_) return;
+    py::object stream = std::move(stream_);
+    stream_ = py::object();
+    rt::call(stream, "seek"_n, position_);
+  }
+  FromStart(const FromStart&) = delete;
+  FromStart& operator=(const FromStart&) = delete;
+
+ private:
+  py::object stream_;
+  py::object position_;
+  int uncaught_;
+};
+
+}  // namespace lumora::office
