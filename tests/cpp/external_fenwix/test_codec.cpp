@@ -99,12 +99,20 @@ TEST_P(Base64Splits, DecodeLikeTheWholeText) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, Base64Splits, ::testing::Values(1, 3, 4, 7, 65536, 1 << 20));
 
+TEST(Base64, PaddingCompletesTheGroupInAnySplit) {
+  for (std::size_t step : {1u, 2u, 7u}) {
+    EXPECT_EQ(decode_split("QUJDRA==", step), "ABCD");
+    EXPECT_EQ(decode_split("QUJDRA=\n=", step), "ABCD");
+    EXPECT_EQ(decode_split("QUJDRUY=", step), "ABCEF");
+  }
+}
+
 TEST(Base64, CharactersOutsideTheAlphabetAreSkipped) {
   EXPECT_EQ(decode_split("aGVs\nbG8g\r\nd29y bGQ=", 5), "hello world");
 }
 
 TEST(Base64, LeftoverCharactersAreAnError) {
-  for (const char* text : {"QUJD" "Q", "QUJD" "QQ", "QUJD" "QUI"}) {
+  for (const char* text : {"QUJD" "Q", "QUJD" "QQ", "QUJD" "QUI", "QUJD" "RA=", "QUJD" "RA=QUJD"}) {
     EXPECT_EQ(error_kind([&] { decode_split(text, 4); }), ErrorKind::Base64) << text;
   }
 }

@@ -231,6 +231,8 @@ def test_missing_or_null_value_logs_and_gives_none(caplog, value):
 
 @pytest.mark.parametrize("value, options, message", [
     ("QUJDR", {}, "Value of key v could not be decoded with base64: Value could not be decoded with base64 properly"),
+    ("QUJDRA=", {}, "Value of key v could not be decoded with base64: Value could not be decoded with base64 properly"),
+    ("QUJDRA=QUJD", {}, "Value of key v could not be decoded with base64: Value could not be decoded with base64 properly"),
     (12, {}, "Value of key v could not be decoded with base64: the value is not a string"),
     (base64.b64encode(gzip.compress(b"x" * 5000)[:-9]).decode(), {"decompress": True},
      "Value of key v could not be decompressed: the gzip stream is truncated"),

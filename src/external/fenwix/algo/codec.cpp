@@ -34,7 +34,7 @@ void Base64Decoder::feed(const char* data, std::size_t n, std::string& out) {
   std::size_t i = 0;
   while (i < n) {
     // Whole groups of four alphabet characters: the common case.
-    if (count_ == 0) {
+    if (count_ == 0 && !need_pad_) {
       while (i + 4 <= n) {
         const int a = kTable[p[i]], b = kTable[p[i + 1]], c = kTable[p[i + 2]], d = kTable[p[i + 3]];
         if ((a | b | c | d) < 0) break;
@@ -48,6 +48,11 @@ void Base64Decoder::feed(const char* data, std::size_t n, std::string& out) {
       if (i >= n) break;
     }
     const int v = kTable[p[i++]];
+    if (need_pad_ && v != kSkip) {
+      if (v != kPad) fail();
+      need_pad_ = false;
+      continue;
+    }
     if (v >= 0) {
       acc_ = (acc_ << 6) | static_cast<std::uint32_t>(v);
       if (++count_ == 4) {
@@ -61,6 +66,7 @@ void Base64Decoder::feed(const char* data, std::size_t n, std::string& out) {
     } else if (v == kPad) {
       if (count_ == 2) {
         *w++ = static_cast<unsigned char>(acc_ >> 4);
+        need_pad_ = true;
       } else if (count_ == 3) {
         *w++ = static_cast<unsigned char>(acc_ >> 10);
         *w++ = static_cast<unsigned char>(acc_ >> 2);
@@ -74,10 +80,12 @@ void Base64Decoder::feed(const char* data, std::size_t n, std::string& out) {
   out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(w) - out.data()));
 }
 
+void Base64Decoder::fail() {
+  throw StreamError(ErrorKind::Base64, "Value could not be decoded with base64 properly");
+}
+
 void Base64Decoder::finish() const {
-  if (count_ != 0) {
-    throw StreamError(ErrorKind::Base64, "Value could not be decoded with base64 properly");
-  }
+  if (count_ != 0 || need_pad_) fail();
 }
 
 struct GzipInflater::State {

@@ -10,7 +10,8 @@
 namespace lumora::fenwix {
 
 // Standard base64 (RFC 4648, "+" and "/"), fed in pieces of any length. Characters outside
-// the alphabet are skipped; "=" closes a group of two or three characters.
+// the alphabet are skipped; "=" closes a group of two or three characters, and a group of two
+// needs its second "=" so that the text is whole groups of four.
 class Base64Decoder {
  public:
   // Appends the bytes of every complete group to `out`.
@@ -19,8 +20,11 @@ class Base64Decoder {
   void finish() const;
 
  private:
+  [[noreturn]] static void fail();
+
   std::uint32_t acc_ = 0;
   int count_ = 0;  // characters of the current group
+  bool need_pad_ = false;  // a group of two was closed by one "=" so far
 };
 
 // Decompresses gzip data (RFC 1952, concatenated members allowed) as it is fed. The stream
