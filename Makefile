@@ -5,7 +5,7 @@ VENV := .venv
 PY := $(VENV)/bin/python
 BUILD := build
 JOBS ?= $(shell nproc)
-SYSTEM_PACKAGES := zlib1g-dev libexpat1-dev libgtest-dev
+SYSTEM_PACKAGES := zlib1g-dev libexpat1-dev libgtest-dev libisal-dev
 RUN_ENV := PYTHONPATH=$(CURDIR)/$(BUILD)/python:$(CURDIR) PYTHONDONTWRITEBYTECODE=1
 
 .PHONY: all test demo bench build sysdeps clean

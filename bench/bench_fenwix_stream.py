@@ -6,7 +6,8 @@ gzip shrinks to about a quarter (so the value decompresses to about 300 MB). The
 (`_StreamedDict.get_value_as_file`); a user without it would load the document with `json.load`,
 decode with `base64.b64decode`, decompress with `gzip.decompress` and write the bytes out. Each
 side runs once in a fresh process, which reports its time and the growth of its peak memory.
-Prints one line per case with the ratios (goal: time <= 0.5, peak memory <= 0.1).
+Prints one line per case with the ratios (goal: time <= 0.35 for the gzip value, <= 0.5 for
+the plain one; peak memory <= 0.1).
 """
 
 import base64
@@ -108,7 +109,8 @@ def main():
         path = os.path.join(folder, "result.json")
         make_result(path)
         size = os.path.getsize(path)
-        for key, decompress, label in [("report", True, "base64+gzip"), ("plain", False, "base64")]:
+        for key, decompress, label, goal in [("report", True, "base64+gzip", 0.35),
+                                             ("plain", False, "base64", 0.5)]:
             outs = [os.path.join(folder, f"{side}.bin") for side in ("kit", "memory")]
             kit = measure("kit", path, key, decompress, outs[0])
             memory = measure("memory", path, key, decompress, outs[1])
@@ -117,7 +119,7 @@ def main():
             value = os.path.getsize(outs[0])
             print(f"fenwix stream {label} value ({value / MB:.0f} MB out) of a {size / MB:.0f} MB result: "
                   f"time {kit['time']:.2f} s vs {memory['time']:.2f} s "
-                  f"(ratio {kit['time'] / memory['time']:.2f}, goal <= 0.5); "
+                  f"(ratio {kit['time'] / memory['time']:.2f}, goal <= {goal}); "
                   f"peak memory {kit['memory'] / MB:.2f} MB vs {memory['memory'] / MB:.0f} MB "
                   f"(ratio {kit['memory'] / max(memory['memory'], 1):.3f}, goal <= 0.1); "
                   f"same bytes: {same}")

@@ -325,3 +325,11 @@ def test_stream_between_missing_marker(data, message):
     with pytest.raises(ValueError) as raised:
         next(pieces)
     assert str(raised.value) == message
+
+
+def test_repeated_key_gives_its_last_value_everywhere():
+    first, last = (base64.b64encode(t).decode() for t in (b"first", b"second"))
+    result = streamed(f'{{"k": "{first}", "x": {{"k": 1}}, "k": "{last}", "y": 2}}')
+    assert result["k"] == last
+    assert "".join(result.stream_dict_value("k")) == last
+    assert result.get_value_as_file("k").getvalue_binary() == b"second"

@@ -1,6 +1,10 @@
 #include "external/fenwix/algo/codec.hpp"
 
+#ifdef LUMORA_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#else
 #include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -88,6 +92,108 @@ void Base64Decoder::finish() const {
   if (count_ != 0 || need_pad_) fail();
 }
 
+#ifdef LUMORA_HAVE_ISAL
+
+namespace {
+const char* isal_message(int rc) {
+  switch (rc) {
+    case ISAL_INVALID_BLOCK:
+      return "invalid block";
+    case ISAL_INVALID_SYMBOL:
+      return "invalid code";
+    case ISAL_INVALID_LOOKBACK:
+      return "invalid distance";
+    case ISAL_INVALID_WRAPPER:
+      return "incorrect header";
+    case ISAL_UNSUPPORTED_METHOD:
+      return "unknown compression method";
+    case ISAL_INCORRECT_CHECKSUM:
+      return "incorrect data check";
+    default:
+      return "invalid data";
+  }
+}
+}  // namespace
+
+struct GzipInflater::State {
+  inflate_state is{};
+  std::array<unsigned char, 4 * kDefaultBuffer> buffer{};
+  bool members = false;  // a member has ended
+  int magic = 0;         // bytes of the member's magic number and method checked so far
+};
+
+namespace {
+// A member must start with the gzip magic number and the deflate method; checked as the bytes
+// arrive, because the inflater only reports a wrong header once it has all of it.
+void check_magic(int& checked, const unsigned char* p, std::size_t n) {
+  static constexpr unsigned char kMagic[3] = {0x1f, 0x8b, 8};
+  for (std::size_t i = 0; checked < 3 && i < n; ++i, ++checked) {
+    if (p[i] != kMagic[checked]) {
+      throw StreamError(ErrorKind::Gzip, checked == 2
+                                             ? "not a valid gzip stream: unknown compression method"
+                                             : "not a valid gzip stream: incorrect header check");
+    }
+  }
+}
+}  // namespace
+
+GzipInflater::GzipInflater(ByteWriter& out) : state_(std::make_unique<State>()), out_(out) {
+  isal_inflate_init(&state_->is);
+  state_->is.crc_flag = ISAL_GZIP;
+}
+
+GzipInflater::~GzipInflater() = default;
+
+void GzipInflater::feed(const char* data, std::size_t n) {
+  inflate_state& is = state_->is;
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  while (n > 0) {
+    if (!in_member_) {
+      if (state_->members) {
+        // Between members only zero padding or the start of another member.
+        while (n > 0 && *p == 0) ++p, --n;
+        if (n == 0) return;
+        isal_inflate_reset(&is);
+        is.crc_flag = ISAL_GZIP;
+      }
+      in_member_ = true;
+      state_->magic = 0;
+    }
+    check_magic(state_->magic, p, n);
+    const auto take = static_cast<std::uint32_t>(std::min<std::size_t>(n, UINT32_MAX));
+    is.next_in = const_cast<unsigned char*>(p);
+    is.avail_in = take;
+    for (;;) {
+      is.next_out = state_->buffer.data();
+      is.avail_out = static_cast<std::uint32_t>(state_->buffer.size());
+      const int rc = isal_inflate(&is);
+      const std::size_t produced = state_->buffer.size() - is.avail_out;
+      if (rc < 0) {
+        throw StreamError(ErrorKind::Gzip, std::string("not a valid gzip stream: ") +
+                                               isal_message(rc));
+      }
+      if (produced > 0) {
+        out_.write(reinterpret_cast<const char*>(state_->buffer.data()), produced);
+        written_ += produced;
+      }
+      if (is.block_state == ISAL_BLOCK_FINISH) {
+        in_member_ = false;
+        state_->members = true;
+        break;
+      }
+      if (is.avail_out != 0) {
+        if (is.avail_in == 0) break;  // all input taken for now
+        if (produced == 0) throw StreamError(ErrorKind::Gzip, "not a valid gzip stream: stalled");
+      }
+    }
+    const std::size_t used = take - is.avail_in;
+    p += used;
+    n -= used;
+  }
+}
+
+#else
+
 struct GzipInflater::State {
   z_stream zs{};
   std::array<unsigned char, 4 * kDefaultBuffer> buffer{};
@@ -143,6 +249,8 @@ void GzipInflater::feed(const char* data, std::size_t n) {
     n -= used;
   }
 }
+
+#endif  // LUMORA_HAVE_ISAL
 
 void GzipInflater::finish() {
   if (in_member_) throw StreamError(ErrorKind::Gzip, "the gzip stream is truncated");

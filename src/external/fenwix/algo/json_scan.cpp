@@ -382,6 +382,9 @@ ValueKind JsonScanner::find_top_level(std::string_view key) {
   cur_.advance(1);
   skip_ws();
   if (cur_.peek() == '}') throw StreamError(ErrorKind::NotFound, "key not found");
+  // A repeated key means its last value, as a JSON parser reading the whole map gives it.
+  bool found = false;
+  std::uint64_t found_at = 0;
   for (;;) {
     skip_ws();
     expect('"');
@@ -389,11 +392,19 @@ ValueKind JsonScanner::find_top_level(std::string_view key) {
     read_key(key, equal);
     skip_ws();
     expect(':');
-    if (equal) return peek_kind();
+    if (equal) {
+      peek_kind();
+      found = true;
+      found_at = cur_.offset();
+    }
     skip_value();
     skip_ws();
     const int c = cur_.get();
-    if (c == '}') throw StreamError(ErrorKind::NotFound, "key not found");
+    if (c == '}') {
+      if (!found) throw StreamError(ErrorKind::NotFound, "key not found");
+      cur_.seek(found_at);
+      return peek_kind();
+    }
     if (c != ',') {
       if (c < 0) fail("unexpected end of the document");
       fail("expected ',' or '}'");

@@ -60,7 +60,7 @@ class JsonScanner {
   // Positions the scanner at the value of the top-level key `key` (compared with the
   // document's keys after their escapes are decoded). Throws NotFound when the document
   // ends its top-level object without that key.
-  ValueKind find_top_level(std::string_view key);
+  ValueKind find_top_level(std::string_view key);  // the last value of a repeated key
   // The kind of the value at the current position (white space skipped).
   ValueKind peek_kind();
   // Skips one complete value, checking it.
