@@ -1,0 +1,151 @@
+"""Serialising view content against a plain Python build of the same dictionaries (ratios, one run).
+
+- A data tree of 100 groups of 100 items on 3 levels (a top group of 100 items, 9 of them with a
+  subgroup of 100 items, 10 items of each subgroup with a third-level group of 100 items: 10,000
+  items) serialised with `DataGroup._serialize`, at three sizes (1, 10 and 100 groups).
+- A list of 100,000 map points turned into their GeoJSON Features (each point's `_geojson`), at
+  three sizes. The colour's hexadecimal text (`Color.hex`, a Python property of the core module)
+  is most of a single Feature's cost on both sides.
+
+The plain Python side holds the same fields in ordinary classes and builds the same dictionaries
+(same keys, same order, same values); `json.dumps` of the built dictionaries is shown beside it.
+"""
+import gc
+import json
+import time
+from collections import OrderedDict
+from enum import Enum
+
+from lumora.core import Color
+from lumora.views import DataGroup, DataItem, MapPoint
+
+
+# ---------------------------------------------------------------------------------------------
+# The plain Python build
+
+
+class PyStatus(Enum):
+    INFO = "info"
+
+
+class PyGroup(OrderedDict):
+    def _serialize(self):
+        out = []
+        for key, item in self.items():
+            entry = item._serialize()
+            if "key" in entry:
+                raise KeyError('Not allowed to have a key named "key" in the serialized DataItem')
+            entry["key"] = key
+            out.append(entry)
+        return out
+
+
+class PyItem:
+    def __init__(self, label, value, subgroup=None):
+        self._label = label
+        self._value = value
+        self._subgroup = subgroup if subgroup else PyGroup()
+        self._prefix = ""
+        self._suffix = ""
+        self._display_value = str(value)
+        self._status = PyStatus.INFO
+        self._status_message = ""
+        self._explanation_label = ""
+
+    def _serialize(self):
+        return {
+            "label": self._label,
+            "value": self._value,
+            "display_value": self._display_value,
+            "prefix": self._prefix,
+            "suffix": self._suffix,
+            "children": self._subgroup._serialize(),
+            "status": self._status.value,
+            "status_message": self._status_message,
+            "explanation_label": self._explanation_label,
+        }
+
+
+DEFAULT_COLOR = Color.lumora_black()
+
+
+class PyPoint:
+    def __init__(self, lat, lon):
+        self._title = None
+        self._description = None
+        self._color = DEFAULT_COLOR
+        self._entity_links = []
+        self._identifier = None
+        self._lat, self._lon, self._alt, self._icon = float(lat), float(lon), 0.0, None
+
+    @property
+    def _geojson(self):
+        properties = {}
+        if self._title:
+            properties["title"] = self._title
+        if self._description:
+            properties["description"] = self._description
+        if self._entity_links:
+            properties["entity-links"] = [link._serialize() for link in self._entity_links]
+        properties.update({"marker-color": self._color.hex, "icon": self._icon})
+        feature = {"type": "Feature", "properties": properties,
+                   "geometry": {"type": "Point", "coordinates": [self._lon, self._lat]}}
+        if self._identifier:
+            feature["id"] = self._identifier
+        return feature
+
+
+# ---------------------------------------------------------------------------------------------
+# Inputs
+
+
+def data_tree(item_cls, group_cls, groups):
+    """A 3-level tree of `groups` groups of 100 items (1 top group, then second- and third-level
+    groups in the proportion 9 : 90)."""
+    second = min(9, groups - 1)
+    third = groups - 1 - second
+    counter = iter(range(10 ** 9))
+
+    def group(subgroups):
+        items = [item_cls(f"Item {i}", float(next(counter)) * 0.5, subgroups[i] if i < len(subgroups) else None)
+                 for i in range(100)]
+        return group_cls(*items) if group_cls is DataGroup else group_cls((f"pos{i}", it) for i, it in enumerate(items))
+
+    thirds = [group([]) for _ in range(third)]
+    seconds = [group(thirds[k * 10:(k + 1) * 10]) for k in range(second)]
+    return group(seconds)
+
+
+def timed(fn):
+    gc.collect()  # both sides start from the same collector state
+    start = time.perf_counter()
+    result = fn()
+    return time.perf_counter() - start, result
+
+
+def report(name, kit_seconds, py_seconds, dumps_seconds):
+    print(f"{name:44s} kit {kit_seconds * 1e3:8.2f} ms  python {py_seconds * 1e3:8.2f} ms  "
+          f"ratio {kit_seconds / py_seconds:.2f}  (json.dumps {dumps_seconds * 1e3:8.2f} ms)")
+
+
+def main():
+    for groups in (1, 10, 100):
+        kit, plain = data_tree(DataItem, DataGroup, groups), data_tree(PyItem, PyGroup, groups)
+        k, kit_out = timed(kit._serialize)
+        p, py_out = timed(plain._serialize)
+        assert kit_out == py_out
+        d, _ = timed(lambda: json.dumps(py_out))
+        report(f"data tree, {groups} groups ({groups * 100} items)", k, p, d)
+    for count in (1_000, 10_000, 100_000):
+        kit = [MapPoint(52.0 + i * 1e-5, 4.0 + i * 1e-5) for i in range(count)]
+        plain = [PyPoint(52.0 + i * 1e-5, 4.0 + i * 1e-5) for i in range(count)]
+        k, kit_out = timed(lambda: [point._geojson for point in kit])
+        p, py_out = timed(lambda: [point._geojson for point in plain])
+        assert kit_out == py_out
+        d, _ = timed(lambda: json.dumps(py_out))
+        report(f"map points, {count} Features", k, p, d)
+
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,199 @@
+// Shared helpers of the views bodies: module state, dict and list building, context managers,
+// JSON-safe values.
+#include "views/views.hpp"
+
+namespace lumora::views {
+
+State& state() {
+  static State s;
+  return s;
+}
+
+void take_state() {
+  // Kept for the life of the process, like the module.
+  const auto keep = [](const char* name) {
+    return py::object(rt::this_module().attr(name)).release().ptr();
+  };
+  const auto type = [&](const char* name) { return reinterpret_cast<PyTypeObject*>(keep(name)); };
+  State& s = state();
+  py::object status = rt::this_module().attr("DataStatus");
+  for (const char* member : {"INFO", "SUCCESS", "WARNING", "ERROR"}) {
+    py::object m = rt::getattr(status, rt::Name(member));
+    py::object value = rt::getattr(m, "value"_n);
+    s.statuses.emplace_back(m.release().ptr(), value.release().ptr());
+  }
+  s.data_group = keep("DataGroup");
+  s.map_feature = type("MapFeature");
+  s.map_point = type("MapPoint");
+  s.map_legend = keep("MapLegend");
+  s.data_sub = keep("_DataSubResult");
+  s.geometry_sub = keep("_GeometrySubResult");
+  s.image_sub = keep("_ImageSubResult");
+  s.geojson_sub = keep("_GeoJSONSubResult");
+  s.web_sub = keep("_WebSubResult");
+  s.plotly_sub = keep("_PlotlySubResult");
+  s.pdf_sub = keep("_PDFSubResult");
+  s.map_result = type("MapResult");
+}
+
+py::object new_dict(Py_ssize_t n) {
+  return steal(_PyDict_NewPresized(n));
+}
+
+void put(Handle dict, rt::Name key, Handle value) {
+  if (PyDict_SetItem(dict.ptr(), key.ptr(), value.ptr()) < 0) rt::throw_current();
+}
+
+py::object new_list(Py_ssize_t n) {
+  PyObject* list = PyList_New(n);
+  return steal(list);
+}
+
+void append(Handle list, Handle value) {
+  if (PyList_Append(list.ptr(), value.ptr()) < 0) rt::throw_current();
+}
+
+py::object pair(Handle a, Handle b) {
+  PyObject* list = PyList_New(2);
+  if (!list) rt::throw_current();
+  Py_INCREF(a.ptr());
+  Py_INCREF(b.ptr());
+  PyList_SET_ITEM(list, 0, a.ptr());
+  PyList_SET_ITEM(list, 1, b.ptr());
+  return steal(list);
+}
+
+py::object HexMemo::hex(Handle color) {
+  for (const auto& [seen, hex] : seen_)
+    if (seen.ptr() == color.ptr()) return hex;
+  py::object hex = rt::getattr(color, "hex"_n);
+  // A batch rarely uses more than a handful of colours; beyond that each is simply asked.
+  if (seen_.size() < 16) seen_.emplace_back(borrow(color.ptr()), hex);
+  return hex;
+}
+
+py::object hex_of(Handle color, HexMemo* memo) {
+  return memo ? memo->hex(color) : rt::getattr(color, "hex"_n);
+}
+
+void warn_user(const std::string& message) {
+  rt::warn(PyExc_UserWarning, message);
+}
+
+void not_implemented(const char* message) {
+  if (message)
+    PyErr_SetString(PyExc_NotImplementedError, message);
+  else
+    PyErr_SetNone(PyExc_NotImplementedError);
+  rt::throw_current();
+}
+
+py::object call_declared(const char* qualname, py::tuple args, py::dict kwargs) {
+  return steal(PyObject_Call(rt::declared(qualname).ptr(), args.ptr(), kwargs.ptr()));
+}
+
+namespace {
+
+// The value itself, or its copy without non-finite floats.
+py::object finite(Handle v);
+
+bool is_bad_float(Handle v) {
+  return PyFloat_Check(v.ptr()) && !std::isfinite(PyFloat_AS_DOUBLE(v.ptr()));
+}
+
+// A list or tuple: a copy is made from the first item that changes.
+py::object finite_items(Handle seq) {
+  const bool tuple = PyTuple_Check(seq.ptr());
+  // A snapshot, so that nothing the walk calls can change the items under it.
+  py::object items = tuple ? borrow(seq.ptr()) : steal(PySequence_Tuple(seq.ptr()));
+  const Py_ssize_t n = PyTuple_GET_SIZE(items.ptr());
+  py::object copy;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* item = PyTuple_GET_ITEM(items.ptr(), i);
+    py::object clean = finite(item);
+    if (clean.ptr() == item) continue;
+    if (!copy) copy = steal(PySequence_List(items.ptr()));
+    if (PyList_SetItem(copy.ptr(), i, clean.release().ptr()) < 0) rt::throw_current();
+  }
+  if (!copy) return borrow(seq.ptr());
+  return tuple ? steal(PyList_AsTuple(copy.ptr())) : copy;
+}
+
+// A map: a plain dict copy is made from the first value that changes, keys in the map's order.
+py::object finite_map(Handle map) {
+  py::object copy;
+  std::vector<std::pair<py::object, py::object>> earlier;
+  const auto step = [&](Handle key, Handle value) {
+    py::object clean = finite(value);
+    if (!copy && clean.ptr() == value.ptr()) {
+      earlier.emplace_back(borrow(key.ptr()), borrow(value.ptr()));
+      return;
+    }
+    if (!copy) {
+      copy = new_dict(static_cast<Py_ssize_t>(earlier.size()) + 1);
+      for (const auto& [k, v] : earlier)
+        if (PyDict_SetItem(copy.ptr(), k.ptr(), v.ptr()) < 0) rt::throw_current();
+    }
+    if (PyDict_SetItem(copy.ptr(), key.ptr(), clean.ptr()) < 0) rt::throw_current();
+  };
+  if (PyDict_CheckExact(map.ptr())) {
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(map.ptr(), &pos, &key, &value)) {
+      py::object k = borrow(key), v = borrow(value);
+      step(k, v);
+    }
+  } else {
+    // Entries in the map's own order (an OrderedDict may differ from its storage order).
+    py::object it = steal(PyObject_GetIter(rt::call(map, "items"_n).ptr()));
+    while (PyObject* kv = PyIter_Next(it.ptr())) {
+      std::vector<py::object> entry = unpack(steal(kv), 2);
+      step(entry[0], entry[1]);
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+  }
+  return copy ? copy : borrow(map.ptr());
+}
+
+py::object finite(Handle v) {
+  if (is_bad_float(v)) return none();
+  const bool map = PyDict_Check(v.ptr());
+  if (!map && !PyList_Check(v.ptr()) && !PyTuple_Check(v.ptr())) return borrow(v.ptr());
+  if (map && PyDict_GET_SIZE(v.ptr()) == 0) return borrow(v.ptr());
+  if (Py_EnterRecursiveCall(" while checking a view result for values that JSON cannot hold"))
+    rt::throw_current();
+  struct Leave {
+    ~Leave() { Py_LeaveRecursiveCall(); }
+  } leave;
+  return map ? finite_map(v) : finite_items(v);
+}
+
+}  // namespace
+
+py::object finite_json(Handle value) {
+  return finite(value);
+}
+
+std::vector<py::object> unpack(Handle iterable, Py_ssize_t n) {
+  py::object it = steal(PyObject_GetIter(iterable.ptr()));
+  std::vector<py::object> out;
+  out.reserve(static_cast<size_t>(n));
+  while (true) {
+    PyObject* v = PyIter_Next(it.ptr());
+    if (!v) {
+      if (PyErr_Occurred()) rt::throw_current();
+      break;
+    }
+    if (static_cast<Py_ssize_t>(out.size()) == n) {
+      Py_DECREF(v);
+      rt::raise(PyExc_ValueError, "too many values to unpack (expected " + std::to_string(n) + ")");
+    }
+    out.push_back(steal(v));
+  }
+  if (static_cast<Py_ssize_t>(out.size()) < n)
+    rt::raise(PyExc_ValueError, "not enough values to unpack (expected " + std::to_string(n) +
+                                    ", got " + std::to_string(out.size()) + ")");
+  return out;
+}
+
+}  // namespace lumora::views

@@ -1,0 +1,300 @@
+// DataItem and DataGroup: the rows of a data view, their display texts, serialised forms,
+// merges and the check of a row against the summary item that names it.
+#include "views/views.hpp"
+
+namespace lumora::views {
+namespace {
+
+constexpr Py_ssize_t kMaxDataItems = 100;
+
+// ---------------------------------------------------------------------------------
+// Display text
+
+// "{:.<n>f}".format(value): the fixed-point text of a number.
+py::object fixed_point(Handle value, Handle decimals) {
+  // The common case (a plain number and a plain non-negative count) is formatted directly,
+  // as float.__format__ does it; anything else goes through Python's own formatting.
+  if ((PyFloat_CheckExact(value.ptr()) || PyLong_CheckExact(value.ptr()) ||
+       PyBool_Check(value.ptr())) &&
+      PyLong_CheckExact(decimals.ptr())) {
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(decimals.ptr(), &overflow);
+    if (!overflow && n >= 0 && n <= 1000) {
+      const double d = PyFloat_CheckExact(value.ptr()) ? PyFloat_AS_DOUBLE(value.ptr())
+                                                       : PyLong_AsDouble(value.ptr());
+      if (d == -1.0 && PyErr_Occurred()) rt::throw_current();
+      char* text = PyOS_double_to_string(d, 'f', static_cast<int>(n), 0, nullptr);
+      if (!text) rt::throw_current();
+      py::object out = steal(PyUnicode_FromString(text));
+      PyMem_Free(text);
+      return out;
+    }
+  }
+  py::object format = py::str("{:." + rt::str(decimals) + "f}");
+  return rt::call(format, "format"_n, value);
+}
+
+py::object display_value(Handle value, Handle decimals) {
+  if (is_none(value)) return py::str("");
+  if (is_none(decimals)) return steal(PyObject_Str(value.ptr()));
+  if (PyLong_Check(value.ptr()) || PyFloat_Check(value.ptr())) return fixed_point(value, decimals);
+  rt::raise(PyExc_TypeError, "number_of_decimals can only be used on numeric values");
+}
+
+// ---------------------------------------------------------------------------------
+// Construction
+
+void item_init(rt::Args& a) {
+  Handle self = a.self();
+  rt::setattr(self, "_label"_n, a[1]);
+  rt::setattr(self, "_value"_n, a[2]);
+  Handle subgroup = a[3];
+  rt::setattr(self, "_subgroup"_n,
+              rt::truth(subgroup) ? borrow(subgroup.ptr()) : rt::call(state().data_group));
+  rt::setattr(self, "_prefix"_n, a[4]);
+  rt::setattr(self, "_suffix"_n, a[5]);
+  static const rt::Own own_display("_construct_display_value"_n,
+                                   "DataItem._construct_display_value");
+  py::object shown = own_display.used_by(self)
+                         ? display_value(a[2], a[6])
+                         : rt::call(self, "_construct_display_value"_n, a[2], a[6]);
+  rt::setattr(self, "_display_value"_n, shown);
+  rt::setattr(self, "_status"_n, a[7]);
+  rt::setattr(self, "_status_message"_n, a[8]);
+  rt::setattr(self, "_explanation_label"_n, a[9]);
+}
+
+void group_init(Handle self, Handle args, Handle kwargs) {
+  const Py_ssize_t n_args = PyTuple_GET_SIZE(args.ptr());
+  const Py_ssize_t n_kwargs = PyDict_GET_SIZE(kwargs.ptr());
+  if (n_kwargs > kMaxDataItems || n_args > kMaxDataItems)
+    rt::raise(PyExc_AttributeError,
+              "Too many DataItems in DataGroup, maximum is " + std::to_string(kMaxDataItems));
+  if (n_args && n_kwargs)
+    rt::raise(PyExc_TypeError,
+              "DataGroup initialization contains both keyword arguments and positional arguments. "
+              "They cannot be mixed.");
+  for (Py_ssize_t i = 0; i < n_args; ++i) {
+    py::object key = steal(PyUnicode_FromFormat("pos%zd", i));
+    if (PyObject_SetItem(self.ptr(), key.ptr(), PyTuple_GET_ITEM(args.ptr(), i)) < 0)
+      rt::throw_current();
+  }
+  Py_ssize_t pos = 0;
+  PyObject *key, *value;
+  while (PyDict_Next(kwargs.ptr(), &pos, &key, &value))
+    if (PyObject_SetItem(self.ptr(), key, value) < 0) rt::throw_current();
+}
+
+// The keys that positional items receive: "pos" followed by their position. A keyword that
+// merely begins with "pos" (such as "position") stays a keyword when groups are merged.
+bool is_positional_key(Handle key) {
+  if (!PyUnicode_Check(key.ptr())) return false;
+  static PyObject* pattern =
+      rt::call(rt::getattr(rt::global("re"_n), "compile"_n), "pos\\d+").release().ptr();
+  return !is_none(rt::call(pattern, "fullmatch"_n, key));
+}
+
+py::object merge_groups(Handle cls, Handle groups) {
+  py::list positional;
+  py::dict named;
+  py::object it = steal(PyObject_GetIter(groups.ptr()));
+  while (PyObject* g = PyIter_Next(it.ptr())) {
+    py::object group = steal(g);
+    py::object items = steal(PyObject_GetIter(rt::call(group, "items"_n).ptr()));
+    while (PyObject* kv = PyIter_Next(items.ptr())) {
+      std::vector<py::object> entry = unpack(steal(kv), 2);
+      if (is_positional_key(entry[0])) {
+        positional.append(entry[1]);
+      } else if (PyDict_Contains(named.ptr(), entry[0].ptr()) == 1) {
+        rt::raise(PyExc_KeyError,
+                  "Key '" + rt::str(entry[0]) + "' is already present in another DataGroup.");
+      } else {
+        named[entry[0]] = entry[1];
+      }
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+  }
+  if (PyErr_Occurred()) rt::throw_current();
+  py::tuple args(positional);
+  return steal(PyObject_Call(cls.ptr(), args.ptr(), named.ptr()));
+}
+
+// ---------------------------------------------------------------------------------
+// Serialised forms
+
+py::object status_value(Handle status) {
+  for (const auto& [member, value] : state().statuses)
+    if (member == status.ptr()) return borrow(value);
+  return rt::getattr(status, "value"_n);
+}
+
+// A serialised row is a copy of a ready row (cheaper than inserting the keys one by one) whose
+// entries are then replaced where the item's value is another object. The ready row holds the
+// values most rows share: the empty text and the "info" status. It has room for the "key" that
+// a group adds.
+struct Row {
+  enum { Label, Value, Display, Prefix, Suffix, Children, Status, Message, Explanation, Count };
+  PyObject* map = nullptr;
+  PyObject* keys[Count] = {};
+  PyObject* values[Count] = {};
+};
+
+const Row& row_template() {
+  static const Row row = [] {
+    Row r;
+    const char* keys[Row::Count] = {"label",  "value",          "display_value",
+                                    "prefix", "suffix",         "children",
+                                    "status", "status_message", "explanation_label"};
+    PyObject* empty = py::str("").release().ptr();
+    PyObject* info = state().statuses[0].second;
+    PyObject* values[Row::Count] = {Py_None, Py_None, empty, empty, empty,
+                                    Py_None, info,    empty, empty};
+    py::object d = steal(PyDict_New());
+    for (int i = 0; i < Row::Count; ++i) {
+      r.keys[i] = rt::Name(keys[i]).ptr();
+      r.values[i] = values[i];
+      put(d, rt::Name(r.keys[i]), values[i]);
+    }
+    r.map = d.release().ptr();
+    return r;
+  }();
+  return row;
+}
+
+py::object item_map(Handle item) {
+  const Row& row = row_template();
+  py::object d = steal(PyDict_Copy(row.map));
+  const auto set = [&](int entry, const py::object& value) {
+    if (value.ptr() != row.values[entry] &&
+        PyDict_SetItem(d.ptr(), row.keys[entry], value.ptr()) < 0)
+      rt::throw_current();
+  };
+  set(Row::Label, rt::getattr(item, "_label"_n));
+  set(Row::Value, rt::getattr(item, "_value"_n));
+  set(Row::Display, rt::getattr(item, "_display_value"_n));
+  set(Row::Prefix, rt::getattr(item, "_prefix"_n));
+  set(Row::Suffix, rt::getattr(item, "_suffix"_n));
+  set(Row::Children, serialize_group(rt::getattr(item, "_subgroup"_n)));
+  set(Row::Status, status_value(rt::getattr(item, "_status"_n)));
+  set(Row::Message, rt::getattr(item, "_status_message"_n));
+  set(Row::Explanation, rt::getattr(item, "_explanation_label"_n));
+  return d;
+}
+
+py::object group_list(Handle group) {
+  py::object out = new_list();
+  if (PyDict_Check(group.ptr()) && PyDict_GET_SIZE(group.ptr()) == 0) return out;
+  py::object items = steal(PyObject_GetIter(rt::call(group, "items"_n).ptr()));
+  while (PyObject* kv = PyIter_Next(items.ptr())) {
+    py::object entry = steal(kv);
+    py::object key, item;
+    if (PyTuple_CheckExact(kv) && PyTuple_GET_SIZE(kv) == 2) {
+      key = borrow(PyTuple_GET_ITEM(kv, 0));
+      item = borrow(PyTuple_GET_ITEM(kv, 1));
+    } else {
+      std::vector<py::object> parts = unpack(entry, 2);
+      key = parts[0];
+      item = parts[1];
+    }
+    bool own = false;
+    py::object map = serialize_item(item, &own);
+    if (!own) {
+      const int has_key = PySequence_Contains(map.ptr(), "key"_n.ptr());
+      if (has_key < 0) rt::throw_current();
+      if (has_key)
+        rt::raise(PyExc_KeyError,
+                  "Not allowed to have a key named \"key\" in the serialized DataItem");
+    }
+    if (PyObject_SetItem(map.ptr(), "key"_n.ptr(), key.ptr()) < 0) rt::throw_current();
+    append(out, map);
+  }
+  if (PyErr_Occurred()) rt::throw_current();
+  return out;
+}
+
+// ---------------------------------------------------------------------------------
+// The check against a summary item
+
+bool is_empty_text(Handle v) {
+  return is_none(v) || (PyUnicode_Check(v.ptr()) && PyUnicode_GET_LENGTH(v.ptr()) == 0);
+}
+
+bool differ(Handle a, Handle b) {
+  const int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_NE);
+  if (r < 0) rt::throw_current();
+  return r != 0;
+}
+
+// One affix rule ("prefix" or "suffix"): the row's affix against the summary item's.
+void check_affix(const char* which, Handle own, Handle theirs, const std::string& path,
+                 Handle key) {
+  const bool own_empty = is_empty_text(own), their_empty = is_empty_text(theirs);
+  if (own_empty && their_empty) return;
+  const std::string w(which);
+  if (own_empty) {
+    // The prefix warning speaks of the "summary", the suffix warning of the "SummaryItem".
+    const char* whose = w == "prefix" ? "summary" : "SummaryItem";
+    warn_user("DataItem '" + path + "' has no " + w + ", but the corresponding " + whose +
+              " defines '" + rt::str(theirs) + "'. This is probably confusing for the user.");
+  } else if (their_empty) {
+    rt::raise(PyExc_ValueError, "SummaryItem '" + rt::str(key) + "' should define " + w +
+                                    ", since corresponding DataItem defines '" + rt::str(own) +
+                                    "'.");
+  } else if (differ(own, theirs)) {
+    rt::raise(PyExc_ValueError,
+              w == "prefix"
+                  ? "DataItem prefix does not match prefix on SummaryItem. DataItem path: " + path
+                  : "DataItem suffix does not match SummaryItem. DataItem path: " + path);
+  }
+}
+
+void item_validate(Handle self, Handle summary_item, Handle key) {
+  const std::string path = rt::str(rt::getattr(summary_item, "_value_path"_n));
+  check_affix("prefix", rt::getattr(self, "_prefix"_n), rt::getattr(summary_item, "_prefix"_n),
+              path, key);
+  check_affix("suffix", rt::getattr(self, "_suffix"_n), rt::getattr(summary_item, "_suffix"_n),
+              path, key);
+  py::object item_type = rt::getattr(summary_item, "_item_type"_n);
+  py::object value = rt::getattr(self, "_value"_n);
+  bool fits = true;
+  if (PyUnicode_Check(item_type.ptr()) &&
+      PyUnicode_CompareWithASCIIString(item_type.ptr(), "str") == 0)
+    fits = PyUnicode_Check(value.ptr());
+  else if (PyUnicode_Check(item_type.ptr()) &&
+           PyUnicode_CompareWithASCIIString(item_type.ptr(), "number") == 0)
+    fits = is_none(value) || PyLong_Check(value.ptr()) || PyFloat_Check(value.ptr());
+  if (!fits)
+    rt::raise(PyExc_ValueError,
+              "DataItem '" + path +
+                  "' has a different type than the the corresponding SummaryItem. DataItem type: " +
+                  rt::str(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr()))) +
+                  ", SummaryItem type: " + rt::str(item_type));
+}
+
+}  // namespace
+
+py::object serialize_item(Handle item, bool* own) {
+  static const rt::Own own_serialize("_serialize"_n, "DataItem._serialize");
+  const bool ours = own_serialize.used_by(item);
+  if (own) *own = ours;
+  return ours ? item_map(item) : rt::call(item, "_serialize"_n);
+}
+
+py::object serialize_group(Handle group) {
+  static const rt::Own own_serialize("_serialize"_n, "DataGroup._serialize");
+  return own_serialize.used_by(group) ? group_list(group) : rt::call(group, "_serialize"_n);
+}
+
+void data_bodies(rt::Module& m) {
+  m.body("DataItem.__init__", item_init);
+  m.body("DataItem._serialize", [](Handle self) { return item_map(self); });
+  m.body("DataItem.subgroup", [](Handle self) { return rt::getattr(self, "_subgroup"_n); });
+  m.body("DataItem._construct_display_value", display_value);
+  m.body("DataItem._validate", item_validate);
+
+  m.body("DataGroup.__init__", group_init);
+  m.body("DataGroup.from_data_groups", merge_groups);
+  m.body("DataGroup._serialize", [](Handle self) { return group_list(self); });
+}
+
+}  // namespace lumora::views

@@ -1,0 +1,140 @@
+// Internals shared by the class groups of lumora.views. The module's Python interface is
+// views.pyi; each class group's bodies live in the file named after it.
+#pragma once
+
+#include "runtime/rt.hpp"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumora::views {
+
+namespace rt = lumora::rt;
+namespace py = pybind11;
+using rt::Handle;
+
+// ---------------------------------------------------------------------------------
+// The bodies of each class group, registered by module.cpp.
+
+void data_bodies(rt::Module& m);   // data.cpp: DataItem, DataGroup
+void map_bodies(rt::Module& m);    // map.cpp: MapEntityLink, the map features, MapLegend, MapLabel
+void label_bodies(rt::Module& m);  // label.cpp: Label
+void subresult_bodies(
+    rt::Module& m);                  // subresults.cpp: _SubResult, _ViewResult and the sub-results
+void result_bodies(rt::Module& m);   // results.cpp: the view results
+void summary_bodies(rt::Module& m);  // summary.cpp: SummaryItem, Summary
+void decorator_bodies(rt::Module& m);  // decorators.cpp: View, the decorators, InteractionEvent
+
+// ---------------------------------------------------------------------------------
+// Module state: the declared classes that the bodies create or recognise, taken once the
+// declarations have run.
+
+struct State {
+  // The members of DataStatus with their values, INFO first.
+  std::vector<std::pair<PyObject*, PyObject*>> statuses;
+  PyObject* data_group = nullptr;
+  PyTypeObject* map_feature = nullptr;
+  PyTypeObject* map_point = nullptr;
+  PyObject* map_legend = nullptr;
+  // The sub-result classes the results build.
+  PyObject* data_sub = nullptr;
+  PyObject* geometry_sub = nullptr;
+  PyObject* image_sub = nullptr;
+  PyObject* geojson_sub = nullptr;
+  PyObject* web_sub = nullptr;
+  PyObject* plotly_sub = nullptr;
+  PyObject* pdf_sub = nullptr;
+  PyTypeObject* map_result = nullptr;
+};
+State& state();
+void take_state();
+
+// ---------------------------------------------------------------------------------
+// Values
+
+inline py::object steal(PyObject* o) {
+  if (!o) rt::throw_current();
+  return py::reinterpret_steal<py::object>(o);
+}
+inline py::object borrow(PyObject* o) {
+  return py::reinterpret_borrow<py::object>(o);
+}
+inline py::object none() {
+  return borrow(Py_None);
+}
+inline bool is_none(Handle v) {
+  return v.ptr() == Py_None;
+}
+
+// A new dict with room for `n` entries, and its assignments.
+py::object new_dict(Py_ssize_t n);
+void put(Handle dict, rt::Name key, Handle value);
+py::object new_list(Py_ssize_t n = 0);
+void append(Handle list, Handle value);
+// [a, b] of two borrowed values.
+py::object pair(Handle a, Handle b);
+
+// `color.hex` of a colour; within one batch conversion a colour object is asked once.
+class HexMemo {
+ public:
+  py::object hex(Handle color);
+
+ private:
+  std::vector<std::pair<py::object, py::object>> seen_;
+};
+py::object hex_of(Handle color, HexMemo* memo = nullptr);
+
+// warnings.warn(message), category UserWarning.
+void warn_user(const std::string& message);
+
+// The standard abstract-member error: NotImplementedError, with `message` when given.
+[[noreturn]] void not_implemented(const char* message = nullptr);
+
+// Unpacks an iterable into exactly `n` values, with Python's messages.
+std::vector<py::object> unpack(Handle iterable, Py_ssize_t n);
+
+// `with cm as value: return body(value)`: the context manager's __exit__ runs when the body
+// ends, with the error when it fails (the error is then raised again).
+template <class F>
+py::object with_scope(Handle cm, F body) {
+  py::object exit = rt::getattr(cm, "__exit__"_n);
+  py::object value = rt::call(cm, "__enter__"_n);
+  py::object result;
+  try {
+    result = body(value);
+  } catch (py::error_already_set& e) {
+    rt::call(exit, e.type(), e.value(), e.trace() ? borrow(e.trace().ptr()) : none());
+    throw;
+  } catch (...) {
+    rt::call(exit, none(), none(), none());
+    throw;
+  }
+  rt::call(exit, none(), none(), none());
+  return result;
+}
+
+// Calls the function declared as `qualname` (a base class's constructor, for instance) with
+// positional arguments and keywords.
+py::object call_declared(const char* qualname, py::tuple args, py::dict kwargs = py::dict());
+
+// The value with every float that is not finite (NaN, Infinity) in its maps, lists and tuples
+// replaced by None, so that it is valid JSON. Containers that hold none are returned as they
+// are; those that do are copied, never changed.
+py::object finite_json(Handle value);
+
+// ---------------------------------------------------------------------------------
+// Shared serialisation, used by the content items and the results
+
+// A data item's and a data group's serialised form, through their own `_serialize` when a
+// subclass replaced it.
+py::object serialize_item(Handle item, bool* own = nullptr);
+py::object serialize_group(Handle group);
+
+// A map feature's GeoJSON Feature (its `_geojson`).
+py::object feature_geojson(Handle feature, HexMemo* memo = nullptr);
+// The identifier of a feature for an interaction group, or null when it is not set.
+py::object feature_identifier(Handle feature);
+
+}  // namespace lumora::views
