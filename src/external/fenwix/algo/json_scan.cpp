@@ -214,6 +214,21 @@ std::uint32_t JsonScanner::read_escape() {
          (static_cast<std::uint32_t>(second) - 0xDC00);
 }
 
+namespace {
+// Whether eight bytes are all plain string characters (ASCII, no control character, quote
+// or backslash), tested at once.
+inline bool plain_block(const char* p) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high = 0x8080808080808080ULL;
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  auto has_zero = [](std::uint64_t v) { return ((v - ones) & ~v & high) != 0; };
+  if (x & high) return false;
+  if ((x - ones * 0x20) & ~x & high) return false;  // a byte below 0x20
+  return !has_zero(x ^ (ones * '"')) && !has_zero(x ^ (ones * '\\'));
+}
+}  // namespace
+
 template <class Sink>
 bool JsonScanner::scan_string(Sink& sink) {
   for (;;) {
@@ -223,6 +238,7 @@ bool JsonScanner::scan_string(Sink& sink) {
     const char* p = cur_.data();
     const std::size_t limit = std::min(cur_.available(), room);
     std::size_t run = 0;
+    while (run + 8 <= limit && plain_block(p + run)) run += 8;
     while (run < limit && is_plain(static_cast<unsigned char>(p[run]))) ++run;
     if (run > 0) {
       sink.append(p, run);
