@@ -1,0 +1,90 @@
+#include "parametrization/algo/date.hpp"
+
+namespace lumora::parametrization::algo {
+
+namespace {
+
+bool digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool leap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int days_in_month(int y, int m) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && leap(y) ? 29 : days[m - 1];
+}
+
+// The month: 1[0-2] | 0[1-9] | [1-9], the first alternative that matches.
+bool month(std::string_view s, size_t& i, int& out) {
+  if (i + 1 < s.size() && s[i] == '1' && s[i + 1] >= '0' && s[i + 1] <= '2') {
+    out = 10 + (s[i + 1] - '0');
+    i += 2;
+    return true;
+  }
+  if (i + 1 < s.size() && s[i] == '0' && s[i + 1] >= '1' && s[i + 1] <= '9') {
+    out = s[i + 1] - '0';
+    i += 2;
+    return true;
+  }
+  if (i < s.size() && s[i] >= '1' && s[i] <= '9') {
+    out = s[i] - '0';
+    i += 1;
+    return true;
+  }
+  return false;
+}
+
+// The day: 3[01] | [12][0-9] | 0[1-9] | [1-9] | ' '[1-9], the first alternative that matches.
+bool day(std::string_view s, size_t& i, int& out) {
+  const bool two = i + 1 < s.size();
+  if (two && s[i] == '3' && (s[i + 1] == '0' || s[i + 1] == '1')) {
+    out = 30 + (s[i + 1] - '0');
+    i += 2;
+    return true;
+  }
+  if (two && (s[i] == '1' || s[i] == '2') && digit(s[i + 1])) {
+    out = (s[i] - '0') * 10 + (s[i + 1] - '0');
+    i += 2;
+    return true;
+  }
+  if (two && s[i] == '0' && s[i + 1] >= '1' && s[i + 1] <= '9') {
+    out = s[i + 1] - '0';
+    i += 2;
+    return true;
+  }
+  if (i < s.size() && s[i] >= '1' && s[i] <= '9') {
+    out = s[i] - '0';
+    i += 1;
+    return true;
+  }
+  if (two && s[i] == ' ' && s[i + 1] >= '1' && s[i + 1] <= '9') {
+    out = s[i + 1] - '0';
+    i += 2;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool parse_iso_date(std::string_view s, Date& out) {
+  if (s.size() < 8) return false;
+  for (size_t k = 0; k < 4; ++k)
+    if (!digit(s[k])) return false;
+  const int y = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+  size_t i = 4;
+  if (s[i++] != '-') return false;
+  int m = 0, d = 0;
+  if (!month(s, i, m)) return false;
+  if (i >= s.size() || s[i++] != '-') return false;
+  if (!day(s, i, d)) return false;
+  if (i != s.size()) return false;
+  if (y < 1 || d > days_in_month(y, m)) return false;
+  out = Date{y, m, d};
+  return true;
+}
+
+}  // namespace lumora::parametrization::algo

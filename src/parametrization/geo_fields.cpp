@@ -1,0 +1,192 @@
+// Geographic fields: points, polylines and polygons, one or several, and the conversion between
+// the geometry module's geographic values and their stored point maps.
+#include "parametrization/parametrization.hpp"
+
+namespace lumora::parametrization {
+
+namespace {
+
+py::dict point_map(Handle point) {
+  py::dict out;
+  put(out, "lat"_n, rt::getattr(point, "lat"_n));
+  put(out, "lon"_n, rt::getattr(point, "lon"_n));
+  return out;
+}
+
+py::list points_maps(Handle points, bool closed) {
+  py::list out;
+  py::object first;
+  for (py::handle p : points) {
+    if (!first) first = py::reinterpret_borrow<py::object>(p);
+    out.append(point_map(p));
+  }
+  if (closed) {
+    if (!first) rt::raise(PyExc_IndexError, "tuple index out of range");
+    out.append(point_map(first));
+  }
+  return out;
+}
+
+py::object coordinate(Handle value, rt::Name key, const char* which) {
+  PyObject* v = PyObject_GetItem(value.ptr(), key.ptr());
+  if (!v) rt::throw_current();
+  py::object c = py::reinterpret_steal<py::object>(v);
+  if (!exact_number(c.ptr()))
+    rt::raise(PyExc_TypeError,
+              std::string("GeoPoint cannot be instantiated with a non-numeric ") + which + ".");
+  return c;
+}
+
+py::object read_point(Handle value) {
+  if (value.is_none()) return py::none();
+  py::object lat = coordinate(value, "lat"_n, "latitude");
+  py::object lon = coordinate(value, "lon"_n, "longitude");
+  return rt::call(rt::global("GeoPoint"_n), lat, lon);
+}
+
+// The stored entries as a list; `message` when the value is no sequence of the required kind.
+py::object iterator_or(Handle value, const char* message) {
+  PyObject* it = PyObject_GetIter(value.ptr());
+  if (!it) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) rt::throw_current();
+    PyErr_Clear();
+    raise_from_none(PyExc_TypeError, message);
+  }
+  return py::reinterpret_steal<py::object>(it);
+}
+
+py::list read_points(Handle entries, const char* none_message) {
+  py::list points;
+  for (py::handle entry : entries) {
+    py::object p = read_point(entry);
+    if (p.is_none()) rt::raise(PyExc_TypeError, none_message);
+    points.append(p);
+  }
+  return points;
+}
+
+py::object construct(rt::Name cls, const py::list& points) {
+  PyObject* r = PyObject_Call(rt::global(cls).ptr(), py::tuple(points).ptr(), nullptr);
+  if (!r) rt::throw_current();
+  return py::reinterpret_steal<py::object>(r);
+}
+
+py::object read_polyline(Handle value) {
+  if (value.is_none()) return py::none();
+  py::object it =
+      iterator_or(value, "GeoPolyline must be constructed from a sequence of GeoPoints.");
+  return construct("GeoPolyline"_n,
+                   read_points(it, "Could not create a GeoPolyline: array value cannot be None."));
+}
+
+bool same_point(Handle a, Handle b) {
+  for (rt::Name coord : {"lat"_n, "lon"_n}) {
+    const int r =
+        PyObject_RichCompareBool(rt::getattr(a, coord).ptr(), rt::getattr(b, coord).ptr(), Py_EQ);
+    if (r < 0) rt::throw_current();
+    if (!r) return false;
+  }
+  return true;
+}
+
+py::object read_polygon(Handle value) {
+  if (value.is_none()) return py::none();
+  py::list entries;
+  try {
+    py::object all =
+        py::reinterpret_steal<py::object>(PySequence_GetSlice(value.ptr(), 0, PY_SSIZE_T_MAX));
+    if (!all) rt::throw_current();
+    entries = py::list(all);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_TypeError)) throw;
+    raise_from_none(PyExc_TypeError,
+                    "GeoPolygon must be constructed from a sequence of GeoPoints.");
+  }
+  py::list points =
+      read_points(entries, "Could not create a GeoPolygon: array value cannot be None.");
+  // The stored ring repeats its first point at the end; only such a repeated point is dropped.
+  const Py_ssize_t n = static_cast<Py_ssize_t>(points.size());
+  if (n >= 2 && same_point(points[0], points[n - 1])) {
+    if (PyList_SetSlice(points.ptr(), n - 1, n, nullptr) < 0) rt::throw_current();
+  }
+  return construct("GeoPolygon"_n, points);
+}
+
+using Reader = py::object (*)(Handle);
+
+py::object read_many(Handle value, Reader read, const char* kind) {
+  // A field without any value stored holds an empty list.
+  if (value.is_none()) return py::list();
+  const std::string lead = std::string("Could not create a list of ") + kind + " objects: ";
+  py::object it = iterator_or(value, (lead + "value is not a sequence.").c_str());
+  py::list out;
+  for (py::handle entry : it) {
+    py::object v = read(entry);
+    if (v.is_none()) rt::raise(PyExc_TypeError, lead + "array value cannot be None.");
+    out.append(v);
+  }
+  return out;
+}
+
+py::list write_many(Handle value, py::object (*write)(Handle)) {
+  py::list out;
+  for (py::handle v : value) out.append(write(v));
+  return out;
+}
+
+[[noreturn]] void not_implemented() {
+  PyErr_SetNone(PyExc_NotImplementedError);
+  rt::throw_current();
+}
+
+}  // namespace
+
+py::object geo_point_write(Handle v) {
+  return point_map(v);
+}
+py::object geo_polyline_write(Handle v) {
+  return points_maps(rt::getattr(v, "_points"_n), false);
+}
+py::object geo_polygon_write(Handle v) {
+  return points_maps(rt::getattr(v, "_points"_n), true);
+}
+py::object geo_point_read(Handle value, Handle) {
+  return read_point(value);
+}
+py::object geo_polyline_read(Handle value, Handle) {
+  return read_polyline(value);
+}
+py::object geo_polygon_read(Handle value, Handle) {
+  return read_polygon(value);
+}
+py::object geo_points_read(Handle value, Handle) {
+  return read_many(value, read_point, "GeoPoint");
+}
+py::object geo_polylines_read(Handle value, Handle) {
+  return read_many(value, read_polyline, "GeoPolyline");
+}
+py::object geo_polygons_read(Handle value, Handle) {
+  return read_many(value, read_polygon, "GeoPolygon");
+}
+
+void declare_geo_fields(rt::Module& m) {
+  m.body("_GeoField._serialize_param", [](Handle) -> py::object { not_implemented(); });
+  m.body("_GeoField._deserialize_param", [](Handle, Handle) -> py::object { not_implemented(); });
+  m.body("GeoPointField._serialize_param", geo_point_write);
+  m.body("GeoPointField._deserialize_param", geo_point_read);
+  m.body("GeoPolylineField._serialize_param", geo_polyline_write);
+  m.body("GeoPolylineField._deserialize_param", geo_polyline_read);
+  m.body("GeoPolygonField._serialize_param", geo_polygon_write);
+  m.body("GeoPolygonField._deserialize_param", geo_polygon_read);
+  m.body("_GeoMultiPointField._serialize_param",
+         [](Handle value) { return write_many(value, geo_point_write); });
+  m.body("_GeoMultiPointField._deserialize_param", geo_points_read);
+  m.body("_GeoMultiPolylineField._serialize_param",
+         [](Handle value) { return write_many(value, geo_polyline_write); });
+  m.body("_GeoMultiPolylineField._deserialize_param", geo_polylines_read);
+  m.body("_GeoMultiPolygonField._serialize_param",
+         [](Handle value) { return write_many(value, geo_polygon_write); });
+  m.body("_GeoMultiPolygonField._deserialize_param", geo_polygons_read);
+}
+
+}  // namespace lumora::parametrization

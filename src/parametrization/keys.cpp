@@ -1,0 +1,139 @@
+// Dotted-key access to nested parameter sets: read, replace and add.
+#include "parametrization/parametrization.hpp"
+
+namespace lumora::parametrization {
+
+namespace {
+
+// The components of a dotted key (str.split(".")); a key that is no text answers as `split`
+// would (AttributeError for None).
+py::list components(Handle key) {
+  if (!PyUnicode_Check(key.ptr())) return py::list(rt::call(key, "split"_n, py::str(".")));
+  static PyObject* dot = PyUnicode_InternFromString(".");
+  PyObject* parts = PyUnicode_Split(key.ptr(), dot, -1);
+  if (!parts) rt::throw_current();
+  return py::reinterpret_steal<py::list>(parts);
+}
+
+bool plain_lookup(PyTypeObject* type) {
+  if (type == &PyDict_Type) return true;
+  if (!PyType_IsSubtype(type, &PyDict_Type)) return false;
+  // A dict subclass that keeps dict's item lookup and has no __missing__ (Munch, for one).
+  return type->tp_as_mapping &&
+         type->tp_as_mapping->mp_subscript == PyDict_Type.tp_as_mapping->mp_subscript &&
+         !_PyType_Lookup(type, "__missing__"_n.ptr());
+}
+
+}  // namespace
+
+py::object item_or_null_of(PyObject* container, PyObject* component) {
+  if (plain_lookup(Py_TYPE(container))) {
+    PyObject* v = PyDict_GetItemWithError(container, component);
+    if (!v) {
+      if (PyErr_Occurred()) rt::throw_current();
+      return py::object();
+    }
+    return py::reinterpret_borrow<py::object>(v);
+  }
+  PyObject* v = PyObject_GetItem(container, component);
+  if (!v) {
+    if (!PyErr_ExceptionMatches(PyExc_KeyError)) rt::throw_current();
+    PyErr_Clear();
+    return py::object();
+  }
+  return py::reinterpret_steal<py::object>(v);
+}
+
+namespace {
+
+void store(PyObject* container, PyObject* component, PyObject* value) {
+  if (PyObject_SetItem(container, component, value) < 0) rt::throw_current();
+}
+
+void check_plain_map(PyObject* v) {
+  if (v == Py_None || PyDict_CheckExact(v)) return;
+  rt::raise(PyExc_TypeError,
+            std::string("Argument 'dictionary' has incorrect type (expected dict, got ") +
+                Py_TYPE(v)->tp_name + ")");
+}
+
+py::object add_from(Handle dictionary, Handle parts, Py_ssize_t start, Handle value) {
+  check_plain_map(dictionary.ptr());
+  const Py_ssize_t n = length(parts);
+  if (n - start > 1) {
+    py::object first = py::reinterpret_steal<py::object>(PySequence_GetItem(parts.ptr(), start));
+    if (!first) rt::throw_current();
+    py::object level;
+    if (dictionary.is_none()) rt::getattr(dictionary, "get"_n);  // None is no map: AttributeError
+    PyObject* found = PyDict_GetItemWithError(dictionary.ptr(), first.ptr());
+    if (found)
+      level = py::reinterpret_borrow<py::object>(found);
+    else if (PyErr_Occurred())
+      rt::throw_current();
+    else
+      level = py::dict();
+    py::object filled = add_from(level, parts, start + 1, value);
+    store(dictionary.ptr(), first.ptr(), filled.ptr());
+  } else {
+    py::object only = py::reinterpret_steal<py::object>(PySequence_GetItem(parts.ptr(), start));
+    if (!only) rt::throw_current();
+    store(dictionary.ptr(), only.ptr(), value.ptr());
+  }
+  return py::reinterpret_borrow<py::object>(dictionary);
+}
+
+}  // namespace
+
+py::object get_key(Handle params, Handle key) {
+  py::object current = py::reinterpret_borrow<py::object>(params);
+  if (PyUnicode_Check(key.ptr()) &&
+      PyUnicode_FindChar(key.ptr(), '.', 0, PyUnicode_GET_LENGTH(key.ptr()), 1) < 0) {
+    py::object v = item_or_null_of(current.ptr(), key.ptr());
+    if (!v) raise_param_not_found(key);
+    return v;
+  }
+  py::list parts = components(key);
+  for (py::handle part : parts) {
+    py::object next = item_or_null_of(current.ptr(), part.ptr());
+    if (!next) {
+      py::object flat = item_or_null_of(params.ptr(), key.ptr());
+      if (!flat) raise_param_not_found(key);
+      return flat;
+    }
+    current = std::move(next);
+  }
+  return current;
+}
+
+void set_key(Handle params, Handle key, Handle value) {
+  py::list parts = components(key);
+  const Py_ssize_t n = static_cast<Py_ssize_t>(parts.size());
+  py::object current = py::reinterpret_borrow<py::object>(params);
+  for (Py_ssize_t i = 0; i + 1 < n; ++i) {
+    py::object next = item_or_null_of(current.ptr(), PyList_GET_ITEM(parts.ptr(), i));
+    if (!next) {
+      const int has_flat = PySequence_Contains(params.ptr(), key.ptr());
+      if (has_flat < 0) rt::throw_current();
+      if (has_flat) store(params.ptr(), key.ptr(), value.ptr());
+      return;
+    }
+    current = std::move(next);
+  }
+  store(current.ptr(), PyList_GET_ITEM(parts.ptr(), n - 1), value.ptr());
+}
+
+py::object add_key(Handle dictionary, Handle keys, Handle value) {
+  if (PyUnicode_Check(keys.ptr())) return add_from(dictionary, components(keys), 0, value);
+  return add_from(dictionary, keys, 0, value);
+}
+
+void declare_keys(rt::Module& m) {
+  m.body("_get_key_recursive", [](Handle params, Handle key) { return get_key(params, key); });
+  m.body("_set_key_recursive",
+         [](Handle params, Handle key, Handle value) { set_key(params, key, value); });
+  m.body("_add_key_recursive", [](Handle dictionary, Handle keys, Handle value) {
+    return add_key(dictionary, keys, value);
+  });
+}
+
+}  // namespace lumora::parametrization

@@ -1,0 +1,452 @@
+// Number, integer and date fields.
+#include "parametrization/parametrization.hpp"
+
+#include "parametrization/algo/date.hpp"
+
+#include <datetime.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumora::parametrization {
+
+namespace {
+
+// The closeness test of the step check: |a - b| <= max(1e-09 * max(|a|, |b|), ISCLOSE_ATOL).
+bool close(Handle a, Handle b) {
+  const double x = rt::as_double(a), y = rt::as_double(b);
+  const double atol = rt::as_double(rt::global("ISCLOSE_ATOL"_n));
+  if (x == y) return true;
+  if (std::isinf(x) || std::isinf(y)) return false;
+  const double diff = std::fabs(x - y);
+  return diff <= std::max(1e-09 * std::max(std::fabs(x), std::fabs(y)), atol);
+}
+
+py::object binary(PyObject* (*op)(PyObject*, PyObject*), Handle a, Handle b) {
+  PyObject* r = op(a.ptr(), b.ptr());
+  if (!r) rt::throw_current();
+  return py::reinterpret_steal<py::object>(r);
+}
+
+bool compare(Handle a, Handle b, int op) {
+  const int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), op);
+  if (r < 0) rt::throw_current();
+  return r != 0;
+}
+
+void validate_parameters(Handle self) {
+  py::object minimum = rt::getattr(self, "_min"_n);
+  py::object maximum = rt::getattr(self, "_max"_n);
+  if (PyUnicode_Check(minimum.ptr()) || PyUnicode_Check(maximum.ptr()))
+    rt::raise(PyExc_ValueError, "Min or max is of type str!");
+  if (!is_number(minimum) || !is_number(maximum)) return;
+  if (compare(minimum, maximum, Py_GT)) rt::raise(PyExc_ValueError, "min is larger than max");
+  py::object step = rt::getattr(self, "_step"_n);
+  if (step.is_none()) return;
+  if (!rt::truth(step))
+    rt::raise(PyExc_ValueError, "Provided step not valid: a step of 0 is not allowed");
+  py::object remainder =
+      binary(PyNumber_Remainder, binary(PyNumber_Subtract, maximum, minimum), step);
+  if (close(remainder, py::int_(0)) || close(remainder, step)) return;
+  rt::raise(PyExc_ValueError, "Provided step not valid");
+}
+
+std::string type_text(Handle value) {
+  return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
+}
+
+// The type tests of a submitted number, then the configuration test.
+void number_type_checks(Handle self, Handle value) {
+  if (!is_number(value))
+    rt::raise(PyExc_ValueError,
+              "NumberField value " + text(value) + " is not a number but " + type_text(value));
+  py::object type = rt::getattr(self, "_type"_n);
+  if (PyUnicode_Check(type.ptr()) && PyUnicode_CompareWithASCIIString(type.ptr(), "integer") == 0 &&
+      !PyLong_Check(value.ptr()))
+    rt::raise(PyExc_ValueError,
+              "IntegerField value " + text(value) + " is not an integer but " + type_text(value));
+  call_validate_parameters(self);
+}
+
+void limit_checks(Handle value, Handle minimum, Handle maximum) {
+  if (!minimum.is_none() && compare(value, minimum, Py_LT))
+    rt::raise(PyExc_ValueError,
+              "NumberField value " + text(value) + " is lower than minimum " + text(minimum));
+  if (!maximum.is_none() && compare(value, maximum, Py_GT))
+    rt::raise(PyExc_ValueError,
+              "NumberField value " + text(value) + " is higher than maximum " + text(maximum));
+}
+
+struct NumberSettings {
+  FieldSettings field;
+  Handle step = Py_None;
+  Handle min = Py_None;
+  Handle max = Py_None;
+  Handle min_message = Py_None;
+  Handle max_message = Py_None;
+  Handle num_decimals = Py_None;
+  Handle variant = Py_None;
+};
+
+void deprecated_message(Handle self, const char* which) {
+  const std::string cls =
+      text(rt::getattr(reinterpret_cast<PyObject*>(Py_TYPE(self.ptr())), "__name__"_n));
+  rt::warn(PyExc_DeprecationWarning,
+           cls + " `" + which +
+               "` is deprecated and will be removed in the future. See upgrade "
+               "instruction U80 for more detail.");
+}
+
+void number_init(Handle self, const NumberSettings& s) {
+  if (!s.min_message.is_none()) deprecated_message(self, "min_message");
+  if (!s.max_message.is_none()) deprecated_message(self, "max_message");
+  field_init(self, s.field);
+  check_callback_signature(s.min, s.field.ui_name);
+  check_callback_signature(s.max, s.field.ui_name);
+  const Handle variant = s.variant;
+  const bool slider =
+      !variant.is_none() && PyUnicode_CompareWithASCIIString(variant.ptr(), "slider") == 0;
+  if (!variant.is_none() && !slider &&
+      PyUnicode_CompareWithASCIIString(variant.ptr(), "standard") != 0)
+    rt::raise(PyExc_ValueError, "NumberField '" + text(variant) + "' is not a valid variant.");
+  if (slider) {
+    if (s.min.is_none() || s.max.is_none())
+      rt::raise(PyExc_ValueError, "Both 'min' and 'max' need to be defined if variant is 'slider'");
+    if (!plain_number(s.min.ptr()) || !plain_number(s.max.ptr()))
+      rt::raise(PyExc_TypeError, "Both 'min' and 'max' need to be static if variant is 'slider'");
+  }
+  // A step of 0 between two fixed bounds can never be checked; refuse it when declared.
+  if (!s.step.is_none() && is_number(s.step) && is_number(s.min) && is_number(s.max) &&
+      !rt::truth(s.step))
+    rt::raise(PyExc_ValueError, "Provided step not valid: a step of 0 is not allowed");
+  rt::setattr(self, "_step"_n, s.step);
+  rt::setattr(self, "_min"_n, s.min);
+  rt::setattr(self, "_max"_n, s.max);
+  rt::setattr(self, "_num_decimals"_n, s.num_decimals);
+  rt::setattr(self, "_variant"_n, s.variant);
+}
+
+py::dict number_entity_type(Handle self, Handle name) {
+  call_validate_parameters(self);
+  py::object minimum = rt::getattr(self, "_min"_n);
+  py::object maximum = rt::getattr(self, "_max"_n);
+  py::dict options;
+  if (plain_number(minimum.ptr())) put(options, "min"_n, minimum);
+  if (plain_number(maximum.ptr())) put(options, "max"_n, maximum);
+  py::dict e;
+  put(e, "name"_n, element_name(self, name));
+  put(e, "description"_n, rt::getattr(self, "_description"_n));
+  put(e, "parametrization_path"_n, name);
+  put(e, "type"_n, rt::getattr(self, "_type"_n));
+  put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+  put(e, "prefix"_n, rt::getattr(self, "_prefix"_n));
+  put(e, "suffix"_n, rt::getattr(self, "_suffix"_n));
+  put(e, "options"_n, options);
+  put(e, "default"_n, rt::getattr(self, "_default"_n));
+  put(e, "num_decimals"_n, rt::getattr(self, "_num_decimals"_n));
+  put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+  put(e, "visible"_n, Py_None);
+  put(e, "callback_exceptions"_n, py::list());
+  py::object step = rt::getattr(self, "_step"_n);
+  if (!step.is_none()) put(e, "step"_n, step);
+  py::object variant = rt::getattr(self, "_variant"_n);
+  if (!variant.is_none()) put(e, "variant"_n, variant);
+  return e;
+}
+
+py::tuple handle_min_max(Handle self, Handle params, Handle dynamic_array_name, Handle origin,
+                         Handle entity_id, Handle entity_name, Handle param_path) {
+  const bool is_min =
+      PyUnicode_Check(origin.ptr()) && PyUnicode_CompareWithASCIIString(origin.ptr(), "min") == 0;
+  const bool is_max =
+      PyUnicode_Check(origin.ptr()) && PyUnicode_CompareWithASCIIString(origin.ptr(), "max") == 0;
+  if (!is_min && !is_max) rt::raise(PyExc_ValueError, "'origin' should be 'min' or 'max'");
+  py::object operand = rt::getattr(self, is_min ? "_min"_n : "_max"_n);
+  py::object limit;
+  auto error = exception_of([&] {
+    limit = call_get_min_max(self, operand, params, dynamic_array_name, entity_id, entity_name);
+  });
+  if (error)
+    return py::make_tuple(py::none(), callback_exception(is_min ? "min" : "max", *error), false);
+  py::object violated = py::bool_(false);
+  if (dynamic_array_name.is_none() && !limit.is_none()) {
+    py::object stored;
+    try {
+      stored = get_key(params, param_path);
+    } catch (py::error_already_set& e) {
+      if (!is_param_not_found(e)) throw;
+    }
+    if (stored && !stored.is_none()) {
+      PyObject* r = PyObject_RichCompare(stored.ptr(), limit.ptr(), is_min ? Py_LT : Py_GT);
+      if (r) {
+        violated = py::reinterpret_steal<py::object>(r);
+      } else {
+        // A stored value that cannot be compared with a numeric limit (a text, for instance)
+        // breaks the limit; it is reported as a violation instead of failing the description.
+        if (!PyErr_ExceptionMatches(PyExc_TypeError) || !plain_number(limit.ptr()))
+          rt::throw_current();
+        PyErr_Clear();
+        violated = py::bool_(true);
+      }
+    }
+  }
+  return py::make_tuple(limit, py::none(), violated);
+}
+
+py::tuple as_triple(const py::object& result) {
+  py::tuple t = py::reinterpret_steal<py::tuple>(PySequence_Tuple(result.ptr()));
+  if (!t) rt::throw_current();
+  if (t.size() != 3)
+    rt::raise(PyExc_ValueError, t.size() > 3 ? "too many values to unpack (expected 3)"
+                                             : "not enough values to unpack (expected 3, got " +
+                                                   std::to_string(t.size()) + ")");
+  return t;
+}
+
+// _handle_min_constraint / _handle_max_constraint: the min/max handler with its origin.
+py::tuple handle_limit(Handle self, const char* which, Handle params, Handle dynamic_array_name,
+                       Handle entity_id, Handle entity_name, Handle param_path) {
+  static const rt::Own own("_handle_min_max_constraint"_n,
+                           "NumberField._handle_min_max_constraint");
+  if (own.used_by(self))
+    return handle_min_max(self, params, dynamic_array_name, py::str(which), entity_id, entity_name,
+                          param_path);
+  return as_triple(rt::call(self, "_handle_min_max_constraint"_n, params, dynamic_array_name,
+                            rt::kw("origin"_n, py::str(which)), rt::kw("entity_id"_n, entity_id),
+                            rt::kw("entity_name"_n, entity_name),
+                            rt::kw("param_path"_n, param_path)));
+}
+
+// self._handle_min_constraint(...) or self._handle_max_constraint(...).
+py::tuple call_handle_limit(Handle self, const char* which, Handle params,
+                            Handle dynamic_array_name, Handle entity_id, Handle entity_name,
+                            Handle param_path) {
+  static const rt::Own own_min("_handle_min_constraint"_n, "NumberField._handle_min_constraint");
+  static const rt::Own own_max("_handle_max_constraint"_n, "NumberField._handle_max_constraint");
+  const bool is_min = which[1] == 'i';
+  if ((is_min ? own_min : own_max).used_by(self))
+    return handle_limit(self, which, params, dynamic_array_name, entity_id, entity_name,
+                        param_path);
+  return as_triple(rt::call(self, is_min ? "_handle_min_constraint"_n : "_handle_max_constraint"_n,
+                            params, dynamic_array_name, rt::kw("entity_id"_n, entity_id),
+                            rt::kw("entity_name"_n, entity_name),
+                            rt::kw("param_path"_n, param_path)));
+}
+
+py::dict number_generate(Handle self, Handle name, Handle params, Handle entity_id,
+                         Handle entity_name, Handle dynamic_array_name) {
+  py::object element = call_generate_entity_type(self, name);
+  py::list failures;
+  py::object violated = py::bool_(false);
+  py::tuple visibility = call_handle_visible_constraint(
+      self, rt::getattr(self, "_visible"_n), params, dynamic_array_name, entity_id, entity_name);
+  if (rt::truth(visibility[1])) failures.append(visibility[1]);
+  py::dict options;
+  if (rt::truth(visibility[0])) {
+    py::object path = element["name"];
+    py::tuple low =
+        call_handle_limit(self, "min", params, dynamic_array_name, entity_id, entity_name, path);
+    if (rt::truth(low[1])) failures.append(low[1]);
+    py::tuple high =
+        call_handle_limit(self, "max", params, dynamic_array_name, entity_id, entity_name, path);
+    if (rt::truth(high[1])) failures.append(high[1]);
+    violated = rt::truth(low[2]) ? py::object(low[2]) : py::object(high[2]);
+    if (!py::object(low[0]).is_none()) put(options, "min"_n, low[0]);
+    if (!py::object(high[0]).is_none()) put(options, "max"_n, high[0]);
+  }
+  element["visible"] = visibility[0];
+  element["options"] = options;
+  element["callback_exceptions"] = failures;
+  py::list reports, violations;
+  if (dynamic_array_name.is_none()) {
+    py::object label = rt::getattr(self, "_ui_name"_n);
+    add_reports(reports, label, name, failures);
+    if (rt::truth(violated)) {
+      py::dict violation;
+      put(violation, "label"_n, label);
+      put(violation, "parametrization_path"_n, name);
+      violations.append(violation);
+    }
+  }
+  return evaluated(element, reports, violations);
+}
+
+// ---------------------------------------------------------------------------------
+// Dates
+
+PyDateTime_CAPI* datetime_api() {
+  static PyDateTime_CAPI* api = [] {
+    auto* capi = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
+    if (!capi) rt::throw_current();
+    return capi;
+  }();
+  return api;
+}
+
+py::object date_serialize(Handle value) {
+  PyDateTime_CAPI* api = datetime_api();
+  py::object date = py::reinterpret_borrow<py::object>(value);
+  // A date and time is stored as its date, the form the field reads back.
+  if (PyObject_TypeCheck(value.ptr(), api->DateTimeType)) date = rt::call(value, "date"_n);
+  py::object iso = rt::call(date, "isoformat"_n);
+  if (!iso.is_none() && !PyUnicode_Check(iso.ptr()))
+    rt::raise(PyExc_TypeError, std::string("Expected unicode, got ") + Py_TYPE(iso.ptr())->tp_name);
+  return iso;
+}
+
+[[noreturn]] void raise_date_format(const py::error_already_set& cause) {
+  py::object error = py::reinterpret_steal<py::object>(PyObject_CallOneArg(
+      PyExc_ValueError,
+      py::str("Cannot instantiate a datetime.date object: value is not of format 'YYYY-MM-DD'")
+          .ptr()));
+  if (!error) rt::throw_current();
+  PyException_SetCause(error.ptr(), cause.value().inc_ref().ptr());
+  PyException_SetContext(error.ptr(), cause.value().inc_ref().ptr());
+  PyErr_SetObject(PyExc_ValueError, error.ptr());
+  rt::throw_current();
+}
+
+py::object date_parse(Handle value) {
+  if (value.is_none()) return py::none();
+  py::object format = rt::global("_DATE_FORMAT"_n);
+  if (PyUnicode_Check(value.ptr()) && PyUnicode_IS_ASCII(value.ptr()) &&
+      PyUnicode_Check(format.ptr()) &&
+      PyUnicode_CompareWithASCIIString(format.ptr(), "%Y-%m-%d") == 0) {
+    const char* s = PyUnicode_AsUTF8(value.ptr());
+    algo::Date d;
+    if (algo::parse_iso_date(std::string_view(s, PyUnicode_GET_LENGTH(value.ptr())), d))
+      return py::reinterpret_steal<py::object>(
+          datetime_api()->Date_FromDate(d.year, d.month, d.day, datetime_api()->DateType));
+  }
+  // Anything the quick reading does not accept is parsed by strptime, which also gives the error.
+  try {
+    py::object parsed =
+        rt::call(rt::getattr(rt::global("datetime"_n), "datetime"_n), "strptime"_n, value, format);
+    return rt::call(parsed, "date"_n);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError)) throw;
+    raise_date_format(e);
+  }
+}
+
+}  // namespace
+
+py::object date_read(Handle value, Handle) {
+  return date_parse(value);
+}
+
+void number_check(Handle self, Handle value, Handle minimum, Handle maximum) {
+  number_type_checks(self, value);
+  limit_checks(value, minimum, maximum);
+}
+
+void call_validate_parameters(Handle self) {
+  static const rt::Own own("_validate_parameters"_n, "NumberField._validate_parameters");
+  if (own.used_by(self))
+    validate_parameters(self);
+  else
+    rt::call(self, "_validate_parameters"_n);
+}
+
+void declare_number_fields(rt::Module& m) {
+  m.body("DateField.__init__", [](Handle self, Handle ui_name, Handle name, Handle defaults,
+                                  Handle flex, Handle visible, Handle description) {
+    field_init(self, FieldSettings{.ui_name = ui_name,
+                                   .name = name,
+                                   .defaults = defaults,
+                                   .flex = flex,
+                                   .visible = visible,
+                                   .description = description});
+  });
+  m.body("DateField._specific_validation", [](Handle, Handle, Handle) {});
+  m.body("DateField._generate_entity_type", [](Handle self, Handle name) {
+    py::object defaults = rt::getattr(self, "_default"_n);
+    py::dict e;
+    put(e, "name"_n, element_name(self, name));
+    put(e, "description"_n, rt::getattr(self, "_description"_n));
+    put(e, "parametrization_path"_n, name);
+    put(e, "type"_n, rt::getattr(self, "_type"_n));
+    put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+    put(e, "prefix"_n, Py_None);
+    put(e, "suffix"_n, Py_None);
+    put(e, "options"_n, py::list());
+    put(e, "default"_n,
+        defaults.is_none() ? py::none() : rt::call(self, "_serialize_param"_n, defaults));
+    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+    put(e, "visible"_n, Py_None);
+    put(e, "callback_exceptions"_n, py::list());
+    return e;
+  });
+  m.body("DateField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
+                                   Handle entity_name, Handle dynamic_array_name) {
+    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
+  });
+  m.body("DateField._serialize_param", [](Handle value) { return date_serialize(value); });
+  m.body("DateField._deserialize_param", date_read);
+
+  m.body("NumberField.__init__",
+         [](Handle self, Handle ui_name, Handle name, Handle prefix, Handle suffix, Handle defaults,
+            Handle step, Handle min, Handle max, Handle min_message, Handle max_message,
+            Handle num_decimals, Handle visible, Handle flex, Handle variant, Handle description) {
+           number_init(self, NumberSettings{{ui_name, name, prefix, suffix, defaults, flex, visible,
+                                             description},
+                                            step,
+                                            min,
+                                            max,
+                                            min_message,
+                                            max_message,
+                                            num_decimals,
+                                            variant});
+         });
+  m.body("NumberField._validate_parameters", [](Handle self) { validate_parameters(self); });
+  m.body("NumberField._specific_validation", [](Handle self, Handle value, Handle params) {
+    number_type_checks(self, value);
+    py::object minimum = call_get_min_max(self, rt::getattr(self, "_min"_n), params, Py_None,
+                                          check_entity_id(), check_entity_name());
+    py::object maximum = call_get_min_max(self, rt::getattr(self, "_max"_n), params, Py_None,
+                                          check_entity_id(), check_entity_name());
+    limit_checks(value, minimum, maximum);
+  });
+  m.body("NumberField._generate_entity_type",
+         [](Handle self, Handle name) { return number_entity_type(self, name); });
+  m.body("NumberField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
+                                     Handle entity_name, Handle dynamic_array_name) {
+    return number_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
+  });
+  m.body("NumberField._handle_min_max_constraint",
+         [](Handle self, Handle params, Handle dynamic_array_name, Handle origin, Handle entity_id,
+            Handle entity_name, Handle param_path) {
+           return handle_min_max(self, params, dynamic_array_name, origin, entity_id, entity_name,
+                                 param_path);
+         });
+  m.body("NumberField._handle_min_constraint",
+         [](Handle self, Handle params, Handle dynamic_array_name, Handle entity_id,
+            Handle entity_name, Handle param_path) {
+           return handle_limit(self, "min", params, dynamic_array_name, entity_id, entity_name,
+                               param_path);
+         });
+  m.body("NumberField._handle_max_constraint",
+         [](Handle self, Handle params, Handle dynamic_array_name, Handle entity_id,
+            Handle entity_name, Handle param_path) {
+           return handle_limit(self, "max", params, dynamic_array_name, entity_id, entity_name,
+                               param_path);
+         });
+
+  m.body("IntegerField.__init__", [](Handle self, Handle ui_name, Handle name, Handle prefix,
+                                     Handle suffix, Handle defaults, Handle step, Handle min,
+                                     Handle max, Handle min_message, Handle max_message,
+                                     Handle visible, Handle flex, Handle description) {
+    static PyObject* zero = PyLong_FromLong(0);
+    number_init(
+        self, NumberSettings{{ui_name, name, prefix, suffix, defaults, flex, visible, description},
+                             step,
+                             min,
+                             max,
+                             min_message,
+                             max_message,
+                             zero,
+                             Py_None});
+  });
+}
+
+}  // namespace lumora::parametrization
