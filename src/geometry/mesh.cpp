@@ -160,7 +160,11 @@ void triangle_assembly_class(rt::Module& m) {
 // ---------------------------------------------------------------------------------
 // OBJ and MTL reading
 
-[[noreturn]] void parse_error(const obj::ParseError& e) { rt::raise(PyExc_ValueError, e.what()); }
+// A record cut short reads past the end of its line: an index error; every other fault is a
+// value error.
+[[noreturn]] void parse_error(const obj::ParseError& e) {
+  rt::raise(e.kind == obj::ParseError::Kind::truncated ? PyExc_IndexError : PyExc_ValueError, e.what());
+}
 
 // Feeds the whole stream to `reader` in pieces; text is read as UTF-8, bytes as they are.
 template <typename Reader>

@@ -91,8 +91,8 @@ def test_line_ends(newline):
 @pytest.mark.parametrize(
     "text, line, message",
     [
-        ("v 0 0 0\nv 1 2\n", 2, "needs 3 coordinates"),
         ("v 0 0 0\nv 1 x 3\n", 2, "'x' is not a number"),
+        ("v 0 0 0\nv 1 x\n", 2, "'x' is not a number"),  # read in order: the bad value comes first
         (TRIANGLE + "f 1 2 a\n", 4, "'a' is not a vertex index"),
         (TRIANGLE + "f 1/2 2.5 3\n", 4, "'2.5' is not a vertex index"),
         (TRIANGLE + "f 1 2 3#note\n", 4, "is not a vertex index"),
@@ -109,8 +109,15 @@ def test_obj_faults_are_value_errors_that_name_the_line(read, text, line, messag
         read(text)
 
 
+@pytest.mark.parametrize("read", [flat, grouped])
+@pytest.mark.parametrize("text", ["v 0 0 0\nv 1 2\n", "v 0 0 0\nv\n", "v 0 0 0\nv 1 2 # 3\n"])
+def test_a_vertex_line_short_of_coordinates_is_an_index_error_that_names_the_line(read, text):
+    with pytest.raises(IndexError, match="OBJ line 2: 'v' needs 3 coordinates"):
+        read(text)
+
+
 def test_a_material_name_is_needed_where_groups_are_read():
-    with pytest.raises(ValueError, match="OBJ line 2: 'usemtl' needs a material name"):
+    with pytest.raises(IndexError, match="OBJ line 2: 'usemtl' needs a material name"):
         grouped("v 0 0 0\nusemtl\n")
     assert flat("v 0 0 0\nusemtl\n") == ([[0.0, 0.0, 0.0]], [])
 
@@ -180,15 +187,29 @@ def test_material_library(text, expected):
 @pytest.mark.parametrize(
     "text, line, message",
     [
-        ("newmtl a\nKd 0.5\n", 2, "'Kd' needs 3 values"),
         ("newmtl a\nKd spectral red.rfl\n", 2, "'spectral' is not a number"),
-        ("newmtl a\nNs\n", 2, "'Ns' needs a value"),
         ("newmtl a\nd half\n", 2, "'half' is not a number"),
-        ("newmtl\n", 1, "'newmtl' needs a material name"),
     ],
 )
 def test_mtl_faults_are_value_errors_that_name_the_line(text, line, message):
     with pytest.raises(ValueError, match=rf"line {line}: {message}"):
+        library(text)
+
+
+@pytest.mark.parametrize(
+    "text, line, message",
+    [
+        ("newmtl a\nKd 0.5\n", 2, "'Kd' needs 3 values"),
+        ("newmtl a\nKa 0.5 0.5\n", 2, "'Ka' needs 3 values"),
+        ("newmtl a\nKs\n", 2, "'Ks' needs 3 values"),
+        ("newmtl a\nNs\n", 2, "'Ns' needs a value"),
+        ("newmtl a\nillum\n", 2, "'illum' needs a value"),
+        ("newmtl\n", 1, "'newmtl' needs a material name"),
+        ("Kd 1 1 1\nnewmtl a\nnewmtl\n", 3, "'newmtl' needs a material name"),
+    ],
+)
+def test_mtl_records_cut_short_are_index_errors_that_name_the_line(text, line, message):
+    with pytest.raises(IndexError, match=rf"MTL line {line}: {message}"):
         library(text)
 
 
