@@ -68,6 +68,9 @@ def main():
         from show_office import main as show_office
 
         show_office(platform)
+        from show_brenko import main as show_brenko
+
+        show_brenko(platform)
     finally:
         platform.stop()
     return 0

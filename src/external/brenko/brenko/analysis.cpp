@@ -1,0 +1,334 @@
+// BrenkoAnalysis: the Brenko worker job (streamed job body, failure table, result getters)
+// and OutputFileParser, the reader of result tables in the program's output XML.
+#include "external/brenko/brenko/brenko.hpp"
+#include "external/brenko/brenko/xml_reader.hpp"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumora::brenko {
+namespace {
+
+py::object json_text(Handle value) {
+  return rt::call(rt::global("json"_n), "dumps"_n, value);
+}
+
+std::string brenko_namespace() {
+  py::object ns = rt::getattr(rt::global("OutputFileParser"_n), "_NS"_n);
+  return rt::str(
+      py::reinterpret_steal<py::object>(PyObject_GetItem(ns.ptr(), py::str("brenko").ptr())));
+}
+
+// Runs `f` (from the stream's start when `rewind`) and puts the read position back
+// afterwards, also when `f` fails.
+template <class F>
+py::object keeping_position(Handle stream, bool rewind, F f) {
+  py::object position = rt::call(stream, "tell"_n);
+  if (rewind) rt::call(stream, "seek"_n, 0);
+  try {
+    py::object result = f();
+    rt::call(stream, "seek"_n, position);
+    return result;
+  } catch (...) {
+    try {
+      rt::call(stream, "seek"_n, position);
+    } catch (py::error_already_set&) {
+    }
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// The job
+
+const std::map<std::string, std::pair<const char*, bool>>& failures() {
+  static const std::map<std::string, std::pair<const char*, bool>> table = {
+      {"Brenko execution error: exit status 1",
+       {"Error running BRENKO analysis, unable to initialize MFC", false}},
+      {"Brenko execution error: exit status 2", {"Error running BRENKO analysis", false}},
+      {"Brenko execution error: exit status 3", {"Error running BRENKO analysis", false}},
+      {"Brenko execution error: exit status 4",
+       {"Error running BRENKO analysis, cannot open project file", false}},
+      {"Brenko execution error: exit status 5",
+       {"Error running BRENKO analysis, cannot perform calculation with current settings and input",
+        false}},
+      {"Brenko execution error: exit status 6",
+       {"Error running BRENKO analysis, no license available", true}},
+      {"Brenko execution error: exit status 7",
+       {"Error running BRENKO analysis, cannot update the project file with the given input XML "
+        "file",
+        false}},
+      {"Brenko execution error: exit status 8",
+       {"Error running BRENKO analysis, cannot generate exports", false}},
+      {"Brenko execution error: exit status 9",
+       {"Error running BRENKO analysis, cannot create output XML file", false}},
+  };
+  return table;
+}
+
+// The three inputs as binary streams; those opened here from a File are closed at the end.
+class Inputs {
+ public:
+  explicit Inputs(Handle self) {
+    py::object file_type = rt::global("File"_n);
+    py::object bytes_io = rt::global("BytesIO"_n);
+    for (rt::Name attr : {"input_file"_n, "xml_def_file"_n, "brenko_model"_n}) {
+      py::object value = rt::getattr(self, attr);
+      if (PyObject_IsInstance(value.ptr(), file_type.ptr()) == 1) {
+        py::object stream = rt::call(value, "open_binary"_n);
+        streams_.push_back(stream);
+        if (PyObject_IsInstance(stream.ptr(), bytes_io.ptr()) != 1) opened_.push_back(stream);
+      } else if (PyObject_IsInstance(value.ptr(), bytes_io.ptr()) == 1) {
+        streams_.push_back(value);
+      } else {
+        close();
+        PyErr_SetNone(PyExc_NotImplementedError);
+        rt::throw_current();
+      }
+    }
+  }
+  ~Inputs() { close(); }
+  Inputs(const Inputs&) = delete;
+  Inputs& operator=(const Inputs&) = delete;
+  Handle operator[](std::size_t i) const { return streams_[i]; }
+
+ private:
+  void close() {
+    for (const py::object& stream : opened_) {
+      PyObject* r = PyObject_CallMethod(stream.ptr(), "close", nullptr);
+      if (r)
+        Py_DECREF(r);
+      else
+        PyErr_Clear();
+    }
+    opened_.clear();
+  }
+  std::vector<py::object> streams_;
+  std::vector<py::object> opened_;
+};
+
+void write_job_content(Handle self, Handle w) {
+  const Inputs inputs(self);
+  py::object write = rt::getattr(w, "write"_n);
+  py::object name = rt::call(self, "get_xml_def_name"_n, inputs[0]);
+  const std::pair<py::object, const char*> files[] = {
+      {py::str("brenko_input.xml"), "xml"}, {name, "def"}, {py::str("brenko_model.esa"), "esa"}};
+  rt::call(write, "\"files\": [");
+  for (std::size_t i = 0; i < 3; ++i) {
+    // The name goes in as a JSON string, so that a name read from the input XML cannot
+    // change the job document around it.
+    rt::call(write, "{\"filename\": " + rt::str(json_text(files[i].first)) + ", \"type\": \"" +
+                        files[i].second + "\", \"body\": \"");
+    rt::call(self, "_write_file_content_to_file"_n, w, inputs[i],
+             rt::kw("base64_encoding"_n, true));
+    rt::call(write, i < 2 ? "\"}, " : "\"}");
+  }
+  py::object result_type = rt::getattr(self, "_result_type"_n);
+  py::object types = rt::global("ResultType"_n);
+  auto is = [&](rt::Name member) {
+    const int r =
+        PyObject_RichCompareBool(result_type.ptr(), rt::getattr(types, member).ptr(), Py_EQ);
+    if (r < 0) rt::throw_current();
+    return r == 1;
+  };
+  const char* extension = is("MODEL"_n) ? "esa" : is("ENGINEERING_REPORT"_n) ? "pdf" : "xml";
+  std::string rest =
+      "], \"calculation_setting\": " +
+      rt::str(json_text(rt::getattr(rt::getattr(self, "calculation_setting"_n), "value"_n))) +
+      ", \"xml_doc_name\": " + rt::str(json_text(rt::getattr(self, "xml_doc_name"_n))) +
+      ", \"result_type\": " + rt::str(json_text(rt::getattr(result_type, "value"_n))) +
+      ", \"result_extension\": \"" + extension +
+      "\", \"output_document\": " + rt::str(json_text(rt::getattr(self, "_output_document"_n)));
+  rt::call(write, rest);
+}
+
+void declare_job(rt::Module& m) {
+  m.body("BrenkoAnalysis.__init__",
+         [](Handle self, Handle input_file, Handle xml_def_file, Handle brenko_model,
+            Handle calculation_setting, Handle xml_doc_name, Handle result_type,
+            Handle output_document) {
+           rt::call(rt::getattr(rt::global("Fenwix"_n), "__init__"_n), self, "brenko",
+                    rt::kw("version"_n, 2));
+           py::object report = rt::getattr(rt::global("ResultType"_n), "ENGINEERING_REPORT"_n);
+           const int r = PyObject_RichCompareBool(result_type.ptr(), report.ptr(), Py_EQ);
+           if (r < 0) rt::throw_current();
+           if (r == 1 && !rt::truth(output_document))
+             value_error(
+                 "Engineering Report is selected as result type, but no output document is "
+                 "specified.");
+           rt::setattr(self, "input_file"_n, input_file);
+           rt::setattr(self, "xml_def_file"_n, xml_def_file);
+           rt::setattr(self, "brenko_model"_n, brenko_model);
+           rt::setattr(self, "calculation_setting"_n, calculation_setting);
+           rt::setattr(self, "xml_doc_name"_n, xml_doc_name);
+           rt::setattr(self, "_result_type"_n, result_type);
+           rt::setattr(self, "_output_document"_n, output_document);
+         },
+         {{"xml_doc_name", rt::Check::Str}, {"output_document", rt::Check::Str}});
+  m.body("BrenkoAnalysis._handle_execution_error",
+         [](Handle, Handle message) {
+           if (message.is_none()) return;
+           const auto it = failures().find(py::cast<std::string>(message));
+           if (it == failures().end()) return;
+           rt::raise(rt::global(it->second.second ? "LicenseError"_n : "ExecutionError"_n),
+                     it->second.first);
+         },
+         {{"message", rt::Check::Str}});
+  m.body("BrenkoAnalysis.get_xml_def_name", [](Handle input_file) {
+    const std::string ns = brenko_namespace();
+    return keeping_position(input_file, true, [&] { return last_def_uri(input_file, ns); });
+  });
+  m.body("BrenkoAnalysis._write_job_content",
+         [](Handle self, Handle w) { write_job_content(self, w); });
+  const std::pair<const char*, const char*> getters[] = {
+      {"get_xml_output_file", "output_xml"},
+      {"get_updated_esa_model", "esa_model"},
+      {"get_engineering_report", "engineering_report"}};
+  for (const auto& [method, key] : getters) {
+    const std::string result_key = key;
+    m.body((std::string("BrenkoAnalysis.") + method).c_str(),
+           [result_key](Handle self, bool as_file) {
+             return rt::call(self, "_get_result"_n, result_key, rt::kw("as_file"_n, as_file));
+           });
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// The output reader
+
+[[noreturn]] void parsing_error(const std::string& message) {
+  rt::raise(rt::global("BrenkoParsingError"_n), message);
+}
+
+std::string shown(Handle text) {
+  return text.is_none() ? "None" : py::cast<std::string>(text);
+}
+
+std::unique_ptr<XmlNode> table_element(Handle file, Handle table_name, Handle parent) {
+  const std::string name = shown(table_name);
+  const bool with_parent = rt::truth(parent);
+  const std::string parent_name = with_parent ? shown(parent) : "";
+  // A table without a name never matches, so None matches nothing either.
+  std::unique_ptr<XmlNode> found;
+  if (!table_name.is_none()) found = find_table(file, name, with_parent ? &parent_name : nullptr);
+  if (found) return found;
+  if (with_parent)
+    parsing_error("Cannot find table '" + name + "' in output XML for parent '" + parent_name +
+                  "'");
+  parsing_error("Cannot find table '" + name + "' in output XML");
+}
+
+// Columns of one result: each header cell has its own column; a name that an earlier cell
+// already has gets its count appended, as in "Rx (2)", so that no column is lost.
+py::dict result_to_dict(const XmlNode& element, const std::string& ns, const std::string* table) {
+  const XmlNode* header = element.first_child("{" + ns + "}h");
+  if (!header) parsing_error("No result headers were found in the provided XML table.");
+  std::map<std::string, std::size_t> cell_column;  // row cell name ("p0") -> column
+  std::vector<py::object> names;
+  std::map<std::string, int> seen;
+  for (const auto& cell : header->children) {
+    std::string key = cell->local_name();
+    for (char& c : key)
+      if (c == 'h') c = 'p';
+    const std::string* t = cell->attribute("t");
+    py::object name = py::none();
+    if (t) {
+      const int n = ++seen[*t];
+      name = py::str(n > 1 ? *t + " (" + std::to_string(n) + ")" : *t);
+    }
+    cell_column[key] = names.size();
+    names.push_back(name);
+  }
+  std::vector<py::list> columns(names.size());
+  const std::string row_tag = "{" + ns + "}row";
+  for (const auto& row : element.children) {
+    if (row->tag != row_tag) continue;
+    std::vector<py::object> values(columns.size(), py::none());
+    for (const auto& cell : row->children) {
+      const std::string key = cell->local_name();
+      const auto it = cell_column.find(key);
+      if (it == cell_column.end())
+        value_error("Row cell '" + key + "' has no header cell" +
+                    (table ? " in XML table '" + *table + "'" : std::string()));
+      const std::string* v = cell->attribute("v");
+      values[it->second] = v ? py::object(py::str(*v)) : py::object(py::none());
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) columns[c].append(values[c]);
+  }
+  py::dict out;
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    if (PyDict_SetItem(out.ptr(), names[c].ptr(), columns[c].ptr()) < 0) rt::throw_current();
+  return out;
+}
+
+py::object get_result(Handle cls, Handle file, Handle table_name, Handle parent) {
+  static const rt::Own own_table("_get_table_element"_n, "OutputFileParser._get_table_element");
+  static const rt::Own own_result("_result_element_to_dict"_n,
+                                  "OutputFileParser._result_element_to_dict");
+  auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+  const bool own =
+      PyType_Check(cls.ptr()) && own_table.used_by_type(type) && own_result.used_by_type(type);
+  const std::string ns = brenko_namespace();
+  const std::string name = shown(table_name);
+  return keeping_position(file, true, [&]() -> py::object {
+    std::unique_ptr<XmlNode> table;
+    py::object element;
+    if (own) {
+      table = table_element(file, table_name, parent);
+    } else {
+      element = rt::call(cls, "_get_table_element"_n, file, table_name, parent);
+      table = from_element(element);
+    }
+    const XmlNode* results = table->first_child("{" + ns + "}obj");
+    if (!results || results->children.empty())
+      parsing_error("No results were found in XML table '" + name + "'.");
+    py::dict out;
+    std::size_t index = 0;
+    for (const auto& result : results->children) {
+      const std::string* h = result->attribute("h");
+      py::str key(h ? *h : result->local_name());
+      if (own) {
+        out[key] = result_to_dict(*result, ns, &name);
+      } else {
+        // A subclass's own reading of results gets the element of the table it returned.
+        py::object obj = rt::call(element, "find"_n, "brenko:obj", rt::getattr(cls, "_NS"_n));
+        py::object child = py::reinterpret_steal<py::object>(PySequence_GetItem(obj.ptr(), index));
+        if (!child) rt::throw_current();
+        out[key] = rt::call(cls, "_result_element_to_dict"_n, child);
+      }
+      ++index;
+    }
+    return py::object(std::move(out));
+  });
+}
+
+void declare_reader(rt::Module& m) {
+  m.body("OutputFileParser.get_result", get_result,
+         {{"table_name", rt::Check::Str}, {"parent", rt::Check::Str}});
+  m.body("OutputFileParser._get_table_element",
+         [](Handle, Handle file, Handle table_name, Handle parent) {
+           return keeping_position(
+               file, false, [&] { return to_element(*table_element(file, table_name, parent)); });
+         },
+         {{"table_name", rt::Check::Str}, {"parent", rt::Check::Str}});
+  m.body("OutputFileParser._result_element_to_dict", [](Handle, Handle element) -> py::object {
+    return result_to_dict(*from_element(element), brenko_namespace(), nullptr);
+  });
+  m.body("OutputFileParser._tag_without_ns", [](Handle elem) {
+    const std::string tag = rt::str(rt::getattr(elem, "tag"_n));
+    const auto brace = tag.rfind('}');
+    return py::str(brace == std::string::npos ? tag : tag.substr(brace + 1));
+  });
+}
+
+}  // namespace
+
+void declare_analysis(rt::Module& m) {
+  declare_job(m);
+}
+void declare_output(rt::Module& m) {
+  declare_reader(m);
+}
+
+}  // namespace lumora::brenko

@@ -1,0 +1,26 @@
+// lumora.external.brenko.brenko: the Brenko model builder, analysis job and output reader.
+#pragma once
+
+#include "runtime/rt.hpp"
+
+namespace lumora::brenko {
+
+namespace py = pybind11;
+using rt::Handle;
+
+// A model's collections: an ordered list (the layers: a map by name) with an identity index
+// beside it, so that membership tests take constant time.
+bool in_collection(Handle model, rt::Name collection, Handle obj);
+void register_object(Handle model, rt::Name collection, Handle obj, Handle key = Handle());
+// Removes `obj` again when it is the last object of the collection.
+void unregister_last(Handle model, rt::Name collection, Handle obj);
+Py_ssize_t collection_size(Handle model, rt::Name collection);
+
+[[noreturn]] void value_error(const std::string& message);
+
+void declare_model(rt::Module& m);
+void declare_builders(rt::Module& m);
+void declare_analysis(rt::Module& m);
+void declare_output(rt::Module& m);
+
+}  // namespace lumora::brenko

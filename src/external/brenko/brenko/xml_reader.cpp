@@ -1,0 +1,274 @@
+// Streaming XML reads with expat (see xml_reader.hpp).
+#include "external/brenko/brenko/xml_reader.hpp"
+
+#include <expat.h>
+
+#include <cstring>
+#include <functional>
+
+namespace lumora::brenko {
+
+const std::string* XmlNode::attribute(const std::string& name) const {
+  for (const auto& [key, value] : attributes)
+    if (key == name) return &value;
+  return nullptr;
+}
+
+std::string XmlNode::local_name() const {
+  const auto brace = tag.rfind('}');
+  return brace == std::string::npos ? tag : tag.substr(brace + 1);
+}
+
+const XmlNode* XmlNode::first_child(const std::string& wanted) const {
+  for (const auto& child : children)
+    if (child->tag == wanted) return child.get();
+  return nullptr;
+}
+
+namespace {
+
+// expat writes a namespaced name as "uri}local" (separator '}'); ElementTree as "{uri}local".
+std::string element_tag(const XML_Char* name) {
+  const char* brace = std::strchr(name, '}');
+  return brace ? "{" + std::string(name) : std::string(name);
+}
+
+// Drives one expat parser over a Python stream; subclasses handle the events.
+class Reader {
+ public:
+  Reader() : parser_(XML_ParserCreateNS(nullptr, '}')) {
+    if (!parser_) rt::raise(PyExc_MemoryError, "the XML parser could not be created");
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &Reader::on_start, &Reader::on_end);
+    XML_SetCharacterDataHandler(parser_, &Reader::on_text);
+    XML_SetEntityDeclHandler(parser_, &Reader::on_entity);
+    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+  }
+  virtual ~Reader() { XML_ParserFree(parser_); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // Reads the stream until the document ends or a handler stops the parse.
+  void run(Handle stream) {
+    py::object read = rt::getattr(stream, "read"_n);
+    while (!stopped_) {
+      py::object chunk = rt::call(read, 1 << 16);
+      char* data = nullptr;
+      Py_ssize_t size = 0;
+      if (PyBytes_AsStringAndSize(chunk.ptr(), &data, &size) < 0) rt::throw_current();
+      feed(data, static_cast<int>(size), size == 0);
+      if (size == 0) break;
+    }
+  }
+
+ protected:
+  virtual void start(const XML_Char* name, const XML_Char** attributes) = 0;
+  virtual void end(const XML_Char* name) = 0;
+  virtual void text(const XML_Char*, int) {}
+  void stop() {
+    stopped_ = true;
+    XML_StopParser(parser_, XML_FALSE);
+  }
+
+ private:
+  void feed(const char* data, int size, bool last) {
+    if (XML_Parse(parser_, data, size, last) != XML_STATUS_ERROR) return;
+    if (stopped_ && !refused_ && !error_) return;
+    if (error_) std::rethrow_exception(error_);
+    const int line = static_cast<int>(XML_GetCurrentLineNumber(parser_));
+    const int column = static_cast<int>(XML_GetCurrentColumnNumber(parser_));
+    const std::string what = refused_ ? "entity declarations are not allowed"
+                                      : XML_ErrorString(XML_GetErrorCode(parser_));
+    py::object parse_error =
+        rt::getattr(py::module_::import("xml.etree.ElementTree"), "ParseError"_n);
+    py::object error = rt::call(parse_error, what + ": line " + std::to_string(line) + ", column " +
+                                                 std::to_string(column));
+    rt::setattr(error, "code"_n, py::int_(static_cast<int>(XML_GetErrorCode(parser_))));
+    rt::setattr(error, "position"_n, py::make_tuple(line, column));
+    PyErr_SetObject(parse_error.ptr(), error.ptr());
+    rt::throw_current();
+  }
+
+  // Handlers must not let C++ exceptions through expat: they keep the first one.
+  template <class F>
+  static void guarded(void* self, F f) {
+    auto* r = static_cast<Reader*>(self);
+    if (r->error_) return;
+    try {
+      f(r);
+    } catch (...) {
+      r->error_ = std::current_exception();
+      r->stopped_ = true;
+      XML_StopParser(r->parser_, XML_FALSE);
+    }
+  }
+  static void on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
+    guarded(self, [&](Reader* r) { r->start(name, attributes); });
+  }
+  static void on_end(void* self, const XML_Char* name) {
+    guarded(self, [&](Reader* r) { r->end(name); });
+  }
+  static void on_text(void* self, const XML_Char* s, int len) {
+    guarded(self, [&](Reader* r) { r->text(s, len); });
+  }
+  static void on_entity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                        const XML_Char*, const XML_Char*, const XML_Char*) {
+    auto* r = static_cast<Reader*>(self);
+    r->refused_ = true;
+    r->stopped_ = true;
+    XML_StopParser(r->parser_, XML_FALSE);
+  }
+
+  XML_Parser parser_;
+  bool stopped_ = false;
+  bool refused_ = false;
+  std::exception_ptr error_;
+};
+
+// Finds one table; only elements inside a table of the wanted name are kept.
+class TableFinder : public Reader {
+ public:
+  TableFinder(const std::string& table_name, const std::string* parent)
+      : table_name_(table_name), parent_(parent) {}
+  std::unique_ptr<XmlNode> answer;
+
+ protected:
+  void start(const XML_Char* name, const XML_Char** attributes) override {
+    std::string tag = element_tag(name);
+    const char* brace = std::strrchr(name, '}');
+    const bool is_table = std::strcmp(brace ? brace + 1 : name, "table") == 0;
+    const char* table = nullptr;
+    if (is_table)
+      for (int i = 0; attributes[i]; i += 2)
+        if (std::strcmp(attributes[i], "name") == 0) table = attributes[i + 1];
+    Open open{is_table && table && table_name_ == table,
+              is_table && table && parent_ && *parent_ == table};
+    if (!building_.empty() || open.candidate) {
+      auto node = std::make_unique<XmlNode>();
+      node->tag = std::move(tag);
+      for (int i = 0; attributes[i]; i += 2)
+        node->attributes.emplace_back(element_tag(attributes[i]), attributes[i + 1]);
+      XmlNode* raw = node.get();
+      if (building_.empty())
+        root_ = std::move(node);
+      else
+        building_.back()->children.push_back(std::move(node));
+      building_.push_back(raw);
+      open.node = raw;
+    }
+    open_.push_back(open);
+  }
+
+  void end(const XML_Char*) override {
+    const Open open = open_.back();
+    open_.pop_back();
+    if (open.node) building_.pop_back();
+    if (open.parent) {
+      parent_found_ = true;  // a parent table is never the answer itself
+    } else if (open.candidate && (!parent_ || parent_found_)) {
+      answer = open.node == root_.get() ? std::move(root_) : detach(open.node);
+      stop();
+      return;
+    }
+    if (open.node && building_.empty()) root_.reset();  // a table passed over is dropped
+  }
+
+  void text(const XML_Char* s, int len) override {
+    if (building_.empty()) return;
+    XmlNode* node = building_.back();
+    if (node->children.empty())
+      node->text.append(s, static_cast<std::size_t>(len));
+    else
+      node->children.back()->tail.append(s, static_cast<std::size_t>(len));
+  }
+
+ private:
+  struct Open {
+    bool candidate;
+    bool parent;
+    XmlNode* node = nullptr;
+  };
+
+  // The answer nested inside a table that is being kept: moved out of the kept tree.
+  std::unique_ptr<XmlNode> detach(XmlNode* node) {
+    std::function<std::unique_ptr<XmlNode>(XmlNode*)> take =
+        [&](XmlNode* from) -> std::unique_ptr<XmlNode> {
+      for (auto& child : from->children) {
+        if (child.get() == node) return std::move(child);
+        if (auto found = take(child.get())) return found;
+      }
+      return nullptr;
+    };
+    return take(root_.get());
+  }
+
+  const std::string& table_name_;
+  const std::string* parent_;
+  bool parent_found_ = false;
+  std::unique_ptr<XmlNode> root_;
+  std::vector<XmlNode*> building_;
+  std::vector<Open> open_;
+};
+
+class DefFinder : public Reader {
+ public:
+  explicit DefFinder(std::string tag) : tag_(std::move(tag)) {}
+  py::object uri = py::str("");
+
+ protected:
+  void start(const XML_Char* name, const XML_Char** attributes) override {
+    if (tag_ != name) return;
+    const char* value = nullptr;
+    for (int i = 0; attributes[i]; i += 2)
+      if (std::strcmp(attributes[i], "uri") == 0) value = attributes[i + 1];
+    pending_.push_back(value ? py::object(py::str(value)) : py::object(py::none()));
+  }
+  void end(const XML_Char* name) override {
+    if (tag_ != name) return;
+    uri = pending_.back();  // the last def element to end decides
+    pending_.pop_back();
+  }
+
+ private:
+  std::string tag_;                  // "uri}def", as expat names it
+  std::vector<py::object> pending_;  // the uri of each def element still open
+};
+
+}  // namespace
+
+std::unique_ptr<XmlNode> find_table(Handle stream, const std::string& table_name,
+                                    const std::string* parent) {
+  TableFinder finder(table_name, parent);
+  finder.run(stream);
+  return std::move(finder.answer);
+}
+
+py::object last_def_uri(Handle stream, const std::string& ns) {
+  DefFinder finder(ns + "}def");
+  finder.run(stream);
+  return finder.uri;
+}
+
+py::object to_element(const XmlNode& node) {
+  py::object et = py::module_::import("xml.etree.ElementTree");
+  py::dict attrib;
+  for (const auto& [key, value] : node.attributes) attrib[py::str(key)] = py::str(value);
+  py::object element = rt::call(rt::getattr(et, "Element"_n), node.tag, attrib);
+  if (!node.text.empty()) rt::setattr(element, "text"_n, py::str(node.text));
+  if (!node.tail.empty()) rt::setattr(element, "tail"_n, py::str(node.tail));
+  for (const auto& child : node.children) rt::call(element, "append"_n, to_element(*child));
+  return element;
+}
+
+std::unique_ptr<XmlNode> from_element(Handle element) {
+  auto node = std::make_unique<XmlNode>();
+  py::object tag = rt::getattr(element, "tag"_n);
+  node->tag = PyUnicode_Check(tag.ptr()) ? py::cast<std::string>(tag) : rt::str(tag);
+  for (auto item : py::reinterpret_borrow<py::dict>(rt::getattr(element, "attrib"_n)))
+    node->attributes.emplace_back(rt::str(item.first), rt::str(item.second));
+  for (Handle child : py::reinterpret_borrow<py::object>(element))
+    node->children.push_back(from_element(child));
+  return node;
+}
+
+}  // namespace lumora::brenko

@@ -1,0 +1,138 @@
+"""The reader of Brenko output XML tables, on synthetic documents."""
+import io
+import xml.etree.ElementTree as ET
+
+import pytest
+
+from localplatform.workers.brenko import output_document
+from lumora.errors import BrenkoParsingError
+from lumora.external.brenko.brenko import OutputFileParser as P
+
+NS = P.NS["brenko"]
+
+
+def doc(body):
+    return io.BytesIO(f'<?xml version="1.0"?><project xmlns="{NS}">{body}</project>'.encode())
+
+
+def table(name, results):
+    return f'<table name="{name}"><obj>{results}</obj></table>'
+
+
+def result(h, headers, *rows, tag="result"):
+    head = "".join(f'<h{i} t="{t}"/>' for i, t in enumerate(headers))
+    cells = "".join("<row>" + "".join(f'<p{i} v="{v}"/>' for i, v in enumerate(r) if v is not None) + "</row>"
+                    for r in rows)
+    attr = f' h="{h}"' if h is not None else ""
+    return f"<{tag}{attr}><h>{head}</h>{cells}</{tag}>"
+
+
+REACTIONS = doc(table("Reactions", result("Reactions", ["Node", "Rz"], ["N1", "10"], ["N2", None]))
+                + table("Result classes - UGT", "") + table("Reactions", result("R2", ["Node"], ["N9"]))
+                + table("2D internal forces", result("F", ["Plane", "mx"], ["S1", "1.5"])))
+
+
+@pytest.mark.parametrize("name, parent, expected", [
+    ("Reactions", None, {"Reactions": {"Node": ["N1", "N2"], "Rz": ["10", None]}}),
+    ("Reactions", "", {"Reactions": {"Node": ["N1", "N2"], "Rz": ["10", None]}}),
+    ("Reactions", "Result classes - UGT", {"R2": {"Node": ["N9"]}}),
+    ("2D internal forces", None, {"F": {"Plane": ["S1"], "mx": ["1.5"]}}),
+])
+def test_tables(name, parent, expected):
+    REACTIONS.seek(7)
+    assert P.get_result(REACTIONS, name, parent=parent) == expected
+    assert REACTIONS.tell() == 7
+
+
+@pytest.mark.parametrize("name, parent, message", [
+    ("Missing", None, "Cannot find table 'Missing' in output XML"),
+    ("Result classes - UGT", None, "No results were found in XML table 'Result classes - UGT'."),
+    ("Reactions", "2D internal forces", "Cannot find table 'Reactions' in output XML for parent '2D internal forces'"),
+    ("Reactions", "Reactions", "Cannot find table 'Reactions' in output XML for parent 'Reactions'"),
+    (None, None, "Cannot find table 'None' in output XML"),
+])
+def test_table_errors(name, parent, message):
+    REACTIONS.seek(5)
+    with pytest.raises(BrenkoParsingError) as info:
+        P.get_result(REACTIONS, name, parent=parent)
+    assert str(info.value) == message
+    assert REACTIONS.tell() == 5  # restored also after a failure
+
+
+def test_result_details():
+    stream = doc(table("T", result(None, ["a", "b"], ["1", "2"], tag="p3")
+                       + result("same", ["x"], ["old"]) + result("same", ["x"], ["new"])
+                       + '<result h="empty"><h/></result><result h="norows"><h><h0 t="c"/></h></result>'))
+    assert P.get_result(stream, "T") == {"p3": {"a": ["1"], "b": ["2"]}, "same": {"x": ["new"]}, "empty": {},
+                                         "norows": {"c": []}}
+    with pytest.raises(BrenkoParsingError, match=r"^No result headers were found in the provided XML table\.$"):
+        P.get_result(doc(table("T", "<result><row/></result>")), "T")
+    with pytest.raises(BrenkoParsingError, match="No results were found in XML table 'T'"):
+        P.get_result(doc('<table name="T"><other/></table>'), "T")
+
+
+def test_header_cells_keep_their_names():
+    # The first element to end is a header cell of the table that is read.
+    stream = io.BytesIO(f'<table xmlns="{NS}" name="T"><obj><r h="R"><h><h0 t="A"/><h1 t="B"/><h2 t="A"/></h>'
+                        f'<row><p0 v="1"/><p1 v="2"/><p2 v="3"/></row></r></obj></table>'.encode())
+    assert P.get_result(stream, "T") == {"R": {"A": ["1"], "B": ["2"], "A (2)": ["3"]}}
+
+
+def test_row_cell_without_header():
+    stream = doc(table("Reactions", result("R", ["Node"], ["N1", "extra"])))
+    stream.seek(2)
+    with pytest.raises(ValueError) as info:
+        P.get_result(stream, "Reactions")
+    assert str(info.value) == "Row cell 'p1' has no header cell in XML table 'Reactions'"
+    assert stream.tell() == 2
+
+
+def test_element_interface():
+    element = P._get_table_element(doc(table("T", result("R", ["c"], ["v"]))), "T")
+    assert isinstance(element, ET.Element) and element.get("name") == "T"
+    assert P._tag_without_ns(element) == "table" and P._tag_without_ns(ET.Element("plain")) == "plain"
+    obj = element.find("brenko:obj", P.NS)
+    assert P._result_element_to_dict(obj[0]) == {"c": ["v"]}
+    with pytest.raises(TypeError, match="Argument 'table_name' has incorrect type"):
+        P.get_result(doc(""), 5)
+    with pytest.raises(TypeError):
+        P.get_result(doc(""), "T", "parent")
+    REACTIONS.seek(0)  # the element reader parses from the current position and keeps it
+    assert P._get_table_element(REACTIONS, "Reactions", "Result classes - UGT").find("brenko:obj", P.NS)[0].get("h") \
+        == "R2"
+    assert REACTIONS.tell() == 0
+
+
+def test_subclass_readers_are_used():
+    class Parser(P):
+        @classmethod
+        def _result_element_to_dict(cls, element):
+            return {"kind": [element.get("h")]}
+
+    assert Parser.get_result(doc(table("T", result("R", ["c"], ["v"]))), "T") == {"R": {"kind": ["R"]}}
+
+
+def test_unsafe_and_malformed_documents():
+    bomb = io.BytesIO(b'<?xml version="1.0"?><!DOCTYPE t [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]>'
+                      b'<table name="T">&b;</table>')
+    with pytest.raises(ET.ParseError, match="entity declarations are not allowed"):
+        P.get_result(bomb, "T")
+    external = io.BytesIO(b'<?xml version="1.0"?><!DOCTYPE t [<!ENTITY x SYSTEM "file:///etc/passwd">]>'
+                          b'<table name="T">&x;</table>')
+    with pytest.raises(ET.ParseError, match="entity declarations are not allowed"):
+        P.get_result(external, "T")
+    with pytest.raises(ET.ParseError, match="line 1"):
+        P.get_result(io.BytesIO(b"<table name='T'><obj></table>"), "T")
+
+
+def test_reading_stops_at_the_table():
+    # Everything after the wanted table may be broken: it is never read.
+    stream = io.BytesIO(output_document([("Reactions", {"R": (["Node"], [["N1"]])})])[:-11] + b"<<garbage")
+    assert P.get_result(stream, "Reactions") == {"R": {"Node": ["N1"]}}
+
+
+def test_two_tables_from_one_stream():
+    REACTIONS.seek(0)
+    first = P.get_result(REACTIONS, "Reactions")
+    second = P.get_result(REACTIONS, "2D internal forces")
+    assert first and second and REACTIONS.tell() == 0
