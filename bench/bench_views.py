@@ -3,21 +3,31 @@
 - A data tree of 100 groups of 100 items on 3 levels (a top group of 100 items, 9 of them with a
   subgroup of 100 items, 10 items of each subgroup with a third-level group of 100 items: 10,000
   items) serialised with `DataGroup._serialize`, at three sizes (1, 10 and 100 groups).
-- A list of 100,000 map points turned into their GeoJSON Features (each point's `_geojson`), at
-  three sizes. The colour's hexadecimal text (`Color.hex`, a Python property of the core module)
-  is most of a single Feature's cost on both sides.
+- A list of 100,000 map points turned into their GeoJSON Features, at three sizes: each point's
+  `_geojson`, and the FeatureCollection of a map result (`MapResult._features_to_geojson`). The
+  colour's hexadecimal text (`Color.hex`, a Python property of the core module) is most of a
+  single Feature's cost on both sides; the collection asks each colour object once.
+- The envelope of a geometry view (`GeometryResult._serialize`: the GLB export and its upload to
+  the local platform's temporary storage) of 100, 1,000 and 10,000 mixed objects against
+  building and exporting the same scene with trimesh directly (the scene recipe of
+  bench_gltf.py).
 
 The plain Python side holds the same fields in ordinary classes and builds the same dictionaries
 (same keys, same order, same values); `json.dumps` of the built dictionaries is shown beside it.
 """
 import gc
 import json
+import os
 import time
+import warnings
 from collections import OrderedDict
 from enum import Enum
 
+from bench_gltf import kit_objects, trimesh_glb
+from localplatform import Platform
+from lumora import core
 from lumora.core import Color
-from lumora.views import DataGroup, DataItem, MapPoint
+from lumora.views import DataGroup, DataItem, GeometryResult, MapPoint, MapResult
 
 
 # ---------------------------------------------------------------------------------------------
@@ -144,7 +154,33 @@ def main():
         assert kit_out == py_out
         d, _ = timed(lambda: json.dumps(py_out))
         report(f"map points, {count} Features", k, p, d)
+        k, kit_out = timed(lambda: MapResult._features_to_geojson(kit))
+        p, py_out = timed(lambda: {"type": "FeatureCollection", "features": [point._geojson for point in plain]})
+        assert kit_out == py_out
+        d, _ = timed(lambda: json.dumps(py_out))
+        report(f"map points, FeatureCollection of {count}", k, p, d)
 
+    bench_geometry()
+
+
+def bench_geometry():
+    platform = Platform().start()
+    os.environ["LUMORA_API_URL"], os.environ["LUMORA_JOB_TOKEN"] = platform.url, platform.token
+    core._reset_context()
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            GeometryResult(kit_objects(60))._serialize()
+            trimesh_glb(60)
+            for count in (100, 1_000, 10_000):
+                result = GeometryResult(kit_objects(count))
+                k, envelope = timed(result._serialize)
+                assert platform.read_temporary(envelope["geometry"]["geometry"])[:4] == b"glTF"
+                p, _ = timed(lambda: trimesh_glb(count))
+                print(f"{f'geometry envelope, {count} objects':44s} kit {k * 1e3:8.1f} ms  "
+                      f"trimesh {p * 1e3:8.1f} ms  ratio {k / p:.2f}")
+    finally:
+        platform.stop()
 
 
 if __name__ == "__main__":

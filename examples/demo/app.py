@@ -65,6 +65,9 @@ def main():
         from show_generic import main as show_generic
 
         show_generic(platform)
+        from show_views import main as show_views
+
+        show_views(platform)
         from show_office import main as show_office
 
         show_office(platform)
