@@ -1,0 +1,19 @@
+// lumora.external.tavrel: Tavrel models recorded as calls of the program's object model, and the
+// analysis job that replays them on a worker (declared in tavrel.pyi).
+#include "external/tavrel/tavrel.hpp"
+
+namespace {
+
+void load(lumora::rt::Module& m) {
+  // Float parameters without a None default are converted on entry; text parameters accept
+  // exactly str or None.
+  m.set_policy(lumora::rt::Policy{.float_args = true, .str_args = true});
+  lumora::tavrel::declare_objects(m);
+  lumora::tavrel::declare_interfaces(m);
+  lumora::tavrel::declare_model(m);
+  lumora::tavrel::declare_analysis(m);
+}
+
+}  // namespace
+
+LUMORA_MODULE(tavrel, "lumora.external.tavrel", load)

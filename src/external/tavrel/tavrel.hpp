@@ -1,0 +1,51 @@
+// Shared pieces of lumora.external.tavrel: the declaration groups and the helpers that build the
+// recorded calls.
+#pragma once
+
+#include "runtime/rt.hpp"
+
+#include <string>
+
+namespace lumora::tavrel {
+
+namespace rt = lumora::rt;
+namespace py = pybind11;
+using rt::Handle;
+
+void declare_objects(rt::Module& m);     // points, arcs, instruction lists, model objects
+void declare_interfaces(rt::Module& m);  // the object interfaces
+void declare_model(rt::Module& m);       // results, calculation, model
+void declare_analysis(rt::Module& m);    // TavrelAnalysis
+
+// Raises the kit's ModelError (looked up when raised) with `message`.
+[[noreturn]] void model_error(const std::string& message);
+// Raises `type` without a message (the abstract members' NotImplementedError).
+[[noreturn]] void raise_bare(PyObject* type);
+
+// `d[key] = value`, keeping insertion order.
+inline void put(py::dict& d, rt::Name key, Handle value) {
+  if (PyDict_SetItem(d.ptr(), key.ptr(), value.ptr()) < 0) rt::throw_current();
+}
+inline void put(py::dict& d, rt::Name key, double value) { put(d, key, py::float_(value)); }
+inline void put_int(py::dict& d, rt::Name key, long value) { put(d, key, py::int_(value)); }
+
+// The value as it goes into a recorded call: numpy scalars (and 0-d arrays) become the equal
+// Python number, text or truth value; everything else stays the object it is.
+py::object json_ready(Handle value);
+// `obj.id` and `member.value`, JSON-ready.
+inline py::object id_of(Handle obj) { return json_ready(rt::getattr(obj, "id"_n)); }
+inline py::object value_of(Handle member) { return json_ready(rt::getattr(member, "value"_n)); }
+// `seq[i]` with the sequence's own item access.
+py::object item(Handle seq, long i);
+
+// {"x": 0.0, "y": 0.0, "z": 0.0}, a new map each time.
+py::dict zero_point();
+// The point map of an (x, y, z) sequence through the module's `_Point3D` (looked up now).
+py::object point_map(Handle xyz);
+
+// Appends (name, parameters) to an instruction list's calls, or (name, value) to its property
+// settings; the list's own `add_function`/`add_property` is called when a subclass replaced it.
+void record_function(Handle instructions, rt::Name name, Handle parameters);
+void record_property(Handle instructions, rt::Name name, Handle value);
+
+}  // namespace lumora::tavrel
