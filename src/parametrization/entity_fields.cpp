@@ -33,7 +33,131 @@ py::object entities_read(Handle value, Handle api) {
   return out;
 }
 
+namespace {
+
+std::string type_text(Handle value) {
+  return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
+}
+
+// An entity id: an int that is not a bool.
+bool is_id(Handle value) {
+  return PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr());
+}
+
+void entity_init(Handle self, Handle ui_name, Handle name, Handle visible, Handle flex,
+                 Handle entity_type_names, Handle description) {
+  field_init(self, FieldSettings{.ui_name = ui_name,
+                                 .name = name,
+                                 .flex = flex,
+                                 .visible = visible,
+                                 .description = description});
+  rt::setattr(self, "_entity_type_names"_n, entity_type_names);
+}
+
+void generic_entity_init(Handle self, const char* kind, Handle ui_name, Handle entity_type_names,
+                         Handle name, Handle visible, Handle flex, Handle description) {
+  entity_init(self, ui_name, name, visible, flex, entity_type_names, description);
+  if (length(entity_type_names) < 1)
+    rt::raise(PyExc_ValueError, std::string(kind) + " '" + text(ui_name) +
+                                    "' should specify at least 1 'entity_type_names'.");
+  rt::setattr(self, "_common_ancestor_type"_n, Py_None);
+}
+
+py::dict entity_element(Handle self, Handle name) {
+  py::dict e;
+  put(e, "name"_n, element_name(self, name));
+  put(e, "description"_n, rt::getattr(self, "_description"_n));
+  put(e, "parametrization_path"_n, name);
+  put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+  put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+  put(e, "type"_n, rt::getattr(self, "_type"_n));
+  put(e, "allowed_types"_n, rt::getattr(self, "_entity_type_names"_n));
+  put(e, "visible"_n, Py_None);
+  put(e, "callback_exceptions"_n, py::list());
+  return e;
+}
+
+py::dict generic_element(Handle self, Handle name) {
+  py::dict e = entity_element(self, name);
+  put(e, "common_ancestor_type"_n, rt::getattr(self, "_common_ancestor_type"_n));
+  return e;
+}
+
+py::dict related_element(Handle self, Handle name) {
+  py::dict e = entity_element(self, name);
+  put(e, "allow_all_types"_n, py::bool_(rt::getattr(self, "_entity_type_names"_n).is_none()));
+  return e;
+}
+
+[[noreturn]] void not_implemented() {
+  PyErr_SetNone(PyExc_NotImplementedError);
+  rt::throw_current();
+}
+
+}  // namespace
+
 void declare_entity_fields(rt::Module& m) {
+  m.body("_EntityField.__init__", entity_init);
+  m.body("_EntityField._type", [](Handle) {});
+  m.body("_EntityField._specific_validation", [](Handle, Handle, Handle) { not_implemented(); });
+  m.body("_EntityField._generate_entity_type",
+         [](Handle self, Handle name) { return entity_element(self, name); });
+  m.body("_EntityField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
+                                      Handle entity_name, Handle dynamic_array_name) {
+    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
+  });
+  m.body("_EntitySelectField._type", [](Handle) {});
+  // A submitted entity is its id; a bool is no id, although it is an int.
+  m.body("_EntitySelectField._specific_validation", [](Handle, Handle value, Handle) {
+    if (value.is_none() || is_id(value)) return;
+    rt::raise(PyExc_ValueError, "EntityOptionField value (" + text(value) + ") is of type '" +
+                                    type_text(value) +
+                                    "', but should be of type 'integer' or None.");
+  });
+  m.body("EntityOptionField.__init__",
+         [](Handle self, Handle ui_name, Handle entity_type_names, Handle name, Handle visible,
+            Handle flex, Handle description) {
+           generic_entity_init(self, "EntityOptionField", ui_name, entity_type_names, name, visible,
+                               flex, description);
+         });
+  m.body("EntityOptionField._generate_entity_type",
+         [](Handle self, Handle name) { return generic_element(self, name); });
+  m.body("_EntityOptionField.__init__",
+         [](Handle self, Handle ui_name, Handle name, Handle visible, Handle flex,
+            Handle entity_type_names, Handle description) {
+           entity_init(self, ui_name, name, visible, flex, entity_type_names, description);
+         });
+  m.body("_EntityOptionField._type", [](Handle) {});
+  m.body("_EntityOptionField._generate_entity_type",
+         [](Handle self, Handle name) { return related_element(self, name); });
+  m.body("_EntityMultiField._type", [](Handle) {});
+  m.body("_EntityMultiField._specific_validation", [](Handle, Handle value, Handle) {
+    if (!PyList_Check(value.ptr()))
+      rt::raise(PyExc_ValueError, "EntityMultiSelectField value (" + text(value) +
+                                      ") is of type '" + type_text(value) +
+                                      "', but should be of type 'list'.");
+    for (py::handle item : value)
+      if (!is_id(item))
+        rt::raise(PyExc_ValueError, "EntityMultiSelectField list value (" + text(item) +
+                                        ") is of type '" + type_text(item) +
+                                        "', but should be of type 'integer'.");
+  });
+  m.body("_EntityMultiSelectField.__init__",
+         [](Handle self, Handle ui_name, Handle name, Handle visible, Handle flex,
+            Handle entity_type_names, Handle description) {
+           entity_init(self, ui_name, name, visible, flex, entity_type_names, description);
+         });
+  m.body("_EntityMultiSelectField._type", [](Handle) {});
+  m.body("_EntityMultiSelectField._generate_entity_type",
+         [](Handle self, Handle name) { return related_element(self, name); });
+  m.body("EntityMultiSelectField.__init__",
+         [](Handle self, Handle ui_name, Handle entity_type_names, Handle name, Handle visible,
+            Handle flex, Handle description) {
+           generic_entity_init(self, "EntityMultiSelectField", ui_name, entity_type_names, name,
+                               visible, flex, description);
+         });
+  m.body("EntityMultiSelectField._generate_entity_type",
+         [](Handle self, Handle name) { return generic_element(self, name); });
   m.body("_EntitySelectField._serialize_param",
          [](Handle value) { return rt::getattr(value, "id"_n); });
   m.body("_EntitySelectField._deserialize_param", entity_read);

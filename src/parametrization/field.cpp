@@ -350,7 +350,15 @@ py::object validate(Handle self, Handle location, Handle params, Handle valid_pa
                           check_entity_id(), check_entity_name());
   if (!rt::truth(visibility)) return py::reinterpret_borrow<py::object>(valid_params);
   if (dynamic_array_name.is_none()) {
-    py::object value = get_key(params, name);
+    py::object value;
+    try {
+      value = get_key(params, name);
+    } catch (py::error_already_set& e) {
+      // A static text shows its own text: the submitted parameters need not hold anything for it.
+      if (is_param_not_found(e) && is_instance(self, classes().Text))
+        return py::reinterpret_borrow<py::object>(valid_params);
+      throw;
+    }
     call_specific_validation(self, value, params);
     add_key(valid_params, name, value);
     return py::reinterpret_borrow<py::object>(valid_params);

@@ -31,7 +31,80 @@ py::object files_read(Handle value, Handle api) {
   return out;
 }
 
+namespace {
+
+std::string type_text(Handle value) {
+  return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
+}
+
+// A source id: an int that is not a bool.
+bool is_id(Handle value) {
+  return PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr());
+}
+
+[[noreturn]] void not_implemented() {
+  PyErr_SetNone(PyExc_NotImplementedError);
+  rt::throw_current();
+}
+
+}  // namespace
+
 void declare_file_fields(rt::Module& m) {
+  m.body("_FileField.__init__", [](Handle self, Handle ui_name, Handle file_types, Handle max_size,
+                                   Handle name, Handle visible, Handle flex, Handle description) {
+    field_init(self, FieldSettings{.ui_name = ui_name,
+                                   .name = name,
+                                   .flex = flex,
+                                   .visible = visible,
+                                   .description = description});
+    py::object types = py::none();
+    if (PyUnicode_Check(file_types.ptr())) {
+      // One text is one file type, not a sequence of characters.
+      py::list one;
+      one.append(file_types);
+      types = one;
+    } else if (!file_types.is_none()) {
+      types = py::list(py::reinterpret_borrow<py::object>(file_types));
+    }
+    rt::setattr(self, "_file_types"_n, types);
+    rt::setattr(self, "_max_size"_n, max_size);
+  });
+  m.body("_FileField._type", [](Handle) {});
+  m.body("_FileField._specific_validation", [](Handle, Handle, Handle) { not_implemented(); });
+  m.body("_FileField._generate_entity_type", [](Handle self, Handle name) {
+    py::dict e;
+    put(e, "name"_n, element_name(self, name));
+    put(e, "description"_n, rt::getattr(self, "_description"_n));
+    put(e, "parametrization_path"_n, name);
+    put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+    put(e, "type"_n, rt::getattr(self, "_type"_n));
+    put(e, "allowed_file_extensions"_n, rt::getattr(self, "_file_types"_n));
+    put(e, "max_size_bytes"_n, rt::getattr(self, "_max_size"_n));
+    put(e, "visible"_n, Py_None);
+    put(e, "callback_exceptions"_n, py::list());
+    return e;
+  });
+  m.body("_FileField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
+                                    Handle entity_name, Handle dynamic_array_name) {
+    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
+  });
+  // A submitted file is its source id; a bool is no id, although it is an int.
+  m.body("FileField._specific_validation", [](Handle, Handle value, Handle) {
+    if (value.is_none() || is_id(value)) return;
+    rt::raise(PyExc_ValueError, "FileField value (" + text(value) + ") is of type '" +
+                                    type_text(value) +
+                                    "', but should be of type 'integer' or None.");
+  });
+  m.body("MultiFileField._specific_validation", [](Handle, Handle value, Handle) {
+    if (!PyList_Check(value.ptr()))
+      rt::raise(PyExc_ValueError, "MultiFileField value (" + text(value) + ") is of type '" +
+                                      type_text(value) + "', but should be of type 'list'.");
+    for (py::handle item : value)
+      if (!is_id(item))
+        rt::raise(PyExc_ValueError, "MultiFileField list value (" + text(item) + ") is of type '" +
+                                        type_text(item) + "', but should be of type 'integer'.");
+  });
   m.body("FileField._serialize_param",
          [](Handle value) { return rt::getattr(value, "_source_id"_n); });
   m.body("FileField._deserialize_param", file_read);

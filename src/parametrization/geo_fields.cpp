@@ -169,7 +169,57 @@ py::object geo_polygons_read(Handle value, Handle) {
   return read_many(value, read_polygon, "GeoPolygon");
 }
 
+namespace {
+
+void geo_init(Handle self, Handle ui_name, Handle name, Handle defaults, Handle visible,
+              Handle description) {
+  field_init(self, FieldSettings{.ui_name = ui_name,
+                                 .name = name,
+                                 .defaults = defaults,
+                                 .visible = visible,
+                                 .description = description});
+}
+
+void geo_multi_init(Handle self, Handle ui_name, Handle name, Handle defaults, Handle visible,
+                    Handle description) {
+  py::object chosen =
+      rt::truth(defaults) ? py::reinterpret_borrow<py::object>(defaults) : py::object(py::list());
+  geo_init(self, ui_name, name, chosen, visible, description);
+}
+
+}  // namespace
+
 void declare_geo_fields(rt::Module& m) {
+  m.body("_GeoField.__init__", geo_init);
+  m.body("_GeoField._type", [](Handle) {});
+  m.body("_GeoField._specific_validation", [](Handle, Handle, Handle) {});
+  m.body("_GeoField._generate_entity_type", [](Handle self, Handle name) {
+    py::object defaults = rt::getattr(self, "_default"_n);
+    py::dict e;
+    put(e, "name"_n, element_name(self, name));
+    put(e, "description"_n, rt::getattr(self, "_description"_n));
+    put(e, "parametrization_path"_n, name);
+    put(e, "type"_n, rt::getattr(self, "_type"_n));
+    put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+    put(e, "default"_n,
+        defaults.is_none() ? py::none() : rt::call(self, "_serialize_param"_n, defaults));
+    put(e, "visible"_n, Py_None);
+    put(e, "callback_exceptions"_n, py::list());
+    return e;
+  });
+  m.body("_GeoField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
+                                   Handle entity_name, Handle dynamic_array_name) {
+    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
+  });
+  for (const char* init :
+       {"GeoPointField.__init__", "GeoPolylineField.__init__", "GeoPolygonField.__init__"})
+    m.body(init, geo_init);
+  m.body("_GeoMultiField.__init__", geo_multi_init);
+  m.body("_GeoMultiField._type", [](Handle) {});
+  m.body("_GeoMultiField._specific_validation", [](Handle, Handle, Handle) {});
+  for (const char* init : {"_GeoMultiPointField.__init__", "_GeoMultiPolylineField.__init__",
+                           "_GeoMultiPolygonField.__init__"})
+    m.body(init, geo_multi_init);
   m.body("_GeoField._serialize_param", [](Handle) -> py::object { not_implemented(); });
   m.body("_GeoField._deserialize_param", [](Handle, Handle) -> py::object { not_implemented(); });
   m.body("GeoPointField._serialize_param", geo_point_write);

@@ -1,0 +1,314 @@
+// Text, text-area and boolean fields, static texts, line breaks, hidden fields and output fields.
+#include "parametrization/parametrization.hpp"
+
+namespace lumora::parametrization {
+
+namespace {
+
+std::string type_text(Handle value) {
+  return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
+}
+
+py::object or_default(Handle value, PyObject* replacement) {
+  return py::reinterpret_borrow<py::object>(value.is_none() ? replacement : value.ptr());
+}
+
+py::object empty_text() {
+  static PyObject* empty = PyUnicode_InternFromString("");
+  return py::reinterpret_borrow<py::object>(empty);
+}
+
+// name, description, parametrization_path, type, ui_name: the keys every field element starts with.
+py::dict field_head(Handle self, Handle name) {
+  py::dict e;
+  put(e, "name"_n, element_name(self, name));
+  put(e, "description"_n, rt::getattr(self, "_description"_n));
+  put(e, "parametrization_path"_n, name);
+  put(e, "type"_n, rt::getattr(self, "_type"_n));
+  put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+  return e;
+}
+
+void placeholders(py::dict& e) {
+  put(e, "visible"_n, Py_None);
+  put(e, "callback_exceptions"_n, py::list());
+}
+
+py::dict fixed_element(Handle self, Handle name) {
+  return evaluated(call_generate_entity_type(self, name), py::list(), py::list());
+}
+
+void declare_text_fields(rt::Module& m) {
+  m.body("TextField.__init__",
+         [](Handle self, Handle ui_name, Handle name, Handle prefix, Handle suffix, Handle defaults,
+            Handle visible, Handle flex, Handle description) {
+           field_init(self, FieldSettings{ui_name, name, prefix, suffix,
+                                          or_default(defaults, empty_text().ptr()), flex, visible,
+                                          description});
+         });
+  m.body("TextField._specific_validation", [](Handle, Handle value, Handle) {
+    if (!PyUnicode_Check(value.ptr()))
+      rt::raise(PyExc_ValueError,
+                "TextField value " + text(value) + " is not a string but " + type_text(value));
+  });
+  m.body("TextField._generate_entity_type", [](Handle self, Handle name) {
+    py::dict e = field_head(self, name);
+    put(e, "prefix"_n, rt::getattr(self, "_prefix"_n));
+    put(e, "suffix"_n, rt::getattr(self, "_suffix"_n));
+    put(e, "options"_n, py::list());
+    put(e, "default"_n, rt::getattr(self, "_default"_n));
+    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+    placeholders(e);
+    return e;
+  });
+  m.body("TextField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
+                                   Handle entity_name, Handle dynamic_array_name) {
+    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
+  });
+
+  m.body("TextAreaField.__init__", [](Handle self, Handle ui_name, Handle name, Handle defaults,
+                                      Handle visible, Handle flex, Handle description) {
+    field_init(self, FieldSettings{.ui_name = ui_name,
+                                   .name = name,
+                                   .defaults = or_default(defaults, empty_text().ptr()),
+                                   .flex = flex,
+                                   .visible = or_default(visible, Py_True),
+                                   .description = description});
+  });
+  m.body("TextAreaField._generate_entity_type", [](Handle self, Handle name) {
+    py::dict e = field_head(self, name);
+    put(e, "default"_n, rt::getattr(self, "_default"_n));
+    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+    placeholders(e);
+    return e;
+  });
+  m.body("TextAreaField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
+                                       Handle entity_name, Handle dynamic_array_name) {
+    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
+  });
+  m.body("TextAreaField._specific_validation", [](Handle, Handle value, Handle) {
+    if (!PyUnicode_Check(value.ptr()))
+      rt::raise(PyExc_ValueError,
+                "TextAreaField value " + text(value) + " is not a string but " + type_text(value));
+  });
+
+  m.body("BooleanField.__init__",
+         [](Handle self, Handle ui_name, Handle name, Handle defaults, Handle visible, Handle flex,
+            Handle always_available, Handle description) {
+           field_init(self, FieldSettings{.ui_name = ui_name,
+                                          .name = name,
+                                          .defaults = or_default(defaults, Py_False),
+                                          .flex = flex,
+                                          .visible = visible,
+                                          .description = description});
+           rt::setattr(self, "_always_available"_n, always_available);
+         });
+  m.body("BooleanField._specific_validation", [](Handle, Handle value, Handle) {
+    if (!PyBool_Check(value.ptr()))
+      rt::raise(PyExc_ValueError,
+                "Value " + text(value) + " is not a boolean but " + type_text(value));
+  });
+  m.body("BooleanField._generate_entity_type", [](Handle self, Handle name) {
+    py::dict e = field_head(self, name);
+    put(e, "options"_n, py::list());
+    put(e, "default"_n, rt::getattr(self, "_default"_n));
+    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+    put(e, "alwaysAvailable"_n, rt::getattr(self, "_always_available"_n));
+    placeholders(e);
+    return e;
+  });
+  m.body("BooleanField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
+                                      Handle entity_name, Handle dynamic_array_name) {
+    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
+  });
+}
+
+void declare_static_elements(rt::Module& m) {
+  m.body("Text.__init__", [](Handle self, Handle value, Handle visible, Handle flex) {
+    const Py_ssize_t n = length(value);  // None has no length: TypeError
+    const std::string summary =
+        n > 20 ? text(py::reinterpret_steal<py::object>(PyUnicode_Substring(value.ptr(), 0, 20))) +
+                     "..."
+               : text(value);
+    py::str ui_name("Text ('" + summary + "')");
+    field_init(self, FieldSettings{.ui_name = ui_name, .flex = flex, .visible = visible});
+    if (n > 1800)
+      rt::raise(PyExc_ValueError, "The 'value' in field '" + text(rt::getattr(self, "_ui_name"_n)) +
+                                      "' exceeds the maximum number of characters (" +
+                                      std::to_string(n) + " / 1800)");
+    rt::setattr(self, "_value"_n, value);
+  });
+  m.body("Text._specific_validation", [](Handle, Handle, Handle) {});
+  m.body("Text._generate_entity_type", [](Handle self, Handle name) {
+    py::dict e;
+    put(e, "type"_n, rt::getattr(self, "_type"_n));
+    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+    put(e, "visible"_n, Py_None);
+    put(e, "parametrization_path"_n, name);
+    put(e, "value"_n, rt::getattr(self, "_value"_n));
+    put(e, "callback_exceptions"_n, py::list());
+    return e;
+  });
+  m.body("Text._generate",
+         [](Handle self, Handle name, Handle params, Handle entity_id, Handle entity_name, Handle) {
+           py::object element = call_generate_entity_type(self, name);
+           py::list failures;
+           py::tuple visibility = call_handle_visible_constraint(
+               self, rt::getattr(self, "_visible"_n), params, Py_None, entity_id, entity_name);
+           if (rt::truth(visibility[1])) failures.append(visibility[1]);
+           element["visible"] = visibility[0];
+           element["callback_exceptions"] = failures;
+           py::list reports;
+           add_reports(reports, rt::getattr(self, "_ui_name"_n), name, failures);
+           return evaluated(element, reports, py::list());
+         });
+
+  m.body("LineBreak.__init__", [](Handle) {});
+  m.body("LineBreak._validate", [](Handle, Handle) {});
+  m.body("LineBreak._generate_entity_type", [](Handle self, Handle) {
+    py::dict e;
+    put(e, "type"_n, rt::getattr(self, "_type"_n));
+    return e;
+  });
+  m.body("LineBreak._generate", [](Handle self, Handle name, Handle, Handle, Handle, Handle) {
+    return fixed_element(self, name);
+  });
+
+  m.body("HiddenField.__init__", [](Handle self, Handle ui_name, Handle name) {
+    rt::setattr(self, "_ui_name"_n, ui_name);
+    rt::setattr(self, "_name"_n, name);
+  });
+  m.body("HiddenField._validate", [](Handle self, Handle name, Handle params, Handle valid_params) {
+    py::object key = element_name(self, name);
+    py::object value = get_key(params, key);
+    add_key(valid_params, key, value);
+    return py::reinterpret_borrow<py::object>(valid_params);
+  });
+  m.body("HiddenField._generate_entity_type", [](Handle self, Handle name) {
+    py::dict e;
+    put(e, "name"_n, element_name(self, name));
+    put(e, "parametrization_path"_n, name);
+    put(e, "type"_n, rt::getattr(self, "_type"_n));
+    put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+    return e;
+  });
+  m.body("HiddenField._generate", [](Handle self, Handle name, Handle, Handle, Handle, Handle) {
+    return fixed_element(self, name);
+  });
+}
+
+// The value an output field shows for a constant: exact ints, floats and texts as they are, and
+// booleans and numpy numbers as the plain values they stand for. Null for any other kind.
+py::object shown_constant(Handle value) {
+  if (PyLong_CheckExact(value.ptr()) || PyFloat_CheckExact(value.ptr()) ||
+      PyUnicode_CheckExact(value.ptr()) || PyBool_Check(value.ptr()))
+    return py::reinterpret_borrow<py::object>(value);
+  py::object np = rt::global("np"_n);
+  for (rt::Name kind : {"integer"_n, "floating"_n, "bool_"_n})
+    if (is_instance(value, rt::getattr(np, kind))) return rt::call(value, "item"_n);
+  return py::object();
+}
+
+void declare_output_field(rt::Module& m) {
+  m.body("OutputField.__init__",
+         [](Handle self, Handle ui_name, Handle value, Handle prefix, Handle suffix, Handle visible,
+            Handle flex, Handle description) {
+           if (!description.is_none()) {
+             const Py_ssize_t n = length(description);
+             if (n > 200)
+               rt::raise(PyExc_ValueError, "The 'description' in field '" + text(ui_name) +
+                                               "' exceeds the maximum number of characters (" +
+                                               std::to_string(n) + " / 200)");
+           }
+           check_callback_signature(visible, ui_name);
+           check_callback_signature(value, ui_name);
+           rt::setattr(self, "_ui_name"_n, ui_name);
+           rt::setattr(self, "_description"_n, description);
+           rt::setattr(self, "_prefix"_n, prefix);
+           rt::setattr(self, "_suffix"_n, suffix);
+           rt::setattr(self, "_flex"_n, flex);
+           rt::setattr(self, "_value"_n, value);
+           rt::setattr(self, "_visible"_n, visible);
+         });
+  m.body("OutputField._validate",
+         [](Handle self, Handle name, Handle params, Handle valid_params) -> py::object {
+           py::object visibility = get_valid_visible_evaluation(
+               rt::getattr(self, "_visible"_n), params, check_entity_id(), check_entity_name());
+           if (!rt::truth(visibility)) return py::reinterpret_borrow<py::object>(valid_params);
+           py::object value = get_key(params, name);
+           if (value.is_none()) raise_param_not_found(name);
+           add_key(valid_params, name, value);
+           return py::reinterpret_borrow<py::object>(valid_params);
+         });
+  m.body("OutputField._generate_entity_type", [](Handle self, Handle name) {
+    py::dict e;
+    put(e, "name"_n, name);
+    put(e, "description"_n, rt::getattr(self, "_description"_n));
+    put(e, "parametrization_path"_n, name);
+    put(e, "view"_n, name);
+    put(e, "type"_n, rt::getattr(self, "_type"_n));
+    put(e, "disabled"_n, Py_None);
+    put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+    put(e, "prefix"_n, rt::getattr(self, "_prefix"_n));
+    put(e, "suffix"_n, rt::getattr(self, "_suffix"_n));
+    put(e, "options"_n, py::dict());
+    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+    placeholders(e);
+    return e;
+  });
+  m.body("OutputField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
+                                     Handle entity_name, Handle dynamic_array_name) {
+    const Classes& c = classes();
+    py::object element = call_generate_entity_type(self, name);
+    py::list failures;
+    py::tuple visibility = handle_visible_constraint(py::reinterpret_borrow<py::object>(c.Field),
+                                                     rt::getattr(self, "_visible"_n), params,
+                                                     dynamic_array_name, entity_id, entity_name);
+    if (rt::truth(visibility[1])) failures.append(visibility[1]);
+    py::object value = rt::getattr(self, "_value"_n);
+    py::object options = element["options"];
+    if (value.is_none()) {
+      options["value"] = py::none();
+    } else if (is_instance(value, c.BoolOperator) || is_instance(value, c.Lookup) ||
+               is_instance(value, c.FunctionLookup)) {
+      py::object shown = py::none();
+      try {
+        shown = evaluate(value, params);
+      } catch (py::error_already_set& e) {
+        if (!is_param_not_found(e)) throw;
+      }
+      options["value"] = shown;
+    } else if (callable(value)) {
+      py::object shown = py::none();
+      auto error =
+          exception_of([&] { shown = call_callback(value, params, entity_id, entity_name); });
+      if (error) {
+        shown = py::none();
+        failures.append(callback_exception("value", *error));
+      }
+      options["value"] = shown;
+    } else {
+      py::object shown = shown_constant(value);
+      if (!shown) {
+        PyErr_SetNone(PyExc_NotImplementedError);
+        rt::throw_current();
+      }
+      options["value"] = shown;
+    }
+    element["visible"] = visibility[0];
+    element["callback_exceptions"] = failures;
+    py::list reports;
+    add_reports(reports, rt::getattr(self, "_ui_name"_n), name, failures);
+    return evaluated(element, reports, py::list());
+  });
+}
+
+}  // namespace
+
+void declare_value_fields(rt::Module& m) {
+  declare_text_fields(m);
+  declare_static_elements(m);
+  declare_output_field(m);
+}
+
+}  // namespace lumora::parametrization
