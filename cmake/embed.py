@@ -1,15 +1,46 @@
-"""Writes a C++ source that embeds a module's declarations file in its shared library."""
+"""Writes a C++ source that embeds a file in a shared library.
+
+    embed.py DECLARATIONS OUT NAME   a module's declarations file, compiled and marshalled
+                                     (DECLARATIONS "-" for none): lumora_declarations,
+                                     lumora_declarations_size, lumora_declarations_name
+    embed.py --text FILE OUT SYMBOL  a UTF-8 text as the C string SYMBOL
+"""
+import os
 import sys
 
-source, output, name = sys.argv[1], sys.argv[2], sys.argv[3]
-data = open(source, "rb").read() if source != "-" else b""
-data.decode("utf-8")  # the file must be UTF-8
-# Written as signed values, so that bytes above 127 fit a plain (signed) char.
-rows = [", ".join(str(b - 256 if b > 127 else b) for b in data[i:i + 32])
-        for i in range(0, len(data), 32)]
-with open(output, "w") as out:
-    out.write('extern "C" const char lumora_declarations[] = {\n')
-    for row in rows:
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "src", "runtime"))
+from declarations import marshal_declarations  # noqa: E402
+
+
+def byte_rows(data):
+    # Written as signed values, so that bytes above 127 fit a plain (signed) char.
+    return [", ".join(str(b - 256 if b > 127 else b) for b in data[i:i + 32])
+            for i in range(0, len(data), 32)]
+
+
+def write_array(out, symbol, data):
+    out.write(f'extern "C" const char {symbol}[] = {{\n')
+    for row in byte_rows(data):
         out.write("  " + row + ",\n")
     out.write("  0};\n")
-    out.write('extern "C" const char lumora_declarations_name[] = "%s";\n' % name)
+
+
+def main(argv):
+    if argv[0] == "--text":
+        source, output, symbol = argv[1:]
+        data = open(source, "rb").read()
+        data.decode("utf-8")
+        with open(output, "w") as out:
+            write_array(out, symbol, data)
+        return
+    source, output, name = argv
+    text = open(source, encoding="utf-8").read() if source != "-" else ""
+    data = marshal_declarations(text, name)
+    with open(output, "w") as out:
+        out.write("#include <cstddef>\n")
+        write_array(out, "lumora_declarations", data)
+        out.write(f'extern "C" const std::size_t lumora_declarations_size = {len(data)};\n')
+        out.write(f'extern "C" const char lumora_declarations_name[] = "{name}";\n')
+
+
+main(sys.argv[1:])

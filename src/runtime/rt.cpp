@@ -42,79 +42,14 @@ Registry* g_registry = nullptr;
   raise(PyExc_ImportError, module + ": " + message);
 }
 
-// Adds the decorator that turns each declared function into a runtime function, then runs
-// the file in the module namespace.
-const char* kDeclarationsSource = R"PY(
-import ast, types
-
-def _literal(node):
-    try:
-        ast.literal_eval(node)
-        return True
-    except Exception:
-        return False
-
-class _Declare(ast.NodeTransformer):
-    def __init__(self, filename):
-        self.filename = filename
-        self.scopes = []
-
-    def visit_ClassDef(self, node):
-        self.scopes.append("class")
-        self.generic_visit(node)
-        self.scopes.pop()
-        return node
-
-    def visit_FunctionDef(self, node):
-        body = node.body
-        if body and isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant) \
-                and isinstance(body[0].value.value, str):
-            body = body[1:]
-        if not (len(body) == 1 and isinstance(body[0], ast.Expr)
-                and isinstance(body[0].value, ast.Constant) and body[0].value.value is Ellipsis):
-            raise SyntaxError("the body of the declaration %r must be '...'" % node.name,
-                              (self.filename, node.lineno, node.col_offset + 1, None))
-        kind = ""
-        for d in node.decorator_list:
-            if isinstance(d, ast.Attribute) and d.attr in ("setter", "deleter"):
-                kind = d.attr
-        a = node.args
-        pos = a.posonlyargs + a.args
-        computed = [p.arg for p, d in zip(pos[len(pos) - len(a.defaults):], a.defaults)
-                    if not _literal(d)]
-        computed += [p.arg for p, d in zip(a.kwonlyargs, a.kw_defaults)
-                     if d is not None and not _literal(d)]
-        in_class = bool(self.scopes) and self.scopes[-1] == "class"
-        call = ast.Call(
-            func=ast.Attribute(value=ast.Name(id="__lumora__", ctx=ast.Load()), attr="body",
-                               ctx=ast.Load()),
-            args=[ast.Constant(kind), ast.Tuple([ast.Constant(c) for c in computed], ast.Load()),
-                  ast.Constant(in_class)],
-            keywords=[])
-        node.decorator_list.append(ast.copy_location(call, node))
-        return node
-
-    visit_AsyncFunctionDef = visit_FunctionDef
-
-def run(source, filename, module_dict, make, value):
-    tree = _Declare(filename).visit(ast.parse(source, filename))
-    ast.fix_missing_locations(tree)
-
-    def body(kind, computed, in_class):
-        return lambda fn: make(fn, kind, computed, in_class)
-
-    module_dict["__lumora__"] = types.SimpleNamespace(body=body, value=value)
-    try:
-        exec(compile(tree, filename, "exec"), module_dict)
-    finally:
-        module_dict.pop("__lumora__", None)
-)PY";
+// The declarations runner (src/runtime/declarations.py), embedded by the build.
+extern "C" const char lumora_runtime_declarations[];
 
 py::object declarations_runner() {
   static PyObject* fn = [] {
     py::dict ns;
     ns["__builtins__"] = py::module_::import("builtins");
-    py::exec(kDeclarationsSource, ns);
+    py::exec(lumora_runtime_declarations, ns);
     return py::object(ns["run"]).release().ptr();
   }();
   return py::reinterpret_borrow<py::object>(fn);
@@ -382,7 +317,7 @@ void Module::value(const char* key, std::function<py::object()> make) {
   registry_->values[key] = std::move(make);
 }
 
-void Module::run_declarations(std::string_view source, const char* filename) {
+void Module::run_declarations(py::object declarations, const char* filename) {
   Registry& reg = *registry_;
   const Policy policy = policy_;
   const std::string module = name_;
@@ -419,7 +354,7 @@ void Module::run_declarations(std::string_view source, const char* filename) {
     if (it == reg.values.end()) load_error(module, "no value '" + key + "'");
     return it->second();
   });
-  declarations_runner()(py::str(source.data(), source.size()), filename, dict_, make, value);
+  declarations_runner()(declarations, filename, dict_, make, value);
   for (auto& [key, e] : reg.bodies)
     if (!e.used) load_error(module, "the body of '" + key + "' has no declaration");
 }
@@ -453,7 +388,8 @@ PyObject* init_module(PyModuleDef* def, PyObject** cache, void (*load)(Module&))
     if (PyDict_SetItemString(g_module_dict, "__package__", package.ptr()) < 0) throw_current();
     Module module(mod);
     load(module);
-    module.run_declarations(lumora_declarations, lumora_declarations_name);
+    module.run_declarations(py::bytes(lumora_declarations, lumora_declarations_size),
+                            lumora_declarations_name);
     // Kept for the process and never destroyed: it holds Python objects.
     g_registry = (new std::shared_ptr<Registry>(module.registry()))->get();
     module.run_after();

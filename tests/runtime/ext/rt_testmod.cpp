@@ -68,7 +68,7 @@ void declare_functions(rt::Module& m) {
                           arity},
                  {});
     }
-    m.run_declarations(py::cast<std::string>(source), "<check>");
+    m.run_declarations(py::reinterpret_borrow<py::object>(source), "<check>");
     return py::object(mod.attr("__dict__"));
   });
   m.not_implemented({"later", "Shape.area", "Shape.name"});

@@ -1,0 +1,98 @@
+"""Turns a module's declarations file into code that makes runtime functions.
+
+Every `def` at module or class level gets one innermost decorator,
+`__lumora__.body(kind, computed, in_class)`, which replaces the Python function by a runtime
+function with the C++ body registered under its qualified name. The build compiles each
+declarations file with `compile_declarations` and embeds the marshalled code; the runtime
+runs it with `run` (or, for text, compiles it first).
+"""
+
+import ast
+import marshal
+import types
+from importlib.util import MAGIC_NUMBER
+
+
+def _literal(node):
+    try:
+        ast.literal_eval(node)
+        return True
+    except Exception:
+        return False
+
+
+class _Declare(ast.NodeTransformer):
+    def __init__(self, filename):
+        self.filename = filename
+        self.scopes = []
+
+    def visit_ClassDef(self, node):
+        self.scopes.append("class")
+        self.generic_visit(node)
+        self.scopes.pop()
+        return node
+
+    def visit_FunctionDef(self, node):
+        body = node.body
+        if body and isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant) \
+                and isinstance(body[0].value.value, str):
+            body = body[1:]
+        if not (len(body) == 1 and isinstance(body[0], ast.Expr)
+                and isinstance(body[0].value, ast.Constant) and body[0].value.value is Ellipsis):
+            raise SyntaxError("the body of the declaration %r must be '...'" % node.name,
+                              (self.filename, node.lineno, node.col_offset + 1, None))
+        kind = ""
+        for d in node.decorator_list:
+            if isinstance(d, ast.Attribute) and d.attr in ("setter", "deleter"):
+                kind = d.attr
+        a = node.args
+        pos = a.posonlyargs + a.args
+        computed = [p.arg for p, d in zip(pos[len(pos) - len(a.defaults):], a.defaults)
+                    if not _literal(d)]
+        computed += [p.arg for p, d in zip(a.kwonlyargs, a.kw_defaults)
+                     if d is not None and not _literal(d)]
+        in_class = bool(self.scopes) and self.scopes[-1] == "class"
+        call = ast.Call(
+            func=ast.Attribute(value=ast.Name(id="__lumora__", ctx=ast.Load()), attr="body",
+                               ctx=ast.Load()),
+            args=[ast.Constant(kind), ast.Tuple([ast.Constant(c) for c in computed], ast.Load()),
+                  ast.Constant(in_class)],
+            keywords=[])
+        # The decorator stands on the def's own line, so locations need no second pass.
+        for n in ast.walk(call):
+            ast.copy_location(n, node)
+            n.end_lineno, n.end_col_offset = node.lineno, node.col_offset
+        node.decorator_list.append(call)
+        return node
+
+    visit_AsyncFunctionDef = visit_FunctionDef
+
+
+def compile_declarations(source, filename):
+    """The code object of a declarations file, ready to run."""
+    tree = _Declare(filename).visit(ast.parse(source, filename))
+    return compile(tree, filename, "exec")
+
+
+def marshal_declarations(source, filename):
+    """The interpreter's magic number followed by the marshalled code."""
+    return MAGIC_NUMBER + marshal.dumps(compile_declarations(source, filename))
+
+
+def run(declarations, filename, module_dict, make, value):
+    """Runs declarations (text, or marshalled code from the build) in the module namespace."""
+    if isinstance(declarations, str):
+        code = compile_declarations(declarations, filename)
+    else:
+        if declarations[:len(MAGIC_NUMBER)] != MAGIC_NUMBER:
+            raise ImportError(f"{filename} was compiled for another Python version")
+        code = marshal.loads(declarations[len(MAGIC_NUMBER):])
+
+    def body(kind, computed, in_class):
+        return lambda fn: make(fn, kind, computed, in_class)
+
+    module_dict["__lumora__"] = types.SimpleNamespace(body=body, value=value)
+    try:
+        exec(code, module_dict)
+    finally:
+        module_dict.pop("__lumora__", None)
