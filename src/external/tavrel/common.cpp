@@ -12,6 +12,37 @@ void raise_bare(PyObject* type) {
 
 namespace {
 
+Codes* g_codes = nullptr;
+
+py::object member(const char* owner, const char* enumeration, const char* name) {
+  return rt::getattr(rt::getattr(rt::global(rt::Name(owner)), rt::Name(enumeration)), rt::Name(name));
+}
+
+}  // namespace
+
+const Codes& codes() { return *g_codes; }
+
+void read_codes() {
+  auto* c = new Codes();  // kept for the process, like the module
+  c->beam = member("Member", "_Type", "BEAM");
+  c->rib = member("Member", "_Type", "RIB");
+  c->axis_x = member("Load", "Axis", "X");
+  c->axis_y = member("Load", "Axis", "Y");
+  c->axis_z = member("Load", "Axis", "Z");
+  c->constant = member("Domain", "EccentricityType", "CONSTANT");
+  c->one_way = member("Domain", "EccentricityType", "ONE_WAY");
+  c->two_way = member("Domain", "EccentricityType", "TWO_WAY");
+  c->straight_line = rt::getattr(member("Line", "_GeomType", "STRAIGHT_LINE"), "value"_n);
+  c->circle_arc = rt::getattr(member("Line", "_GeomType", "CIRCLE_ARC"), "value"_n);
+  c->standard = rt::getattr(member("LoadCase", "_Type", "STANDARD"), "value"_n);
+  c->segment = rt::getattr(member("Section", "_Type", "SEGMENT"), "value"_n);
+  c->linear_distribution = rt::getattr(member("Load", "_LoadDistributionType", "LINEAR"), "value"_n);
+  c->auto_correct = rt::getattr(member("_Calculation", "UserInteraction", "AUTO_CORRECT"), "value"_n);
+  g_codes = c;
+}
+
+namespace {
+
 // numpy.generic and numpy.ndarray once numpy has been imported by anyone (a numpy value cannot
 // exist before that, so nothing is imported here).
 struct Numpy {

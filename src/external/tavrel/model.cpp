@@ -1,19 +1,216 @@
 // The result and calculation interfaces and the Tavrel model that owns every interface.
 #include "external/tavrel/tavrel.hpp"
 
+#include <vector>
+
 namespace lumora::tavrel {
+namespace {
+
+py::object new_list() { return rt::call(rt::global("_InstructionList"_n)); }
+
+py::object as_list(Handle iterable) {
+  PyObject* list = PySequence_List(iterable.ptr());
+  if (!list) rt::throw_current();
+  return py::reinterpret_steal<py::object>(list);
+}
+
+// One call per object, each naming the object's id under `key`; every id is read before the
+// first call is recorded, so a request that fails leaves nothing behind.
+void request_each(Handle instructions, Handle objects, bool by_load_case, rt::Name by_case,
+                  rt::Name by_combination, rt::Name key) {
+  std::vector<py::object> ids;
+  for (py::handle obj : objects) ids.push_back(id_of(obj));
+  const rt::Name call = by_load_case ? by_case : by_combination;
+  for (const py::object& id : ids) {
+    py::dict params;
+    put(params, key, id);
+    record_function(instructions, call, params);
+  }
+}
+
+py::object all_or(Handle given, Handle source) {
+  return given.is_none() ? as_list(source) : py::reinterpret_borrow<py::object>(given);
+}
+
+// Section results are asked for per load combination; a load case given in their place would be
+// recorded as a combination with the load case's id and ask for the wrong results.
+void section_request(Handle self, Handle sections, Handle cases, Handle chain_index, rt::Name call) {
+  py::object section_interface = rt::getattr(self, "_sections"_n);
+  py::object chosen = all_or(sections, section_interface);
+  py::object combinations = as_list(cases);
+  py::object load_case_class = rt::global("LoadCase"_n);
+  std::vector<py::object> combination_ids, section_ids;
+  for (py::handle c : combinations) {
+    const int is_case = PyObject_IsInstance(c.ptr(), load_case_class.ptr());
+    if (is_case < 0) rt::throw_current();
+    if (is_case) {
+      model_error("'cases' must contain load combinations, not load cases (got load case '" +
+                  rt::str(rt::getattr(c, "name"_n)) + "')");
+    }
+    combination_ids.push_back(id_of(c));
+  }
+  for (py::handle s : chosen) section_ids.push_back(id_of(s));
+  py::object index = json_ready(chain_index);
+  py::object instructions = rt::getattr(section_interface, "_instructions"_n);
+  for (const py::object& combination : combination_ids) {
+    for (const py::object& section : section_ids) {
+      py::dict params;
+      put(params, "Index"_n, section);
+      put(params, "ChainIndex"_n, index);
+      put(params, "LoadCombinationId"_n, combination);
+      put_int(params, "LoadLevelOrModeShapeOrTimeStep"_n, 1);
+      put_int(params, "AnalysisType"_n, 0);
+      record_function(instructions, call, params);
+    }
+  }
+}
+
+void declare_results(rt::Module& m) {
+  m.body("ResultInterface.__init__", [](Handle self, Handle nodes, Handle node_supports, Handle lines,
+                                        Handle sections) {
+    rt::setattr(self, "_nodes"_n, nodes);
+    rt::setattr(self, "_node_supports"_n, node_supports);
+    rt::setattr(self, "_lines"_n, lines);
+    rt::setattr(self, "_sections"_n, sections);
+    rt::setattr(self, "_force_instructions"_n, new_list());
+    rt::setattr(self, "_displacement_instructions"_n, new_list());
+  });
+  m.body("ResultInterface.nodal_displacements", [](Handle self, Handle nodes, Handle by_load_case) {
+    py::object chosen = all_or(nodes, rt::getattr(self, "_nodes"_n));
+    request_each(rt::getattr(self, "_displacement_instructions"_n), chosen, rt::truth(by_load_case),
+                 "NodalDisplacementByLoadCaseId"_n, "NodalDisplacementByLoadCombinationId"_n, "NodeId"_n);
+  });
+  m.body("ResultInterface.nodal_support_forces", [](Handle self, Handle supports, Handle by_load_case) {
+    py::object chosen = all_or(supports, rt::getattr(self, "_node_supports"_n));
+    request_each(rt::getattr(self, "_force_instructions"_n), chosen, rt::truth(by_load_case),
+                 "NodalSupportForceByLoadCaseId"_n, "NodalSupportForceByLoadCombinationId"_n,
+                 "NodalSupportId"_n);
+  });
+  m.body("ResultInterface.line_forces", [](Handle self, Handle members, Handle by_load_case) {
+    py::object chosen =
+        members.is_none()
+            ? as_list(rt::call(rt::getattr(rt::getattr(self, "_lines"_n), "_members"_n), "values"_n))
+            : py::reinterpret_borrow<py::object>(members);
+    request_each(rt::getattr(self, "_force_instructions"_n), chosen, rt::truth(by_load_case),
+                 "LineForcesByLoadCaseId"_n, "LineForcesByLoadCombinationId"_n, "LineId"_n);
+  });
+  m.body("ResultInterface.section_surface_forces",
+         [](Handle self, Handle sections, Handle cases, Handle chain_index) {
+           section_request(self, sections, cases, chain_index,
+                           "GetSegmentChainSurfaceForcesByLoadCombinationId"_n);
+         });
+  m.body("ResultInterface.section_surface_stresses",
+         [](Handle self, Handle sections, Handle cases, Handle chain_index) {
+           section_request(self, sections, cases, chain_index,
+                           "GetSegmentChainSurfaceStressesByLoadCombinationId"_n);
+         });
+  m.body("ResultInterface._serialize", [](Handle self) {
+    py::dict d;
+    put(d, "Forces"_n, rt::call(rt::getattr(self, "_force_instructions"_n), "serialize"_n));
+    put(d, "Displacements"_n, rt::call(rt::getattr(self, "_displacement_instructions"_n), "serialize"_n));
+    put(d, "Sections"_n,
+        rt::call(rt::getattr(rt::getattr(self, "_sections"_n), "_instructions"_n), "serialize"_n));
+    return d;
+  });
+}
+
+void declare_calculation(rt::Module& m) {
+  m.body("_CalculationInterface.__init__", [](Handle self) { rt::setattr(self, "instructions"_n, new_list()); });
+  m.body("_CalculationInterface.create_linear_analysis", [](Handle self) {
+    py::dict params;
+    put(params, "UserInteraction"_n, codes().auto_correct);
+    record_function(rt::getattr(self, "instructions"_n), "LinearAnalysis"_n, params);
+  });
+  m.body("_CalculationInterface._serialize",
+         [](Handle self) { return rt::call(rt::getattr(self, "instructions"_n), "serialize"_n); });
+}
+
+struct Part {
+  rt::Name field;  // the model's attribute
+  rt::Name key;    // its entry in the model map (Calculation stands apart)
+};
+
+const Part kParts[] = {
+    {"_references"_n, "References"_n},       {"_materials"_n, "Materials"_n},
+    {"_nodes"_n, "Nodes"_n},                 {"_cross_sections"_n, "CrossSections"_n},
+    {"_lines"_n, "Lines"_n},                 {"_domains"_n, "Domains"_n},
+    {"_node_supports"_n, "NodesSupports"_n}, {"_line_supports"_n, "LineSupports"_n},
+    {"_load_cases"_n, "LoadCases"_n},        {"_loads"_n, "Loads"_n},
+    {"_load_combinations"_n, "LoadCombinations"_n},
+};
+
+bool records_linear_analysis(Handle serialized) {
+  py::object functions = serialized[py::str("Functions")];
+  for (py::handle entry : functions) {
+    py::object name = item(entry, 0);
+    if (PyUnicode_Check(name.ptr()) && rt::str(name) == "LinearAnalysis") return true;
+  }
+  return false;
+}
+
+void declare_model_class(rt::Module& m) {
+  m.body("Model.__init__", [](Handle self) {
+    auto make = [&](rt::Name field, rt::Name cls) {
+      py::object made = rt::call(rt::global(cls));
+      rt::setattr(self, field, made);
+      return made;
+    };
+    make("_references"_n, "ReferenceInterface"_n);
+    make("_materials"_n, "MaterialInterface"_n);
+    py::object nodes = make("_nodes"_n, "NodeInterface"_n);
+    make("_cross_sections"_n, "CrossSectionInterface"_n);
+    py::object lines = make("_lines"_n, "LineInterface"_n);
+    make("_domains"_n, "DomainInterface"_n);
+    py::object node_supports = rt::call(rt::global("NodeSupportInterface"_n), lines);
+    rt::setattr(self, "_node_supports"_n, node_supports);
+    make("_line_supports"_n, "LineSupportInterface"_n);
+    make("_load_cases"_n, "LoadCaseInterface"_n);
+    make("_loads"_n, "LoadInterface"_n);
+    make("_load_combinations"_n, "LoadCombinationInterface"_n);
+    make("_calculations"_n, "_CalculationInterface"_n);
+    py::object sections = make("_sections"_n, "SectionInterface"_n);
+    rt::setattr(self, "_results"_n, rt::call(rt::global("ResultInterface"_n), nodes, node_supports, lines, sections));
+  });
+  const std::pair<const char*, rt::Name> properties[] = {
+      {"Model.references", "_references"_n},       {"Model.materials", "_materials"_n},
+      {"Model.nodes", "_nodes"_n},                 {"Model.cross_sections", "_cross_sections"_n},
+      {"Model.lines", "_lines"_n},                 {"Model.domains", "_domains"_n},
+      {"Model.node_supports", "_node_supports"_n}, {"Model.line_supports", "_line_supports"_n},
+      {"Model.load_cases", "_load_cases"_n},       {"Model.loads", "_loads"_n},
+      {"Model.load_combinations", "_load_combinations"_n}, {"Model.sections", "_sections"_n},
+      {"Model.results", "_results"_n}};
+  for (const auto& [q, field] : properties) {
+    const rt::Name f = field;
+    m.body(q, [f](Handle self) { return rt::getattr(self, f); });
+  }
+  // The model map; "Calculation" carries the linear analysis the job runs. Serialising leaves
+  // the model as it was, so a model sent twice asks for one analysis each time.
+  m.body("Model._serialize", [](Handle self) {
+    py::dict d;
+    for (const Part& p : kParts) put(d, p.key, rt::call(rt::getattr(self, p.field), "_serialize"_n));
+    py::object calculation = rt::call(rt::getattr(self, "_calculations"_n), "_serialize"_n);
+    if (!records_linear_analysis(calculation)) {
+      py::object run = rt::call(rt::global("_CalculationInterface"_n));
+      rt::call(run, "create_linear_analysis"_n);
+      py::dict with_run;
+      py::list functions = py::reinterpret_steal<py::list>(PySequence_List(calculation[py::str("Functions")].ptr()));
+      if (!functions) rt::throw_current();
+      for (py::handle entry : rt::call(run, "_serialize"_n)[py::str("Functions")]) functions.append(entry);
+      put(with_run, "Functions"_n, functions);
+      put(with_run, "Properties"_n, py::object(calculation[py::str("Properties")]));
+      calculation = with_run;
+    }
+    put(d, "Calculation"_n, calculation);
+    return d;
+  });
+}
+
+}  // namespace
 
 void declare_model(rt::Module& m) {
-  m.not_implemented({
-      "ResultInterface.__init__", "ResultInterface.nodal_displacements",
-      "ResultInterface.nodal_support_forces", "ResultInterface.line_forces",
-      "ResultInterface.section_surface_forces", "ResultInterface.section_surface_stresses",
-      "ResultInterface._serialize", "_CalculationInterface.__init__",
-      "_CalculationInterface.create_linear_analysis", "_CalculationInterface._serialize",
-      "Model.__init__", "Model.references", "Model.materials", "Model.nodes", "Model.cross_sections",
-      "Model.lines", "Model.domains", "Model.node_supports", "Model.line_supports", "Model.load_cases",
-      "Model.loads", "Model.load_combinations", "Model.sections", "Model.results", "Model._serialize",
-  });
+  declare_results(m);
+  declare_calculation(m);
+  declare_model_class(m);
 }
 
 }  // namespace lumora::tavrel

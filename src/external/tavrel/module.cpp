@@ -12,6 +12,7 @@ void load(lumora::rt::Module& m) {
   lumora::tavrel::declare_interfaces(m);
   lumora::tavrel::declare_model(m);
   lumora::tavrel::declare_analysis(m);
+  m.after(lumora::tavrel::read_codes);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Shared pieces of lumora.external.tavrel: the declaration groups and the helpers that build the
+// lumora.external.tavrel internals: the declaration groups and the helpers that build the
 // recorded calls.
 #pragma once
 
@@ -16,6 +16,21 @@ void declare_objects(rt::Module& m);     // points, arcs, instruction lists, mod
 void declare_interfaces(rt::Module& m);  // the object interfaces
 void declare_model(rt::Module& m);       // results, calculation, model
 void declare_analysis(rt::Module& m);    // TavrelAnalysis
+
+// Enumeration members and values the operations compare with or record, read once the
+// declarations have run.
+struct Codes {
+  py::object beam, rib;                    // Member._Type
+  py::object axis_x, axis_y, axis_z;       // Load.Axis
+  py::object constant, one_way, two_way;   // Domain.EccentricityType
+  py::object straight_line, circle_arc;    // values of Line._GeomType
+  py::object standard;                     // value of LoadCase._Type.STANDARD
+  py::object segment;                      // value of Section._Type.SEGMENT
+  py::object linear_distribution;          // value of Load._LoadDistributionType.LINEAR
+  py::object auto_correct;                 // value of _Calculation.UserInteraction.AUTO_CORRECT
+};
+const Codes& codes();
+void read_codes();
 
 // Raises the kit's ModelError (looked up when raised) with `message`.
 [[noreturn]] void model_error(const std::string& message);
