@@ -1,0 +1,708 @@
+// Reader of the Kestrum result file (.sld); see sld.hpp.
+#include "external/kestrum/algo/sld.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <system_error>
+
+namespace lumora::kestrum::sld {
+
+namespace {
+
+// ---------------------------------------------------------------------------------
+// UTF-8
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The code point at `pos` and its length in bytes (texts come from Python, so they are
+// well-formed; a stray byte counts as one code point).
+char32_t decode(std::string_view t, std::size_t pos, std::size_t& len) {
+  const auto c = static_cast<unsigned char>(t[pos]);
+  if (c < 0x80) {
+    len = 1;
+    return c;
+  }
+  std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  if (pos + n > t.size()) n = 1;
+  char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+  for (std::size_t i = 1; i < n; ++i) cp = (cp << 6) | (static_cast<unsigned char>(t[pos + i]) & 0x3F);
+  len = n;
+  return cp;
+}
+
+std::size_t previous(std::string_view t, std::size_t pos) {
+  std::size_t p = pos - 1;
+  while (p > 0 && is_continuation(static_cast<unsigned char>(t[p]))) --p;
+  return p;
+}
+
+bool is_line_boundary(char32_t c) {
+  return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E ||
+         c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// ---------------------------------------------------------------------------------
+// The pattern engine: a backtracking matcher over a node list.
+
+enum class Op : std::uint8_t { Lit, LineEnd, LazyAny, Repeat, One, Open, Close };
+enum class Cls : std::uint8_t { Space, Digit, Ascii09, Axis };
+
+struct Node {
+  Op op;
+  std::string_view lit = {};
+  Cls cls = Cls::Space;
+  int min = 0;    // Repeat: fewest repetitions
+  int group = 0;  // Open / Close
+};
+
+constexpr Node lit(std::string_view s) { return Node{Op::Lit, s}; }
+constexpr Node le() { return Node{Op::LineEnd}; }
+constexpr Node lazy() { return Node{Op::LazyAny}; }
+constexpr Node rep(Cls c, int min) { return Node{Op::Repeat, {}, c, min}; }
+constexpr Node one(Cls c) { return Node{Op::One, {}, c}; }
+constexpr Node open(int g) { return Node{Op::Open, {}, Cls::Space, 0, g}; }
+constexpr Node close(int g) { return Node{Op::Close, {}, Cls::Space, 0, g}; }
+
+constexpr Node kResults[] = {lit("[Results]"), le(), open(0), lazy(), close(0), le(), lit("[End of Results]")};
+constexpr Node kVertical[] = {lit("[Vertical]"), le(), open(0), lazy(), close(0), le(), lit("[End of Vertical]")};
+constexpr Node kDepths[] = {lit("[Depths]"), le(), open(0), lazy(), close(0), le(), lit("[End of Depths]"), le()};
+constexpr Node kLeakages[] = {lit("[Leakages]"), le(), open(0), lazy(), close(0),
+                              le(), lit("[End of Leakages]"), le()};
+constexpr Node kDrainedLayers[] = {lit("[Drained Layers]"), le(), open(0), lazy(), close(0),
+                                   le(), lit("[End of Drained Layers]"), le()};
+constexpr Node kStresses[] = {
+    lit("[Stresses]"), le(), lit("[Column Indication]"), le(), open(0), lazy(), close(0), le(),
+    lit("[End of Column Indication]"), le(), lit("[Stress Data]"), le(), rep(Cls::Space, 0),
+    rep(Cls::Ascii09, 1), rep(Cls::Space, 1), lit("="), rep(Cls::Space, 1), lit("Depth step count"),
+    le(), open(1), lazy(), close(1), le(), lit("[End of Stress Data]"), le(), lit("[End of Stresses]")};
+constexpr Node kTimeSettlement[] = {
+    lit("[Time-Settlement per Load]"), le(), rep(Cls::Space, 0), open(0), rep(Cls::Digit, 1), close(0),
+    rep(Cls::Space, 1), lit("="), rep(Cls::Space, 1), lit("Time"), one(Cls::Space), lit("step"),
+    one(Cls::Space), lit("count"), rep(Cls::Space, 0), le(), rep(Cls::Space, 0), open(1),
+    rep(Cls::Digit, 1), close(1), rep(Cls::Space, 1), lit("="), rep(Cls::Space, 1), lit("Load"),
+    one(Cls::Space), lit("step"), one(Cls::Space), lit("count"), rep(Cls::Space, 0), le(), open(2),
+    lazy(), close(2), le(), lit("[End of Time-Settlement per Load]")};
+constexpr Node kTimeDependent[] = {lit("[Time-dependent Data]"), le(), lit("[Column Indication]"), le(),
+                                   open(0), lazy(), close(0), le(), lit("[End of Column Indication]"),
+                                   le(), open(1), lazy(), close(1), le(),
+                                   lit("[End of Time dependent Data]")};
+constexpr Node kVerticalDataAtTime[] = {
+    lit("[Vertical Data at Time]"), le(), rep(Cls::Space, 0), open(0), rep(Cls::Digit, 1), lit("."),
+    rep(Cls::Digit, 1), close(0), rep(Cls::Space, 1), lit("="), rep(Cls::Space, 1), lit("Time"),
+    one(Cls::Space), lit("in"), one(Cls::Space), lit("days"), le(), open(1), lazy(), close(1), le(),
+    lit("[End of Vertical Data at Time]")};
+constexpr Node kResidual[] = {
+    lit("[RESIDUAL SETTLEMENTS]"), le(), lit("[Column Indication]"), le(), open(0), lazy(), close(0),
+    le(), lit("[End of Column Indication]"), le(), lit("[DATA COUNT]"), le(), lazy(), le(),
+    lit("[END OF DATA COUNT]"), le(), lit("[RESIDUAL SETTLEMENT DATA]"), le(), open(1), lazy(),
+    close(1), le(), lit("[END OF RESIDUAL SETTLEMENT DATA]")};
+
+struct Program {
+  const Node* nodes;
+  std::size_t size;
+};
+
+template <std::size_t N>
+constexpr Program program(const Node (&nodes)[N]) {
+  return Program{nodes, N};
+}
+
+Program program_of(Pattern p) {
+  switch (p) {
+    case Pattern::Results: return program(kResults);
+    case Pattern::Vertical: return program(kVertical);
+    case Pattern::TimeSettlementPerLoad: return program(kTimeSettlement);
+    case Pattern::Depths: return program(kDepths);
+    case Pattern::Leakages: return program(kLeakages);
+    case Pattern::DrainedLayers: return program(kDrainedLayers);
+    case Pattern::Stresses: return program(kStresses);
+    case Pattern::TimeDependentData: return program(kTimeDependent);
+    case Pattern::VerticalDataAtTime: return program(kVerticalDataAtTime);
+    case Pattern::ResidualSettlements: return program(kResidual);
+    default: break;
+  }
+  throw std::logic_error("no program for this pattern");
+}
+
+class Engine {
+ public:
+  // `relaxed`: a body between two line ends may also be absent together with its second line
+  // end, as a section written without any body line is.
+  Engine(std::string_view text, Program prog, const IsDecimal& is_decimal, bool relaxed = false)
+      : t_(text), prog_(prog), is_decimal_(is_decimal), relaxed_(relaxed) {}
+
+  bool match_at(std::size_t pos, Match& out) {
+    groups_ = {};
+    if (!run(0, pos)) return false;
+    out.whole = Span{pos, end_};
+    out.group = groups_;
+    return true;
+  }
+
+ private:
+  // The length of the code point at `pos` when it belongs to the class, else 0.
+  std::size_t class_at(Cls cls, std::size_t pos) const {
+    if (pos >= t_.size()) return 0;
+    std::size_t len = 1;
+    const char32_t c = decode(t_, pos, len);
+    switch (cls) {
+      case Cls::Space: return is_space(c) ? len : 0;
+      case Cls::Ascii09: return c >= '0' && c <= '9' ? len : 0;
+      case Cls::Digit:
+        if (c < 0x80) return c >= '0' && c <= '9' ? len : 0;
+        return is_decimal_(c) ? len : 0;
+      case Cls::Axis: return c == 'X' || c == 'Z' || c == '|' ? len : 0;
+    }
+    return 0;
+  }
+
+  // The index of the first node after `i` that consumes text, and whether it is a line end.
+  std::size_t next_consuming(std::size_t i) const {
+    std::size_t j = i + 1;
+    while (j < prog_.size && (prog_.nodes[j].op == Op::Open || prog_.nodes[j].op == Op::Close)) ++j;
+    return j;
+  }
+  bool line_end_follows(std::size_t i) const {
+    const std::size_t j = next_consuming(i);
+    return j < prog_.size && prog_.nodes[j].op == Op::LineEnd;
+  }
+  bool line_end_precedes(std::size_t i) const {
+    std::size_t j = i;
+    while (j > 0 && (prog_.nodes[j - 1].op == Op::Open || prog_.nodes[j - 1].op == Op::Close)) --j;
+    return j > 0 && prog_.nodes[j - 1].op == Op::LineEnd;
+  }
+
+  bool run(std::size_t i, std::size_t pos) {
+    if (i == prog_.size) {
+      end_ = pos;
+      return true;
+    }
+    const Node& n = prog_.nodes[i];
+    switch (n.op) {
+      case Op::Lit:
+        if (t_.substr(pos, n.lit.size()) != n.lit) return false;
+        return run(i + 1, pos + n.lit.size());
+      case Op::LineEnd:
+        // (?:\r\n|\n|\r), alternatives in this order.
+        if (pos >= t_.size()) return false;
+        if (t_[pos] == '\r') {
+          if (pos + 1 < t_.size() && t_[pos + 1] == '\n' && run(i + 1, pos + 2)) return true;
+          return run(i + 1, pos + 1);
+        }
+        if (t_[pos] == '\n') return run(i + 1, pos + 1);
+        return false;
+      case Op::LazyAny: {
+        // As few characters as let the rest match; when a line end must follow, only the
+        // positions of CR and LF can end the repetition.
+        if (line_end_follows(i)) {
+          if (relaxed_ && line_end_precedes(i)) {
+            // First the body left out together with its closing line end: an empty group.
+            for (std::size_t j = i + 1; j < prog_.size && prog_.nodes[j].op == Op::Close; ++j)
+              groups_[prog_.nodes[j].group].end = pos;
+            if (run(next_consuming(i) + 1, pos)) return true;
+          }
+          for (std::size_t k = pos; k < t_.size(); ++k) {
+            const char c = t_[k];
+            if (c != '\r' && c != '\n') continue;
+            if (run(i + 1, k)) return true;
+          }
+          return false;
+        }
+        for (std::size_t k = pos;;) {
+          if (run(i + 1, k)) return true;
+          if (k >= t_.size()) return false;
+          std::size_t len = 1;
+          decode(t_, k, len);
+          k += len;
+        }
+      }
+      case Op::Repeat: {
+        std::size_t e = pos;
+        int count = 0;
+        while (const std::size_t len = class_at(n.cls, e)) {
+          e += len;
+          ++count;
+        }
+        for (;;) {
+          if (count < n.min) return false;
+          if (run(i + 1, e)) return true;
+          if (count == 0) return false;
+          e = previous(t_, e);
+          --count;
+        }
+      }
+      case Op::One: {
+        const std::size_t len = class_at(n.cls, pos);
+        return len && run(i + 1, pos + len);
+      }
+      case Op::Open: {
+        const Span saved = groups_[n.group];
+        groups_[n.group].begin = pos;
+        if (run(i + 1, pos)) return true;
+        groups_[n.group] = saved;
+        return false;
+      }
+      case Op::Close: {
+        const std::size_t saved = groups_[n.group].end;
+        groups_[n.group].end = pos;
+        if (run(i + 1, pos)) return true;
+        groups_[n.group].end = saved;
+        return false;
+      }
+    }
+    return false;
+  }
+
+  std::string_view t_;
+  Program prog_;
+  const IsDecimal& is_decimal_;
+  bool relaxed_;
+  std::array<Span, 3> groups_{};
+  std::size_t end_ = 0;
+};
+
+// (?P<coordinate>[^\r\n]*?)\s+=\s+ (?P<axes>[X|Z])\sco-ordinate, searched from `pos`.
+//
+// Each "co-ordinate" that the tail of the pattern reaches fixes the "=" before it and the run
+// of white space before the "=", where the coordinate text may end. The leftmost start of a
+// match is then the start of the line (or `pos`) before that run, and tails further on start
+// no earlier, so the first tail that can be reached gives the match.
+bool search_coordinate(std::string_view t, std::size_t pos, Match& out) {
+  static constexpr std::string_view kWord = "co-ordinate";
+  for (std::size_t at = t.find(kWord, pos); at != kNone; at = t.find(kWord, at + 1)) {
+    // \s before "co-ordinate", the axis before it, then a blank ending a white-space run of
+    // at least two characters right after "=".
+    if (at == 0) continue;
+    std::size_t len = 1;
+    const std::size_t ws = previous(t, at);
+    if (ws == 0 || !is_space(decode(t, ws, len))) continue;
+    const std::size_t axis = ws - 1;
+    if (!(t[axis] == 'X' || t[axis] == 'Z' || t[axis] == '|')) continue;
+    if (axis == 0 || t[axis - 1] != ' ') continue;
+    std::size_t k = axis - 1;  // the blank
+    std::size_t run = 1;
+    while (k > 0) {
+      const std::size_t p = previous(t, k);
+      if (!is_space(decode(t, p, len))) break;
+      k = p;
+      ++run;
+    }
+    if (run < 2 || k == 0 || t[k - 1] != '=') continue;
+    const std::size_t eq = k - 1;
+    // The white space before "=": at least one character.
+    std::size_t r0 = eq;
+    while (r0 > 0) {
+      const std::size_t p = previous(t, r0);
+      if (!is_space(decode(t, p, len))) break;
+      r0 = p;
+    }
+    if (r0 == eq || eq <= pos) continue;
+    std::size_t start = pos;
+    std::size_t coordinate_end = pos;
+    if (r0 > pos) {
+      // The coordinate text runs from the last line end before the run up to the run.
+      std::size_t s = r0;
+      while (s > pos && t[s - 1] != '\r' && t[s - 1] != '\n') --s;
+      start = s;
+      coordinate_end = r0;
+    }
+    out.whole = Span{start, at + kWord.size()};
+    out.group = {};
+    out.group[0] = Span{start, coordinate_end};
+    out.group[1] = Span{axis, axis + 1};
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------
+// Numbers
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// [+-]? (digits [. digits*] | . digits) ([eE] [+-]? digits)? without surrounding space.
+bool fast_number(std::string_view s, double& out) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  bool negative = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  const std::size_t start = i;
+  std::size_t digits = 0;
+  while (i < n && is_digit(s[i])) ++i, ++digits;
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && is_digit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t e0 = i;
+    while (i < n && is_digit(s[i])) ++i;
+    if (i == e0) return false;
+  }
+  if (i != n) return false;
+  double value = 0;
+  const auto r = std::from_chars(s.data() + start, s.data() + n, value, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != s.data() + n) return false;
+  out = negative ? -value : value;
+  return true;
+}
+
+std::string_view strip(std::string_view s) {
+  std::size_t b = 0, e = s.size(), len = 1;
+  while (b < e && is_space(decode(s, b, len))) b += len;
+  while (e > b) {
+    const std::size_t p = previous(s, e);
+    if (!is_space(decode(s, p, len))) break;
+    e = p;
+  }
+  return s.substr(b, e - b);
+}
+
+// ---------------------------------------------------------------------------------
+// Blocks
+
+// The group of each pattern that holds its data (its rows, lines or blocks).
+int data_group(Pattern p) {
+  switch (p) {
+    case Pattern::Stresses:
+    case Pattern::TimeDependentData:
+    case Pattern::VerticalDataAtTime:
+    case Pattern::ResidualSettlements: return 1;
+    case Pattern::TimeSettlementPerLoad: return 2;
+    default: return 0;
+  }
+}
+
+// Whether the section that `marker` opens at `at` is written without any data, so that it
+// holds nothing although its pattern does not match it.
+bool empty_section(const Matcher& m, Pattern p, std::string_view text, std::size_t at) {
+  Engine engine(text, program_of(p), m.is_decimal(), true);
+  Match relaxed;
+  if (!engine.match_at(at, relaxed)) return false;
+  const Span data = relaxed.group[data_group(p)];
+  return !data.matched() || data.end == data.begin;
+}
+
+// Searches a section whose pattern begins with `marker`. The first marker must open it, or
+// open a section without data; otherwise the section cannot be read (FormatError).
+bool find_block(Matcher& m, Pattern p, std::string_view marker, std::string_view text, Match& out,
+                const char* problem, std::string_view base) {
+  const std::size_t first = text.find(marker);
+  const bool found = m.search(p, text, 0, out);
+  if (first != kNone && (!found || out.whole.begin != first) && !empty_section(m, p, text, first))
+    throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + first), problem);
+  return found;
+}
+
+// Every section of a list of sections (vertical blocks, time blocks) in order. Each `marker`
+// opens a section that is read, or one without data, which is left out; a marker that opens
+// neither, or one inside another section (whose closing marker is then missing), is a
+// FormatError.
+void for_each_section(Matcher& m, Pattern p, std::string_view marker, std::string_view text,
+                      std::string_view base, const char* unreadable, const char* unclosed,
+                      const std::function<void(const Match&)>& visit) {
+  const auto fail = [&](std::size_t at, const char* problem) {
+    throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + at), problem);
+  };
+  for (std::size_t pos = 0; pos <= text.size();) {
+    const std::size_t at = text.find(marker, pos);
+    Match found;
+    const bool ok = m.search(p, text, pos, found);
+    if (ok && (at == kNone || found.whole.begin < at)) {
+      // Only patterns that do not open with the marker match here.
+      visit(found);
+      pos = found.whole.end > pos ? found.whole.end : pos + 1;
+      continue;
+    }
+    if (at == kNone) return;
+    if (ok && found.whole.begin == at) {
+      const std::size_t inner = text.find(marker, at + 1);
+      if (inner == kNone || inner >= found.whole.end) {
+        visit(found);
+        pos = found.whole.end;
+        continue;
+      }
+      if (!empty_section(m, p, text, at)) fail(inner, unclosed);
+    } else if (!empty_section(m, p, text, at)) {
+      fail(at, unreadable);
+    }
+    pos = at + 1;
+  }
+}
+
+std::size_t offset_in(std::string_view base, std::string_view part) {
+  return static_cast<std::size_t>(part.data() - base.data());
+}
+
+std::string fields_problem(std::size_t got, std::size_t expected, const char* what) {
+  return "the row has " + std::to_string(got) + (got == 1 ? " field" : " fields") + " where " + what +
+         " " + std::to_string(expected);
+}
+
+// Rows of a table under a column indication: every row one field per column name; the
+// numbers taken column by column.
+std::vector<Column> read_table(std::string_view block, const std::vector<Line>& names,
+                               std::string_view data, const SlowNumber& slow) {
+  const std::vector<Line> rows = split_lines(data);
+  const std::size_t width = names.size();
+  std::vector<std::string_view> fields;
+  fields.reserve(rows.size() * width);
+  for (const Line& row : rows) {
+    const std::size_t before = fields.size();
+    split_fields(row.text, fields);
+    const std::size_t got = fields.size() - before;
+    if (got != width)
+      throw FormatError(offset_in(block, row.text),
+                        fields_problem(got, width, "the column indication names"));
+  }
+  std::vector<Column> columns(width);
+  for (std::size_t k = 0; k < width; ++k) {
+    columns[k].name = names[k].text;
+    columns[k].values.reserve(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      columns[k].values.push_back(parse_number(fields[r * width + k], slow));
+  }
+  return columns;
+}
+
+std::vector<Line> data_lines(Matcher& m, Pattern p, std::string_view marker, std::string_view block) {
+  Match found;
+  if (!find_block(m, p, marker, block, found, "the block opened here cannot be read", block)) return {};
+  std::vector<Line> lines = split_lines(found.group[0].in(block));
+  if (!lines.empty()) lines.erase(lines.begin());
+  return lines;
+}
+
+std::vector<double> numbers(const std::vector<Line>& lines, const SlowNumber& slow) {
+  std::vector<double> out;
+  out.reserve(lines.size());
+  for (const Line& line : lines) out.push_back(parse_number(line.text, slow));
+  return out;
+}
+
+void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& slow, VerticalResult& r) {
+  static constexpr std::string_view kMarker = "[Time-Settlement per Load]";
+  Match found;
+  if (!find_block(m, Pattern::TimeSettlementPerLoad, kMarker, block, found,
+                  "the block opened here cannot be read", block))
+    return;
+  r.has_time_settlement = true;
+  r.time_step_count = found.group[0].in(block);
+  r.load_step_count = found.group[1].in(block);
+  const std::vector<Line> rows = split_lines(found.group[2].in(block));
+  std::vector<std::string_view> fields;
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::size_t before = fields.size();
+    split_fields(rows[i].text, fields);
+    const std::size_t got = fields.size() - before;
+    if (i == 0) width = got;
+    if (width == 0)
+      throw FormatError(offset_in(block, rows[i].text), "the Time-Settlement per Load block holds no data");
+    if (got != width)
+      throw FormatError(offset_in(block, rows[i].text), fields_problem(got, width, "the first row has"));
+  }
+  if (rows.empty())
+    throw FormatError(line_start(block, found.whole.begin), "the Time-Settlement per Load block holds no data");
+  r.time_settlement.assign(width, {});
+  for (auto& column : r.time_settlement) column.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (std::size_t k = 0; k < width; ++k)
+      r.time_settlement[k].push_back(parse_number(fields[i * width + k], slow));
+}
+
+void read_time_dependent(Matcher& m, std::string_view block, const SlowNumber& slow, VerticalResult& r) {
+  static constexpr std::string_view kMarker = "[Vertical Data at Time]";
+  Match found;
+  std::vector<Line> names;
+  std::string_view body = block.substr(0, 0);
+  if (find_block(m, Pattern::TimeDependentData, "[Time-dependent Data]", block, found,
+                 "the block opened here cannot be read", block)) {
+    names = split_lines(found.group[0].in(block));
+    body = found.group[1].in(block);
+  }
+  // Every time-block marker of the body opens a time block of its own.
+  std::vector<Match> blocks;
+  for_each_section(m, Pattern::VerticalDataAtTime, kMarker, body, block, "the time block opened here cannot be read",
+                   "a time block opens before the previous one ends with '[End of Vertical Data at Time]'",
+                   [&](const Match& b) { blocks.push_back(b); });
+  r.vertical_data.reserve(blocks.size());
+  for (const Match& b : blocks)
+    r.vertical_data.push_back(TimeBlock{b.group[0].in(body), read_table(block, names, b.group[1].in(body), slow)});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Text helpers
+
+bool is_space(char32_t c) {
+  if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::vector<Line> split_lines(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t start = 0, i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t len = 1;
+    bool boundary;
+    if (c < 0x80) {
+      boundary = c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E;
+    } else {
+      boundary = is_line_boundary(decode(text, i, len));
+    }
+    if (!boundary) {
+      i += len;
+      continue;
+    }
+    lines.push_back(Line{text.substr(start, i - start), start});
+    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++len;
+    i += len;
+    start = i;
+  }
+  if (start < n) lines.push_back(Line{text.substr(start), start});
+  return lines;
+}
+
+void split_fields(std::string_view line, std::vector<std::string_view>& out) {
+  std::size_t i = 0, start = kNone, len = 1;
+  const std::size_t n = line.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    bool space;
+    if (c < 0x80) {
+      space = (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+      len = 1;
+    } else {
+      space = is_space(decode(line, i, len));
+    }
+    if (space) {
+      if (start != kNone) out.push_back(line.substr(start, i - start));
+      start = kNone;
+    } else if (start == kNone) {
+      start = i;
+    }
+    i += len;
+  }
+  if (start != kNone) out.push_back(line.substr(start));
+}
+
+double parse_number(std::string_view text, const SlowNumber& slow) {
+  double value = 0;
+  if (fast_number(text, value)) return value;
+  const std::string_view stripped = strip(text);
+  if (stripped.size() != text.size() && fast_number(stripped, value)) return value;
+  return slow(text);
+}
+
+std::size_t line_start(std::string_view text, std::size_t offset) {
+  std::size_t s = offset;
+  while (s > 0 && text[s - 1] != '\r' && text[s - 1] != '\n') --s;
+  return s;
+}
+
+std::string_view line_at(std::string_view text, std::size_t offset) {
+  const std::size_t s = line_start(text, offset);
+  std::size_t e = s;
+  while (e < text.size() && text[e] != '\r' && text[e] != '\n') ++e;
+  return text.substr(s, e - s);
+}
+
+std::size_t line_number(std::string_view text, std::size_t offset) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') ++line;
+    else if (text[i] == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n')) ++line;
+  }
+  return line;
+}
+
+// ---------------------------------------------------------------------------------
+// Own matcher
+
+bool OwnMatcher::search(Pattern pattern, std::string_view text, std::size_t pos, Match& out) {
+  if (pattern == Pattern::Coordinate) return search_coordinate(text, pos, out);
+  const Program prog = program_of(pattern);
+  Engine engine(text, prog, is_decimal());
+  const std::string_view first = prog.nodes[0].lit;  // every other pattern opens with its marker
+  for (std::size_t at = text.find(first, pos); at != kNone; at = text.find(first, at + 1))
+    if (engine.match_at(at, out)) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------
+// Results and verticals
+
+bool find_results(Matcher& m, std::string_view text, Span& out) {
+  Match found;
+  if (!m.search(Pattern::Results, text, 0, found)) return false;
+  out = found.whole;
+  return true;
+}
+
+void for_each_vertical(Matcher& m, std::string_view results,
+                       const std::function<void(std::size_t number, Span block)>& visit) {
+  std::size_t number = 0;
+  for_each_section(m, Pattern::Vertical, "[Vertical]", results, results,
+                   "the vertical block opened here cannot be read",
+                   "a vertical block opens before the previous one ends with '[End of Vertical]'",
+                   [&](const Match& block) { visit(++number, block.whole); });
+}
+
+VerticalResult parse_vertical(Matcher& m, std::string_view block, const SlowNumber& slow) {
+  VerticalResult r;
+  // 1. Co-ordinate lines, each number read at once.
+  for (std::size_t pos = 0;;) {
+    Match c;
+    if (!m.search(Pattern::Coordinate, block, pos, c)) break;
+    r.coordinates.emplace_back(c.group[1].in(block), parse_number(c.group[0].in(block), slow));
+    pos = c.whole.end > pos ? c.whole.end : pos + 1;
+  }
+  // 2.-4. Depths, leakages and drained layers: their lines now, their numbers last.
+  const std::vector<Line> depths = data_lines(m, Pattern::Depths, "[Depths]", block);
+  const std::vector<Line> leakages = data_lines(m, Pattern::Leakages, "[Leakages]", block);
+  const std::vector<Line> drained = data_lines(m, Pattern::DrainedLayers, "[Drained Layers]", block);
+  // 5. Stresses.
+  Match stresses;
+  if (find_block(m, Pattern::Stresses, "[Stresses]", block, stresses, "the block opened here cannot be read",
+                 block))
+    r.stresses = read_table(block, split_lines(stresses.group[0].in(block)), stresses.group[1].in(block), slow);
+  // 6. Settlement per load.
+  read_time_settlement(m, block, slow, r);
+  // 7.-8. Time-dependent data and its time blocks.
+  read_time_dependent(m, block, slow, r);
+  // 9. The numbers of steps 2 to 4.
+  r.depths = numbers(depths, slow);
+  r.leakages = numbers(leakages, slow);
+  r.drained_layers = numbers(drained, slow);
+  return r;
+}
+
+ResidualTable read_residuals(Matcher& m, std::string_view results) {
+  ResidualTable table;
+  Match found;
+  if (!find_block(m, Pattern::ResidualSettlements, "[RESIDUAL SETTLEMENTS]", results, found,
+                  "the block opened here cannot be read", results))
+    return table;
+  const std::vector<Line> headers = split_lines(found.group[0].in(results));
+  for (std::size_t i = 1; i < headers.size(); ++i) table.names.push_back(headers[i].text);
+  const std::size_t width = table.names.size() + 1;
+  for (const Line& line : split_lines(found.group[1].in(results))) {
+    ResidualRow row;
+    row.offset = offset_in(results, line.text);
+    split_fields(line.text, row.fields);
+    if (row.fields.size() != width)
+      throw FormatError(row.offset, fields_problem(row.fields.size(), width,
+                                                   "the vertical number and the column indication make"));
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+}  // namespace lumora::kestrum::sld
