@@ -1,0 +1,184 @@
+#include "external/ruvex/ruvex/algo/xml.hpp"
+
+#include <expat.h>
+
+#include <cstring>
+
+namespace lumora::ruvex::xml {
+
+int Names::add(std::string_view tag) {
+  auto it = by_tag_.find(tag);
+  if (it != by_tag_.end()) return it->second;
+  tags_.emplace_back(tag);
+  const int id = static_cast<int>(tags_.size() - 1);
+  by_tag_.emplace(std::string_view(tags_.back()), id);
+  return id;
+}
+
+int Names::intern(const char* expat_name) {
+  const std::string_view raw(expat_name);
+  auto it = by_raw_.find(raw);
+  if (it != by_raw_.end()) return it->second;
+  // With namespace processing expat writes "uri}local"; elements carry "{uri}local".
+  int id;
+  if (raw.find('}') != std::string_view::npos) {
+    std::string tag(1, '{');
+    tag.append(raw);
+    id = add(tag);
+  } else {
+    id = add(raw);
+  }
+  raw_.emplace_back(raw);
+  by_raw_.emplace(std::string_view(raw_.back()), id);
+  return id;
+}
+
+int Names::find(std::string_view tag) const {
+  auto it = by_tag_.find(tag);
+  return it == by_tag_.end() ? -1 : it->second;
+}
+
+struct Reader::Impl {
+  XML_Parser parser = nullptr;
+};
+
+namespace {
+
+Reader* self(void* data) { return static_cast<Reader*>(data); }
+
+void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char**) { self(data)->start(name); }
+void XMLCALL on_end(void* data, const XML_Char*) { self(data)->end(); }
+void XMLCALL on_characters(void* data, const XML_Char* s, int len) { self(data)->characters(s, len); }
+
+void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  self(data)->refuse("document type declarations are not allowed");
+}
+void XMLCALL on_entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                       const XML_Char*, const XML_Char*, const XML_Char*) {
+  self(data)->refuse("entity declarations are not allowed");
+}
+int XMLCALL on_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+  return XML_STATUS_ERROR;  // never loaded
+}
+
+int XMLCALL on_unknown_encoding(void* data, const XML_Char* name, XML_Encoding* info) {
+  if (!self(data)->lookup_encoding(name, info->map)) return XML_STATUS_ERROR;
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return XML_STATUS_OK;
+}
+
+}  // namespace
+
+Reader::Reader(Mode mode, const char* encoding, std::string section_tag)
+    : impl_(new Impl), mode_(mode), section_name_(std::move(section_tag)),
+      names_(std::make_shared<Names>()) {
+  section_tag_ = names_->add(section_name_);
+  XML_Parser p = XML_ParserCreateNS(encoding, '}');
+  if (!p) throw std::bad_alloc();
+  impl_->parser = p;
+  XML_SetUserData(p, this);
+  XML_SetElementHandler(p, on_start, on_end);
+  XML_SetCharacterDataHandler(p, on_characters);
+  XML_SetStartDoctypeDeclHandler(p, on_doctype);
+  XML_SetEntityDeclHandler(p, on_entity);
+  XML_SetExternalEntityRefHandler(p, on_external_entity);
+  XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+  XML_SetUnknownEncodingHandler(p, on_unknown_encoding, this);
+  if (mode_ == Mode::Document) tree_ = std::make_shared<Tree>(names_);
+}
+
+Reader::~Reader() {
+  if (impl_->parser) XML_ParserFree(impl_->parser);
+}
+
+void Reader::refuse(const char* reason) {
+  if (refusal_.empty()) refusal_ = reason;
+  XML_StopParser(impl_->parser, XML_FALSE);
+}
+
+void Reader::start(const char* name) {
+  if (!refusal_.empty()) return;  // expat may still report an element after a refusal
+  if (++depth_ > kMaxDepth) {
+    refuse("elements are nested too deeply");
+    return;
+  }
+  const int tag = names_->intern(name);
+  if (mode_ == Mode::Sections && stack_.empty()) {
+    if (tag != section_tag_) return;
+    tree_ = std::make_shared<Tree>(names_);
+  }
+  Node* node = tree_->make(tag);
+  if (stack_.empty()) {
+    tree_->root = node;
+  } else {
+    stack_.back()->children.push_back(node);
+  }
+  stack_.push_back(node);
+}
+
+void Reader::end() {
+  if (!refusal_.empty()) return;
+  --depth_;
+  if (stack_.empty()) return;
+  Node* node = stack_.back();
+  stack_.pop_back();
+  if (mode_ != Mode::Sections || node->tag != section_tag_) return;
+  ready_.push_back({tree_, node});
+  if (stack_.empty()) tree_.reset();  // the outermost section: its handles own the tree now
+  if (!stopped_) {
+    stopped_ = true;
+    XML_StopParser(impl_->parser, XML_TRUE);
+  }
+}
+
+void Reader::characters(const char* s, int len) {
+  if (stack_.empty() || !refusal_.empty()) return;
+  Node* node = stack_.back();
+  if (node->children.empty()) {
+    node->text.append(s, static_cast<std::size_t>(len));
+  } else {
+    node->children.back()->tail.append(s, static_cast<std::size_t>(len));
+  }
+}
+
+void Reader::fail() {
+  XML_Parser p = impl_->parser;
+  const XML_Error code = XML_GetErrorCode(p);
+  const long line = static_cast<long>(XML_GetCurrentLineNumber(p));
+  const long column = static_cast<long>(XML_GetCurrentColumnNumber(p));
+  const XML_LChar* text = XML_ErrorString(code);
+  std::string reason = !refusal_.empty() ? refusal_ : text ? text : "parsing failed";
+  finished_ = true;
+  throw ParseError{reason + ": line " + std::to_string(line) + ", column " + std::to_string(column),
+                   static_cast<int>(code), line, column};
+}
+
+bool Reader::check(int status) {
+  if (status == XML_STATUS_ERROR) fail();
+  if (status == XML_STATUS_SUSPENDED) return false;
+  XML_ParsingStatus state;
+  XML_GetParsingStatus(impl_->parser, &state);
+  if (state.parsing == XML_FINISHED) finished_ = true;
+  return true;
+}
+
+bool Reader::feed(const char* data, std::size_t size, bool final) {
+  if (finished_) return true;
+  stopped_ = false;
+  if (size) {
+    void* buffer = XML_GetBuffer(impl_->parser, static_cast<int>(size));
+    if (!buffer) fail();
+    std::memcpy(buffer, data, size);
+  }
+  return check(XML_ParseBuffer(impl_->parser, static_cast<int>(size), final ? XML_TRUE : XML_FALSE));
+}
+
+bool Reader::resume() {
+  if (finished_) return true;
+  stopped_ = false;
+  return check(XML_ResumeParser(impl_->parser));
+}
+
+}  // namespace lumora::ruvex::xml

@@ -1,0 +1,297 @@
+// Elements of the result readers' trees as Python objects, trees read from other elements,
+// and check values and reader errors as Python values.
+#include "external/ruvex/ruvex/ruvex.hpp"
+
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace lumora::ruvex {
+namespace {
+
+// An element of one of the readers' trees: read-only, with the tree kept alive. It offers what
+// an xml.etree.ElementTree element offers for reading: tag, text, tail, len() and its children
+// by index or iteration.
+struct ElementObject {
+  PyObject_HEAD
+  xml::Ref ref;
+};
+
+PyObject* text_or_none(const std::string& text) {
+  if (text.empty()) Py_RETURN_NONE;
+  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+}
+
+ElementObject* element(PyObject* self) { return reinterpret_cast<ElementObject*>(self); }
+
+void element_dealloc(PyObject* self) {
+  element(self)->ref.~Ref();
+  Py_TYPE(self)->tp_free(self);
+}
+
+PyObject* element_tag(PyObject* self, void*) {
+  const xml::Ref& r = element(self)->ref;
+  const std::string& tag = r.tree->names->tag(r.node->tag);
+  return PyUnicode_DecodeUTF8(tag.data(), static_cast<Py_ssize_t>(tag.size()), "surrogateescape");
+}
+PyObject* element_text(PyObject* self, void*) { return text_or_none(element(self)->ref.node->text); }
+PyObject* element_tail(PyObject* self, void*) { return text_or_none(element(self)->ref.node->tail); }
+
+Py_ssize_t element_length(PyObject* self) {
+  return static_cast<Py_ssize_t>(element(self)->ref.node->children.size());
+}
+
+PyObject* element_item(PyObject* self, Py_ssize_t i) {
+  const xml::Ref& r = element(self)->ref;
+  if (i < 0 || static_cast<std::size_t>(i) >= r.node->children.size()) {
+    PyErr_SetString(PyExc_IndexError, "child index out of range");
+    return nullptr;
+  }
+  try {
+    return wrap({r.tree, r.node->children[static_cast<std::size_t>(i)]}).release().ptr();
+  } catch (...) {
+    rt::set_python_error();
+    return nullptr;
+  }
+}
+
+PyObject* element_repr(PyObject* self) {
+  PyObject* tag = element_tag(self, nullptr);
+  if (!tag) return nullptr;
+  PyObject* text = PyUnicode_FromFormat("<Element %R at %p>", tag, self);
+  Py_DECREF(tag);
+  return text;
+}
+
+PyGetSetDef element_getset[] = {
+    {"tag", element_tag, nullptr, nullptr, nullptr},
+    {"text", element_text, nullptr, nullptr, nullptr},
+    {"tail", element_tail, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PySequenceMethods element_sequence = {
+    element_length, nullptr, nullptr, element_item, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+PyTypeObject* element_type() {
+  static PyTypeObject* type = [] {
+    static PyTypeObject t = {PyVarObject_HEAD_INIT(nullptr, 0)};
+    t.tp_name = "lumora.external.ruvex.ruvex._ResultElement";
+    t.tp_basicsize = sizeof(ElementObject);
+    t.tp_dealloc = element_dealloc;
+    t.tp_repr = element_repr;
+    t.tp_as_sequence = &element_sequence;
+    t.tp_getset = element_getset;
+    t.tp_flags = Py_TPFLAGS_DEFAULT;
+    t.tp_doc = "An element of a Ruvex result file (read-only).";
+    if (PyType_Ready(&t) < 0) throw py::error_already_set();
+    return &t;
+  }();
+  return type;
+}
+
+// ---------------------------------------------------------------------------------
+// Trees read from other elements
+
+std::string_view utf8_of(PyObject* text) {
+  Py_ssize_t n = 0;
+  const char* s = PyUnicode_AsUTF8AndSize(text, &n);
+  if (!s) rt::throw_current();
+  return {s, static_cast<std::size_t>(n)};
+}
+
+// The text or tail attribute of an element: a str, or None for no character data.
+std::string char_data(Handle e, rt::Name name) {
+  py::object v = rt::getattr(e, name);
+  if (v.is_none()) return {};
+  if (!PyUnicode_Check(v.ptr()))
+    rt::raise(PyExc_TypeError, std::string("element ") + name.c_str() + " must be str or None, not " + rt::type_name(v));
+  return std::string(utf8_of(v.ptr()));
+}
+
+xml::Node* read_node(xml::Tree& tree, Handle e) {
+  py::object tag = rt::getattr(e, "tag"_n);
+  // Tags that are no text (comments, processing instructions) match no tag and have no text.
+  const bool named = PyUnicode_Check(tag.ptr());
+  xml::Node* node = tree.make(tree.names->add(named ? utf8_of(tag.ptr()) : std::string_view()));
+  if (named) node->text = char_data(e, "text"_n);
+  node->tail = char_data(e, "tail"_n);
+  return node;
+}
+
+xml::Ref read_tree(Handle root) {
+  auto tree = std::make_shared<xml::Tree>(std::make_shared<xml::Names>());
+  tree->root = read_node(*tree, root);
+  struct Open {
+    py::object iterator;
+    xml::Node* node;
+  };
+  std::vector<Open> stack;
+  auto open = [&](Handle e, xml::Node* node) {
+    if (stack.size() >= static_cast<std::size_t>(xml::kMaxDepth))
+      rt::raise(PyExc_ValueError, "elements are nested too deeply");
+    PyObject* it = PyObject_GetIter(e.ptr());
+    if (!it) rt::throw_current();
+    stack.push_back({py::reinterpret_steal<py::object>(it), node});
+  };
+  open(root, tree->root);
+  while (!stack.empty()) {
+    PyObject* child = PyIter_Next(stack.back().iterator.ptr());
+    if (!child) {
+      if (PyErr_Occurred()) rt::throw_current();
+      stack.pop_back();
+      continue;
+    }
+    py::object c = py::reinterpret_steal<py::object>(child);
+    xml::Node* node = read_node(*tree, c);
+    stack.back().node->children.push_back(node);
+    open(c, node);
+  }
+  return {tree, tree->root};
+}
+
+// ---------------------------------------------------------------------------------
+// Values
+
+// Map keys as Python strings, made once for the keys that come back again and again.
+PyObject* key_object(const std::string& key) {
+  static std::unordered_map<std::string, PyObject*> cache;
+  auto it = cache.find(key);
+  if (it != cache.end()) {
+    Py_INCREF(it->second);
+    return it->second;
+  }
+  PyObject* s = PyUnicode_DecodeUTF8(key.data(), static_cast<Py_ssize_t>(key.size()), "surrogateescape");
+  if (!s) rt::throw_current();
+  if (cache.size() < 4096) {
+    PyUnicode_InternInPlace(&s);
+    Py_INCREF(s);
+    cache.emplace(key, s);
+  }
+  return s;
+}
+
+PyObject* value_object(const checks::Value& v) {
+  using Kind = checks::Value::Kind;
+  switch (v.kind) {
+    case Kind::None:
+      Py_RETURN_NONE;
+    case Kind::Number:
+      return PyFloat_FromDouble(v.number);
+    case Kind::Text:
+      return PyUnicode_DecodeUTF8(v.text.data(), static_cast<Py_ssize_t>(v.text.size()), "surrogateescape");
+    case Kind::List: {
+      PyObject* list = PyList_New(static_cast<Py_ssize_t>(v.items.size()));
+      if (!list) return nullptr;
+      for (std::size_t i = 0; i < v.items.size(); ++i) {
+        PyObject* item = value_object(v.items[i]);
+        if (!item) {
+          Py_DECREF(list);
+          return nullptr;
+        }
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+      }
+      return list;
+    }
+    case Kind::Map: {
+      PyObject* dict = PyDict_New();
+      if (!dict) return nullptr;
+      for (const checks::Field& f : v.fields) {
+        PyObject* key = f.null_key ? (Py_INCREF(Py_None), Py_None) : key_object(f.key);
+        PyObject* item = value_object(f.value);
+        const int failed = !item || PyDict_SetItem(dict, key, item) < 0;
+        Py_DECREF(key);
+        Py_XDECREF(item);
+        if (failed) {
+          Py_DECREF(dict);
+          return nullptr;
+        }
+      }
+      return dict;
+    }
+  }
+  Py_RETURN_NONE;
+}
+
+PyObject* dict_object(const xml::Names& names, const xml::Node* node) {
+  PyObject* value;
+  if (node->children.empty()) {
+    value = text_or_none(node->text);
+  } else {
+    value = PyList_New(static_cast<Py_ssize_t>(node->children.size()));
+    if (value) {
+      for (std::size_t i = 0; i < node->children.size(); ++i) {
+        PyObject* child = dict_object(names, node->children[i]);
+        if (!child) {
+          Py_CLEAR(value);
+          break;
+        }
+        PyList_SET_ITEM(value, static_cast<Py_ssize_t>(i), child);
+      }
+    }
+  }
+  if (!value) return nullptr;
+  PyObject* key = key_object(names.tag(node->tag));
+  PyObject* dict = PyDict_New();
+  if (dict && PyDict_SetItem(dict, key, value) < 0) Py_CLEAR(dict);
+  Py_DECREF(key);
+  Py_DECREF(value);
+  return dict;
+}
+
+}  // namespace
+
+py::object wrap(xml::Ref ref) {
+  PyTypeObject* type = element_type();
+  PyObject* obj = type->tp_alloc(type, 0);
+  if (!obj) rt::throw_current();
+  new (&element(obj)->ref) xml::Ref(std::move(ref));
+  return py::reinterpret_steal<py::object>(obj);
+}
+
+xml::Ref tree_of(Handle e) {
+  if (Py_TYPE(e.ptr()) == element_type()) return element(e.ptr())->ref;
+  return read_tree(e);
+}
+
+void raise_parse_error(const xml::ParseError& error) {
+  py::object type = rt::getattr(rt::global("ET"_n), "ParseError"_n);
+  py::object exc = rt::call(type, error.message);
+  rt::setattr(exc, "code"_n, py::int_(error.code));
+  rt::setattr(exc, "position"_n, py::make_tuple(error.line, error.column));
+  PyErr_SetObject(type.ptr(), exc.ptr());
+  rt::throw_current();
+}
+
+py::object to_python(const checks::Value& value) {
+  PyObject* obj = value_object(value);
+  if (!obj) rt::throw_current();
+  return py::reinterpret_steal<py::object>(obj);
+}
+
+void raise_check_error(const checks::Error& error) {
+  using Kind = checks::Error::Kind;
+  switch (error.kind) {
+    case Kind::Attribute:
+      rt::raise(PyExc_AttributeError, error.message);
+    case Kind::Type:
+      rt::raise(PyExc_TypeError, error.message);
+    case Kind::Value:
+      rt::raise(PyExc_ValueError, error.message);
+    case Kind::NotImplemented:
+      PyErr_SetNone(PyExc_NotImplementedError);
+      rt::throw_current();
+  }
+  rt::raise(PyExc_RuntimeError, error.message);
+}
+
+py::object element_dict(const xml::Ref& ref) {
+  PyObject* obj = dict_object(*ref.tree->names, ref.node);
+  if (!obj) rt::throw_current();
+  return py::reinterpret_steal<py::object>(obj);
+}
+
+}  // namespace lumora::ruvex

@@ -1,0 +1,2 @@
+# The result readers parse XML with expat.
+list(APPEND LUMORA_MODULE_LIBS EXPAT::EXPAT)

@@ -1,0 +1,192 @@
+"""RcsOutputFileParser: sections read as they are asked for, stream positions, lookups and unsafe input."""
+
+import io
+import xml.etree.ElementTree as ET
+
+import pytest
+
+from lumora.core import File
+from lumora.errors import ParsingError
+from localplatform.workers.ruvex import check, element, extreme, result_document, section
+
+SHEAR = {"Ved": 1.0, "Vrd": 2.0, "Vrdc": 3.0, "Vrdmax": 4.0, "Vrdr": 5.0, "Vrds": 6.0, "CheckValue": 0.5,
+         "Result": "OK"}
+
+
+def shear_section(section_id, ved=1.0):
+    return section(section_id, extreme(check("Shear", dict(SHEAR, Ved=ved))))
+
+
+def document(*ids):
+    return result_document(*(shear_section(i, float(i)) for i in ids))
+
+
+class CountingStream(io.BytesIO):
+    """A byte stream that counts the bytes read from it; `piece` limits each read."""
+
+    def __init__(self, data, piece=None):
+        super().__init__(data)
+        self.read_bytes = 0
+        self.piece = piece
+
+    def read(self, size=-1):
+        if self.piece is not None:
+            size = self.piece if size is None or size < 0 else min(size, self.piece)
+        data = super().read(size)
+        self.read_bytes += len(data)
+        return data
+
+
+def test_documented_use_on_a_file_and_on_a_byte_stream(rv):
+    data = document(1, 2, 3, 4)
+    with File.from_data(data).open_binary() as xml_file:
+        parser = rv.RcsOutputFileParser(xml_file)
+        seen = []
+        for s in parser.section_results():
+            seen.append((s.id_, s.shear()[0]["Ved"]))
+            if s.id_ == 3:
+                break
+        assert seen == [(1, 1.0), (2, 2.0), (3, 3.0)]
+        assert [e["shear"]["Ved"] for e in parser.section_result(4).extremes()] == [4.0]
+    stream = io.BytesIO(data)
+    assert [s.id_ for s in rv.RcsOutputFileParser(stream).section_results()] == [1, 2, 3, 4]
+
+
+def test_sections_are_read_only_as_far_as_needed(rv):
+    data = result_document(*(shear_section(i) for i in range(1, 3001)))
+    stream = CountingStream(data)
+    sections = rv.RcsOutputFileParser(stream).section_results()
+    assert stream.read_bytes == 0  # nothing happens before the first section is asked for
+    first = next(sections)
+    assert first.id_ == 1 and stream.read_bytes < len(data) // 10
+    assert rv.RcsOutputFileParser(CountingStream(data)).section_result(2).id_ == 2
+
+
+def test_one_byte_reads_give_the_same_sections(rv):
+    data = result_document(shear_section(1), shear_section(2, 7.5), encoding="utf-8")
+    sections = list(rv.RcsOutputFileParser(CountingStream(data, piece=1)).section_results())
+    assert [(s.id_, s.shear()) for s in sections] == [(1, [SHEAR]), (2, [dict(SHEAR, Ved=7.5)])]
+
+
+def test_stream_positions(rv):
+    data = document(1, 2, 3)
+    stream = io.BytesIO(b"")
+    stream.write(data)
+    stream.seek(40)  # a parser made in the middle still reads from the start
+    parser = rv.RcsOutputFileParser(stream)
+    assert [s.id_ for s in parser.section_results()] == [1, 2, 3]
+    assert stream.tell() == 40
+    # An iteration left unfinished leaves the stream where it was, after every step.
+    for s in parser.section_results():
+        assert stream.tell() == 40
+        if s.id_ == 2:
+            break
+    assert stream.tell() == 40
+    assert parser.section_result(3).id_ == 3 and stream.tell() == 40
+    with pytest.raises(ParsingError):
+        parser.section_result(9)
+    assert stream.tell() == 40
+
+
+def test_interleaved_iterations(rv):
+    parser = rv.RcsOutputFileParser(io.BytesIO(document(*range(1, 400))))
+    a, b = parser.section_results(), parser.section_results()
+    pairs = [(next(a).id_, next(b).id_) for _ in range(150)]
+    assert pairs == [(i, i) for i in range(1, 151)]
+    assert parser.section_result(300).id_ == 300
+    assert next(a).id_ == 151 and [s.id_ for s in b][-1] == 399
+
+
+def test_a_kept_section_keeps_its_results(rv):
+    parser = rv.RcsOutputFileParser(io.BytesIO(document(1, 2, 3)))
+    kept = list(parser.section_results())
+    assert [s.shear()[0]["Ved"] for s in kept] == [1.0, 2.0, 3.0]
+    assert [s.id_ for s in parser.section_results()] == [s.id_ for s in kept]
+
+
+def test_section_lookup(rv):
+    data = result_document(shear_section(4, 1.0), shear_section(" 5 ", 2.0), shear_section(4, 3.0),
+                           encoding="utf-8")
+    parser = rv.RcsOutputFileParser(io.BytesIO(data))
+    assert parser.section_result(4).shear()[0]["Ved"] == 1.0  # the first of two with the same id
+    assert parser.section_result(5).id_ == 5
+    with pytest.raises(ParsingError) as info:
+        parser.section_result("4")
+    assert str(info.value) == "section with id '4' is not available in the result file."
+    assert info.value.__cause__ is None
+
+
+def test_sections_at_any_depth_and_none_at_all(rv):
+    nested = element("Group", [("Inner", [("SectionConcreteCheckResult", [("SectionId", 8)])])])
+    stream = io.BytesIO(result_document(nested, shear_section(9)))
+    stream.seek(3)
+    assert [s.id_ for s in rv.RcsOutputFileParser(stream).section_results()] == [8, 9]
+    empty = io.BytesIO(result_document(element("Summary", "none")))
+    empty.seek(5)
+    assert list(rv.RcsOutputFileParser(empty).section_results()) == [] and empty.tell() == 5
+
+
+def test_text_stream_and_own_section_class(rv):
+    class Parser(rv.RcsOutputFileParser):
+        class SectionResult(rv.RcsOutputFileParser.SectionResult):
+            pass
+
+    text = document(1, 2).decode("utf-16")  # the declaration says UTF-16; the text is decoded already
+    sections = list(Parser(io.StringIO(text)).section_results())
+    assert [type(s) for s in sections] == [Parser.SectionResult] * 2
+    assert sections[1].shear()[0]["Ved"] == 2.0
+
+
+@pytest.mark.parametrize("body, error", [
+    (element("SectionConcreteCheckResult", [("Other", 1)]), AttributeError),
+    (element("SectionConcreteCheckResult", [("SectionId", None)]), TypeError),
+    (element("SectionConcreteCheckResult", [("SectionId", "1.5")]), ValueError),
+])
+def test_malformed_section_ids(rv, body, error):
+    stream = io.BytesIO(result_document(shear_section(1), body))
+    sections = rv.RcsOutputFileParser(stream).section_results()
+    assert next(sections).id_ == 1
+    with pytest.raises(error):
+        next(sections)
+    assert list(sections) == [] and stream.tell() == 0
+
+
+def test_malformed_xml(rv):
+    data = result_document(shear_section(1), encoding="utf-8") + b"<broken"
+    stream = io.BytesIO(b"??" + data)
+    stream.seek(2)
+    parser = rv.RcsOutputFileParser(stream)
+    with pytest.raises(ET.ParseError):
+        list(parser.section_results())
+    parser = rv.RcsOutputFileParser(io.BytesIO(data.replace(b"</ConcreteCheckResults>", b"")))
+    sections = parser.section_results()
+    first = next(sections)
+    with pytest.raises(ET.ParseError) as info:
+        next(sections)
+    assert info.value.code and info.value.position[0] > 1
+    assert first.shear() == [SHEAR]  # what was handed out stays valid
+
+
+def test_external_entities_are_never_loaded(rv, tmp_path):
+    secret = tmp_path / "secret.txt"
+    secret.write_text("top secret")
+    evil = (f'<?xml version="1.0"?><!DOCTYPE r [<!ENTITY s SYSTEM "{secret.as_uri()}">]>'
+            '<r><SectionConcreteCheckResult><SectionId>1</SectionId><Leak>&s;</Leak>'
+            '</SectionConcreteCheckResult></r>').encode()
+    with pytest.raises(ET.ParseError) as info:
+        list(rv.RcsOutputFileParser(io.BytesIO(evil)).section_results())
+    assert "secret" not in str(info.value)
+    with pytest.raises(ParsingError) as whole:
+        rv.OutputFileParser(io.BytesIO(evil))
+    assert isinstance(whole.value.__cause__, ET.ParseError)
+
+
+def test_entity_expansion_and_deep_nesting_are_refused(rv):
+    laughs = ('<?xml version="1.0"?><!DOCTYPE r [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;">]>'
+              "<r>&b;</r>").encode()
+    deep = ("<r>" + "<e>" * 300 + "</e>" * 300 + "</r>").encode()
+    for data in (laughs, deep):
+        with pytest.raises(ET.ParseError):
+            list(rv.RcsOutputFileParser(io.BytesIO(data)).section_results())
+    assert "nested too deeply" in str(pytest.raises(ParsingError, rv.OutputFileParser, io.BytesIO(deep))
+                                      .value.__cause__)
