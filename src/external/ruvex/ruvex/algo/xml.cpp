@@ -167,12 +167,12 @@ bool Reader::check(int status) {
 bool Reader::feed(const char* data, std::size_t size, bool final) {
   if (finished_) return true;
   stopped_ = false;
-  if (size) {
-    void* buffer = XML_GetBuffer(impl_->parser, static_cast<int>(size));
-    if (!buffer) fail();
-    std::memcpy(buffer, data, size);
-  }
-  return check(XML_ParseBuffer(impl_->parser, static_cast<int>(size), final ? XML_TRUE : XML_FALSE));
+  const XML_Bool is_final = final ? XML_TRUE : XML_FALSE;
+  if (!size) return check(XML_Parse(impl_->parser, "", 0, is_final));
+  void* buffer = XML_GetBuffer(impl_->parser, static_cast<int>(size));
+  if (!buffer) fail();
+  std::memcpy(buffer, data, size);
+  return check(XML_ParseBuffer(impl_->parser, static_cast<int>(size), is_final));
 }
 
 bool Reader::resume() {
