@@ -79,59 +79,42 @@ class MemberType(Enum):
     BEAM = 0
     COLUMN = 1
     BEAM_SLAB = 2
-    TWO_WAY_SLAB = 3
-    WALL = 4
 
 
 class TwoWaySlabType(Enum):
     SLAB = 0
-    WALL = 1
-    DEEP_BEAM = 2
     SHELL_AS_PLATE = 3
-    SHELL_AS_WALL = 4
 
 
 class BarSurface(Enum):
-    SMOOTH = 0
     RIBBED = 1
 
 
 class ReinfClass(Enum):
-    A = 0
     B = 1
-    C = 2
 
 
 class ReinfType(Enum):
     BARS = 0
-    WIRES = 1
 
 
 class ReinfDiagramType(Enum):
     BILINEAR_INCLINED = 0
-    BILINEAR_HORIZONTAL = 1
 
 
 class ReinfFabrication(Enum):
     HOT_ROLLED = 0
-    COLD_WORKED = 1
 
 
 class ConcDiagramType(Enum):
-    BILINEAR = 0
     PARABOLIC = 1
 
 
 class ConcAggregateType(Enum):
     QUARTZITE = 0
-    LIMESTONE = 1
-    SANDSTONE = 2
-    BASALT = 3
 
 
 class ConcCementClass(Enum):
-    S = 0
-    N = 1
     R = 2
 
 

@@ -240,10 +240,10 @@ def test_positional_arguments(rv):
 def test_serialisation_of_enumerations_tuples_and_objects(rv):
     model = rv.OpenModel()
     concrete = model.create_matconcrete_ec2(rv.ConcreteMaterial.C12_15)
-    concrete.extra = {"kind": rv.MemberType.COLUMN, "pair": (1, rv.BarSurface.SMOOTH)}
+    concrete.extra = {"kind": rv.MemberType.COLUMN, "pair": (1, rv.ReinfClass.B)}
     serialised = model._serialize()["mat_concrete_list"][0]
     assert serialised[0] == "MatConcreteEc2"
-    assert serialised[1]["extra"] == {"kind": rv.MemberType.COLUMN.value, "pair": [1, rv.BarSurface.SMOOTH.value]}
+    assert serialised[1]["extra"] == {"kind": rv.MemberType.COLUMN.value, "pair": [1, rv.ReinfClass.B.value]}
     encoder = rv._EnumEncoder()
     assert encoder.default(rv.MemberType.BEAM) == rv.MemberType.BEAM.value
     assert encoder.default(concrete) == concrete._serialize()
