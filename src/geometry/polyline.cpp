@@ -105,6 +105,15 @@ py::object first_or_last(Handle self, bool first) {
 
 void construction(rt::Module& m) {
   m.body("Polyline.__init__", [](Handle self, Handle points, Handle color) {
+    // Corners are read as the operations read them. An iterator is left unread, so that its
+    // items stay for the polyline's first use.
+    if (PySequence_Check(points.ptr())) {
+      Points pts;
+      py::object fast = steal(PySequence_Fast(points.ptr(), "points must be a sequence"));
+      for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i)
+        pts.push_back(element_coords(PySequence_Fast_GET_ITEM(fast.ptr(), i)));
+      shape::check_finite_points(pts);
+    }
     init_transformable(self);
     rt::setattr(self, "_orig_points"_n, points);
     rt::setattr(self, "color"_n, color);

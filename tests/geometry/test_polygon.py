@@ -65,6 +65,41 @@ def test_construction_errors(coords, error, message):
         assert str(info.value) == message
 
 
+NOT_FINITE = "Points with coordinates that are not finite numbers are not supported ({})"
+
+
+@pytest.mark.parametrize(
+    "coords, shown",
+    [
+        ([(math.nan, 0)], "Point(nan, 0.000e+00, 0.000e+00)"),  # a ring of one corner equal to nothing
+        ([(0, 0), (1, math.inf), (0, 1)], "Point(1.000e+00, inf, 0.000e+00)"),
+        ([(0, 0), (1, 0), (0, 1, -math.inf)], "Point(0.000e+00, 1.000e+00, -inf)"),
+        ([(0, 0), (1, 0), (1, 0), (math.nan, 1)], "Point(nan, 1.000e+00, 0.000e+00)"),  # before the duplicate
+    ],
+)
+def test_corners_that_are_not_finite_numbers_are_refused(coords, shown):
+    with pytest.raises(ValueError) as info:
+        Polygon(pts(coords))
+    assert str(info.value) == NOT_FINITE.format(shown)
+
+
+def test_a_corner_next_to_the_largest_float_is_meshed():
+    polygon = Polygon([Point(0, -3), Point(-1.7976931348623157e308, 0), Point(0, 0)])
+    assert polygon._triangle_vertices_and_faces() == (
+        [[0.0, 0.0, 0.0], [-1.7976931348623157e308, 0.0, 0.0], [0.0, -3.0, 0.0]], [[0, 1, 2]])
+    assert polygon._to_trimesh().faces.tolist() == [[0, 1, 2]]
+
+
+@pytest.mark.parametrize("clockwise", [True, False])
+def test_orientation_of_coordinates_whose_sum_overflows(clockwise):
+    # Edge terms of about 4e309 and -4e309 overflow to inf and -inf, whose sum is not a number.
+    coords = [(x, y + 1000) for x, y in (L_SHAPE[::-1] if clockwise else L_SHAPE)]
+    huge = Polygon([Point(x * 1e153, y * 1e153) for x, y in coords])
+    assert huge.has_clockwise_circumference() is clockwise
+    assert g.circumference_is_clockwise(huge.points + huge.points[:1]) is clockwise
+    assert corners_of(huge) == corners_of(Polygon(pts(coords)))
+
+
 def test_accepted_shapes():
     Polygon(pts([(0, 0), (1, 0), (2, 0), (2, 1)]))  # only points from the third on are tested
     Polygon(pts([(0, 0, 0), (0, 0, 1), (1, 0, 0)]))  # points differing only in z are distinct
@@ -197,6 +232,33 @@ def test_convex_polygon_is_a_fan_around_its_last_point():
 def corners_of(polygon):
     index = {id(p): k for k, p in enumerate(polygon.points)}
     return [[index[id(p)] for p in t.profile] for t in polygon._triangles()]
+
+
+def thick_spiral(n):
+    half = n // 2
+    outer, inner = [], []
+    for k in range(half):
+        t = 3 * 2 * math.pi * k / (half - 1)
+        r = 1.0 + t
+        outer.append(((r + .5) * math.cos(t), (r + .5) * math.sin(t)))
+        inner.append((r * math.cos(t), r * math.sin(t)))
+    return outer + inner[::-1]
+
+
+def shoelace(coords):
+    return abs(sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(coords, coords[1:] + coords[:1]))) / 2
+
+
+@pytest.mark.parametrize("n", [20_000, 80_000])
+def test_a_thick_spiral_triangulates(n):
+    # At 80,000 corners every convex corner is blocked at some step: each thin triangle along
+    # the inner side is widened over its neighbours. The exact ear is taken there.
+    coords = thick_spiral(n)
+    polygon = Polygon(pts(coords))
+    triangles = polygon._triangles()
+    assert len(triangles) == n - 2
+    assert math.fsum(t.area() for t in triangles) == pytest.approx(shoelace(coords), rel=1e-9)
+    assert polygon.cross_sectional_area == pytest.approx(shoelace(coords), rel=1e-9)
 
 
 @pytest.mark.parametrize("unit", [1e-3, 1e-5])

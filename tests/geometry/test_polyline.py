@@ -45,6 +45,19 @@ def test_points_are_transformed_on_every_read():
         Polyline([], core.Color(1, 2, 3))
 
 
+@pytest.mark.parametrize("bad", [(float("nan"), 0, 0), (0, float("inf"), 0), (0, 0, -float("inf"))])
+@pytest.mark.parametrize("kind", [Point, tuple])
+def test_corners_that_are_not_finite_numbers_are_refused(bad, kind):
+    with pytest.raises(ValueError, match=r"^Points with coordinates that are not finite numbers are not supported "
+                                         r"\(Point\("):
+        Polyline([Point(0, 0), kind(bad) if kind is tuple else Point(*bad)])
+
+
+def test_corners_of_an_iterator_stay_for_the_first_use():
+    line = Polyline(iter([Point(0, 0), Point(1, 2)]))
+    assert xy(line) == [(0.0, 0.0), (1.0, 2.0)]
+
+
 def test_empty_and_single_point():
     empty, single = Polyline([]), P((3, 4))
     assert empty.points == [] and empty.serialize() == [] and empty.lines == []

@@ -82,12 +82,12 @@ class Grid {
   void collect(const double* p, std::vector<std::size_t>& out) const {
     std::int64_t lo[3], hi[3];
     for (int a = 0; a < 3; ++a) {
-      if (size_ == 0.0) {
-        lo[a] = hi[a] = cell(p[a]);
-      } else {
-        lo[a] = cell(p[a] - reach_);
-        hi[a] = cell(p[a] + reach_);
-      }
+      lo[a] = hi[a] = cell(p[a]);
+      if (size_ == 0.0) continue;
+      // The reach is below one cell, so the neighbours bound the range also where p +- reach
+      // rounds or overflows.
+      lo[a] = std::max(cell(p[a] - reach_), lo[a] - 1);
+      hi[a] = std::min(cell(p[a] + reach_), hi[a] + 1);
     }
     for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
       for (std::int64_t y = lo[1]; y <= hi[1]; ++y)
@@ -119,7 +119,12 @@ class Grid {
       std::memcpy(&bits, &normal, sizeof bits);
       return bits;
     }
-    return static_cast<std::int64_t>(std::floor(v / size_));
+    // Clamped, so that no value converts out of range; the caller keeps the coordinates
+    // within 1e15 cells.
+    constexpr double kLimit = 4611686018427387904.0;  // 2^62
+    const double q = std::floor(v / size_);
+    if (!(q > -kLimit)) return -static_cast<std::int64_t>(kLimit);  // NaN too
+    return static_cast<std::int64_t>(std::min(q, kLimit));
   }
 
   double size_;
@@ -157,7 +162,7 @@ Buffers merge_triangle_corners(std::span<const double> corners, const Tolerance&
   // Cells four times that wide keep most searches within one cell per axis.
   const double reach = std::max(tol.rel * largest, tol.abs) * 1.01;
   const double size = 4.0 * reach;
-  if (!(reach >= 0.0) || (reach > 0.0 && largest / size > 1e15))
+  if (!(reach >= 0.0) || !std::isfinite(size) || (reach > 0.0 && largest / size > 1e15))
     return merge_triangle_corners_by_scan(corners, tol);
 
   Buffers out;

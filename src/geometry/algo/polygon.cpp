@@ -190,7 +190,25 @@ bool circumference_is_clockwise(const Points& ring, const Tol& tol) {
   double sum = 0.0;
   for (std::size_t i = 0; i + 1 < ring.size(); ++i)
     sum += (ring[i + 1].x - ring[i].x) * (ring[i + 1].y + ring[i].y);
+  if (!std::isfinite(sum)) sum = orientation_sum_scaled(ring, orientation_scale(ring));
   return sum >= 0;
+}
+
+int orientation_scale(const Points& pts) {
+  double largest = 0.0;
+  for (const P3& p : pts) largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
+  if (!std::isfinite(largest) || largest <= 0x1p480) return 0;
+  return std::ilogb(largest) - 480;
+}
+
+double orientation_sum_scaled(const Points& ring, int k) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+    const double x0 = std::ldexp(ring[i].x, -k), y0 = std::ldexp(ring[i].y, -k);
+    const double x1 = std::ldexp(ring[i + 1].x, -k), y1 = std::ldexp(ring[i + 1].y, -k);
+    sum += (x1 - x0) * (y1 + y0);
+  }
+  return sum;
 }
 
 bool has_clockwise_circumference(const Points& pts, const Tol& tol) {
@@ -228,9 +246,13 @@ bool is_simple(const Points& pts, const Tol& tol) {
 }
 
 void verify_polygon(const Points& pts, const Tol& tol) {
+  // A coordinate that is not a number equals nothing, not even itself, so every later
+  // check would see such a corner wrongly.
+  check_finite_points(pts);
   check_duplicate_points(pts, tol);
   if (!is_simple(pts, tol))
     throw std::invalid_argument("Constructed polygon has self-intersecting lines, which is not supported.");
+  if (pts.size() < 2) throw std::out_of_range("list index out of range");
   const Segment base{pts[0], pts[1]};
   if (same_point(base.start, base.end, tol)) throw std::invalid_argument("Start and end point may not coincide");
   for (std::size_t i = 2; i < pts.size(); ++i)

@@ -11,8 +11,15 @@ namespace lumora::geometry::shape {
 
 // Orientation of a closed ring (its last point equal to its first): true when the
 // ring runs clockwise seen from +z, or encloses no area. Every point must lie exactly
-// in the plane z = 0.
+// in the plane z = 0. The sum over the edges is taken as it comes; where it overflows,
+// it is taken again with the coordinates scaled by a power of two (which rounds alike),
+// so that the answer is the one of the same sum without overflow.
 bool circumference_is_clockwise(const Points& ring, const Tol& tol);
+// The power of two by which orientation sums of these points are scaled down so that they
+// cannot overflow (0 when they cannot anyway or a coordinate is not finite).
+int orientation_scale(const Points& pts);
+// The orientation sum of the closed ring with every coordinate scaled by 2^-k.
+double orientation_sum_scaled(const Points& ring, int k);
 // The same for an open ring, closed by its first point.
 bool has_clockwise_circumference(const Points& pts, const Tol& tol);
 
@@ -22,7 +29,8 @@ std::size_t first_duplicate_point(const Points& pts, const Tol& tol);
 void check_duplicate_points(const Points& pts, const Tol& tol);
 // Whether no two non-adjacent edges of the closed ring meet.
 bool is_simple(const Points& pts, const Tol& tol);
-// The constructor's checks in order: duplicates, self-intersection, collinearity.
+// The constructor's checks in order: finite coordinates, duplicates, self-intersection,
+// collinearity.
 void verify_polygon(const Points& pts, const Tol& tol);
 
 // A triangle's own values, as the Triangle class reports them.

@@ -306,6 +306,13 @@ std::string point_text(const P3& p) {
   return "Point(" + e3(p.x) + ", " + e3(p.y) + ", " + e3(p.z) + ")";
 }
 
+void check_finite_points(const Points& pts) {
+  for (const P3& p : pts)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+      throw std::invalid_argument("Points with coordinates that are not finite numbers are not supported (" +
+                                  point_text(p) + ")");
+}
+
 std::string points_text(const Points& pts) {
   std::string s = "[";
   for (std::size_t i = 0; i < pts.size(); ++i) {

@@ -36,6 +36,8 @@ double close_window(double v, double rel, double abs);
 std::string point_text(const P3& p);
 // "[Point(...), Point(...)]".
 std::string points_text(const Points& pts);
+// Value error naming the first point with a coordinate that is not a finite number.
+void check_finite_points(const Points& pts);
 
 // ---------------------------------------------------------------------------------
 // Polylines (the points already transformed).

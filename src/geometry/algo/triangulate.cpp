@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "geometry/algo/polygon.hpp"
@@ -34,6 +36,32 @@ double size_term(const P3& p1, const P3& p2, const P3& p3) {
 
 double twice_area(const P3& p1, const P3& p2, const P3& p3) {
   return (p2.y - p3.y) * (p1.x - p3.x) + (p3.x - p2.x) * (p1.y - p3.y);
+}
+
+// The sign of a sum of doubles, exactly: the terms are gathered into a nonoverlapping
+// expansion (each two-sum exact), whose largest component has the sign of the sum.
+int exact_sign(const double* terms, int count) {
+  double h[16];
+  int len = 0;
+  for (int i = 0; i < count; ++i) {
+    double q = terms[i];
+    int k = 0;
+    for (int j = 0; j < len; ++j) {
+      const double sum = q + h[j];
+      const double virt = sum - q;
+      const double err = (q - (sum - virt)) + (h[j] - virt);
+      q = sum;
+      if (err != 0) h[k++] = err;
+    }
+    if (q != 0) h[k++] = q;
+    len = k;
+  }
+  return len == 0 ? 0 : h[len - 1] > 0 ? 1 : -1;
+}
+
+// Whether p lies in the closed triangle (a, v, b) of a counter-clockwise corner.
+bool in_closed_triangle(const P3& a, const P3& v, const P3& b, const P3& p) {
+  return orientation(a, v, p) >= 0 && orientation(v, b, p) >= 0 && orientation(b, a, p) >= 0;
 }
 
 bool blocks(const P3& p1, const P3& p2, const P3& p3, const P3& p, const Tol& tol) {
@@ -112,8 +140,12 @@ struct Region {
   }
   // Whether a box (x0, y0, x1, y1) may meet the region; false only when it lies wholly
   // outside.
-  bool meets(const std::array<double, 4>& c) const {
-    if (c[2] < x0 || c[0] > x1 || c[3] < y0 || c[1] > y1) return false;
+  bool meets(const std::array<double, 4>& box) const {
+    if (box[2] < x0 || box[0] > x1 || box[3] < y0 || box[1] > y1) return false;
+    // Only the part within the region's box counts; its corners are as near as the
+    // region's own, so the half-plane values keep the accuracy the margins allow for.
+    const std::array<double, 4> c = {std::max(box[0], x0), std::max(box[1], y0), std::min(box[2], x1),
+                                     std::min(box[3], y1)};
     for (const Edge& e : edges)
       if (e.a * c[e.cx] + e.b * c[e.cy] + e.k < e.limit) return false;
     return true;
@@ -303,15 +335,26 @@ class PositionSet {
   std::vector<std::uint64_t> words_, summary_;
 };
 
-// Compensated running sum (Neumaier).
+// Compensated running sum (Neumaier). Its error is below 2u |sum| plus a term of order
+// u^2 times everything ever added, which `error()` bounds generously: after large values
+// are taken out again, what is left may be far smaller than that term. A last term covers
+// what products in the subnormal range lose.
 struct Sum {
   double s = 0.0, c = 0.0;
+  double added = 0.0;  // the sum of the magnitudes of all values added
+  double count = 0.0;
   void add(double x) {
     const double t = s + x;
     c += std::fabs(s) >= std::fabs(x) ? (s - t) + x : (x - t) + s;
     s = t;
+    added += std::fabs(x);
+    ++count;
   }
   double value() const { return s + c; }
+  double error() const {
+    constexpr double u = kEps / 2;
+    return 4 * u * std::fabs(value()) + 8 * (count + 2) * u * u * added * (1 + 1e-6) + (count + 2) * 0x1p-1070;
+  }
 };
 
 // Incremental ear clipping on a counter-clockwise ring of distinct finite corners.
@@ -319,7 +362,14 @@ class EarClipper {
  public:
   EarClipper(const Points& c, const Tol& tol)
       : c_(c), tol_(tol), n_(c.size()), tree_(c), prev_(n_), next_(n_), alive_(n_, 1),
-        state_(n_, kUnknown), witness_(n_, 0), watch_head_(n_, kNone), open_(n_) {
+        rule_(n_), open_(n_), scale_(orientation_scale(c)) {
+    if (scale_ > 0) {
+      scaled_.resize(2 * n_);
+      for (std::size_t i = 0; i < n_; ++i) {
+        scaled_[2 * i] = std::ldexp(c[i].x, -scale_);
+        scaled_[2 * i + 1] = std::ldexp(c[i].y, -scale_);
+      }
+    }
     for (std::size_t i = 0; i < n_; ++i) {
       open_.insert(i);
       prev_[i] = (i + n_ - 1) % n_;
@@ -347,35 +397,90 @@ class EarClipper {
       --m;
       invalidate(a);
       invalidate(b);
-      for (std::size_t k = watch_head_[v]; k != kNone; k = watch_next_[k]) {
-        const std::size_t w = watch_who_[k];
-        if (alive_[w] && state_[w] == kBlocked && witness_[w] == v) invalidate(w);
+      for (std::size_t k = rule_.watch_head[v]; k != kNone; k = rule_.watch_next[k]) {
+        const std::size_t w = rule_.watch_who[k];
+        if (alive_[w] && rule_.state[w] == kBlocked && rule_.witness[w] == v) invalidate(w);
       }
+      if (exact_) exact_->released(v, alive_);
     }
   }
 
  private:
   enum State : unsigned char { kUnknown, kReflex, kEar, kBlocked };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  double edge_term(std::size_t u, std::size_t w) const {
+  // What is known of each corner under one rule: its state, the corner that blocked it,
+  // and for each corner the corners it was found to block (a list threaded through arrays).
+  struct Knowledge {
+    explicit Knowledge(std::size_t n) : state(n, kUnknown), witness(n, 0), watch_head(n, kNone) {}
+    std::vector<unsigned char> state;
+    std::vector<std::size_t> witness;
+    std::vector<std::size_t> watch_head, watch_next, watch_who;
+
+    void blocked(std::size_t v, std::size_t by) {
+      state[v] = kBlocked;
+      witness[v] = by;
+      watch_who.push_back(v);
+      watch_next.push_back(watch_head[by]);
+      watch_head[by] = watch_who.size() - 1;
+    }
+  };
+
+  // The exact rule, set up at the first step where the rule of the tests finds no ear.
+  struct ExactRule : Knowledge {
+    ExactRule(std::size_t n, const std::vector<unsigned char>& alive) : Knowledge(n), open(n) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (alive[i]) open.insert(i);
+    }
+    PositionSet open;  // positions that may be the lowest exact ear: unknown or ear
+
+    void forget(std::size_t v) {
+      state[v] = kUnknown;
+      open.insert(v);
+    }
+    // Corner v has gone: the corners it blocked are looked at again.
+    void released(std::size_t v, const std::vector<unsigned char>& alive) {
+      for (std::size_t k = watch_head[v]; k != kNone; k = watch_next[k]) {
+        const std::size_t w = watch_who[k];
+        if (alive[w] && state[w] == kBlocked && witness[w] == v) forget(w);
+      }
+    }
+  };
+
+  double plain_edge_term(std::size_t u, std::size_t w) const {
     return (c_[w].x - c_[u].x) * (c_[w].y + c_[u].y);
   }
+  // The term of the running sums: scaled by 2^-2 scale_ where plain terms could overflow.
+  double edge_term(std::size_t u, std::size_t w) const {
+    if (scale_ == 0) return plain_edge_term(u, w);
+    const double* su = &scaled_[2 * u];
+    const double* sw = &scaled_[2 * w];
+    return (sw[0] - su[0]) * (sw[1] + su[1]);
+  }
 
-  // The orientation test of the remaining ring, as summed from its first position.
-  // The compensated running sum decides unless it is too close to zero to be sure.
+  // The orientation test of the remaining ring, as summed from its first position (and
+  // where that sum overflows, scaled as circumference_is_clockwise does). The compensated
+  // running sum decides unless it is too close to zero to be sure.
   bool clockwise(std::size_t m) const {
     const double u = kEps / 2;
     const double gamma = m * u / (1 - m * u);
+    // The plain sum in ring order is off the exact one by at most gamma times the sum of
+    // the magnitudes; past that (and the errors of both running sums) the sign is sure.
     const double est = sum_.value();
-    const double bound = 4 * gamma * abs_.value() + 8 * u * std::fabs(est);
+    const double bound = 4 * gamma * (abs_.value() + abs_.error()) + 2 * sum_.error();
     if (est > bound) return true;
     if (est < -bound) return false;
-    double s = 0.0;
-    std::size_t p = first_;
-    for (std::size_t k = 0; k < m; ++k) {
-      s += edge_term(p, next_[p]);
-      p = next_[p];
-    }
+    const auto ring_sum = [&](auto&& term) {
+      double s = 0.0;
+      std::size_t p = first_;
+      for (std::size_t k = 0; k < m; ++k) {
+        s += term(p, next_[p]);
+        p = next_[p];
+      }
+      return s;
+    };
+    double s = ring_sum([&](std::size_t a, std::size_t b) { return plain_edge_term(a, b); });
+    if (!std::isfinite(s)) s = ring_sum([&](std::size_t a, std::size_t b) { return edge_term(a, b); });
     return s >= 0;
   }
 
@@ -391,6 +496,7 @@ class EarClipper {
     alive_[v] = 0;
     tree_.remove(v);
     open_.erase(v);
+    if (exact_) exact_->open.erase(v);
     next_[a] = b;
     prev_[b] = a;
     if (first_ == v) first_ = b;
@@ -401,35 +507,101 @@ class EarClipper {
   std::size_t lowest_ear() {
     while (true) {
       const std::size_t v = open_.first();
-      if (v == PositionSet::npos) throw std::invalid_argument("No ear found, unexpected error");
-      if (state_[v] == kUnknown) evaluate(v);
-      if (state_[v] == kEar) return v;
+      if (v == PositionSet::npos) return lowest_exact_ear();
+      if (rule_.state[v] == kUnknown) evaluate(v);
+      if (rule_.state[v] == kEar) return v;
       open_.erase(v);
+    }
+  }
+
+  std::size_t lowest_exact_ear() {
+    if (!exact_) exact_ = std::make_unique<ExactRule>(n_, alive_);
+    ExactRule& x = *exact_;
+    while (true) {
+      const std::size_t v = x.open.first();
+      if (v == PositionSet::npos) no_ear();
+      if (x.state[v] == kUnknown) evaluate_exact(v);
+      if (x.state[v] == kEar) return v;
+      x.open.erase(v);
     }
   }
 
   // A neighbour of v, or the corner that blocked v, has gone.
   void invalidate(std::size_t v) {
-    state_[v] = kUnknown;
+    rule_.state[v] = kUnknown;
     open_.insert(v);
+    if (exact_) exact_->forget(v);
+  }
+
+  void evaluate_exact(std::size_t v) {
+    const std::size_t a = prev_[v], b = next_[v];
+    if (orientation(c_[a], c_[v], c_[b]) <= 0) {
+      exact_->state[v] = kReflex;
+      return;
+    }
+    const std::optional<std::size_t> blocker = find_exact_blocker(a, v, b);
+    if (blocker)
+      exact_->blocked(v, *blocker);
+    else
+      exact_->state[v] = kEar;
+  }
+
+  // A remaining corner in the closed triangle (a, v, b), if any.
+  std::optional<std::size_t> find_exact_blocker(std::size_t a, std::size_t v, std::size_t b) const {
+    const P3& p1 = c_[a];
+    const P3& p2 = c_[v];
+    const P3& p3 = c_[b];
+    std::optional<std::size_t> found;
+    const auto test = [&](std::size_t id) {
+      if (!alive_[id] || id == a || id == v || id == b || !in_closed_triangle(p1, p2, p3, c_[id])) return false;
+      found = id;
+      return true;
+    };
+    // The half-planes of the triangle's edges, widened by more than the rounding of their
+    // values at points near the triangle; the exact test decides for what they hold.
+    const double big = std::max({std::fabs(p1.x), std::fabs(p1.y), std::fabs(p2.x), std::fabs(p2.y),
+                                 std::fabs(p3.x), std::fabs(p3.y)});
+    const double slack = 256 * kEps * big + std::numeric_limits<double>::min();
+    Region region;
+    const auto edge = [&](const P3& u, const P3& w) {
+      const double ex = w.x - u.x, ey = w.y - u.y;
+      return Region::Edge{-ey, ex, ey * u.x - ex * u.y, -slack * (std::fabs(ex) + std::fabs(ey)), -ey > 0 ? 2 : 0,
+                          ex > 0 ? 3 : 1};
+    };
+    region.edges[0] = edge(p1, p2);
+    region.edges[1] = edge(p2, p3);
+    region.edges[2] = edge(p3, p1);
+    region.x0 = std::min({p1.x, p2.x, p3.x}) - slack;
+    region.x1 = std::max({p1.x, p2.x, p3.x}) + slack;
+    region.y0 = std::min({p1.y, p2.y, p3.y}) - slack;
+    region.y1 = std::max({p1.y, p2.y, p3.y}) + slack;
+    bool finite = std::isfinite(region.x0) && std::isfinite(region.x1) && std::isfinite(region.y0) &&
+                  std::isfinite(region.y1);
+    for (const Region::Edge& e : region.edges)
+      finite = finite && std::isfinite(e.a) && std::isfinite(e.b) && std::isfinite(e.k) && std::isfinite(e.limit);
+    if (finite) {
+      tree_.any({a, v, b}, region, test);
+      return found;
+    }
+    std::size_t id = v;
+    do {
+      if (test(id)) return found;
+      id = next_[id];
+    } while (id != v);
+    return found;
   }
 
   void evaluate(std::size_t v) {
     const std::size_t a = prev_[v], b = next_[v];
     if (!convex_angle_when_ccw(c_[a], c_[v], c_[b])) {
-      state_[v] = kReflex;
+      rule_.state[v] = kReflex;
       return;
     }
     const std::optional<std::size_t> blocker = find_blocker(a, v, b);
-    if (blocker) {
-      state_[v] = kBlocked;
-      witness_[v] = *blocker;
-      watch_who_.push_back(v);
-      watch_next_.push_back(watch_head_[*blocker]);
-      watch_head_[*blocker] = watch_who_.size() - 1;
-    } else {
-      state_[v] = kEar;
-    }
+    if (blocker)
+      rule_.blocked(v, *blocker);
+    else
+      rule_.state[v] = kEar;
   }
 
   // A remaining corner inside or on the triangle (a, v, b), if any.
@@ -504,12 +676,11 @@ class EarClipper {
   KdTree tree_;
   std::vector<std::size_t> prev_, next_;
   std::vector<unsigned char> alive_;
-  std::vector<unsigned char> state_;
-  std::vector<std::size_t> witness_;
-  // For each corner, the corners it was found to block (a list threaded through arrays).
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> watch_head_, watch_next_, watch_who_;
+  Knowledge rule_;    // under the corner tests
   PositionSet open_;  // positions that may be the lowest ear: unknown or ear
+  std::unique_ptr<ExactRule> exact_;
+  int scale_;                  // see orientation_scale
+  std::vector<double> scaled_;  // x, y per corner, scaled by 2^-scale_ when it is not 0
   std::size_t first_ = 0;
   Sum sum_, abs_;
 };
@@ -540,6 +711,64 @@ bool has_duplicate_point(const Points& pts, const Tol& tol) {
 bool convex_angle_when_ccw(const P3& p1, const P3& p2, const P3& p3) {
   const double k = (p2.x - p1.x) * (p3.y - p1.y) - (p2.y - p1.y) * (p3.x - p1.x);
   return k >= 0;
+}
+
+int orientation(const P3& a, const P3& b, const P3& c) {
+  constexpr double u = kEps / 2;
+  // The plain determinant decides when it is well clear of its rounding error (and the
+  // products neither overflow nor come near the subnormal range).
+  const double left = (b.x - a.x) * (c.y - a.y), right = (b.y - a.y) * (c.x - a.x);
+  const double det = left - right;
+  const double size = std::fabs(left) + std::fabs(right);
+  const double bound = (3 + 16 * u) * u * size;
+  if (std::isfinite(size) && size > 0x1p-900) {
+    if (det > bound) return 1;
+    if (-det > bound) return -1;
+  }
+  // Exactly: the determinant is the sum of six products, each split into its rounded value
+  // and its error. That split is exact unless a product overflows or comes near the
+  // subnormal range; then the coordinates are scaled by a power of two, which keeps the
+  // sign and is exact unless they span more than about 2^1000.
+  double v[6] = {a.x, a.y, b.x, b.y, c.x, c.y};
+  double terms[12];
+  const auto split = [&] {
+    const auto [ax, ay, bx, by, cx, cy] = v;
+    const double pairs[6][2] = {{ax, by}, {-ax, cy}, {-ay, bx}, {ay, cx}, {bx, cy}, {-by, cx}};
+    bool exact = true;
+    for (int i = 0; i < 6; ++i) {
+      const double x = pairs[i][0], y = pairs[i][1], p = x * y;
+      terms[2 * i] = p;
+      terms[2 * i + 1] = std::fma(x, y, -p);
+      exact = exact && std::isfinite(p) && (p == 0 ? x == 0 || y == 0 : std::fabs(p) >= 0x1p-968);
+    }
+    return exact;
+  };
+  if (!split()) {
+    double largest = 0;
+    for (double x : v) largest = std::max(largest, std::fabs(x));
+    const int e = 510 - std::ilogb(largest);
+    for (double& x : v) x = std::ldexp(x, e);
+    split();
+  }
+  return exact_sign(terms, 12);
+}
+
+std::optional<std::size_t> exact_ear(const Points& c, const Tol& tol) {
+  const std::size_t n = c.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const P3& a = c[(i + n - 1) % n];
+    const P3& v = c[i];
+    const P3& b = c[(i + 1) % n];
+    if (orientation(a, v, b) <= 0) continue;
+    bool blocked = false;
+    for (std::size_t k = 0; k < n && !blocked; ++k) {
+      const P3& p = c[k];
+      if (same_point(p, a, tol) || same_point(p, v, tol) || same_point(p, b, tol)) continue;
+      blocked = in_closed_triangle(a, v, b, p);
+    }
+    if (!blocked) return i;
+  }
+  return std::nullopt;
 }
 
 bool in_triangle(const P3& p1, const P3& p2, const P3& p3, const P3& p) {
@@ -574,7 +803,11 @@ EarStep get_ear(const Points& circumference, const Tol& tol) {
       return shape::blocks(c[i1], c[i2], c[i3], c[k], tol);
     }
   };
-  return find_ear(circumference.size(), Tests{circumference, tol});
+  if (const std::optional<EarStep> step = first_ear(circumference.size(), Tests{circumference, tol})) return *step;
+  const std::optional<std::size_t> i = exact_ear(circumference, tol);
+  if (!i) no_ear();
+  const std::size_t n = circumference.size();
+  return {{(*i + n - 1) % n, *i, (*i + 1) % n}, *i, false};
 }
 
 std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol) {

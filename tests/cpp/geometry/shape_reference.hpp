@@ -232,8 +232,55 @@ inline Points profile(const Points& a, const Points& b, bool lowest, const Tol& 
   return result;
 }
 
-// The triangulation by repeated brute-force ear steps, as indices into pts.
-inline std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol) {
+// One ear step of the corner tests on their own: the lowest convex corner that no other
+// corner blocks (inside its triangle or on its edges), or none.
+inline std::optional<EarStep> rule_ear(const Points& c, const Tol& tol) {
+  struct Tests {
+    const Points& c;
+    const Tol& tol;
+    bool clockwise() const {
+      Points ring = c;
+      ring.push_back(c.front());
+      return circumference_is_clockwise(ring, tol);
+    }
+    bool convex(std::size_t i1, std::size_t i2, std::size_t i3) const {
+      return convex_angle_when_ccw(c[i1], c[i2], c[i3]);
+    }
+    bool blocks(std::size_t i1, std::size_t i2, std::size_t i3, std::size_t k) const {
+      const P3& p = c[k];
+      if (same_point(p, c[i1], tol) || same_point(p, c[i2], tol) || same_point(p, c[i3], tol)) return false;
+      return in_triangle(c[i1], c[i2], c[i3], p) || on_triangle(c[i1], c[i2], c[i3], p, tol);
+    }
+  };
+  return first_ear(c.size(), Tests{c, tol});
+}
+
+// One ear step: the ear of the corner tests, else the exact ear (lowest strictly convex
+// corner whose closed triangle holds no other corner, by a literal scan), else the error.
+inline EarStep ear_step(const Points& c, const Tol& tol, int* exact_steps = nullptr) {
+  if (const auto step = rule_ear(c, tol)) return *step;
+  const std::size_t n = c.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t i1 = (i + n - 1) % n, i3 = (i + 1) % n;
+    if (orientation(c[i1], c[i], c[i3]) <= 0) continue;
+    bool blocked = false;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (same_point(c[k], c[i1], tol) || same_point(c[k], c[i], tol) || same_point(c[k], c[i3], tol)) continue;
+      if (orientation(c[i1], c[i], c[k]) >= 0 && orientation(c[i], c[i3], c[k]) >= 0 &&
+          orientation(c[i3], c[i1], c[k]) >= 0)
+        blocked = true;
+    }
+    if (!blocked) {
+      if (exact_steps) ++*exact_steps;
+      return {{i1, i, i3}, i, false};
+    }
+  }
+  throw std::invalid_argument("No ear found, unexpected error");
+}
+
+// The triangulation by repeated brute-force ear steps, as indices into pts; counts the
+// steps that took the exact ear.
+inline std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol, int* exact_steps = nullptr) {
   const std::size_t n = pts.size();
   const bool reverse = has_clockwise_circumference(pts, tol);
   std::vector<std::size_t> index(n);
@@ -248,7 +295,7 @@ inline std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol) {
     ring.push_back(circ.front());
     if (circumference_is_clockwise(ring, tol))
       throw std::invalid_argument("Circumference should be counter clockwise");
-    const EarStep step = get_ear(circ, tol);
+    const EarStep step = ear_step(circ, tol, exact_steps);
     out.push_back({index[step.ear[0]], index[step.ear[1]], index[step.ear[2]]});
     if (step.last) break;
     circ.erase(circ.begin() + static_cast<long>(step.removed));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "shape_reference.hpp"
@@ -316,6 +317,102 @@ TEST(Triangulation, GetEarSteps) {
   EXPECT_EQ(value_error([] { get_ear({P(0, 0), P(0, 1), P(1, 1), P(1, 0)}, kTol); }),
             "Circumference should be counter clockwise");
   EXPECT_THROW(get_ear({}, kTol), std::out_of_range);
+}
+
+// A band wound three times round a centre, as the spiral polygon: 2 * half corners.
+Points spiral_band(int half) {
+  Points outer, inner;
+  for (int k = 0; k < half; ++k) {
+    const double t = 3 * 2 * M_PI * k / (half - 1), r = 1.0 + t;
+    outer.push_back(P((r + .5) * std::cos(t), (r + .5) * std::sin(t)));
+    inner.push_back(P(r * std::cos(t), r * std::sin(t)));
+  }
+  outer.insert(outer.end(), inner.rbegin(), inner.rend());
+  return outer;
+}
+
+double shoelace_area(const Points& pts) {
+  double twice = 0;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const P3& a = pts[i];
+    const P3& b = pts[(i + 1) % pts.size()];
+    twice += a.x * b.y - b.x * a.y;
+  }
+  return std::fabs(twice) / 2;
+}
+
+// Every triangle runs counter-clockwise (or is degenerate) and together they cover the area.
+void expect_tiling(const Points& pts, const std::vector<Triangle3>& tris) {
+  ASSERT_EQ(tris.size(), pts.size() - 2);
+  double area = 0;
+  for (const Triangle3& t : tris) {
+    EXPECT_GE(orientation(pts[t[0]], pts[t[1]], pts[t[2]]), 0);
+    area += triangle_area(pts[t[0]], pts[t[1]], pts[t[2]]);
+  }
+  EXPECT_NEAR(area, shoelace_area(pts), 1e-9 * area);
+}
+
+// What is left of the spiral of 80,000 corners when the corner tests find no ear, thinned
+// out: each convex corner's triangle holds another corner, except two thin triangles next to
+// the inner side, which the inside test widens over their neighbours.
+const Points kThinnedSpiral = {
+      P(1.750615598153284, 0.74715509312993533), P(0.14138700147908911, 3.0207176437256784),
+      P(-4.7252150888738198, -1.4151982050549343), P(-2.4475200830170967, -5.2303898284802157),
+      P(7.7897667738860861, 1.936337666141317), P(5.2194790340985247, 6.9748209385992643),
+      P(-0.16228839617639537, 9.369894768565084), P(-6.1004126562066299, 7.9355228946283729),
+      P(-10.710021712376513, -3.3788992732211773), P(-1.3097814501638101, -12.320233956758555),
+      P(5.6783963559625654, -11.638106956555477), P(14.029155135096152, -0.42986563032510883),
+      P(7.9505330462415769, 12.816130825308127), P(0.7069689010490583, 15.575773009338787),
+      P(-13.491458994196348, 9.64946140442912), P(-16.920670694885455, 2.2822591042010067),
+      P(-12.302301145641385, -13.177689164245638), P(-8.7416050410680874, -15.464594696132298),
+      P(-8.7486596802579104, -15.460063356293125), P(-8.7557119900166906, -15.45552880187209),
+      P(-15.317073660180737, 5.7207295500016846), P(2.973323499952925, 14.637840462162195),
+      P(13.510308197040564, -0.58610753015896555), P(1.3737290361242374, -12.031090199375548),
+      P(-10.305927315732339, -2.8603894659187956), P(-3.8505367415643144, 8.4453789180167469),
+      P(6.5604257116146316, 4.3435417497648938), P(-3.1375263176720813, -3.9449464342179734),
+      P(0.99734349949254231, 1.810905171103802), P(0.99859437894696601, 1.8091392227191241)};
+
+TEST(Triangulation, ExactEarWhereTheCornerTestsFindNone) {
+  const Points& pts = kThinnedSpiral;
+  ASSERT_NO_THROW(verify_polygon(pts, kTol));
+  EXPECT_FALSE(shape_ref::rule_ear(pts, kTol));
+  const std::optional<std::size_t> ear = exact_ear(pts, kTol);
+  ASSERT_TRUE(ear);
+  const EarStep step = get_ear(pts, kTol);
+  EXPECT_EQ(step.removed, *ear);
+  EXPECT_EQ(step.ear, (Triangle3{(*ear + pts.size() - 1) % pts.size(), *ear, (*ear + 1) % pts.size()}));
+  int exact_steps = 0;
+  const auto ref = shape_ref::triangulate(pts, kTol, &exact_steps);
+  EXPECT_GT(exact_steps, 0);
+  const auto tris = triangulate(pts, kTol);
+  EXPECT_EQ(tris, ref);
+  expect_tiling(pts, tris);
+  // Where the corner tests find an ear, it is theirs.
+  EXPECT_EQ(triangulate(spiral_band(400), kTol), shape_ref::triangulate(spiral_band(400), kTol));
+}
+
+TEST(Triangulation, DenseSpiralBandCompletes) {
+  for (int half : {10000, 40000}) {
+    const Points pts = spiral_band(half);
+    expect_tiling(pts, triangulate(pts, kTol));
+  }
+}
+
+TEST(Triangulation, ExactOrientation) {
+  EXPECT_EQ(orientation(P(0, 0), P(1, 0), P(0, 1)), 1);
+  EXPECT_EQ(orientation(P(0, 0), P(0, 1), P(1, 0)), -1);
+  EXPECT_EQ(orientation(P(0, 0), P(1, 1), P(3, 3)), 0);
+  // Near-collinear points where the rounded determinant has the wrong sign or none.
+  EXPECT_EQ(orientation(P(0.5, 0.5), P(12, 12), P(24, 24)), 0);
+  EXPECT_EQ(orientation(P(0.1, 0.1), P(0.2, 0.2), P(0.30000000000000004, 0.3)), -1);
+  EXPECT_EQ(orientation(P(0.1, 0.1), P(0.2, 0.2), P(0.3, 0.30000000000000004)), 1);
+  // Products beyond the largest double, and below the smallest.
+  const double big = std::numeric_limits<double>::max();
+  EXPECT_EQ(orientation(P(-1e300, 0), P(1e300, 0), P(0, 1e-300)), 1);
+  EXPECT_EQ(orientation(P(-big, -big), P(big, -big), P(big, big)), 1);
+  EXPECT_EQ(orientation(P(-big, 0), P(big, 0), P(0, 5e-324)), 1);
+  EXPECT_EQ(orientation(P(0, 0), P(5e-324, 0), P(0, 5e-324)), 1);
+  EXPECT_EQ(orientation(P(3, 3), P(3, 3), P(1, 2)), 0);
 }
 
 // Simple polygons of several kinds, to hold the incremental search against the
