@@ -83,4 +83,42 @@ inline py::list as_list(Handle iterable) {
   return py::reinterpret_steal<py::list>(r);
 }
 
+// ---------------------------------------------------------------------------------
+// The geometry classes as declared, kept once the declarations have run (so that a class
+// replaced in the module namespace is not taken for the kit's own).
+
+struct Classes {
+  PyObject* point = nullptr;
+  PyObject* curve = nullptr;
+  PyObject* curve_list = nullptr;
+  PyObject* pl_line = nullptr;
+  PyObject* boundary = nullptr;
+};
+Classes& classes();
+void keep_classes();
+
+// The coordinate of a point: the stored float of the kit's own point, else its property.
+py::object point_x(Handle point);
+py::object point_y(Handle point);
+double as_number(Handle value);
+
+// Whether points and curves use the kit's own equality (exact type, own __eq__), so that
+// their coordinates decide it.
+bool own_point(Handle value);
+bool own_curve(Handle value);
+bool own_curve_list(Handle value);
+
+// Point equality as the points define it (not the identity shortcut of containers).
+bool points_equal(Handle a, Handle b);
+
+// Keys of equality by coordinates: a tuple of the coordinates (a curve: its two points, a
+// curve list: all its curves), or a null object when the value does not use the kit's own
+// equality or a coordinate is not a number (which equals nothing).
+py::object point_key(Handle point);
+py::object curve_key(Handle curve);
+py::object curve_list_key(Handle curves);
+
+// The curves of a curve list: the stored list of the kit's own, else its property.
+py::object curves_of(Handle curve_list);
+
 }  // namespace lumora::kestrum
