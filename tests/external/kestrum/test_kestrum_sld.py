@@ -37,6 +37,17 @@ def test_whole_file_in_every_line_end(line_ends):
     assert parser.raw_results == text[text.index("[Results]"):text.index("[End of Results]") + 16]
 
 
+def test_text_beyond_ascii():
+    block = vertical(coordinates(), stresses(["Diepte [m]", "Spanning [kN/m\u00b2]", "Σ\u00a0total"], [(1, 2, 3)]),
+                     time_dependent(["Zetting \u00e9"], time_block("\u0661\u0660.0", [("٣",)])))
+    text = sld(results(block), file_name="C:\\bereken\\dijk \u00e9.sld")
+    assert parse(text).vertical_results[1]["stresses"] == {"Diepte [m]": [1.0], "Spanning [kN/m\u00b2]": [2.0],
+                                                           "Σ\u00a0total": [3.0]}
+    assert parse(text).vertical_results[1]["vertical_data"] == {10.0: {"Zetting \u00e9": [3.0]}}
+    with pytest.raises(ParsingError, match="^dijk \u00e9.sld contains no \\[Results\\]$"):
+        parse(text.replace("[Results]", "[Result]"))
+
+
 def test_only_the_first_results_block_counts():
     text = ("before\n" + vertical(coordinates(9.0, 9.0)) + "\n" + results(full_vertical()) + "\n"
             + vertical(coordinates(7.0, 7.0)) + "\n" + results(full_vertical(5.0, 5.0), RESIDUALS))
