@@ -52,16 +52,15 @@ def main():
         return 0
     from localplatform.server import FIXTURE_PATH, Platform
 
-    # The demo workspace keeps no entity summaries: reading summaries and params needs
-    # lumora.parametrization, which is not built yet.
     with open(FIXTURE_PATH, encoding="utf-8") as stream:
         workspace = json.load(stream)
-    for entity in workspace.get("entities", []):
-        entity.pop("summary", None)
     platform = Platform(workspace)
     platform.start()
     try:
         show_entities(platform.url, platform.token)
+        from show_parametrization import main as show_parametrization
+
+        show_parametrization(platform)
         from show_generic import main as show_generic
 
         show_generic(platform)

@@ -1,6 +1,8 @@
 // Choice fields (option, multi-select and autocomplete fields) and their option list elements.
 #include "parametrization/parametrization.hpp"
 
+#include <algorithm>
+
 namespace lumora::parametrization {
 
 namespace {
@@ -16,6 +18,13 @@ py::object borrow(PyObject* v) {
 // ---------------------------------------------------------------------------------
 // Option list elements
 
+// option.value, read from the option itself while its class keeps the kit's own property.
+py::object option_value(Handle option) {
+  static const rt::Own own("value"_n, "OptionListElement.value");
+  if (own.used_by(option)) return rt::getattr(option, "_value"_n);
+  return rt::getattr(option, "value"_n);
+}
+
 py::object option_is_visible(Handle option, Handle params) {
   static const rt::Own own("_is_visible"_n, "OptionListElement._is_visible");
   if (own.used_by(option))
@@ -24,13 +33,14 @@ py::object option_is_visible(Handle option, Handle params) {
   return rt::call(option, "_is_visible"_n, params);
 }
 
-py::object option_map(Handle option, Handle params) {
+// The option's map for the editor; `visible` is its visibility for `params`, worked out already.
+py::object option_map(Handle option, Handle params, Handle visible) {
   static const rt::Own own("_serialize"_n, "OptionListElement._serialize");
   if (!own.used_by(option)) return rt::call(option, "_serialize"_n, params);
   py::dict out;
   put(out, "label"_n, rt::getattr(option, "_label"_n));
   put(out, "value"_n, rt::getattr(option, "_value"_n));
-  put(out, "visible"_n, option_is_visible(option, params));
+  put(out, "visible"_n, visible);
   return out;
 }
 
@@ -66,7 +76,51 @@ void declare_option_list_element(rt::Module& m) {
 // ---------------------------------------------------------------------------------
 // Options
 
+// The common case, answered without sets: a short list of the kit's own option elements whose
+// values are plain numbers or texts, all of one kind and without repeats. Null otherwise.
+// With `values_read` given (room for 16), the values read are put there and the list itself is
+// answered (its copy is not needed).
+py::object sanitized_quickly(Handle options, py::object* values_read = nullptr) {
+  if (!PyList_CheckExact(options.ptr())) return py::object();
+  const Py_ssize_t n = PyList_GET_SIZE(options.ptr());
+  if (n > 16) return py::object();
+  static const rt::Own own("value"_n, "OptionListElement.value");
+  PyObject* values[16];
+  py::object keep[16];
+  bool numbers = false, texts = false;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* option = PyList_GET_ITEM(options.ptr(), i);
+    if (Py_TYPE(option) != reinterpret_cast<PyTypeObject*>(classes().OptionListElement) ||
+        !own.used_by(option))
+      return py::object();
+    keep[i] = rt::getattr(option, "_value"_n);
+    PyObject* v = keep[i].ptr();
+    if (PyUnicode_CheckExact(v))
+      texts = true;
+    else if (PyLong_CheckExact(v) || PyFloat_CheckExact(v))
+      numbers = true;
+    else
+      return py::object();
+    for (Py_ssize_t j = 0; j < i; ++j) {
+      const int same = PyObject_RichCompareBool(values[j], v, Py_EQ);
+      if (same < 0) rt::throw_current();
+      if (same) return py::object();
+    }
+    values[i] = v;
+  }
+  if (numbers && texts) return py::object();
+  if (values_read) {
+    std::copy(keep, keep + n, values_read);
+    return py::reinterpret_borrow<py::object>(options);
+  }
+  PyObject* copy = PyList_GetSlice(options.ptr(), 0, n);
+  if (!copy) rt::throw_current();
+  return py::reinterpret_steal<py::object>(copy);
+}
+
 py::list sanitize(Handle options, Handle field_name) {
+  if (py::object quick = sanitized_quickly(options))
+    return py::reinterpret_steal<py::list>(quick.release());
   const Classes& c = classes();
   py::list result;
   py::set seen;
@@ -75,7 +129,7 @@ py::list sanitize(Handle options, Handle field_name) {
   for (py::handle entry : options) {
     py::object option = borrow(entry.ptr());
     if (!is_instance(option, c.OptionListElement)) option = rt::call(c.OptionListElement, option);
-    py::object value = rt::getattr(option, "value"_n);
+    py::object value = option_value(option);
     const int known = PySet_Contains(seen.ptr(), value.ptr());
     if (known < 0) rt::throw_current();
     if (known) {
@@ -124,12 +178,34 @@ bool equals(Handle a, Handle b) {
   return r != 0;
 }
 
+// Whether the kit's own option element class still keeps its own value, visibility and map.
+bool own_option_class() {
+  static const rt::Own own_value("value"_n, "OptionListElement.value");
+  static const rt::Own own_visible("_is_visible"_n, "OptionListElement._is_visible");
+  static const rt::Own own_map("_serialize"_n, "OptionListElement._serialize");
+  PyTypeObject* kit = reinterpret_cast<PyTypeObject*>(classes().OptionListElement);
+  return own_value.used_by_type(kit) && own_visible.used_by_type(kit) && own_map.used_by_type(kit);
+}
+
+// The options of a field's constant list whose sanitizing is the quick one (see above), with the
+// values read on the way; false when the list needs the full path.
+bool quick_constant_options(Handle self, Handle options, py::object* values) {
+  static const rt::Own own("_sanitize_and_check_options"_n,
+                           "_SelectField._sanitize_and_check_options");
+  return own.used_by(self) && own_option_class() && sanitized_quickly(options, values);
+}
+
 py::tuple handle_options(Handle self, Handle params, Handle dynamic_array_name, Handle entity_id,
                          Handle entity_name, Handle param_path) {
   py::list options;
   py::object failure = py::none();
   py::object callback = rt::getattr(self, "_dynamic_options"_n);
-  if (!callback.is_none()) {
+  py::object quick_values[16];
+  py::object constant = callback.is_none() ? rt::getattr(self, "_options"_n) : py::object();
+  const bool quick = constant && quick_constant_options(self, constant, quick_values);
+  if (quick) {
+    options = py::reinterpret_borrow<py::list>(constant);
+  } else if (!callback.is_none()) {
     // Whatever the callback gives that is not a list of options (None included) is the callback's
     // failure, reported for this field.
     auto error = exception_of(
@@ -139,13 +215,33 @@ py::tuple handle_options(Handle self, Handle params, Handle dynamic_array_name, 
       failure = callback_exception("options", *error);
     }
   } else {
-    options = call_sanitize(self, rt::getattr(self, "_options"_n), rt::getattr(self, "_ui_name"_n));
+    options = call_sanitize(self, constant, rt::getattr(self, "_ui_name"_n));
   }
-  py::list visible, values;
+  py::list values, maps;
+  std::vector<std::pair<py::object, py::object>> shown_options;  // (option, visibility)
+  Py_ssize_t index = 0;
   for (py::handle option : options) {
-    if (!rt::truth(option_is_visible(option, params))) continue;
-    visible.append(option);
-    values.append(rt::getattr(option, "value"_n));
+    if (quick) {
+      // The kit's own option elements (at most 16): visibility, value and map read from them.
+      py::object operand = rt::getattr(option, "_visible"_n);
+      py::object shown = PyBool_Check(operand.ptr())
+                             ? operand
+                             : get_valid_visible_evaluation(operand, params, check_entity_id(),
+                                                            check_entity_name());
+      const py::object& value = quick_values[index++];
+      if (!rt::truth(shown)) continue;
+      values.append(value);
+      py::dict out;
+      put(out, "label"_n, rt::getattr(option, "_label"_n));
+      put(out, "value"_n, value);
+      put(out, "visible"_n, shown);
+      maps.append(out);
+      continue;
+    }
+    py::object shown = option_is_visible(option, params);
+    if (!rt::truth(shown)) continue;
+    values.append(option_value(option));
+    shown_options.emplace_back(py::reinterpret_borrow<py::object>(option), shown);
   }
   bool violated = false;
   if (dynamic_array_name.is_none()) {
@@ -155,7 +251,12 @@ py::tuple handle_options(Handle self, Handle params, Handle dynamic_array_name, 
     } catch (py::error_already_set& e) {
       if (!is_param_not_found(e)) throw;
     }
-    if (stored && !equals(stored, Py_None) && !equals(stored, py::list())) {
+    static PyObject* no_values = PyList_New(0);
+    // A stored text or number is neither None nor the empty list (asked without the comparisons).
+    const bool plain =
+        stored && (PyUnicode_CheckExact(stored.ptr()) || PyLong_CheckExact(stored.ptr()) ||
+                   PyFloat_CheckExact(stored.ptr()));
+    if (stored && (plain || (!equals(stored, Py_None) && !equals(stored, no_values)))) {
       if (values.empty()) {
         violated = true;
       } else if (PyList_Check(stored.ptr())) {
@@ -169,8 +270,7 @@ py::tuple handle_options(Handle self, Handle params, Handle dynamic_array_name, 
       }
     }
   }
-  py::list maps;
-  for (py::handle option : visible) maps.append(option_map(option, params));
+  for (const auto& [option, shown] : shown_options) maps.append(option_map(option, params, shown));
   return py::make_tuple(maps, failure, violated);
 }
 
@@ -232,31 +332,30 @@ py::dict select_element(Handle self, Handle name) {
   return e;
 }
 
-py::dict select_generate(Handle self, Handle name, Handle params, Handle entity_id,
-                         Handle entity_name, Handle dynamic_array_name) {
-  py::object element = call_generate_entity_type(self, name);
+void select_generate(Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,
+                     Handle entity_name, Handle dynamic_array_name) {
+  py::object element = call_generate_entity_type(self, name, Replaced::options_and_failures);
   py::list failures;
   py::tuple options = call_handle_options(self, params, dynamic_array_name, entity_id, entity_name,
-                                          element["name"]);
+                                          item_of(element, "name"_n));
   if (rt::truth(options[1])) failures.append(options[1]);
   py::tuple visibility = call_handle_visible_constraint(
       self, rt::getattr(self, "_visible"_n), params, dynamic_array_name, entity_id, entity_name);
   if (rt::truth(visibility[1])) failures.append(visibility[1]);
-  element["options"] = options[0];
-  element["visible"] = visibility[0];
-  element["callback_exceptions"] = failures;
-  py::list reports, violations;
+  set_item(element, "options"_n, options[0]);
+  set_item(element, "visible"_n, visibility[0]);
+  set_item(element, "callback_exceptions"_n, failures);
   if (dynamic_array_name.is_none()) {
     py::object label = rt::getattr(self, "_ui_name"_n);
-    add_reports(reports, label, name, failures);
+    add_reports(out.failures, label, name, failures);
     if (rt::truth(options[2])) {
       py::dict violation;
       put(violation, "label"_n, label);
       put(violation, "parametrization_path"_n, name);
-      violations.append(violation);
+      out.violations.append(violation);
     }
   }
-  return evaluated(element, reports, violations);
+  out.content.append(element);
 }
 
 // The check of one submitted choice: a text or number that is the value of a visible option. The
@@ -270,7 +369,7 @@ void select_validate(Handle self, Handle value, Handle params) {
                                         : callback_options(self, callback, params,
                                                            check_entity_id(), check_entity_name());
   for (py::handle option : options) {
-    if (!equals(rt::getattr(option, "value"_n), value)) continue;
+    if (!equals(option_value(option), value)) continue;
     if (rt::truth(option_is_visible(option, params))) return;
     rt::raise(PyExc_ValueError, "OptionField value " + text(value) + " is not a visible option");
   }
@@ -287,12 +386,15 @@ void declare_select_fields(rt::Module& m) {
                              multiple});
   });
   m.body("_SelectField._type", [](Handle) {});
-  m.body("_SelectField._generate_entity_type",
-         [](Handle self, Handle name) { return select_element(self, name); });
-  m.body("_SelectField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
-                                      Handle entity_name, Handle dynamic_array_name) {
-    return select_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
-  });
+  entity_type_body(
+      m, "_SelectField._generate_entity_type",
+      [](Handle self, Handle name) { return select_element(self, name); }, true);
+  generate_body(m, "_SelectField._generate",
+                [](Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,
+                   Handle entity_name, Handle dynamic_array_name) {
+                  select_generate(out, self, name, params, entity_id, entity_name,
+                                  dynamic_array_name);
+                });
   m.body("_SelectField._specific_validation",
          [](Handle self, Handle value, Handle params) { select_validate(self, value, params); });
   m.body("_SelectField._sanitize_and_check_options",
@@ -320,12 +422,15 @@ void declare_select_fields(rt::Module& m) {
     rt::setattr(self, "_variant"_n, variant);
     rt::setattr(self, "_autoselect_single_option"_n, autoselect_single_option);
   });
-  m.body("OptionField._generate_entity_type", [](Handle self, Handle name) {
-    py::dict e = select_element(self, name);
-    put(e, "variant"_n, rt::getattr(self, "_variant"_n));
-    put(e, "autoselect_single_option"_n, rt::getattr(self, "_autoselect_single_option"_n));
-    return e;
-  });
+  entity_type_body(
+      m, "OptionField._generate_entity_type",
+      [](Handle self, Handle name) {
+        py::dict e = select_element(self, name);
+        put(e, "variant"_n, rt::getattr(self, "_variant"_n));
+        put(e, "autoselect_single_option"_n, rt::getattr(self, "_autoselect_single_option"_n));
+        return e;
+      },
+      true);
 
   m.body("MultiSelectField.__init__", [](Handle self, Handle ui_name, Handle options, Handle name,
                                          Handle prefix, Handle suffix, Handle defaults,

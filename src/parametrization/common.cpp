@@ -2,6 +2,8 @@
 // building blocks of static and evaluated elements.
 #include "parametrization/parametrization.hpp"
 
+#include <unordered_map>
+
 namespace lumora::parametrization {
 
 namespace {
@@ -66,6 +68,10 @@ bool is_instance(Handle obj, Handle cls) {
 
 bool is_number(Handle v) {
   if (plain_number(v.ptr())) return true;
+  PyObject* o = v.ptr();
+  if (PyUnicode_CheckExact(o) || o == Py_None || PyList_CheckExact(o) || PyDict_CheckExact(o) ||
+      PyTuple_CheckExact(o))
+    return false;
   static PyObject* number = [] {
     return py::object(py::module_::import("numbers").attr("Number")).release().ptr();
   }();
@@ -74,6 +80,18 @@ bool is_number(Handle v) {
 
 std::string text(Handle value) {
   return rt::str(value);
+}
+
+py::object item_of(Handle d, rt::Name key) {
+  if (PyDict_CheckExact(d.ptr())) {
+    PyObject* v = PyDict_GetItemWithError(d.ptr(), key.ptr());
+    if (v) return py::reinterpret_borrow<py::object>(v);
+    if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key.ptr());
+    rt::throw_current();
+  }
+  PyObject* v = PyObject_GetItem(d.ptr(), key.ptr());
+  if (!v) rt::throw_current();
+  return py::reinterpret_steal<py::object>(v);
 }
 
 Py_ssize_t length(Handle value) {
@@ -139,6 +157,246 @@ void check_callback_signature(Handle callback, Handle ui_name) {
 }
 
 // ---------------------------------------------------------------------------------
+// Direct calls of the element operations
+
+namespace {
+
+struct Registration {
+  const char* qualname;
+  GenerateFn generate;
+  bool takes_array_name;
+  EntityTypeFn entity_type;
+  bool reusable;
+  ReuseFn before_reuse;
+};
+
+std::vector<Registration>& registrations() {
+  static std::vector<Registration> r;
+  return r;
+}
+
+struct Direct {
+  GenerateFn generate = nullptr;
+  bool takes_array_name = false;
+  EntityTypeFn entity_type = nullptr;
+  bool reusable = false;
+  ReuseFn before_reuse = nullptr;
+};
+
+// The declared function objects of the registered operations, resolved on first use.
+const std::unordered_map<PyObject*, Direct>& directs() {
+  static const std::unordered_map<PyObject*, Direct> map = [] {
+    std::unordered_map<PyObject*, Direct> m;
+    for (const Registration& r : registrations()) {
+      PyObject* fn = rt::declared(r.qualname).ptr();
+      Direct& d = m[fn];
+      if (r.generate) {
+        d.generate = r.generate;
+        d.takes_array_name = r.takes_array_name;
+      }
+      if (r.entity_type) {
+        d.entity_type = r.entity_type;
+        d.reusable = r.reusable;
+        d.before_reuse = r.before_reuse;
+      }
+    }
+    return m;
+  }();
+  return map;
+}
+
+const Direct* direct(Handle element, rt::Name operation) {
+  PyObject* found = _PyType_Lookup(Py_TYPE(element.ptr()), operation.ptr());
+  if (!found) return nullptr;
+  const auto& map = directs();
+  auto it = map.find(found);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+// The last static element built for an element, kept while the element, its attributes, its class
+// and the location are the same: a copy of it is what building it again would give.
+struct Prototype {
+  py::object ref;  // weak reference to the element
+  PyTypeObject* type = nullptr;
+  unsigned int type_tag = 0;
+  uint64_t dict_tag = 0;
+  py::object location;
+  py::object element;
+};
+
+std::unordered_map<PyObject*, Prototype>& prototypes() {
+  static auto* map = new std::unordered_map<PyObject*, Prototype>();  // kept for the process
+  return *map;
+}
+
+// The version tag of the element's own attributes, or false when it has no attribute dict.
+bool dict_tag(Handle self, uint64_t& tag) {
+  PyObject** dict = _PyObject_GetDictPtr(self.ptr());
+  if (!dict || !*dict || !PyDict_CheckExact(*dict)) return false;
+  tag = reinterpret_cast<PyDictObject*>(*dict)->ma_version_tag;
+  return true;
+}
+
+bool same_location(Handle a, Handle b) {
+  if (a.ptr() == b.ptr()) return true;
+  if (!PyUnicode_CheckExact(a.ptr()) || !PyUnicode_CheckExact(b.ptr())) return false;
+  return PyUnicode_Compare(a.ptr(), b.ptr()) == 0;
+}
+
+// A new copy of the element, with new containers where the builder makes them anew on every call
+// (but for the entries that `replaced` names, which the caller sets anew itself).
+py::object copy_element(const py::object& element, Replaced replaced = Replaced::nothing) {
+  py::object copy = py::reinterpret_steal<py::object>(PyDict_Copy(element.ptr()));
+  if (!copy) rt::throw_current();
+  const bool keep_options = replaced == Replaced::options_and_failures;
+  const bool keep_failures = replaced != Replaced::nothing;
+  for (rt::Name key : {"options"_n, "callback_exceptions"_n}) {
+    if (key.ptr() == "options"_n.ptr() ? keep_options : keep_failures) continue;
+    PyObject* v = PyDict_GetItemWithError(copy.ptr(), key.ptr());
+    if (!v) {
+      if (PyErr_Occurred()) rt::throw_current();
+      continue;
+    }
+    PyObject* fresh = PyList_CheckExact(v)   ? PyList_GetSlice(v, 0, PY_SSIZE_T_MAX)
+                      : PyDict_CheckExact(v) ? PyDict_Copy(v)
+                                             : nullptr;
+    if (!fresh) {
+      if (PyErr_Occurred()) rt::throw_current();
+      continue;
+    }
+    const int r = PyDict_SetItem(copy.ptr(), key.ptr(), fresh);
+    Py_DECREF(fresh);
+    if (r < 0) rt::throw_current();
+  }
+  return copy;
+}
+
+py::object reused_entity_type(const Direct& d, Handle self, Handle name, Replaced replaced) {
+  PyTypeObject* type = Py_TYPE(self.ptr());
+  uint64_t tag;
+  const bool tagged = (type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG) && dict_tag(self, tag);
+  auto& map = prototypes();
+  if (tagged) {
+    auto it = map.find(self.ptr());
+    if (it != map.end()) {
+      Prototype& p = it->second;
+      if (PyWeakref_GetObject(p.ref.ptr()) == self.ptr() && p.type == type &&
+          p.type_tag == type->tp_version_tag && p.dict_tag == tag &&
+          same_location(p.location, name)) {
+        if (d.before_reuse) d.before_reuse(self);
+        return copy_element(p.element, replaced);
+      }
+    }
+  }
+  py::object element = d.entity_type(self, name);
+  if (tagged && PyDict_CheckExact(element.ptr()) && dict_tag(self, tag) &&
+      (type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG)) {
+    PyObject* ref = PyWeakref_NewRef(self.ptr(), nullptr);
+    if (!ref) {
+      PyErr_Clear();
+      return element;
+    }
+    if (map.size() > 100000) map.clear();
+    Prototype& p = map[self.ptr()];
+    p.ref = py::reinterpret_steal<py::object>(ref);
+    p.type = type;
+    p.type_tag = type->tp_version_tag;
+    p.dict_tag = tag;
+    p.location = py::reinterpret_borrow<py::object>(name);
+    p.element = copy_element(element);
+  }
+  return element;
+}
+
+}  // namespace
+
+void register_generate(const char* qualname, GenerateFn fn, bool takes_array_name) {
+  registrations().push_back(Registration{qualname, fn, takes_array_name, nullptr, false, nullptr});
+}
+
+void register_entity_type(const char* qualname, EntityTypeFn fn, bool reusable,
+                          ReuseFn before_reuse) {
+  registrations().push_back(Registration{qualname, nullptr, false, fn, reusable, before_reuse});
+}
+
+bool quiet_static_element(Handle element) {
+  const Direct* d = direct(element, "_generate_entity_type"_n);
+  if (!d || !d->entity_type || !d->reusable) return false;
+  const Direct* g = direct(element, "_generate"_n);
+  return g && g->generate;
+}
+
+py::object call_generate_entity_type(Handle self, Handle name, Replaced replaced) {
+  const Direct* d = direct(self, "_generate_entity_type"_n);
+  if (d && d->entity_type && (name.is_none() || PyUnicode_CheckExact(name.ptr())))
+    return d->reusable ? reused_entity_type(*d, self, name, replaced) : d->entity_type(self, name);
+  return rt::call(self, "_generate_entity_type"_n, name);
+}
+
+namespace {
+
+// The registered operation to call directly for `element`, or null when Python's call is needed.
+const Direct* direct_generate(Handle element, Handle name, Handle entity_name,
+                              Handle dynamic_array_name) {
+  const Direct* d = direct(element, "_generate"_n);
+  const bool with_array = static_cast<bool>(dynamic_array_name);
+  if (d && d->generate && (!with_array || d->takes_array_name) &&
+      (name.is_none() || PyUnicode_CheckExact(name.ptr())) &&
+      (entity_name.is_none() || PyUnicode_CheckExact(entity_name.ptr())) &&
+      (!with_array || dynamic_array_name.is_none() ||
+       PyUnicode_CheckExact(dynamic_array_name.ptr())))
+    return d;
+  return nullptr;
+}
+
+py::object python_generate(Handle element, Handle name, Handle params, Handle entity_id,
+                           Handle entity_name, Handle dynamic_array_name) {
+  if (dynamic_array_name)
+    return rt::call(element, "_generate"_n, name, params,
+                    rt::kw("dynamic_array_name"_n, dynamic_array_name),
+                    rt::kw("entity_id"_n, entity_id), rt::kw("entity_name"_n, entity_name));
+  return rt::call(element, "_generate"_n, name, params, rt::kw("entity_id"_n, entity_id),
+                  rt::kw("entity_name"_n, entity_name));
+}
+
+}  // namespace
+
+py::object call_generate(Handle element, Handle name, Handle params, Handle entity_id,
+                         Handle entity_name, Handle dynamic_array_name) {
+  if (const Direct* d = direct_generate(element, name, entity_name, dynamic_array_name)) {
+    Evaluation out;
+    d->generate(out, element, name, params, entity_id, entity_name,
+                dynamic_array_name ? dynamic_array_name : Handle(Py_None));
+    return out.single();
+  }
+  return python_generate(element, name, params, entity_id, entity_name, dynamic_array_name);
+}
+
+void generate_into(Evaluation& out, Handle element, Handle name, Handle params, Handle entity_id,
+                   Handle entity_name, Handle dynamic_array_name) {
+  if (const Direct* d = direct_generate(element, name, entity_name, dynamic_array_name))
+    d->generate(out, element, name, params, entity_id, entity_name,
+                dynamic_array_name ? dynamic_array_name : Handle(Py_None));
+  else
+    out.add(python_generate(element, name, params, entity_id, entity_name, dynamic_array_name));
+}
+
+void Evaluation::add(const py::object& result) {
+  if (PyList_Append(content.ptr(), item_of(result, "parametrization"_n).ptr()) < 0)
+    rt::throw_current();
+  if (content_only) return;
+  for (py::handle f : item_of(result, "callback_exceptions"_n))
+    if (PyList_Append(failures.ptr(), f.ptr()) < 0) rt::throw_current();
+  for (py::handle v : item_of(result, "constraint_violations"_n))
+    if (PyList_Append(violations.ptr(), v.ptr()) < 0) rt::throw_current();
+}
+
+py::dict Evaluation::single() const {
+  PyObject* element = PyList_GET_SIZE(content.ptr()) ? PyList_GET_ITEM(content.ptr(), 0) : Py_None;
+  return evaluated(element, failures, violations);
+}
+
+// ---------------------------------------------------------------------------------
 // Element building blocks
 
 py::object call_callback(Handle callback, Handle params, Handle entity_id, Handle entity_name) {
@@ -157,7 +415,7 @@ void add_reports(py::list& reports, Handle label, Handle path, const py::list& f
     py::dict report;
     put(report, "label"_n, label);
     put(report, "parametrization_path"_n, path);
-    put(report, "message"_n, py::object(failure["message"]));
+    put(report, "message"_n, item_of(failure, "message"_n));
     reports.append(report);
   }
 }
@@ -170,19 +428,18 @@ py::dict evaluated(py::handle element, py::handle reports, py::handle violations
   return result;
 }
 
-py::dict standard_generate(Handle self, Handle name, Handle params, Handle entity_id,
-                           Handle entity_name, Handle dynamic_array_name) {
-  py::object element = call_generate_entity_type(self, name);
+void standard_generate(Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,
+                       Handle entity_name, Handle dynamic_array_name) {
+  py::object element = call_generate_entity_type(self, name, Replaced::failures);
   py::list failures;
   py::tuple visibility = call_handle_visible_constraint(
       self, rt::getattr(self, "_visible"_n), params, dynamic_array_name, entity_id, entity_name);
   if (rt::truth(visibility[1])) failures.append(visibility[1]);
-  element["visible"] = visibility[0];
-  element["callback_exceptions"] = failures;
-  py::list reports;
+  set_item(element, "visible"_n, visibility[0]);
+  set_item(element, "callback_exceptions"_n, failures);
   if (dynamic_array_name.is_none())
-    add_reports(reports, rt::getattr(self, "_ui_name"_n), name, failures);
-  return evaluated(element, reports, py::list());
+    add_reports(out.failures, rt::getattr(self, "_ui_name"_n), name, failures);
+  out.content.append(element);
 }
 
 void field_init(Handle self, const FieldSettings& s) {
@@ -204,13 +461,38 @@ void field_init(Handle self, const FieldSettings& s) {
   rt::setattr(self, "_visible"_n, s.visible);
 }
 
+namespace {
+// The entity that a running check of submitted parameters was given, per thread (null: none given).
+thread_local PyObject* t_check_entity_id = nullptr;
+thread_local PyObject* t_check_entity_name = nullptr;
+}  // namespace
+
+CheckEntity::CheckEntity(Handle entity_id, Handle entity_name)
+    : id_(t_check_entity_id), name_(t_check_entity_name) {
+  if (!entity_id.is_none() || !entity_name.is_none()) {
+    t_check_entity_id = entity_id.ptr();
+    t_check_entity_name = entity_name.ptr();
+  }
+}
+
+CheckEntity::~CheckEntity() {
+  t_check_entity_id = id_;
+  t_check_entity_name = name_;
+}
+
+bool CheckEntity::placeholder() {
+  return t_check_entity_id == nullptr && t_check_entity_name == nullptr;
+}
+
 py::object check_entity_id() {
   static PyObject* one = PyLong_FromLong(1);
-  return py::reinterpret_borrow<py::object>(one);
+  return py::reinterpret_borrow<py::object>(t_check_entity_id ? t_check_entity_id : one);
 }
 
 py::object check_entity_name() {
   static PyObject* name = PyUnicode_InternFromString("entity");
+  if (t_check_entity_id || t_check_entity_name)
+    return py::reinterpret_borrow<py::object>(t_check_entity_name ? t_check_entity_name : Py_None);
   return py::reinterpret_borrow<py::object>(name);
 }
 

@@ -91,13 +91,15 @@ void lookup_init(Handle self, Handle target) {
 
 py::object evaluate(Handle operand, Handle params) {
   static const rt::Own own_lookup("_evaluate"_n, "Lookup._evaluate");
+  static const rt::Own own_row_lookup("_evaluate"_n, "RowLookup._evaluate");
   static const rt::Own own_and("_evaluate"_n, "And._evaluate");
   static const rt::Own own_or("_evaluate"_n, "Or._evaluate");
   static const rt::Own own_not("_evaluate"_n, "Not._evaluate");
   static const rt::Own own_is_equal("_evaluate"_n, "IsEqual._evaluate");
   static const rt::Own own_is_not_equal("_evaluate"_n, "IsNotEqual._evaluate");
   PyTypeObject* type = Py_TYPE(operand.ptr());
-  if (own_lookup.used_by_type(type)) return lookup_evaluate(operand, params);
+  if (own_lookup.used_by_type(type) || own_row_lookup.used_by_type(type))
+    return lookup_evaluate(operand, params);
   if (own_is_equal.used_by_type(type)) return is_equal(operand, params);
   if (own_is_not_equal.used_by_type(type)) return py::bool_(!rt::truth(is_equal(operand, params)));
   if (own_and.used_by_type(type)) {

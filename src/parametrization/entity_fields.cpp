@@ -100,12 +100,15 @@ void declare_entity_fields(rt::Module& m) {
   m.body("_EntityField.__init__", entity_init);
   m.body("_EntityField._type", [](Handle) {});
   m.body("_EntityField._specific_validation", [](Handle, Handle, Handle) { not_implemented(); });
-  m.body("_EntityField._generate_entity_type",
-         [](Handle self, Handle name) { return entity_element(self, name); });
-  m.body("_EntityField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
-                                      Handle entity_name, Handle dynamic_array_name) {
-    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
-  });
+  entity_type_body(
+      m, "_EntityField._generate_entity_type",
+      [](Handle self, Handle name) { return entity_element(self, name); }, true);
+  generate_body(m, "_EntityField._generate",
+                [](Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,
+                   Handle entity_name, Handle dynamic_array_name) {
+                  standard_generate(out, self, name, params, entity_id, entity_name,
+                                    dynamic_array_name);
+                });
   m.body("_EntitySelectField._type", [](Handle) {});
   // A submitted entity is its id; a bool is no id, although it is an int.
   m.body("_EntitySelectField._specific_validation", [](Handle, Handle value, Handle) {
@@ -120,16 +123,18 @@ void declare_entity_fields(rt::Module& m) {
            generic_entity_init(self, "EntityOptionField", ui_name, entity_type_names, name, visible,
                                flex, description);
          });
-  m.body("EntityOptionField._generate_entity_type",
-         [](Handle self, Handle name) { return generic_element(self, name); });
+  entity_type_body(
+      m, "EntityOptionField._generate_entity_type",
+      [](Handle self, Handle name) { return generic_element(self, name); }, true);
   m.body("_EntityOptionField.__init__",
          [](Handle self, Handle ui_name, Handle name, Handle visible, Handle flex,
             Handle entity_type_names, Handle description) {
            entity_init(self, ui_name, name, visible, flex, entity_type_names, description);
          });
   m.body("_EntityOptionField._type", [](Handle) {});
-  m.body("_EntityOptionField._generate_entity_type",
-         [](Handle self, Handle name) { return related_element(self, name); });
+  entity_type_body(
+      m, "_EntityOptionField._generate_entity_type",
+      [](Handle self, Handle name) { return related_element(self, name); }, true);
   m.body("_EntityMultiField._type", [](Handle) {});
   m.body("_EntityMultiField._specific_validation", [](Handle, Handle value, Handle) {
     if (!PyList_Check(value.ptr()))
@@ -148,16 +153,18 @@ void declare_entity_fields(rt::Module& m) {
            entity_init(self, ui_name, name, visible, flex, entity_type_names, description);
          });
   m.body("_EntityMultiSelectField._type", [](Handle) {});
-  m.body("_EntityMultiSelectField._generate_entity_type",
-         [](Handle self, Handle name) { return related_element(self, name); });
+  entity_type_body(
+      m, "_EntityMultiSelectField._generate_entity_type",
+      [](Handle self, Handle name) { return related_element(self, name); }, true);
   m.body("EntityMultiSelectField.__init__",
          [](Handle self, Handle ui_name, Handle entity_type_names, Handle name, Handle visible,
             Handle flex, Handle description) {
            generic_entity_init(self, "EntityMultiSelectField", ui_name, entity_type_names, name,
                                visible, flex, description);
          });
-  m.body("EntityMultiSelectField._generate_entity_type",
-         [](Handle self, Handle name) { return generic_element(self, name); });
+  entity_type_body(
+      m, "EntityMultiSelectField._generate_entity_type",
+      [](Handle self, Handle name) { return generic_element(self, name); }, true);
   m.body("_EntitySelectField._serialize_param",
          [](Handle value) { return rt::getattr(value, "id"_n); });
   m.body("_EntitySelectField._deserialize_param", entity_read);

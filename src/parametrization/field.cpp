@@ -275,6 +275,9 @@ py::object get_min_max(Handle cls, Handle constraint, Handle params, Handle dyna
     }
     return py::reinterpret_borrow<py::object>(constraint);
   }
+  // A plain number is its own limit (no lookup or callback is one).
+  if (PyLong_CheckExact(constraint.ptr()) || PyFloat_CheckExact(constraint.ptr()))
+    return py::reinterpret_borrow<py::object>(constraint);
   if (is_instance(constraint, c.RowLookup)) {
     user_warning(
         "Operand " + text(constraint) +
@@ -295,9 +298,20 @@ py::tuple call_handle_visible_constraint(Handle self, Handle constraint, Handle 
                                          Handle dynamic_array_name, Handle entity_id,
                                          Handle entity_name) {
   static const rt::Own own("_handle_visible_constraint"_n, "Field._handle_visible_constraint");
-  if (own.used_by(self))
+  static const rt::Own own_visibility("_get_visibility"_n, "Field._get_visibility");
+  static const rt::Own own_evaluation("_get_valid_visible_evaluation"_n,
+                                      "Field._get_valid_visible_evaluation");
+  if (own.used_by(self)) {
+    // A fixed visibility of a field outside arrays is that value itself.
+    if (PyBool_Check(constraint.ptr()) && dynamic_array_name.is_none() &&
+        own_visibility.used_by(self) && own_evaluation.used_by(self)) {
+      static PyObject* shown = Py_BuildValue("(OO)", Py_True, Py_None);
+      static PyObject* hidden = Py_BuildValue("(OO)", Py_False, Py_None);
+      return py::reinterpret_borrow<py::tuple>(constraint.ptr() == Py_True ? shown : hidden);
+    }
     return handle_visible_constraint(type_of(self), constraint, params, dynamic_array_name,
                                      entity_id, entity_name);
+  }
   return as_pair(rt::call(self, "_handle_visible_constraint"_n, constraint, params,
                           dynamic_array_name, rt::kw("entity_id"_n, entity_id),
                           rt::kw("entity_name"_n, entity_name)));
@@ -317,10 +331,6 @@ py::object call_get_min_max(Handle self, Handle constraint, Handle params,
                        entity_name);
   return rt::call(self, "_get_min_max"_n, constraint, params, dynamic_array_name,
                   rt::kw("entity_id"_n, entity_id), rt::kw("entity_name"_n, entity_name));
-}
-
-py::object call_generate_entity_type(Handle self, Handle name) {
-  return rt::call(self, "_generate_entity_type"_n, name);
 }
 
 void call_specific_validation(Handle self, Handle value, Handle params) {

@@ -71,24 +71,29 @@ void declare_file_fields(rt::Module& m) {
   });
   m.body("_FileField._type", [](Handle) {});
   m.body("_FileField._specific_validation", [](Handle, Handle, Handle) { not_implemented(); });
-  m.body("_FileField._generate_entity_type", [](Handle self, Handle name) {
-    py::dict e;
-    put(e, "name"_n, element_name(self, name));
-    put(e, "description"_n, rt::getattr(self, "_description"_n));
-    put(e, "parametrization_path"_n, name);
-    put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
-    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
-    put(e, "type"_n, rt::getattr(self, "_type"_n));
-    put(e, "allowed_file_extensions"_n, rt::getattr(self, "_file_types"_n));
-    put(e, "max_size_bytes"_n, rt::getattr(self, "_max_size"_n));
-    put(e, "visible"_n, Py_None);
-    put(e, "callback_exceptions"_n, py::list());
-    return e;
-  });
-  m.body("_FileField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
-                                    Handle entity_name, Handle dynamic_array_name) {
-    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
-  });
+  entity_type_body(
+      m, "_FileField._generate_entity_type",
+      [](Handle self, Handle name) {
+        py::dict e;
+        put(e, "name"_n, element_name(self, name));
+        put(e, "description"_n, rt::getattr(self, "_description"_n));
+        put(e, "parametrization_path"_n, name);
+        put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+        put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+        put(e, "type"_n, rt::getattr(self, "_type"_n));
+        put(e, "allowed_file_extensions"_n, rt::getattr(self, "_file_types"_n));
+        put(e, "max_size_bytes"_n, rt::getattr(self, "_max_size"_n));
+        put(e, "visible"_n, Py_None);
+        put(e, "callback_exceptions"_n, py::list());
+        return e;
+      },
+      true);
+  generate_body(m, "_FileField._generate",
+                [](Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,
+                   Handle entity_name, Handle dynamic_array_name) {
+                  standard_generate(out, self, name, params, entity_id, entity_name,
+                                    dynamic_array_name);
+                });
   // A submitted file is its source id; a bool is no id, although it is an int.
   m.body("FileField._specific_validation", [](Handle, Handle value, Handle) {
     if (value.is_none() || is_id(value)) return;

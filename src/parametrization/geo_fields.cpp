@@ -193,7 +193,7 @@ void declare_geo_fields(rt::Module& m) {
   m.body("_GeoField.__init__", geo_init);
   m.body("_GeoField._type", [](Handle) {});
   m.body("_GeoField._specific_validation", [](Handle, Handle, Handle) {});
-  m.body("_GeoField._generate_entity_type", [](Handle self, Handle name) {
+  entity_type_body(m, "_GeoField._generate_entity_type", [](Handle self, Handle name) {
     py::object defaults = rt::getattr(self, "_default"_n);
     py::dict e;
     put(e, "name"_n, element_name(self, name));
@@ -207,10 +207,12 @@ void declare_geo_fields(rt::Module& m) {
     put(e, "callback_exceptions"_n, py::list());
     return e;
   });
-  m.body("_GeoField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
-                                   Handle entity_name, Handle dynamic_array_name) {
-    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
-  });
+  generate_body(m, "_GeoField._generate",
+                [](Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,
+                   Handle entity_name, Handle dynamic_array_name) {
+                  standard_generate(out, self, name, params, entity_id, entity_name,
+                                    dynamic_array_name);
+                });
   for (const char* init :
        {"GeoPointField.__init__", "GeoPolylineField.__init__", "GeoPolygonField.__init__"})
     m.body(init, geo_init);

@@ -1,27 +1,68 @@
 // Dotted-key access to nested parameter sets: read, replace and add.
 #include "parametrization/parametrization.hpp"
 
+#include <unordered_map>
+
 namespace lumora::parametrization {
 
 namespace {
 
 // The components of a dotted key (str.split(".")); a key that is no text answers as `split`
 // would (AttributeError for None).
+// The split of the texts split lately, by their text (the same keys are read on every walk). The
+// lists handed out are only read.
+struct SplitCache {
+  struct Hash {
+    size_t operator()(PyObject* key) const { return static_cast<size_t>(PyObject_Hash(key)); }
+  };
+  struct Same {
+    bool operator()(PyObject* a, PyObject* b) const {
+      return a == b || PyUnicode_Compare(a, b) == 0;
+    }
+  };
+  std::unordered_map<PyObject*, py::list, Hash, Same> parts;  // keys held by `keys`
+  std::vector<py::object> keys;
+};
+
 py::list components(Handle key) {
   if (!PyUnicode_Check(key.ptr())) return py::list(rt::call(key, "split"_n, py::str(".")));
   static PyObject* dot = PyUnicode_InternFromString(".");
-  PyObject* parts = PyUnicode_Split(key.ptr(), dot, -1);
-  if (!parts) rt::throw_current();
-  return py::reinterpret_steal<py::list>(parts);
+  static auto* cache = new SplitCache();  // kept for the process
+  const bool cached = PyUnicode_CheckExact(key.ptr()) && PyObject_Hash(key.ptr()) != -1;
+  if (!cached) PyErr_Clear();
+  if (cached) {
+    auto it = cache->parts.find(key.ptr());
+    if (it != cache->parts.end()) return it->second;
+  }
+  PyObject* split = PyUnicode_Split(key.ptr(), dot, -1);
+  if (!split) rt::throw_current();
+  py::list parts = py::reinterpret_steal<py::list>(split);
+  if (cached) {
+    if (cache->keys.size() >= 65536) {
+      cache->parts.clear();
+      cache->keys.clear();
+    }
+    // Each part's hash is worked out once, here, for the lookups that follow.
+    for (py::handle part : parts)
+      if (PyObject_Hash(part.ptr()) == -1) rt::throw_current();
+    cache->keys.push_back(py::reinterpret_borrow<py::object>(key));
+    cache->parts.emplace(key.ptr(), parts);
+  }
+  return parts;
 }
 
 bool plain_lookup(PyTypeObject* type) {
   if (type == &PyDict_Type) return true;
   if (!PyType_IsSubtype(type, &PyDict_Type)) return false;
-  // A dict subclass that keeps dict's item lookup and has no __missing__ (Munch, for one).
-  return type->tp_as_mapping &&
-         type->tp_as_mapping->mp_subscript == PyDict_Type.tp_as_mapping->mp_subscript &&
-         !_PyType_Lookup(type, "__missing__"_n.ptr());
+  // A dict subclass that keeps dict's item lookup and has no __missing__ (Munch, for one). Such a
+  // subclass reaches dict's lookup through its inherited `__getitem__` method rather than the
+  // slot itself, so the method is what tells.
+  if (!type->tp_as_mapping) return false;
+  if (type->tp_as_mapping->mp_subscript != PyDict_Type.tp_as_mapping->mp_subscript) {
+    static PyObject* dict_getitem = _PyType_Lookup(&PyDict_Type, "__getitem__"_n.ptr());
+    if (_PyType_Lookup(type, "__getitem__"_n.ptr()) != dict_getitem) return false;
+  }
+  return !_PyType_Lookup(type, "__missing__"_n.ptr());
 }
 
 }  // namespace

@@ -154,30 +154,37 @@ py::dict number_entity_type(Handle self, Handle name) {
   return e;
 }
 
-py::tuple handle_min_max(Handle self, Handle params, Handle dynamic_array_name, Handle origin,
-                         Handle entity_id, Handle entity_name, Handle param_path) {
-  const bool is_min =
-      PyUnicode_Check(origin.ptr()) && PyUnicode_CompareWithASCIIString(origin.ptr(), "min") == 0;
-  const bool is_max =
-      PyUnicode_Check(origin.ptr()) && PyUnicode_CompareWithASCIIString(origin.ptr(), "max") == 0;
-  if (!is_min && !is_max) rt::raise(PyExc_ValueError, "'origin' should be 'min' or 'max'");
+// The stored value that both limits of one evaluation compare with, read once.
+struct Stored {
+  bool read = false;
+  py::object value;  // null when the parameter set lacks it
+};
+
+struct Limit {
+  py::object value, failure, violated;
+};
+
+Limit limit_of(Handle self, bool is_min, Handle params, Handle dynamic_array_name, Handle entity_id,
+               Handle entity_name, Handle param_path, Stored& stored) {
   py::object operand = rt::getattr(self, is_min ? "_min"_n : "_max"_n);
   py::object limit;
   auto error = exception_of([&] {
     limit = call_get_min_max(self, operand, params, dynamic_array_name, entity_id, entity_name);
   });
   if (error)
-    return py::make_tuple(py::none(), callback_exception(is_min ? "min" : "max", *error), false);
+    return Limit{py::none(), callback_exception(is_min ? "min" : "max", *error), py::bool_(false)};
   py::object violated = py::bool_(false);
   if (dynamic_array_name.is_none() && !limit.is_none()) {
-    py::object stored;
-    try {
-      stored = get_key(params, param_path);
-    } catch (py::error_already_set& e) {
-      if (!is_param_not_found(e)) throw;
+    if (!stored.read) {
+      stored.read = true;
+      try {
+        stored.value = get_key(params, param_path);
+      } catch (py::error_already_set& e) {
+        if (!is_param_not_found(e)) throw;
+      }
     }
-    if (stored && !stored.is_none()) {
-      PyObject* r = PyObject_RichCompare(stored.ptr(), limit.ptr(), is_min ? Py_LT : Py_GT);
+    if (stored.value && !stored.value.is_none()) {
+      PyObject* r = PyObject_RichCompare(stored.value.ptr(), limit.ptr(), is_min ? Py_LT : Py_GT);
       if (r) {
         violated = py::reinterpret_steal<py::object>(r);
       } else {
@@ -190,7 +197,20 @@ py::tuple handle_min_max(Handle self, Handle params, Handle dynamic_array_name, 
       }
     }
   }
-  return py::make_tuple(limit, py::none(), violated);
+  return Limit{limit, py::none(), violated};
+}
+
+py::tuple handle_min_max(Handle self, Handle params, Handle dynamic_array_name, Handle origin,
+                         Handle entity_id, Handle entity_name, Handle param_path) {
+  const bool is_min =
+      PyUnicode_Check(origin.ptr()) && PyUnicode_CompareWithASCIIString(origin.ptr(), "min") == 0;
+  const bool is_max =
+      PyUnicode_Check(origin.ptr()) && PyUnicode_CompareWithASCIIString(origin.ptr(), "max") == 0;
+  if (!is_min && !is_max) rt::raise(PyExc_ValueError, "'origin' should be 'min' or 'max'");
+  Stored stored;
+  Limit l = limit_of(self, is_min, params, dynamic_array_name, entity_id, entity_name, param_path,
+                     stored);
+  return py::make_tuple(l.value, l.failure, l.violated);
 }
 
 py::tuple as_triple(const py::object& result) {
@@ -233,9 +253,9 @@ py::tuple call_handle_limit(Handle self, const char* which, Handle params,
                             rt::kw("param_path"_n, param_path)));
 }
 
-py::dict number_generate(Handle self, Handle name, Handle params, Handle entity_id,
-                         Handle entity_name, Handle dynamic_array_name) {
-  py::object element = call_generate_entity_type(self, name);
+void number_generate(Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,
+                     Handle entity_name, Handle dynamic_array_name) {
+  py::object element = call_generate_entity_type(self, name, Replaced::options_and_failures);
   py::list failures;
   py::object violated = py::bool_(false);
   py::tuple visibility = call_handle_visible_constraint(
@@ -243,32 +263,45 @@ py::dict number_generate(Handle self, Handle name, Handle params, Handle entity_
   if (rt::truth(visibility[1])) failures.append(visibility[1]);
   py::dict options;
   if (rt::truth(visibility[0])) {
-    py::object path = element["name"];
-    py::tuple low =
-        call_handle_limit(self, "min", params, dynamic_array_name, entity_id, entity_name, path);
-    if (rt::truth(low[1])) failures.append(low[1]);
-    py::tuple high =
-        call_handle_limit(self, "max", params, dynamic_array_name, entity_id, entity_name, path);
-    if (rt::truth(high[1])) failures.append(high[1]);
-    violated = rt::truth(low[2]) ? py::object(low[2]) : py::object(high[2]);
-    if (!py::object(low[0]).is_none()) put(options, "min"_n, low[0]);
-    if (!py::object(high[0]).is_none()) put(options, "max"_n, high[0]);
+    py::object path = item_of(element, "name"_n);
+    static const rt::Own own_min("_handle_min_constraint"_n, "NumberField._handle_min_constraint");
+    static const rt::Own own_max("_handle_max_constraint"_n, "NumberField._handle_max_constraint");
+    static const rt::Own own_min_max("_handle_min_max_constraint"_n,
+                                     "NumberField._handle_min_max_constraint");
+    Limit low, high;
+    if (own_min.used_by(self) && own_max.used_by(self) && own_min_max.used_by(self)) {
+      Stored stored;
+      low = limit_of(self, true, params, dynamic_array_name, entity_id, entity_name, path, stored);
+      high =
+          limit_of(self, false, params, dynamic_array_name, entity_id, entity_name, path, stored);
+    } else {
+      py::tuple l =
+          call_handle_limit(self, "min", params, dynamic_array_name, entity_id, entity_name, path);
+      py::tuple h =
+          call_handle_limit(self, "max", params, dynamic_array_name, entity_id, entity_name, path);
+      low = Limit{l[0], l[1], l[2]};
+      high = Limit{h[0], h[1], h[2]};
+    }
+    if (rt::truth(low.failure)) failures.append(low.failure);
+    if (rt::truth(high.failure)) failures.append(high.failure);
+    violated = rt::truth(low.violated) ? low.violated : high.violated;
+    if (!low.value.is_none()) put(options, "min"_n, low.value);
+    if (!high.value.is_none()) put(options, "max"_n, high.value);
   }
-  element["visible"] = visibility[0];
-  element["options"] = options;
-  element["callback_exceptions"] = failures;
-  py::list reports, violations;
+  set_item(element, "visible"_n, visibility[0]);
+  set_item(element, "options"_n, options);
+  set_item(element, "callback_exceptions"_n, failures);
   if (dynamic_array_name.is_none()) {
     py::object label = rt::getattr(self, "_ui_name"_n);
-    add_reports(reports, label, name, failures);
+    add_reports(out.failures, label, name, failures);
     if (rt::truth(violated)) {
       py::dict violation;
       put(violation, "label"_n, label);
       put(violation, "parametrization_path"_n, name);
-      violations.append(violation);
+      out.violations.append(violation);
     }
   }
-  return evaluated(element, reports, violations);
+  out.content.append(element);
 }
 
 // ---------------------------------------------------------------------------------
@@ -348,6 +381,15 @@ void call_validate_parameters(Handle self) {
     rt::call(self, "_validate_parameters"_n);
 }
 
+namespace {
+// Before a number element built earlier is reused: its attributes are the same, so the kit's own
+// configuration test would pass again; a replaced test runs.
+void reuse_number(Handle self) {
+  static const rt::Own own("_validate_parameters"_n, "NumberField._validate_parameters");
+  if (!own.used_by(self)) rt::call(self, "_validate_parameters"_n);
+}
+}  // namespace
+
 void declare_number_fields(rt::Module& m) {
   m.body("DateField.__init__", [](Handle self, Handle ui_name, Handle name, Handle defaults,
                                   Handle flex, Handle visible, Handle description) {
@@ -359,7 +401,7 @@ void declare_number_fields(rt::Module& m) {
                                    .description = description});
   });
   m.body("DateField._specific_validation", [](Handle, Handle, Handle) {});
-  m.body("DateField._generate_entity_type", [](Handle self, Handle name) {
+  entity_type_body(m, "DateField._generate_entity_type", [](Handle self, Handle name) {
     py::object defaults = rt::getattr(self, "_default"_n);
     py::dict e;
     put(e, "name"_n, element_name(self, name));
@@ -377,10 +419,12 @@ void declare_number_fields(rt::Module& m) {
     put(e, "callback_exceptions"_n, py::list());
     return e;
   });
-  m.body("DateField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
-                                   Handle entity_name, Handle dynamic_array_name) {
-    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
-  });
+  generate_body(m, "DateField._generate",
+                [](Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,
+                   Handle entity_name, Handle dynamic_array_name) {
+                  standard_generate(out, self, name, params, entity_id, entity_name,
+                                    dynamic_array_name);
+                });
   m.body("DateField._serialize_param", [](Handle value) { return date_serialize(value); });
   m.body("DateField._deserialize_param", date_read);
 
@@ -407,12 +451,15 @@ void declare_number_fields(rt::Module& m) {
                                           check_entity_id(), check_entity_name());
     limit_checks(value, minimum, maximum);
   });
-  m.body("NumberField._generate_entity_type",
-         [](Handle self, Handle name) { return number_entity_type(self, name); });
-  m.body("NumberField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
-                                     Handle entity_name, Handle dynamic_array_name) {
-    return number_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
-  });
+  entity_type_body(
+      m, "NumberField._generate_entity_type",
+      [](Handle self, Handle name) { return number_entity_type(self, name); }, true, reuse_number);
+  generate_body(m, "NumberField._generate",
+                [](Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,
+                   Handle entity_name, Handle dynamic_array_name) {
+                  number_generate(out, self, name, params, entity_id, entity_name,
+                                  dynamic_array_name);
+                });
   m.body("NumberField._handle_min_max_constraint",
          [](Handle self, Handle params, Handle dynamic_array_name, Handle origin, Handle entity_id,
             Handle entity_name, Handle param_path) {

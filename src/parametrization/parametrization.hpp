@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace lumora::parametrization {
@@ -119,6 +120,51 @@ void set_key(Handle params, Handle key, Handle value);
 py::object add_key(Handle dictionary, Handle keys, Handle value);
 
 // ---------------------------------------------------------------------------------
+// Attribute groups and containers
+
+// A name that begins with "_": a container's own setting, never one of its elements.
+bool private_name(Handle name);
+// "{location}.{name}", a location of None written "None".
+py::object child_location(Handle location, Handle name);
+// _AttrGroup.__init__: a new empty member map.
+void attr_group_init(Handle self);
+// The ordered member map `_attrs` of an attribute group.
+py::object group_members(Handle self);
+// Calls f(attribute name, element) for each element of a container, in order, passing over the
+// names that begin with "_".
+template <class F>
+void for_members(Handle self, F&& f) {
+  py::object attrs = group_members(self);
+  if (PyDict_Check(attrs.ptr())) {
+    // The map's own order (an OrderedDict's), each value read from the map itself.
+    py::object keys = py::reinterpret_steal<py::object>(PyObject_GetIter(attrs.ptr()));
+    if (!keys) rt::throw_current();
+    while (PyObject* k = PyIter_Next(keys.ptr())) {
+      py::object name = py::reinterpret_steal<py::object>(k);
+      if (private_name(name)) continue;
+      PyObject* v = PyDict_GetItemWithError(attrs.ptr(), name.ptr());
+      if (!v) {
+        if (PyErr_Occurred()) rt::throw_current();
+        continue;
+      }
+      py::object element = py::reinterpret_borrow<py::object>(v);
+      f(name, element);
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    return;
+  }
+  for (py::handle pair : rt::call(attrs, "items"_n)) {
+    py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
+    py::object name = kv[0], element = kv[1];
+    if (private_name(name)) continue;
+    f(name, element);
+  }
+}
+// Whether a container asks the element for its value: a layout group or field, or an element
+// whose class is exactly OutputField, DynamicArray or HiddenField.
+bool value_carrying(Handle element);
+
+// ---------------------------------------------------------------------------------
 // Element building blocks shared by the field classes
 
 // operand._evaluate(params), calling the kit's own evaluation directly where it applies.
@@ -147,14 +193,113 @@ py::object call_get_visibility(Handle self, Handle visible, Handle params,
                                Handle dynamic_array_name, Handle entity_id, Handle entity_name);
 py::object call_get_min_max(Handle self, Handle constraint, Handle params,
                             Handle dynamic_array_name, Handle entity_id, Handle entity_name);
-py::object call_generate_entity_type(Handle self, Handle name);
+// The entries of a static element that the caller of `call_generate_entity_type` replaces at once
+// (so that a copy of a kept element need not make them anew).
+enum class Replaced { nothing, failures, options_and_failures };
+py::object call_generate_entity_type(Handle self, Handle name,
+                                     Replaced replaced = Replaced::nothing);
+// Whether building the element's static element again right after its `_generate` has no effect
+// but the new map (the kit's own reusable builder, and its own `_generate`).
+bool quiet_static_element(Handle element);
+// What evaluating elements gives their container: the evaluated elements in order, and the
+// callback exception reports and constraint violations they add to the container's.
+struct Evaluation {
+  py::list content, failures, violations;
+  // Only the evaluated elements are taken from results that an element's own `_generate` gives.
+  bool content_only = false;
+
+  // Takes in the result map of an element's `_generate`.
+  void add(const py::object& result);
+  // The result map of the evaluation of one element.
+  py::dict single() const;
+};
+
+// element._generate(name, params, entity_id=..., entity_name=...[, dynamic_array_name=...]); a
+// null `dynamic_array_name` is not passed at all.
+py::object call_generate(Handle element, Handle name, Handle params, Handle entity_id,
+                         Handle entity_name, Handle dynamic_array_name = Handle());
+// The same, its result taken into `out`.
+void generate_into(Evaluation& out, Handle element, Handle name, Handle params, Handle entity_id,
+                   Handle entity_name, Handle dynamic_array_name = Handle());
+
+// The element operations registered here are called directly, without Python's call, for elements
+// whose class still uses them.
+using GenerateFn = void (*)(Evaluation& out, Handle self, Handle name, Handle params,
+                            Handle entity_id, Handle entity_name, Handle dynamic_array_name);
+using EntityTypeFn = py::object (*)(Handle self, Handle name);
+void register_generate(const char* qualname, GenerateFn fn, bool takes_array_name);
+using ReuseFn = void (*)(Handle self);
+// `reusable`: the static element depends only on the element's own attributes, its class and the
+// location, so a copy of the last one built serves while none of these changed; `before_reuse`
+// runs before such a copy is handed out.
+void register_entity_type(const char* qualname, EntityTypeFn fn, bool reusable,
+                          ReuseFn before_reuse);
+
+template <class F>
+void into_with_array(Evaluation& out, Handle s, Handle n, Handle p, Handle i, Handle e, Handle d) {
+  F{}(out, s, n, p, i, e, d);
+}
+template <class F>
+void into_without_array(Evaluation& out, Handle s, Handle n, Handle p, Handle i, Handle e, Handle) {
+  F{}(out, s, n, p, i, e);
+}
+template <class F>
+void result_with_array(Evaluation& out, Handle s, Handle n, Handle p, Handle i, Handle e,
+                       Handle d) {
+  out.add(F{}(s, n, p, i, e, d));
+}
+template <class F>
+void result_without_array(Evaluation& out, Handle s, Handle n, Handle p, Handle i, Handle e,
+                          Handle) {
+  out.add(F{}(s, n, p, i, e));
+}
+template <class F>
+py::object entity_type_of(Handle s, Handle n) {
+  return F{}(s, n);
+}
+
+// Registers a `_generate` body: a lambda without captures, with or without `dynamic_array_name`,
+// that either returns the result map or (taking an `Evaluation&` first) adds its evaluation to it.
+template <class F>
+void generate_body(rt::Module& m, const char* qualname, F f) {
+  if constexpr (std::is_invocable_v<F, Evaluation&, Handle, Handle, Handle, Handle, Handle,
+                                    Handle>) {
+    m.body(qualname, [](Handle s, Handle n, Handle p, Handle i, Handle e, Handle d) -> py::object {
+      Evaluation out;
+      F{}(out, s, n, p, i, e, d);
+      return out.single();
+    });
+    register_generate(qualname, &into_with_array<F>, true);
+  } else if constexpr (std::is_invocable_v<F, Evaluation&, Handle, Handle, Handle, Handle,
+                                           Handle>) {
+    m.body(qualname, [](Handle s, Handle n, Handle p, Handle i, Handle e) -> py::object {
+      Evaluation out;
+      F{}(out, s, n, p, i, e);
+      return out.single();
+    });
+    register_generate(qualname, &into_without_array<F>, false);
+  } else {
+    m.body(qualname, f);
+    if constexpr (std::is_invocable_v<F, Handle, Handle, Handle, Handle, Handle, Handle>)
+      register_generate(qualname, &result_with_array<F>, true);
+    else
+      register_generate(qualname, &result_without_array<F>, false);
+  }
+}
+// Registers a `_generate_entity_type` body (a lambda without captures).
+template <class F>
+void entity_type_body(rt::Module& m, const char* qualname, F f, bool reusable = false,
+                      ReuseFn before_reuse = nullptr) {
+  m.body(qualname, f);
+  register_entity_type(qualname, &entity_type_of<F>, reusable, before_reuse);
+}
 void call_specific_validation(Handle self, Handle value, Handle params);
 
 // The "name" of a static element: the storage name when it is truthy, else the location.
 py::object element_name(Handle self, Handle location);
 // Builds the standard evaluated element of a field from its static element.
-py::dict standard_generate(Handle self, Handle name, Handle params, Handle entity_id,
-                           Handle entity_name, Handle dynamic_array_name);
+void standard_generate(Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,
+                       Handle entity_name, Handle dynamic_array_name);
 // Appends the callback exception reports of `failures` for the element labelled `label`.
 void add_reports(py::list& reports, Handle label, Handle path, const py::list& failures);
 // {"parametrization": element, "callback_exceptions": reports, "constraint_violations": violations}
@@ -177,10 +322,50 @@ void field_init(Handle self, const FieldSettings& s);
 void number_check(Handle self, Handle value, Handle minimum, Handle maximum);
 void call_validate_parameters(Handle self);
 
-// The fixed entity arguments that callbacks receive while parameters are checked.
+// The entity arguments that callbacks receive while submitted parameters are checked: the
+// entity that the check was given, else the placeholder id 1 and name "entity".
 py::object check_entity_id();
 py::object check_entity_name();
 
+// Holds off Python's cycle collector while the kit builds a description or a parameter set: all
+// it allocates stays alive until the walk ends, so a collection meanwhile would only traverse it.
+// Callbacks run in the walk find the collector paused too; it resumes (if it ran before) at the
+// end of the scope.
+class CollectorPause {
+ public:
+  CollectorPause() : was_enabled_(PyGC_Disable()) {}
+  ~CollectorPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+  CollectorPause(const CollectorPause&) = delete;
+  CollectorPause& operator=(const CollectorPause&) = delete;
+
+ private:
+  int was_enabled_;
+};
+
+// Gives the checks that run in its scope the entity of a check of submitted parameters (when
+// `entity_id` or `entity_name` is not None), and restores the previous one afterwards.
+class CheckEntity {
+ public:
+  CheckEntity(Handle entity_id, Handle entity_name);
+  ~CheckEntity();
+  CheckEntity(const CheckEntity&) = delete;
+  CheckEntity& operator=(const CheckEntity&) = delete;
+  // Whether the checks run with the placeholder entity.
+  static bool placeholder();
+
+ private:
+  PyObject* id_;
+  PyObject* name_;
+};
+
+// d[key] of the descriptions and results handled here (KeyError when absent).
+py::object item_of(Handle d, rt::Name key);
+// d[key] = value for the descriptions and results handled here.
+inline void set_item(Handle d, rt::Name key, Handle value) {
+  if (PyObject_SetItem(d.ptr(), key.ptr(), value.ptr()) < 0) rt::throw_current();
+}
 // d[key] = value for the descriptions built here.
 inline void put(Handle d, rt::Name key, Handle value) {
   if (PyDict_SetItem(d.ptr(), key.ptr(), value.ptr()) < 0) rt::throw_current();
@@ -223,6 +408,7 @@ void declare_file_fields(rt::Module& m);
 void declare_table(rt::Module& m);
 void declare_geo_fields(rt::Module& m);
 void declare_parametrization(rt::Module& m);
+void declare_interactions(rt::Module& m);
 void declare_keys(rt::Module& m);
 void declare_params(rt::Module& m);
 

@@ -785,6 +785,7 @@ py::object deserialize_summary(Handle summary) {
 
 void declare_params(rt::Module& m) {
   m.body("_serialize_params", [](Handle params) -> py::object {
+    CollectorPause pause;
     Serializer s;
     py::dict out;
     for (py::handle pair : rt::call(params, "items"_n)) {
@@ -795,9 +796,13 @@ void declare_params(rt::Module& m) {
     return out;
   });
   m.body("_deserialize_params", [](Handle param_types, Handle params, Handle api) {
+    CollectorPause pause;
     return deserialize_params(param_types, params, api);
   });
-  m.body("_deserialize_summary", [](Handle summary) { return deserialize_summary(summary); });
+  m.body("_deserialize_summary", [](Handle summary) {
+    CollectorPause pause;
+    return deserialize_summary(summary);
+  });
 }
 
 }  // namespace lumora::parametrization

@@ -51,20 +51,25 @@ void declare_text_fields(rt::Module& m) {
       rt::raise(PyExc_ValueError,
                 "TextField value " + text(value) + " is not a string but " + type_text(value));
   });
-  m.body("TextField._generate_entity_type", [](Handle self, Handle name) {
-    py::dict e = field_head(self, name);
-    put(e, "prefix"_n, rt::getattr(self, "_prefix"_n));
-    put(e, "suffix"_n, rt::getattr(self, "_suffix"_n));
-    put(e, "options"_n, py::list());
-    put(e, "default"_n, rt::getattr(self, "_default"_n));
-    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
-    placeholders(e);
-    return e;
-  });
-  m.body("TextField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
-                                   Handle entity_name, Handle dynamic_array_name) {
-    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
-  });
+  entity_type_body(
+      m, "TextField._generate_entity_type",
+      [](Handle self, Handle name) {
+        py::dict e = field_head(self, name);
+        put(e, "prefix"_n, rt::getattr(self, "_prefix"_n));
+        put(e, "suffix"_n, rt::getattr(self, "_suffix"_n));
+        put(e, "options"_n, py::list());
+        put(e, "default"_n, rt::getattr(self, "_default"_n));
+        put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+        placeholders(e);
+        return e;
+      },
+      true);
+  generate_body(m, "TextField._generate",
+                [](Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,
+                   Handle entity_name, Handle dynamic_array_name) {
+                  standard_generate(out, self, name, params, entity_id, entity_name,
+                                    dynamic_array_name);
+                });
 
   m.body("TextAreaField.__init__", [](Handle self, Handle ui_name, Handle name, Handle defaults,
                                       Handle visible, Handle flex, Handle description) {
@@ -75,17 +80,22 @@ void declare_text_fields(rt::Module& m) {
                                    .visible = or_default(visible, Py_True),
                                    .description = description});
   });
-  m.body("TextAreaField._generate_entity_type", [](Handle self, Handle name) {
-    py::dict e = field_head(self, name);
-    put(e, "default"_n, rt::getattr(self, "_default"_n));
-    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
-    placeholders(e);
-    return e;
-  });
-  m.body("TextAreaField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
-                                       Handle entity_name, Handle dynamic_array_name) {
-    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
-  });
+  entity_type_body(
+      m, "TextAreaField._generate_entity_type",
+      [](Handle self, Handle name) {
+        py::dict e = field_head(self, name);
+        put(e, "default"_n, rt::getattr(self, "_default"_n));
+        put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+        placeholders(e);
+        return e;
+      },
+      true);
+  generate_body(m, "TextAreaField._generate",
+                [](Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,
+                   Handle entity_name, Handle dynamic_array_name) {
+                  standard_generate(out, self, name, params, entity_id, entity_name,
+                                    dynamic_array_name);
+                });
   m.body("TextAreaField._specific_validation", [](Handle, Handle value, Handle) {
     if (!PyUnicode_Check(value.ptr()))
       rt::raise(PyExc_ValueError,
@@ -108,19 +118,24 @@ void declare_text_fields(rt::Module& m) {
       rt::raise(PyExc_ValueError,
                 "Value " + text(value) + " is not a boolean but " + type_text(value));
   });
-  m.body("BooleanField._generate_entity_type", [](Handle self, Handle name) {
-    py::dict e = field_head(self, name);
-    put(e, "options"_n, py::list());
-    put(e, "default"_n, rt::getattr(self, "_default"_n));
-    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
-    put(e, "alwaysAvailable"_n, rt::getattr(self, "_always_available"_n));
-    placeholders(e);
-    return e;
-  });
-  m.body("BooleanField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
-                                      Handle entity_name, Handle dynamic_array_name) {
-    return standard_generate(self, name, params, entity_id, entity_name, dynamic_array_name);
-  });
+  entity_type_body(
+      m, "BooleanField._generate_entity_type",
+      [](Handle self, Handle name) {
+        py::dict e = field_head(self, name);
+        put(e, "options"_n, py::list());
+        put(e, "default"_n, rt::getattr(self, "_default"_n));
+        put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+        put(e, "alwaysAvailable"_n, rt::getattr(self, "_always_available"_n));
+        placeholders(e);
+        return e;
+      },
+      true);
+  generate_body(m, "BooleanField._generate",
+                [](Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,
+                   Handle entity_name, Handle dynamic_array_name) {
+                  standard_generate(out, self, name, params, entity_id, entity_name,
+                                    dynamic_array_name);
+                });
 }
 
 void declare_static_elements(rt::Module& m) {
@@ -139,40 +154,48 @@ void declare_static_elements(rt::Module& m) {
     rt::setattr(self, "_value"_n, value);
   });
   m.body("Text._specific_validation", [](Handle, Handle, Handle) {});
-  m.body("Text._generate_entity_type", [](Handle self, Handle name) {
-    py::dict e;
-    put(e, "type"_n, rt::getattr(self, "_type"_n));
-    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
-    put(e, "visible"_n, Py_None);
-    put(e, "parametrization_path"_n, name);
-    put(e, "value"_n, rt::getattr(self, "_value"_n));
-    put(e, "callback_exceptions"_n, py::list());
-    return e;
-  });
-  m.body("Text._generate",
-         [](Handle self, Handle name, Handle params, Handle entity_id, Handle entity_name, Handle) {
-           py::object element = call_generate_entity_type(self, name);
-           py::list failures;
-           py::tuple visibility = call_handle_visible_constraint(
-               self, rt::getattr(self, "_visible"_n), params, Py_None, entity_id, entity_name);
-           if (rt::truth(visibility[1])) failures.append(visibility[1]);
-           element["visible"] = visibility[0];
-           element["callback_exceptions"] = failures;
-           py::list reports;
-           add_reports(reports, rt::getattr(self, "_ui_name"_n), name, failures);
-           return evaluated(element, reports, py::list());
-         });
+  entity_type_body(
+      m, "Text._generate_entity_type",
+      [](Handle self, Handle name) {
+        py::dict e;
+        put(e, "type"_n, rt::getattr(self, "_type"_n));
+        put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+        put(e, "visible"_n, Py_None);
+        put(e, "parametrization_path"_n, name);
+        put(e, "value"_n, rt::getattr(self, "_value"_n));
+        put(e, "callback_exceptions"_n, py::list());
+        return e;
+      },
+      true);
+  generate_body(
+      m, "Text._generate",
+      [](Handle self, Handle name, Handle params, Handle entity_id, Handle entity_name, Handle) {
+        py::object element = call_generate_entity_type(self, name);
+        py::list failures;
+        py::tuple visibility = call_handle_visible_constraint(
+            self, rt::getattr(self, "_visible"_n), params, Py_None, entity_id, entity_name);
+        if (rt::truth(visibility[1])) failures.append(visibility[1]);
+        set_item(element, "visible"_n, visibility[0]);
+        set_item(element, "callback_exceptions"_n, failures);
+        py::list reports;
+        add_reports(reports, rt::getattr(self, "_ui_name"_n), name, failures);
+        return evaluated(element, reports, py::list());
+      });
 
   m.body("LineBreak.__init__", [](Handle) {});
   m.body("LineBreak._validate", [](Handle, Handle) {});
-  m.body("LineBreak._generate_entity_type", [](Handle self, Handle) {
-    py::dict e;
-    put(e, "type"_n, rt::getattr(self, "_type"_n));
-    return e;
-  });
-  m.body("LineBreak._generate", [](Handle self, Handle name, Handle, Handle, Handle, Handle) {
-    return fixed_element(self, name);
-  });
+  entity_type_body(
+      m, "LineBreak._generate_entity_type",
+      [](Handle self, Handle) {
+        py::dict e;
+        put(e, "type"_n, rt::getattr(self, "_type"_n));
+        return e;
+      },
+      true);
+  generate_body(m, "LineBreak._generate",
+                [](Handle self, Handle name, Handle, Handle, Handle, Handle) {
+                  return fixed_element(self, name);
+                });
 
   m.body("HiddenField.__init__", [](Handle self, Handle ui_name, Handle name) {
     rt::setattr(self, "_ui_name"_n, ui_name);
@@ -184,17 +207,21 @@ void declare_static_elements(rt::Module& m) {
     add_key(valid_params, key, value);
     return py::reinterpret_borrow<py::object>(valid_params);
   });
-  m.body("HiddenField._generate_entity_type", [](Handle self, Handle name) {
-    py::dict e;
-    put(e, "name"_n, element_name(self, name));
-    put(e, "parametrization_path"_n, name);
-    put(e, "type"_n, rt::getattr(self, "_type"_n));
-    put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
-    return e;
-  });
-  m.body("HiddenField._generate", [](Handle self, Handle name, Handle, Handle, Handle, Handle) {
-    return fixed_element(self, name);
-  });
+  entity_type_body(
+      m, "HiddenField._generate_entity_type",
+      [](Handle self, Handle name) {
+        py::dict e;
+        put(e, "name"_n, element_name(self, name));
+        put(e, "parametrization_path"_n, name);
+        put(e, "type"_n, rt::getattr(self, "_type"_n));
+        put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+        return e;
+      },
+      true);
+  generate_body(m, "HiddenField._generate",
+                [](Handle self, Handle name, Handle, Handle, Handle, Handle) {
+                  return fixed_element(self, name);
+                });
 }
 
 // The value an output field shows for a constant: exact ints, floats and texts as they are, and
@@ -240,67 +267,71 @@ void declare_output_field(rt::Module& m) {
            add_key(valid_params, name, value);
            return py::reinterpret_borrow<py::object>(valid_params);
          });
-  m.body("OutputField._generate_entity_type", [](Handle self, Handle name) {
-    py::dict e;
-    put(e, "name"_n, name);
-    put(e, "description"_n, rt::getattr(self, "_description"_n));
-    put(e, "parametrization_path"_n, name);
-    put(e, "view"_n, name);
-    put(e, "type"_n, rt::getattr(self, "_type"_n));
-    put(e, "disabled"_n, Py_None);
-    put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
-    put(e, "prefix"_n, rt::getattr(self, "_prefix"_n));
-    put(e, "suffix"_n, rt::getattr(self, "_suffix"_n));
-    put(e, "options"_n, py::dict());
-    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
-    placeholders(e);
-    return e;
-  });
-  m.body("OutputField._generate", [](Handle self, Handle name, Handle params, Handle entity_id,
-                                     Handle entity_name, Handle dynamic_array_name) {
-    const Classes& c = classes();
-    py::object element = call_generate_entity_type(self, name);
-    py::list failures;
-    py::tuple visibility = handle_visible_constraint(py::reinterpret_borrow<py::object>(c.Field),
-                                                     rt::getattr(self, "_visible"_n), params,
-                                                     dynamic_array_name, entity_id, entity_name);
-    if (rt::truth(visibility[1])) failures.append(visibility[1]);
-    py::object value = rt::getattr(self, "_value"_n);
-    py::object options = element["options"];
-    if (value.is_none()) {
-      options["value"] = py::none();
-    } else if (is_instance(value, c.BoolOperator) || is_instance(value, c.Lookup) ||
-               is_instance(value, c.FunctionLookup)) {
-      py::object shown = py::none();
-      try {
-        shown = evaluate(value, params);
-      } catch (py::error_already_set& e) {
-        if (!is_param_not_found(e)) throw;
-      }
-      options["value"] = shown;
-    } else if (callable(value)) {
-      py::object shown = py::none();
-      auto error =
-          exception_of([&] { shown = call_callback(value, params, entity_id, entity_name); });
-      if (error) {
-        shown = py::none();
-        failures.append(callback_exception("value", *error));
-      }
-      options["value"] = shown;
-    } else {
-      py::object shown = shown_constant(value);
-      if (!shown) {
-        PyErr_SetNone(PyExc_NotImplementedError);
-        rt::throw_current();
-      }
-      options["value"] = shown;
-    }
-    element["visible"] = visibility[0];
-    element["callback_exceptions"] = failures;
-    py::list reports;
-    add_reports(reports, rt::getattr(self, "_ui_name"_n), name, failures);
-    return evaluated(element, reports, py::list());
-  });
+  entity_type_body(
+      m, "OutputField._generate_entity_type",
+      [](Handle self, Handle name) {
+        py::dict e;
+        put(e, "name"_n, name);
+        put(e, "description"_n, rt::getattr(self, "_description"_n));
+        put(e, "parametrization_path"_n, name);
+        put(e, "view"_n, name);
+        put(e, "type"_n, rt::getattr(self, "_type"_n));
+        put(e, "disabled"_n, Py_None);
+        put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+        put(e, "prefix"_n, rt::getattr(self, "_prefix"_n));
+        put(e, "suffix"_n, rt::getattr(self, "_suffix"_n));
+        put(e, "options"_n, py::dict());
+        put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+        placeholders(e);
+        return e;
+      },
+      true);
+  generate_body(m, "OutputField._generate",
+                [](Handle self, Handle name, Handle params, Handle entity_id, Handle entity_name,
+                   Handle dynamic_array_name) {
+                  const Classes& c = classes();
+                  py::object element = call_generate_entity_type(self, name);
+                  py::list failures;
+                  py::tuple visibility = handle_visible_constraint(
+                      py::reinterpret_borrow<py::object>(c.Field), rt::getattr(self, "_visible"_n),
+                      params, dynamic_array_name, entity_id, entity_name);
+                  if (rt::truth(visibility[1])) failures.append(visibility[1]);
+                  py::object value = rt::getattr(self, "_value"_n);
+                  py::object options = item_of(element, "options"_n);
+                  if (value.is_none()) {
+                    set_item(options, "value"_n, py::none());
+                  } else if (is_instance(value, c.BoolOperator) || is_instance(value, c.Lookup) ||
+                             is_instance(value, c.FunctionLookup)) {
+                    py::object shown = py::none();
+                    try {
+                      shown = evaluate(value, params);
+                    } catch (py::error_already_set& e) {
+                      if (!is_param_not_found(e)) throw;
+                    }
+                    set_item(options, "value"_n, shown);
+                  } else if (callable(value)) {
+                    py::object shown = py::none();
+                    auto error = exception_of(
+                        [&] { shown = call_callback(value, params, entity_id, entity_name); });
+                    if (error) {
+                      shown = py::none();
+                      failures.append(callback_exception("value", *error));
+                    }
+                    set_item(options, "value"_n, shown);
+                  } else {
+                    py::object shown = shown_constant(value);
+                    if (!shown) {
+                      PyErr_SetNone(PyExc_NotImplementedError);
+                      rt::throw_current();
+                    }
+                    set_item(options, "value"_n, shown);
+                  }
+                  set_item(element, "visible"_n, visibility[0]);
+                  set_item(element, "callback_exceptions"_n, failures);
+                  py::list reports;
+                  add_reports(reports, rt::getattr(self, "_ui_name"_n), name, failures);
+                  return evaluated(element, reports, py::list());
+                });
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+"""Descriptions evaluated again and again: each walk answers for the elements and parameters it is given."""
+import gc
+
+import pytest
+from munch import Munch
+
+import lumora.parametrization as p
+
+E = {"entity_id": 3, "entity_name": "Bridge"}
+O = p.OptionListElement
+
+
+def app():
+    class App(p.Parametrization):
+        tab = p.Tab("Tab")
+        tab.size = p.NumberField("Size", min=0, max=10)
+        tab.note = p.TextField("Note")
+        tab.kind = p.OptionField("Kind", [O("a"), O("b", visible=p.Lookup("tab.show_b")), O("c")])
+        tab.show_b = p.BooleanField("Show b")
+        rows = p.DynamicArray("Rows")
+        rows.depth = p.NumberField("Depth", min=p.RowLookup("top"))
+        rows.top = p.NumberField("Top")
+    return App()
+
+
+PARAMS = Munch.fromDict({"tab": {"size": 4, "note": "", "kind": "b", "show_b": True},
+                         "rows": [{"top": 1, "depth": 2}, {"top": 5, "depth": 3}]})
+
+
+def test_walks_give_equal_descriptions_that_are_their_own():
+    parametrization = app()
+    first = parametrization._generate(PARAMS, 1, "entity")
+    second = parametrization._generate(PARAMS, 1, "entity")
+    assert first == second
+    tab = first["parametrization"][0]["content"]
+    tab[0]["options"]["min"] = -1
+    tab[0]["callback_exceptions"].append("changed")
+    tab[1]["options"].append("changed")
+    tab[2]["options"].clear()
+    third = parametrization._generate(PARAMS, 1, "entity")
+    assert third == second
+    assert third["parametrization"][0]["content"][0]["options"] == {"min": 0, "max": 10}
+
+
+def test_a_walk_follows_the_parameters_it_is_given():
+    parametrization = app()
+    shown = parametrization._generate(PARAMS, 1, "entity")
+    hidden_b = Munch.fromDict({**PARAMS.toDict(), "tab": {**PARAMS.tab.toDict(), "show_b": False}})
+    hidden = parametrization._generate(hidden_b, 1, "entity")
+    kinds = [o["value"] for o in shown["parametrization"][0]["content"][2]["options"]]
+    assert kinds == ["a", "b", "c"] and shown["constraint_violations"] == []
+    assert [o["value"] for o in hidden["parametrization"][0]["content"][2]["options"]] == ["a", "c"]
+    assert hidden["constraint_violations"] == [{"label": "Kind", "parametrization_path": "tab.kind"}]
+    array = shown["parametrization"][1]
+    assert array["arrayItems"][0]["options"] == {"min": [1, 5]}
+
+
+def test_changed_elements_are_described_anew():
+    parametrization = app()
+    parametrization._generate(PARAMS, 1, "entity")
+    tab = type(parametrization).tab
+    tab.size._max = 3
+    tab.kind._options.append(O("d", "D"))
+    tab.kind._options[0]._label = "Letter a"
+    again = parametrization._generate(PARAMS, 1, "entity")
+    size, _, kind = again["parametrization"][0]["content"][:3]
+    assert size["options"] == {"min": 0, "max": 3}
+    assert again["constraint_violations"] == [{"label": "Size", "parametrization_path": "tab.size"}]
+    assert [(o["label"], o["value"]) for o in kind["options"]] == [
+        ("Letter a", "a"), ("b", "b"), ("c", "c"), ("D", "d")]
+
+
+def test_option_subclasses_keep_their_own_map():
+    class Starred(O):
+        def _serialize(self, params):
+            return {"label": "*" + self.label, "value": self.value, "visible": True}
+
+    field = p.OptionField("Kind", [Starred("a"), O("b")])
+    for _ in range(2):
+        result = field._generate("kind", {"kind": "a"}, **E)
+        assert result["parametrization"]["options"] == [{"label": "*a", "value": "a", "visible": True},
+                                                       {"label": "b", "value": "b", "visible": True}]
+
+
+class Stop(BaseException):
+    pass
+
+
+def stop(params, **kwargs):
+    raise Stop
+
+
+class Stopping(p.Parametrization):
+    size = p.NumberField("Size", visible=stop)
+
+
+@pytest.mark.parametrize("enabled", [True, False])
+def test_the_cycle_collector_is_left_as_it_was(enabled):
+    parametrization = app()
+    was = gc.isenabled()
+    try:
+        (gc.enable if enabled else gc.disable)()
+        parametrization._generate(PARAMS, 1, "entity")
+        assert gc.isenabled() is enabled
+        with pytest.raises(Stop):
+            Stopping()._generate(PARAMS, 1, "entity")
+        assert gc.isenabled() is enabled
+        p._deserialize_params({}, {"a": {"b": 1}}, None)
+        p._serialize_params({"a": [1, 2]})
+        assert gc.isenabled() is enabled
+    finally:
+        (gc.enable if was else gc.disable)()
+
+
+def test_callbacks_may_collect_cycles_themselves():
+    def visible(params, **kwargs):
+        gc.collect()
+        return True
+
+    field = p.NumberField("Size", visible=visible)
+    assert field._generate("size", {"size": 1}, **E)["parametrization"]["visible"] is True
+
+
+class Defaulting(dict):
+    def __missing__(self, key):
+        return "fallback"
+
+
+class Upper(dict):
+    def __getitem__(self, key):
+        return dict.__getitem__(self, key.upper())
+
+
+@pytest.mark.parametrize("params, expected", [
+    (Munch(tab=Munch(size=3)), 3),
+    ({"tab": Defaulting()}, "fallback"),
+    ({"tab": Upper(SIZE=7)}, 7),
+])
+def test_lookups_read_maps_through_their_own_item_access(params, expected):
+    for _ in range(2):
+        assert p.Lookup("tab.size")._evaluate(params) == expected
+        assert p._get_key_recursive(params, "tab.size") == expected
