@@ -117,6 +117,8 @@ template <class T>
 Kw kw(Name name, T&& value) {
   if constexpr (std::is_base_of_v<py::handle, std::decay_t<T>>)
     return Kw{name, py::reinterpret_borrow<py::object>(value)};
+  else if constexpr (std::is_same_v<std::decay_t<T>, PyObject*>)
+    return Kw{name, py::reinterpret_borrow<py::object>(value)};  // a borrowed reference
   else
     return Kw{name, py::reinterpret_borrow<py::object>(py::cast(std::forward<T>(value)))};
 }
@@ -127,6 +129,8 @@ py::object as_object(T&& value) {
   using D = std::decay_t<T>;
   if constexpr (std::is_base_of_v<py::handle, D>)
     return py::reinterpret_borrow<py::object>(value);
+  else if constexpr (std::is_same_v<D, PyObject*>)
+    return py::reinterpret_borrow<py::object>(value);  // a borrowed reference
   else
     return py::cast(std::forward<T>(value));
 }

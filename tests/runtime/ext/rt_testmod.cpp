@@ -41,7 +41,9 @@ void declare_functions(rt::Module& m) {
   m.body("scaled_value", [](double x, double factor) { return x * factor; });
   m.body("call_back", [](Handle fn, Handle args, Handle kwargs) -> py::object {
     // fn(*args, first=..., **kwargs) through rt::call, one keyword at a time.
-    py::object result = rt::call(fn, args, rt::kw("first"_n, 1));
+    // Raw borrowed pointers are passed as they are.
+    py::int_ one(1);
+    py::object result = rt::call(fn, args.ptr(), rt::kw("first"_n, one.ptr()));
     py::dict kw = py::reinterpret_borrow<py::dict>(kwargs);
     py::list out;
     out.append(result);
