@@ -161,7 +161,8 @@ const Row& row_template() {
   return row;
 }
 
-py::object item_map(Handle item) {
+// The row of an item, with `key` as its "key" entry when one is given.
+py::object item_map(Handle item, PyObject* key = nullptr) {
   const Row& row = row_template();
   py::object d = steal(PyDict_Copy(row.map));
   const auto set = [&](int entry, const py::object& value) {
@@ -178,37 +179,85 @@ py::object item_map(Handle item) {
   set(Row::Status, status_value(rt::getattr(item, "_status"_n)));
   set(Row::Message, rt::getattr(item, "_status_message"_n));
   set(Row::Explanation, rt::getattr(item, "_explanation_label"_n));
+  if (key && PyDict_SetItem(d.ptr(), "key"_n.ptr(), key) < 0) rt::throw_current();
   return d;
 }
 
+// Whether a group's entries are those of OrderedDict.items (the type does not replace it).
+bool odict_items(Handle group) {
+  static TypeFact fact;
+  return fact.of(Py_TYPE(group.ptr()), [](PyTypeObject* t) {
+    return PyType_IsSubtype(t, &PyODict_Type) &&
+           _PyType_Lookup(t, "items"_n.ptr()) == _PyType_Lookup(&PyODict_Type, "items"_n.ptr());
+  });
+}
+
+// Calls `step(key, value)` for each entry of `group.items()`, in its order.
+template <class F>
+void for_each_entry(Handle group, F step) {
+  if (odict_items(group)) {
+    // The keys in the OrderedDict's own order. While that is the order of the dict's entries
+    // (entries were only added or removed, the usual case) each value is the dict entry met
+    // alongside, else it is looked up: the values OrderedDict.items gives, without a lookup
+    // and a pair for each.
+    py::object keys = steal(PyODict_Type.tp_iter(group.ptr()));
+    Py_ssize_t pos = 0;
+    bool aligned = true;
+    while (PyObject* k = PyIter_Next(keys.ptr())) {
+      py::object key = steal(k);
+      PyObject *dict_key = nullptr, *value = nullptr;
+      if (aligned && !(PyDict_Next(group.ptr(), &pos, &dict_key, &value) && dict_key == k))
+        aligned = false;
+      if (!aligned && !(value = PyDict_GetItemWithError(group.ptr(), k))) {
+        if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, k);
+        rt::throw_current();
+      }
+      step(key, borrow(value));
+    }
+  } else {
+    py::object items = steal(PyObject_GetIter(rt::call(group, "items"_n).ptr()));
+    while (PyObject* kv = PyIter_Next(items.ptr())) {
+      py::object entry = steal(kv);
+      if (PyTuple_CheckExact(kv) && PyTuple_GET_SIZE(kv) == 2) {
+        step(borrow(PyTuple_GET_ITEM(kv, 0)), borrow(PyTuple_GET_ITEM(kv, 1)));
+      } else {
+        std::vector<py::object> parts = unpack(entry, 2);
+        step(parts[0], parts[1]);
+      }
+    }
+  }
+  if (PyErr_Occurred()) rt::throw_current();
+}
+
+// The rows of a group, in the group's order, each with its key.
 py::object group_list(Handle group) {
   py::object out = new_list();
   if (PyDict_Check(group.ptr()) && PyDict_GET_SIZE(group.ptr()) == 0) return out;
-  py::object items = steal(PyObject_GetIter(rt::call(group, "items"_n).ptr()));
-  while (PyObject* kv = PyIter_Next(items.ptr())) {
-    py::object entry = steal(kv);
-    py::object key, item;
-    if (PyTuple_CheckExact(kv) && PyTuple_GET_SIZE(kv) == 2) {
-      key = borrow(PyTuple_GET_ITEM(kv, 0));
-      item = borrow(PyTuple_GET_ITEM(kv, 1));
-    } else {
-      std::vector<py::object> parts = unpack(entry, 2);
-      key = parts[0];
-      item = parts[1];
+  // A group that holds itself somewhere below is reported, not followed forever.
+  if (Py_EnterRecursiveCall(" while serializing a DataGroup")) rt::throw_current();
+  struct Leave {
+    ~Leave() { Py_LeaveRecursiveCall(); }
+  } leave;
+  GcPause pause;
+  for_each_entry(group, [&](const py::object& key, const py::object& item) {
+    static const rt::Own own_serialize("_serialize"_n, "DataItem._serialize");
+    static TypeFact own_item;
+    const bool own = own_item.of(Py_TYPE(item.ptr()), [](PyTypeObject* t) {
+      return own_serialize.used_by_type(t);
+    });
+    if (own) {
+      append(out, item_map(item, key.ptr()));
+      return;
     }
-    bool own = false;
-    py::object map = serialize_item(item, &own);
-    if (!own) {
-      const int has_key = PySequence_Contains(map.ptr(), "key"_n.ptr());
-      if (has_key < 0) rt::throw_current();
-      if (has_key)
-        rt::raise(PyExc_KeyError,
-                  "Not allowed to have a key named \"key\" in the serialized DataItem");
-    }
+    py::object map = rt::call(item, "_serialize"_n);
+    const int has_key = PySequence_Contains(map.ptr(), "key"_n.ptr());
+    if (has_key < 0) rt::throw_current();
+    if (has_key)
+      rt::raise(PyExc_KeyError,
+                "Not allowed to have a key named \"key\" in the serialized DataItem");
     if (PyObject_SetItem(map.ptr(), "key"_n.ptr(), key.ptr()) < 0) rt::throw_current();
     append(out, map);
-  }
-  if (PyErr_Occurred()) rt::throw_current();
+  });
   return out;
 }
 
@@ -273,13 +322,6 @@ void item_validate(Handle self, Handle summary_item, Handle key) {
 
 }  // namespace
 
-py::object serialize_item(Handle item, bool* own) {
-  static const rt::Own own_serialize("_serialize"_n, "DataItem._serialize");
-  const bool ours = own_serialize.used_by(item);
-  if (own) *own = ours;
-  return ours ? item_map(item) : rt::call(item, "_serialize"_n);
-}
-
 py::object serialize_group(Handle group) {
   static const rt::Own own_serialize("_serialize"_n, "DataGroup._serialize");
   return own_serialize.used_by(group) ? group_list(group) : rt::call(group, "_serialize"_n);
@@ -287,7 +329,10 @@ py::object serialize_group(Handle group) {
 
 void data_bodies(rt::Module& m) {
   m.body("DataItem.__init__", item_init);
-  m.body("DataItem._serialize", [](Handle self) { return item_map(self); });
+  m.body("DataItem._serialize", [](Handle self) {
+    GcPause pause;
+    return item_map(self);
+  });
   m.body("DataItem.subgroup", [](Handle self) { return rt::getattr(self, "_subgroup"_n); });
   m.body("DataItem._construct_display_value", display_value);
   m.body("DataItem._validate", item_validate);

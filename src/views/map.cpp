@@ -157,7 +157,8 @@ py::object geometry_map(rt::Name type, Handle coordinates) {
 }
 
 py::object point_geometry(Handle f) {
-  return geometry_map("Point"_n, pair(rt::getattr(f, "_lon"_n), rt::getattr(f, "_lat"_n)));
+  py::object lon = rt::getattr(f, "_lon"_n);
+  return geometry_map("Point"_n, pair(lon, rt::getattr(f, "_lat"_n)));
 }
 
 py::object positions(Handle points) {
@@ -257,7 +258,30 @@ py::object feature_map(Handle properties, Handle geometry, const py::object& id)
   return d;
 }
 
+// Whether a feature is a map point that keeps the kit's own properties and geometry.
+bool own_point(Handle f) {
+  static TypeFact fact;
+  return fact.of(Py_TYPE(f.ptr()), [](PyTypeObject* t) {
+    static const rt::Own properties("_geojson_properties"_n, "MapPoint._geojson_properties");
+    static const rt::Own geometry("_geojson_geometry"_n, "MapPoint._geojson_geometry");
+    return properties.used_by_type(t) && geometry.used_by_type(t);
+  });
+}
+
+// The Feature of such a map point, built in one go (its properties straight into the map of
+// the common properties).
+py::object point_feature(Handle f, HexMemo* memo) {
+  py::object title = rt::getattr(f, "_title"_n);
+  py::object description = rt::getattr(f, "_description"_n);
+  py::object properties = common_properties(title, description, rt::getattr(f, "_entity_links"_n));
+  put(properties, "marker-color"_n, hex_of(rt::getattr(f, "_color"_n), memo));
+  put(properties, "icon"_n, rt::getattr(f, "_icon"_n));
+  py::object geometry = point_geometry(f);
+  return feature_map(properties, geometry, feature_identifier(f));
+}
+
 py::object own_geojson(Handle feature, HexMemo* memo) {
+  if (own_point(feature)) return point_feature(feature, memo);
   py::object properties =
       common_properties(rt::getattr(feature, "_title"_n), rt::getattr(feature, "_description"_n),
                         rt::getattr(feature, "_entity_links"_n));

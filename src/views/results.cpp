@@ -112,6 +112,7 @@ py::object geojson_sub(Handle self) {
 
 // The FeatureCollection of the features, in their order.
 py::object features_to_geojson(Handle features) {
+  GcPause pause;
   HexMemo memo;
   py::object list = new_list();
   py::object it = steal(PyObject_GetIter(features.ptr()));

@@ -76,6 +76,49 @@ void append(Handle list, Handle value);
 // [a, b] of two borrowed values.
 py::object pair(Handle a, Handle b);
 
+// Pauses the cyclic collector while a tree of new containers is built: the new lists and
+// dicts hold no cycles, yet a collection of the young generation every few hundred of them is
+// a large part of the cost of a big tree. The collector's previous state is restored when the
+// scope ends, also when it ends with an error; cycles that app code made meanwhile (a
+// subclass's own `_serialize`) are collected after that.
+class GcPause {
+ public:
+  GcPause() : was_enabled_(PyGC_Disable() != 0) {}
+  ~GcPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+  GcPause(const GcPause&) = delete;
+  GcPause& operator=(const GcPause&) = delete;
+
+ private:
+  bool was_enabled_;
+};
+
+// A fact about a type (such as "it keeps the kit's own members"), remembered for the last
+// type asked until that type or one of its bases is changed (which changes its version tag).
+class TypeFact {
+ public:
+  template <class F>
+  bool of(PyTypeObject* type, F compute) {
+    if (type == type_ && tag_ != 0 && current_tag(type) == tag_) return value_;
+    value_ = compute(type);
+    type_ = type;
+    tag_ = current_tag(type);
+    return value_;
+  }
+
+ private:
+  static unsigned int current_tag(PyTypeObject* type) {
+#ifdef Py_TPFLAGS_VALID_VERSION_TAG
+    if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return 0;
+#endif
+    return type->tp_version_tag;
+  }
+  PyTypeObject* type_ = nullptr;
+  unsigned int tag_ = 0;
+  bool value_ = false;
+};
+
 // `color.hex` of a colour; within one batch conversion a colour object is asked once.
 class HexMemo {
  public:
@@ -127,9 +170,7 @@ py::object finite_json(Handle value);
 // ---------------------------------------------------------------------------------
 // Shared serialisation, used by the content items and the results
 
-// A data item's and a data group's serialised form, through their own `_serialize` when a
-// subclass replaced it.
-py::object serialize_item(Handle item, bool* own = nullptr);
+// A data group's serialised form, through its own `_serialize` when a subclass replaced it.
 py::object serialize_group(Handle group);
 
 // A map feature's GeoJSON Feature (its `_geojson`).

@@ -1,5 +1,6 @@
 """Data items and data groups: construction, display texts, limits, merges, serialised forms and
 the check of a row against its summary item."""
+import gc
 import math
 import warnings
 
@@ -169,6 +170,62 @@ def test_group_order_follows_the_ordered_dict():
     group = DataGroup(a=DataItem("a", 1), b=DataItem("b", 2), c=DataItem("c", 3))
     group.move_to_end("a")
     assert [row["key"] for row in group._serialize()] == ["b", "c", "a"]
+
+
+def test_group_order_after_removing_and_adding_entries():
+    group = DataGroup(a=DataItem("a", 1), b=DataItem("b", 2), c=DataItem("c", 3))
+    del group["a"]
+    group["a"] = DataItem("a2", 4)
+    group.move_to_end("b")
+    group["d"] = DataItem("d", 5)
+    assert [(row["key"], row["label"]) for row in group._serialize()] == [
+        ("c", "c"), ("a", "a2"), ("b", "b"), ("d", "d")]
+
+
+def test_subclass_members_that_replace_the_kits_own_are_used():
+    class Filtered(DataGroup):
+        def items(self):
+            return [(k, v) for k, v in super().items() if k != "hidden"]
+
+    class Shouting(DataItem):
+        @property
+        def _label(self):
+            return self.__dict__["_label"].upper()
+
+        @_label.setter
+        def _label(self, value):
+            self.__dict__["_label"] = value
+
+    rows = Filtered(shown=Shouting("quiet", 1), hidden=DataItem("x", 2))._serialize()
+    assert [(row["key"], row["label"]) for row in rows] == [("shown", "QUIET")]
+
+
+def test_a_group_that_holds_itself_is_a_recursion_error():
+    group = DataGroup(DataItem("a", 1))
+    group["loop"] = DataItem("loop", 2, group)
+    with pytest.raises(RecursionError):
+        group._serialize()
+    group.pop("loop")
+    assert [row["key"] for row in group._serialize()] == ["pos0"]
+
+
+@pytest.mark.parametrize("enabled", [True, False])
+def test_serialising_leaves_the_collector_as_it_was(enabled):
+    class Failing(DataItem):
+        def _serialize(self):
+            raise ValueError("no")
+
+    was = gc.isenabled()
+    (gc.enable if enabled else gc.disable)()
+    try:
+        tree = DataGroup(DataItem("a", 1, DataGroup(DataItem("b", 2))))
+        assert tree._serialize()[0]["children"][0]["label"] == "b"
+        assert gc.isenabled() is enabled
+        with pytest.raises(ValueError):
+            DataGroup(DataItem("a", 1, DataGroup(Failing("b", 2))))._serialize()
+        assert gc.isenabled() is enabled
+    finally:
+        (gc.enable if was else gc.disable)()
 
 
 def test_items_and_groups_of_subclasses_serialise_through_their_own_method():

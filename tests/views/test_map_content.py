@@ -7,7 +7,7 @@ import pytest
 from lumora.core import Color
 from lumora.geometry import GeoPoint, GeoPolygon, GeoPolyline, Point
 from lumora.views import (Label, MapEntityLink, MapFeature, MapLabel, MapLegend, MapLine, MapPoint, MapPolygon,
-                          MapPolyline)
+                          MapPolyline, MapResult)
 
 BLACK = Color.lumora_black().hex
 
@@ -234,6 +234,25 @@ def test_a_feature_subclass_with_its_own_geojson_parts():
 
     assert Circle(title="c")._geojson == {"type": "Feature", "properties": {"title": "c", "radius": 5},
                                           "geometry": {"type": "Point", "coordinates": [0, 0]}}
+
+
+def test_point_subclasses_that_replace_one_geojson_part_keep_the_other():
+    class Pinned(MapPoint):
+        @property
+        def _geojson_properties(self):
+            return {"pinned": True}
+
+    class Shifted(MapPoint):
+        @property
+        def _geojson_geometry(self):
+            return {"type": "Point", "coordinates": [self.lon + 1, self.lat]}
+
+    pinned, shifted = Pinned(1, 2, title="p"), Shifted(1, 2, identifier=3)
+    assert pinned._geojson["properties"] == {"title": "p", "pinned": True}
+    assert shifted._geojson == {"type": "Feature", "properties": {"marker-color": BLACK, "icon": None},
+                                "geometry": {"type": "Point", "coordinates": [3.0, 1.0]}, "id": 3}
+    collection = MapResult._features_to_geojson([pinned, MapPoint(5, 6), shifted])
+    assert collection["features"] == [pinned._geojson, MapPoint(5, 6)._geojson, shifted._geojson]
 
 
 # ---------------------------------------------------------------------------------------------
