@@ -3,13 +3,13 @@
 Every `def` at module or class level gets one innermost decorator,
 `__lumora__.body(kind, computed, in_class)`, which replaces the Python function by a runtime
 function with the C++ body registered under its qualified name. The build compiles each
-declarations file with `compile_declarations` and embeds the marshalled code; the runtime
-runs it with `run` (or, for text, compiles it first).
+declarations file with `compile_declarations` and embeds the marshalled code, which the
+runtime (rt.cpp, `Module::run_declarations`) runs in the module namespace with `__lumora__`
+bound; declarations given as text are compiled by `compile_declarations` first.
 """
 
 import ast
 import marshal
-import types
 from importlib.util import MAGIC_NUMBER
 
 
@@ -78,21 +78,3 @@ def marshal_declarations(source, filename):
     """The interpreter's magic number followed by the marshalled code."""
     return MAGIC_NUMBER + marshal.dumps(compile_declarations(source, filename))
 
-
-def run(declarations, filename, module_dict, make, value):
-    """Runs declarations (text, or marshalled code from the build) in the module namespace."""
-    if isinstance(declarations, str):
-        code = compile_declarations(declarations, filename)
-    else:
-        if declarations[:len(MAGIC_NUMBER)] != MAGIC_NUMBER:
-            raise ImportError(f"{filename} was compiled for another Python version")
-        code = marshal.loads(declarations[len(MAGIC_NUMBER):])
-
-    def body(kind, computed, in_class):
-        return lambda fn: make(fn, kind, computed, in_class)
-
-    module_dict["__lumora__"] = types.SimpleNamespace(body=body, value=value)
-    try:
-        exec(code, module_dict)
-    finally:
-        module_dict.pop("__lumora__", None)

@@ -3,8 +3,9 @@
 
 #include <pybind11/eval.h>
 
-#include <memory>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -456,42 +457,59 @@ py::object function_from_python(py::handle pyfn, Body body, const Policy& policy
   if (!PyFunction_Check(pyfn.ptr())) raise(PyExc_TypeError, "a declaration must be a function");
   PyCodeObject* code = reinterpret_cast<PyCodeObject*>(PyFunction_GET_CODE(pyfn.ptr()));
   auto fn = std::make_unique<Function>();
-  fn->name_obj = py::reinterpret_borrow<py::object>(pyfn.attr("__name__"));
-  fn->name = py::cast<std::string>(fn->name_obj);
-  fn->qualname_obj = py::reinterpret_borrow<py::object>(pyfn.attr("__qualname__"));
-  fn->module_obj = py::reinterpret_borrow<py::object>(pyfn.attr("__module__"));
-  fn->doc = py::reinterpret_borrow<py::object>(pyfn.attr("__doc__"));
+  fn->name_obj = getattr(pyfn, "__name__"_n);
+  fn->name = str(fn->name_obj);
+  fn->qualname_obj = getattr(pyfn, "__qualname__"_n);
+  fn->module_obj = getattr(pyfn, "__module__"_n);
+  fn->doc = getattr(pyfn, "__doc__"_n);
   fn->globals = py::reinterpret_borrow<py::object>(PyFunction_GET_GLOBALS(pyfn.ptr()));
-  fn->annotations = pyfn.attr("__annotations__");
-  fn->defaults = pyfn.attr("__defaults__");
-  fn->kwdefaults = pyfn.attr("__kwdefaults__");
+  fn->annotations = getattr(pyfn, "__annotations__"_n);
+  fn->defaults = getattr(pyfn, "__defaults__"_n);
+  fn->kwdefaults = getattr(pyfn, "__kwdefaults__"_n);
   fn->body = std::move(body);
 
-  py::tuple varnames = py::reinterpret_borrow<py::tuple>(pyfn.attr("__code__").attr("co_varnames"));
-  py::dict annotations = py::reinterpret_borrow<py::dict>(fn->annotations);
+  PyObject* varnames_ptr = PyCode_GetVarnames(code);
+  if (!varnames_ptr) throw_current();
+  py::tuple varnames = py::reinterpret_steal<py::tuple>(varnames_ptr);
+  if (!PyDict_Check(fn->annotations.ptr()))
+    raise(PyExc_TypeError, "__annotations__ must be a dict");
+  PyObject* annotations = fn->annotations.ptr();
   const int n_pos = code->co_argcount;
   const int n_posonly = code->co_posonlyargcount;
   const int n_kwonly = code->co_kwonlyargcount;
   const bool has_var = code->co_flags & CO_VARARGS;
   const bool has_varkw = code->co_flags & CO_VARKEYWORDS;
   const Py_ssize_t n_defaults = fn->defaults.is_none() ? 0 : py::len(fn->defaults);
+  const bool any_computed = computed_defaults && !computed_defaults.is_none() &&
+                            PyObject_Length(computed_defaults.ptr()) != 0;
+  if (PyErr_Occurred()) throw_current();
   auto is_computed = [&](py::handle name) {
-    return computed_defaults && !computed_defaults.is_none() &&
-           PySequence_Contains(computed_defaults.ptr(), name.ptr()) == 1;
+    if (!any_computed) return false;
+    const int r = PySequence_Contains(computed_defaults.ptr(), name.ptr());
+    if (r < 0) throw_current();
+    return r == 1;
   };
+  fn->params.reserve(static_cast<size_t>(n_pos + n_kwonly + (has_var ? 1 : 0) +
+                                         (has_varkw ? 1 : 0)));
   auto add = [&](int var_index, Kind kind, bool has_default, py::object def) {
     Param p;
-    p.name = py::reinterpret_steal<py::object>(
-        PyUnicode_InternFromString(PyUnicode_AsUTF8(PyTuple_GET_ITEM(varnames.ptr(), var_index))));
+    PyObject* name = PyTuple_GET_ITEM(varnames.ptr(), var_index);
+    Py_INCREF(name);
+    PyUnicode_InternInPlace(&name);
+    p.name = py::reinterpret_steal<py::object>(name);
     p.kind = kind;
     p.has_default = has_default;
-    p.default_value = def;
-    PyObject* ann = PyDict_GetItem(annotations.ptr(), p.name.ptr());
+    p.default_value = std::move(def);
+    PyObject* ann = PyDict_GetItemWithError(annotations, name);
+    if (!ann && PyErr_Occurred()) throw_current();
     if (kind == Kind::PosOnly || kind == Kind::PosOrKw || kind == Kind::KwOnly)
-      p.check = auto_check(policy, ann, has_default, is_computed(p.name), def.ptr());
-    const std::string pname = PyUnicode_AsUTF8(p.name.ptr());
-    for (const Override& o : overrides)
-      if (pname == o.param && o.check != Check::Auto) p.check = o.check;
+      p.check = auto_check(policy, ann, has_default, is_computed(p.name), p.default_value.ptr());
+    if (!overrides.empty()) {
+      const char* pname = PyUnicode_AsUTF8(name);
+      if (!pname) throw_current();
+      for (const Override& o : overrides)
+        if (std::strcmp(pname, o.param) == 0 && o.check != Check::Auto) p.check = o.check;
+    }
     if (p.check == Check::Auto) p.check = Check::None;
     if (p.check != Check::None) fn->has_checks = true;
     fn->params.push_back(std::move(p));

@@ -2,6 +2,9 @@
 #include "runtime/function.hpp"
 
 #include <pybind11/eval.h>
+#include <marshal.h>
+
+#include <cstring>
 
 #include <exception>
 #include <map>
@@ -45,12 +48,13 @@ Registry* g_registry = nullptr;
 // The declarations runner (src/runtime/declarations.py), embedded by the build.
 extern "C" const char lumora_runtime_declarations[];
 
-py::object declarations_runner() {
+// Its `compile_declarations`, made on first use: only declarations given as text need it.
+py::object declarations_compiler() {
   static PyObject* fn = [] {
     py::dict ns;
     ns["__builtins__"] = py::module_::import("builtins");
     py::exec(lumora_runtime_declarations, ns);
-    return py::object(ns["run"]).release().ptr();
+    return py::object(ns["compile_declarations"]).release().ptr();
   }();
   return py::reinterpret_borrow<py::object>(fn);
 }
@@ -290,15 +294,14 @@ Module::Module(py::module_ module)
       registry_(std::make_shared<Registry>()) {}
 
 void Module::add_body(const char* qualname, Body body, std::initializer_list<Override> overrides) {
-  auto& bodies = registry_->bodies;
-  if (bodies.count(qualname)) load_error(name_, std::string("two bodies for '") + qualname + "'");
-  Entry e;
+  auto [it, added] = registry_->bodies.try_emplace(qualname);
+  if (!added) load_error(name_, std::string("two bodies for '") + qualname + "'");
+  Entry& e = it->second;
   e.body = std::move(body);
   for (const Override& o : overrides) {
     e.override_names.emplace_back(o.param);
     e.override_checks.push_back(o.check);
   }
-  bodies.emplace(qualname, std::move(e));
 }
 
 void Module::not_implemented(std::initializer_list<const char*> qualnames) {
@@ -317,46 +320,178 @@ void Module::value(const char* key, std::function<py::object()> make) {
   registry_->values[key] = std::move(make);
 }
 
+namespace {
+
+// What the declarations' `__lumora__` helpers need while the file runs.
+struct Loading {
+  std::shared_ptr<Registry> reg;
+  Policy policy;
+  std::string module;
+};
+
+Loading& loading_of(PyObject* capsule) {
+  return *static_cast<Loading*>(PyCapsule_GetPointer(capsule, nullptr));
+}
+
+void free_loading(PyObject* capsule) { delete &loading_of(capsule); }
+
+// Turns the Python function of one `def` into the runtime function with its body.
+py::object make_declared(Loading& l, PyObject* fn, PyObject* kind, PyObject* computed,
+                         bool in_class) {
+  Registry& reg = *l.reg;
+  py::object qualname = getattr(fn, "__qualname__"_n);
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(qualname.ptr(), &size);
+  if (!text) throw_current();
+  std::string key(text, static_cast<size_t>(size));
+  Py_ssize_t kind_size = 0;
+  const char* kind_text = PyUnicode_AsUTF8AndSize(kind, &kind_size);
+  if (!kind_text) throw_current();
+  if (kind_size > 0) key.append(".").append(kind_text, static_cast<size_t>(kind_size));
+  auto it = reg.bodies.find(key);
+  if (it == reg.bodies.end()) load_error(l.module, "'" + key + "' is declared without a body");
+  Entry& e = it->second;
+  if (e.used) load_error(l.module, "'" + key + "' is declared twice");
+  const int slots = slot_count(fn);
+  if (e.body.arity >= 0 && e.body.arity != slots)
+    load_error(l.module, "the body of '" + key + "' takes " + std::to_string(e.body.arity) +
+                             " parameters, its declaration " + std::to_string(slots));
+  std::vector<Override> overrides;
+  overrides.reserve(e.override_names.size());
+  for (size_t i = 0; i < e.override_names.size(); ++i)
+    overrides.push_back(Override{e.override_names[i].c_str(), e.override_checks[i]});
+  e.used = true;
+  py::object f = function_from_python(fn, std::move(e.body), l.policy, overrides, computed);
+  reg.declared.emplace(std::move(key), f);
+  if (in_class) {
+    PyObject* name = reinterpret_cast<PyFunctionObject*>(fn)->func_name;  // a function by now
+    // Python makes these implicitly static or class methods in a class body.
+    PyObject* wrapped = nullptr;
+    if (PyUnicode_CompareWithASCIIString(name, "__new__") == 0)
+      wrapped = PyStaticMethod_New(f.ptr());
+    else if (PyUnicode_CompareWithASCIIString(name, "__init_subclass__") == 0 ||
+             PyUnicode_CompareWithASCIIString(name, "__class_getitem__") == 0)
+      wrapped = PyClassMethod_New(f.ptr());
+    else
+      return f;
+    if (!wrapped) throw_current();
+    return py::reinterpret_steal<py::object>(wrapped);
+  }
+  return f;
+}
+
+// The decorator `__lumora__.body(kind, computed, in_class)` returns; its self is the tuple
+// (loading, kind, computed, in_class).
+PyObject* decorate(PyObject* self, PyObject* fn) {
+  try {
+    Loading& l = loading_of(PyTuple_GET_ITEM(self, 0));
+    return make_declared(l, fn, PyTuple_GET_ITEM(self, 1), PyTuple_GET_ITEM(self, 2),
+                         PyTuple_GET_ITEM(self, 3) == Py_True)
+        .release()
+        .ptr();
+  } catch (...) {
+    set_python_error();
+    return nullptr;
+  }
+}
+
+PyMethodDef decorate_def = {"body", decorate, METH_O, nullptr};
+
+// `__lumora__.body(kind, computed, in_class)`: the innermost decorator of every `def`.
+PyObject* body_decorator(PyObject* loading, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 3 || !PyUnicode_Check(args[0]) || !PyTuple_Check(args[1])) {
+    PyErr_SetString(PyExc_TypeError, "__lumora__.body(kind, computed, in_class)");
+    return nullptr;
+  }
+  const int in_class = PyObject_IsTrue(args[2]);
+  if (in_class < 0) return nullptr;
+  PyObject* state = PyTuple_Pack(4, loading, args[0], args[1], in_class ? Py_True : Py_False);
+  if (!state) return nullptr;
+  PyObject* decorator = PyCFunction_NewEx(&decorate_def, state, nullptr);
+  Py_DECREF(state);
+  return decorator;
+}
+
+// `__lumora__.value(key)`: a value the load function made in C++.
+PyObject* value_of(PyObject* loading, PyObject* key) {
+  try {
+    Loading& l = loading_of(loading);
+    if (!PyUnicode_Check(key)) raise(PyExc_TypeError, "__lumora__.value(key) takes a str key");
+    const std::string k = str(key);
+    auto it = l.reg->values.find(k);
+    if (it == l.reg->values.end()) load_error(l.module, "no value '" + k + "'");
+    return it->second().release().ptr();
+  } catch (...) {
+    set_python_error();
+    return nullptr;
+  }
+}
+
+PyMethodDef body_def = {"body", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(body_decorator)),
+                        METH_FASTCALL, nullptr};
+PyMethodDef value_def = {"value", value_of, METH_O, nullptr};
+
+// The code of a declarations file: the build's marshalled code (the interpreter's magic
+// number, then the code), or text compiled now.
+py::object declarations_code(py::handle declarations, const char* filename) {
+  if (PyUnicode_Check(declarations.ptr()))
+    return declarations_compiler()(declarations, filename);
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(declarations.ptr(), &data, &size) < 0) throw_current();
+  const long magic = PyImport_GetMagicNumber();
+  if (magic == -1 && PyErr_Occurred()) throw_current();
+  const unsigned char expected[4] = {
+      static_cast<unsigned char>(magic & 0xff), static_cast<unsigned char>((magic >> 8) & 0xff),
+      static_cast<unsigned char>((magic >> 16) & 0xff),
+      static_cast<unsigned char>((magic >> 24) & 0xff)};
+  if (size < 4 || std::memcmp(data, expected, 4) != 0)
+    raise(PyExc_ImportError, std::string(filename) + " was compiled for another Python version");
+  PyObject* code = PyMarshal_ReadObjectFromString(data + 4, size - 4);
+  if (!code) throw_current();
+  return py::reinterpret_steal<py::object>(code);
+}
+
+}  // namespace
+
 void Module::run_declarations(py::object declarations, const char* filename) {
   Registry& reg = *registry_;
-  const Policy policy = policy_;
-  const std::string module = name_;
-  py::cpp_function make([&reg, policy, module](py::handle fn, const std::string& kind,
-                                               py::tuple computed, bool in_class) -> py::object {
-    std::string key = py::cast<std::string>(fn.attr("__qualname__"));
-    if (!kind.empty()) key += "." + kind;
-    auto it = reg.bodies.find(key);
-    if (it == reg.bodies.end()) load_error(module, "'" + key + "' is declared without a body");
-    Entry& e = it->second;
-    if (e.used) load_error(module, "'" + key + "' is declared twice");
-    const int slots = slot_count(fn);
-    if (e.body.arity >= 0 && e.body.arity != slots)
-      load_error(module, "the body of '" + key + "' takes " + std::to_string(e.body.arity) +
-                             " parameters, its declaration " + std::to_string(slots));
-    std::vector<Override> overrides;
-    for (size_t i = 0; i < e.override_names.size(); ++i)
-      overrides.push_back(Override{e.override_names[i].c_str(), e.override_checks[i]});
-    e.used = true;
-    py::object f = function_from_python(fn, e.body, policy, overrides, computed);
-    reg.declared[key] = f;
-    if (in_class) {
-      const std::string name = py::cast<std::string>(fn.attr("__name__"));
-      py::module_ builtins = py::module_::import("builtins");
-      // Python makes these implicitly static or class methods in a class body.
-      if (name == "__new__") return builtins.attr("staticmethod")(f);
-      if (name == "__init_subclass__" || name == "__class_getitem__")
-        return builtins.attr("classmethod")(f);
-    }
-    return f;
-  });
-  py::cpp_function value([&reg, module](const std::string& key) -> py::object {
-    auto it = reg.values.find(key);
-    if (it == reg.values.end()) load_error(module, "no value '" + key + "'");
-    return it->second();
-  });
-  declarations_runner()(declarations, filename, dict_, make, value);
+  py::object code = declarations_code(declarations, filename);
+  auto loading = std::make_unique<Loading>(Loading{registry_, policy_, name_});
+  py::object capsule =
+      py::reinterpret_steal<py::object>(PyCapsule_New(loading.get(), nullptr, free_loading));
+  if (!capsule) throw_current();
+  loading.release();  // owned by the capsule
+  py::object helpers = py::reinterpret_steal<py::object>(PyModule_New("__lumora__"));
+  if (!helpers) throw_current();
+  auto add = [&](PyMethodDef* def) {
+    PyObject* f = PyCFunction_NewEx(def, capsule.ptr(), nullptr);
+    if (!f) throw_current();
+    const int r = PyObject_SetAttrString(helpers.ptr(), def->ml_name, f);
+    Py_DECREF(f);
+    if (r < 0) throw_current();
+  };
+  add(&body_def);
+  add(&value_def);
+  PyObject* globals = dict_.ptr();
+  // As exec() does: the namespace gets the builtins when it has none.
+  const int has_builtins = PyDict_Contains(globals, "__builtins__"_n.ptr());
+  if (has_builtins < 0) throw_current();
+  if (!has_builtins && PyDict_SetItem(globals, "__builtins__"_n.ptr(), PyEval_GetBuiltins()) < 0)
+    throw_current();
+  if (PyDict_SetItem(globals, "__lumora__"_n.ptr(), helpers.ptr()) < 0) throw_current();
+  PyObject* result = PyEval_EvalCode(code.ptr(), globals, globals);
+  // The helpers leave the namespace also when the file fails.
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* trace = nullptr;
+  PyErr_Fetch(&type, &value, &trace);
+  if (PyDict_DelItem(globals, "__lumora__"_n.ptr()) < 0) PyErr_Clear();
+  PyErr_Restore(type, value, trace);
+  if (!result) throw_current();
+  Py_DECREF(result);
   for (auto& [key, e] : reg.bodies)
-    if (!e.used) load_error(module, "the body of '" + key + "' has no declaration");
+    if (!e.used) load_error(name_, "the body of '" + key + "' has no declaration");
 }
 
 // ---------------------------------------------------------------------------------

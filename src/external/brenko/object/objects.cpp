@@ -56,7 +56,9 @@ void collect_enum_types() {
   py::dict globals = py::reinterpret_borrow<py::dict>(rt::this_module().attr("__dict__"));
   for (auto item : globals) {
     if (!PyType_Check(item.second.ptr())) continue;
-    py::dict ns = py::reinterpret_borrow<py::dict>(item.second.attr("__dict__"));
+    // The class's own namespace (its __dict__ attribute is a read-only proxy of it).
+    py::dict ns = py::reinterpret_borrow<py::dict>(
+        reinterpret_cast<PyTypeObject*>(item.second.ptr())->tp_dict);
     for (auto member : ns) {
       if (PyType_Check(member.second.ptr()) &&
           PyObject_IsSubclass(member.second.ptr(), enum_base.ptr()) == 1) {
