@@ -31,14 +31,46 @@ class EntryChecks {
 
   // Converts and tests `values` (one per slot); converted floats are kept in `owned`.
   void apply(const rt::Function& fn, PyObject** values, py::object* owned) const {
+    apply_with(fn, values, [owned](int slot, PyObject* converted) {
+      owned[slot] = py::reinterpret_steal<py::object>(converted);
+    });
+  }
+
+  // New references a call takes while it converts, released when it ends.
+  class Owned {
+   public:
+    explicit Owned(int capacity) : refs_(capacity > kSmall ? new PyObject*[capacity] : small_) {}
+    ~Owned() {
+      for (int i = 0; i < n_; ++i) Py_DECREF(refs_[i]);
+      if (refs_ != small_) delete[] refs_;
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    void keep(PyObject* ref) { refs_[n_++] = ref; }
+
+   private:
+    static constexpr int kSmall = 16;
+    PyObject* small_[kSmall];
+    PyObject** refs_;
+    int n_ = 0;
+  };
+  // As above; `owned` holds room for one reference per slot.
+  void apply(const rt::Function& fn, PyObject** values, Owned& owned) const {
+    apply_with(fn, values, [&owned](int, PyObject* converted) { owned.keep(converted); });
+  }
+
+ private:
+  template <class Keep>
+  void apply_with(const rt::Function& fn, PyObject** values, Keep keep) const {
     for (int slot : floats_) {
       PyObject* v = values[slot];
       if (PyFloat_CheckExact(v)) continue;
       const double d = PyFloat_AsDouble(v);
       if (d == -1.0 && PyErr_Occurred()) rt::throw_current();
-      owned[slot] = py::reinterpret_steal<py::object>(PyFloat_FromDouble(d));
-      if (!owned[slot]) rt::throw_current();
-      values[slot] = owned[slot].ptr();
+      PyObject* converted = PyFloat_FromDouble(d);
+      if (!converted) rt::throw_current();
+      keep(slot, converted);
+      values[slot] = converted;
     }
     for (int slot : texts_) {
       PyObject* v = values[slot];
@@ -51,7 +83,6 @@ class EntryChecks {
     }
   }
 
- private:
   bool ready_ = false;
   std::vector<int> floats_;
   std::vector<int> texts_;

@@ -389,6 +389,41 @@ def test_public_attributes_are_read_at_serialisation():
     assert ps.constraint is o.PointSupport.Constraint.CUSTOM
 
 
+def test_serialisation_reads_fields_as_attribute_access_does():
+    class Doubled(o.Node):
+        @property
+        def x(self):
+            return self._raw_x * 2
+
+        @x.setter
+        def x(self, value):
+            self._raw_x = value
+
+    class Tenfold(o.Node):
+        def __getattribute__(self, name):
+            value = super().__getattribute__(name)
+            return value * 10 if name == "z" else value
+
+    class Later(o.Node):
+        pass
+
+    doubled = Doubled(1, "d", 1.5, 0, 0)
+    doubled.__dict__["x"] = 99.0  # the property still wins, as for doubled.x
+    assert doubled._serialize()["Node"]["x"] == doubled.x == 3.0
+    assert Tenfold(2, "t", 0, 0, 1)._serialize()["Node"]["z"] == 10.0
+    later = Later(3, "l", 0, 2, 0)
+    assert later._serialize()["Node"]["y"] == 2.0
+    # A member the class gains after a first map is honoured by the next one.
+    Later.y = property(lambda self: -1.0)
+    assert later._serialize()["Node"]["y"] == -1.0
+    assert o.Node(4, "n", 0, 2, 0)._serialize()["Node"]["y"] == 2.0
+    gone = o.Node(5, "g", 0, 0, 0)
+    gone._serialize()
+    del gone.x
+    with pytest.raises(AttributeError):
+        gone._serialize()
+
+
 def test_name_and_missing_references():
     obj = o._BrenkoObject(5, "base")
     assert (obj.object_id, obj.name) == (5, "base")

@@ -4,6 +4,7 @@
 
 #include "external/brenko/entry_checks.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -44,11 +45,71 @@ void value_error(const std::string& message) {
   rt::raise(PyExc_ValueError, message);
 }
 
+// ---------------------------------------------------------------------------------
+// Direct field reads
+//
+// For a type whose attribute lookup is the generic one and which defines none of the names
+// read (nor do its bases), `obj.name` is the instance dict's entry: it is read there without
+// the type lookups. The answer is kept per type until the type changes (its version tag).
+
 namespace {
+
+class FieldReads {
+ public:
+  explicit FieldReads(std::vector<PyObject*> names) : names_(std::move(names)) {}
+
+  // The instance dict of `obj` when its fields may be read from it, else nullptr.
+  PyObject* dict_of(PyObject* obj) {
+    if (!fits(Py_TYPE(obj))) return nullptr;
+    PyObject** slot = _PyObject_GetDictPtr(obj);
+    return slot ? *slot : nullptr;
+  }
+
+ private:
+  struct Seen {
+    PyTypeObject* type = nullptr;
+    unsigned int version = 0;
+    bool fits = false;
+  };
+
+  static bool current(const Seen& s, PyTypeObject* type) {
+    return s.type == type && s.version == type->tp_version_tag &&
+           (type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG);
+  }
+
+  bool fits(PyTypeObject* type) {
+    Seen& s = seen_[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kSeen];
+    if (current(s, type)) return s.fits;
+    bool ok = type->tp_getattro == PyObject_GenericGetAttr;
+    for (PyObject* name : names_) {
+      if (!ok) break;
+      if (_PyType_Lookup(type, name)) ok = false;  // also gives the type a version tag
+    }
+    if (!(type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG)) return false;
+    s = Seen{type, type->tp_version_tag, ok};
+    return ok;
+  }
+
+  static constexpr std::uintptr_t kSeen = 61;  // types remembered, by address
+  std::vector<PyObject*> names_;
+  Seen seen_[kSeen];
+};
+
+// obj.name, from `dict` (the instance dict, or nullptr) when it holds the name.
+py::object field(Handle obj, PyObject* dict, rt::Name name) {
+  if (dict) {
+    PyObject* v = PyDict_GetItemWithError(dict, name.ptr());
+    if (v) return py::reinterpret_borrow<py::object>(v);
+    if (PyErr_Occurred()) rt::throw_current();
+  }
+  return rt::getattr(obj, name);
+}
+
 std::unordered_set<PyTypeObject*>& enum_types() {
   static auto* types = new std::unordered_set<PyTypeObject*>();
   return *types;
 }
+
 }  // namespace
 
 void collect_enum_types() {
@@ -72,13 +133,16 @@ void collect_enum_types() {
 py::object enum_value(Handle member) {
   // The module's own members keep their value in `_value_`; anything else is asked for
   // its `value` as written.
-  if (enum_types().count(Py_TYPE(member.ptr()))) return rt::getattr(member, "_value_"_n);
+  static FieldReads reads({"_value_"_n.ptr()});
+  if (enum_types().count(Py_TYPE(member.ptr())))
+    return field(member, reads.dict_of(member.ptr()), "_value_"_n);
   return rt::getattr(member, "value"_n);
 }
 
 py::object object_id(Handle obj) {
   static const rt::Own own("object_id"_n, "_BrenkoObject.object_id");
-  if (own.used_by(obj)) return rt::getattr(obj, "_object_id"_n);
+  static FieldReads reads({"_object_id"_n.ptr()});
+  if (own.used_by(obj)) return field(obj, reads.dict_of(obj.ptr()), "_object_id"_n);
   return rt::getattr(obj, "object_id"_n);
 }
 
@@ -243,7 +307,7 @@ void construct(CtorState& st, rt::Args& a) {
   if (n > kMax) spec_error(st.spec->qualname, "too many parameters");
   PyObject* values[kMax];
   for (int i = 0; i < n; ++i) values[i] = a.ptr(i);
-  py::object converted[kMax];  // converted floats, owned for the call
+  EntryChecks::Owned converted(n);  // converted floats, owned for the call
   st.entry.apply(a.function(), values, converted);
   Handle self = a.self();
   Ctx ctx(self, st.names.data(), values, n);
@@ -348,6 +412,7 @@ struct MapState {
   bool ready = false;
   std::vector<KeyOp> keys;
   std::optional<rt::Name> wrapper;
+  std::unique_ptr<FieldReads> reads;  // of every field the keys read
 };
 
 KeyMode key_mode(const std::string& mode, const char* where) {
@@ -393,6 +458,10 @@ void prepare(MapState& st) {
     st.keys.push_back(std::move(op));
   }
   if (st.spec->wrapper) st.wrapper.emplace(st.spec->wrapper);
+  std::vector<PyObject*> names;
+  for (const KeyOp& op : st.keys)
+    for (const rt::Name& f : op.fields) names.push_back(f.ptr());
+  st.reads = std::make_unique<FieldReads>(std::move(names));
   st.ready = true;
 }
 
@@ -412,12 +481,12 @@ py::object edge_value(Handle edge) {
 }
 
 // The value of one key, or a null object when the key is left out.
-py::object key_value(Handle self, const KeyOp& op) {
+py::object key_value(Handle self, PyObject* dict, const KeyOp& op) {
   if (op.mode == KeyMode::EnumsAny || op.mode == KeyMode::ValsAny) {
     py::object out = new_list(op.fields.size());
     bool any = false;
     for (std::size_t i = 0; i < op.fields.size(); ++i) {
-      py::object v = rt::getattr(self, op.fields[i]);
+      py::object v = field(self, dict, op.fields[i]);
       if (!v.is_none()) {
         any = true;
         if (op.mode == KeyMode::EnumsAny) v = enum_value(v);
@@ -426,7 +495,7 @@ py::object key_value(Handle self, const KeyOp& op) {
     }
     return any ? out : py::object();
   }
-  py::object v = rt::getattr(self, op.fields[0]);
+  py::object v = field(self, dict, op.fields[0]);
   switch (op.mode) {
     case KeyMode::Plain:
       return v;
@@ -485,8 +554,9 @@ py::object new_dict(std::size_t size) {
 py::object serialize(MapState& st, Handle self) {
   if (!st.ready) prepare(st);
   py::object fields = new_dict(st.keys.size());
+  PyObject* dict = st.reads->dict_of(self.ptr());
   for (const KeyOp& op : st.keys) {
-    py::object v = key_value(self, op);
+    py::object v = key_value(self, dict, op);
     if (v && PyDict_SetItem(fields.ptr(), op.key.ptr(), v.ptr()) < 0) rt::throw_current();
   }
   if (!st.wrapper) return fields;
