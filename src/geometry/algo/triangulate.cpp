@@ -9,6 +9,10 @@
 #include <optional>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "geometry/algo/polygon.hpp"
 
 namespace lumora::geometry::shape {
@@ -138,6 +142,34 @@ struct Region {
     return !((e0.a * x + e0.b * y + e0.k < e0.limit) | (e1.a * x + e1.b * y + e1.k < e1.limit) |
              (e2.a * x + e2.b * y + e2.k < e2.limit));
   }
+  // The bits of the kLeaf points (xs[i], ys[i]) in the three half-planes.
+  template <std::size_t N>
+  std::uint32_t holds_n(const double* xs, const double* ys) const {
+#if defined(__SSE2__)
+    const __m128d a0 = _mm_set1_pd(edges[0].a), b0 = _mm_set1_pd(edges[0].b), k0 = _mm_set1_pd(edges[0].k),
+                  l0 = _mm_set1_pd(edges[0].limit);
+    const __m128d a1 = _mm_set1_pd(edges[1].a), b1 = _mm_set1_pd(edges[1].b), k1 = _mm_set1_pd(edges[1].k),
+                  l1 = _mm_set1_pd(edges[1].limit);
+    const __m128d a2 = _mm_set1_pd(edges[2].a), b2 = _mm_set1_pd(edges[2].b), k2 = _mm_set1_pd(edges[2].k),
+                  l2 = _mm_set1_pd(edges[2].limit);
+    std::uint32_t out = 0;
+    for (std::size_t i = 0; i < N; i += 2) {
+      const __m128d x = _mm_loadu_pd(xs + i), y = _mm_loadu_pd(ys + i);
+      const __m128d v0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a0, x), _mm_mul_pd(b0, y)), k0);
+      const __m128d v1 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a1, x), _mm_mul_pd(b1, y)), k1);
+      const __m128d v2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a2, x), _mm_mul_pd(b2, y)), k2);
+      const __m128d out_mask = _mm_or_pd(_mm_or_pd(_mm_cmplt_pd(v0, l0), _mm_cmplt_pd(v1, l1)), _mm_cmplt_pd(v2, l2));
+      out |= static_cast<std::uint32_t>(_mm_movemask_pd(out_mask) ^ 3) << i;
+    }
+    return out;
+#else
+    std::uint32_t out = 0;
+    for (std::size_t i = 0; i < N; ++i) out |= static_cast<std::uint32_t>(holds(xs[i], ys[i])) << i;
+    return out;
+#endif
+  }
+  std::uint32_t holds_mask(const double* xs, const double* ys) const { return holds_n<16>(xs, ys); }
+
   // Whether a box (x0, y0, x1, y1) may meet the region; false only when it lies wholly
   // outside.
   bool meets(const std::array<double, 4>& box) const {
@@ -152,6 +184,108 @@ struct Region {
   }
 };
 
+// A tree of boxes over the corners in ring order for blocker searches, laid out
+// implicitly: leaf j holds the corners 16 j to 16 j + 15 with their coordinates side by
+// side, node k has children 2k and 2k + 1, and each node keeps the box of its corners and
+// the count of those still there, so searches skip the parts already cut away. Neighbours
+// along a ring lie close together, so the boxes stay small, and the tree is made in one
+// pass.
+class RingTree {
+ public:
+  static constexpr std::size_t kLeaf = 16;
+  using Box = std::array<double, 4>;  // x0, y0, x1, y1; empty: inverted
+  static constexpr Box kNoBox = {kInf, kInf, -kInf, -kInf};
+
+  explicit RingTree(const Points& c) {
+    const std::size_t n = c.size();
+    while (first_leaf_ * kLeaf < n) {
+      first_leaf_ *= 2;
+      ++depth_;
+    }
+    const std::size_t slots = first_leaf_ * kLeaf;
+    sx_.assign(slots, 0.0);
+    sy_.assign(slots, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      sx_[i] = c[i].x;
+      sy_[i] = c[i].y;
+    }
+    live_.assign(first_leaf_, 0);
+    box_.assign(2 * first_leaf_, kNoBox);
+    count_.assign(2 * first_leaf_, 0);
+    for (std::size_t leaf = 0; leaf < first_leaf_; ++leaf) {
+      const std::size_t begin = leaf * kLeaf, end = std::min(n, begin + kLeaf);
+      if (begin >= end) continue;
+      Box b = kNoBox;
+      for (std::size_t i = begin; i < end; ++i) {
+        b = {std::min(b[0], sx_[i]), std::min(b[1], sy_[i]), std::max(b[2], sx_[i]), std::max(b[3], sy_[i])};
+      }
+      box_[first_leaf_ + leaf] = b;
+      count_[first_leaf_ + leaf] = static_cast<std::uint32_t>(end - begin);
+      live_[leaf] = end - begin == kLeaf ? ~std::uint32_t{0} >> (32 - kLeaf) : (std::uint32_t{1} << (end - begin)) - 1;
+    }
+    for (std::size_t k = first_leaf_ - 1; k >= 1; --k) {
+      const Box& l = box_[2 * k];
+      const Box& r = box_[2 * k + 1];
+      box_[k] = {std::min(l[0], r[0]), std::min(l[1], r[1]), std::max(l[2], r[2]), std::max(l[3], r[3])};
+      count_[k] = count_[2 * k] + count_[2 * k + 1];
+    }
+  }
+
+  // Leaves looked at by all searches so far.
+  std::size_t leaves_seen() const { return leaves_seen_; }
+
+  void remove(std::size_t id) {
+    live_[id / kLeaf] &= ~(std::uint32_t{1} << (id % kLeaf));
+    for (std::size_t k = first_leaf_ + id / kLeaf; k >= 1; k /= 2) --count_[k];
+  }
+
+  // Calls f(id) on the live corners in the half-planes of `region` under nodes whose
+  // box may meet it, until f returns true. `inside` are live corners in the region:
+  // the nodes above them are entered without a test.
+  template <class F>
+  bool any(const std::array<std::size_t, 3>& inside, const Region& region, F&& f) const {
+    std::size_t leaf[3];
+    for (int i = 0; i < 3; ++i) leaf[i] = first_leaf_ + inside[i] / kLeaf;
+    // Nodes to look at, and for each the number of levels between it and the leaves
+    // when it lies above one of `inside` (else -1).
+    std::size_t stack[2 * 64];
+    int shift[2 * 64];
+    stack[0] = 1;
+    shift[0] = depth_;
+    int top = 1;
+    while (top > 0) {
+      --top;
+      const std::size_t k = stack[top];
+      const int s = shift[top];
+      if (k < first_leaf_) {
+        for (std::size_t c : {2 * k + 1, 2 * k}) {
+          const bool path = s > 0 && ((leaf[0] >> (s - 1)) == c || (leaf[1] >> (s - 1)) == c ||
+                                      (leaf[2] >> (s - 1)) == c);
+          stack[top] = c;
+          shift[top] = path ? s - 1 : -1;
+          top += path || (count_[c] != 0 && region.meets(box_[c]));
+        }
+        continue;
+      }
+      const std::size_t begin = (k - first_leaf_) * kLeaf;
+      ++leaves_seen_;
+      std::uint32_t hits = region.holds_mask(&sx_[begin], &sy_[begin]) & live_[k - first_leaf_];
+      for (; hits; hits &= hits - 1)
+        if (f(begin + static_cast<std::size_t>(std::countr_zero(hits)))) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::size_t first_leaf_ = 1;
+  int depth_ = 0;  // levels below the root
+  std::vector<double> sx_, sy_;      // per corner, padded to whole leaves
+  std::vector<std::uint32_t> live_;  // per leaf, a bit per live corner
+  std::vector<Box> box_;             // bounds of the corners under each node
+  std::vector<std::uint32_t> count_;
+  mutable std::size_t leaves_seen_ = 0;
+};
+
 // A kd-tree of the corners for blocker searches, laid out implicitly: node k has
 // children 2k and 2k + 1 and the leaves follow the inner nodes; each leaf holds up to
 // kLeaf slots of corners with their coordinates side by side. Each node counts its live
@@ -163,8 +297,12 @@ class KdTree {
   using Box = std::array<double, 4>;  // x0, y0, x1, y1; empty: inverted
   static constexpr Box kNoBox = {kInf, kInf, -kInf, -kInf};
 
-  explicit KdTree(const Points& c) : slot_of_(c.size()) {
-    const std::size_t n = c.size();
+  // Of the corners c[i] with alive[i].
+  KdTree(const Points& c, const std::vector<unsigned char>& alive) : slot_of_(c.size()) {
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < c.size(); ++i)
+      if (alive[i]) items.push_back({c[i].x, c[i].y, i});
+    const std::size_t n = items.size();
     while (first_leaf_ * kLeaf < n) {
       first_leaf_ *= 2;
       ++depth_;
@@ -177,15 +315,14 @@ class KdTree {
     const std::size_t nodes = 2 * first_leaf_;
     box_.assign(nodes, kNoBox);
     count_.assign(nodes, 0);
-    std::vector<Item> items(n);
-    for (std::size_t i = 0; i < n; ++i) items[i] = {c[i].x, c[i].y, i};
+    live_.assign(first_leaf_, 0);
     build(items, 0, n, 1);
     for (std::size_t k = first_leaf_ - 1; k >= 1; --k) fit_inner(k);
   }
 
   void remove(std::size_t id) {
     const std::size_t slot = slot_of_[id];
-    alive_[slot] = 0;
+    live_[slot / kLeaf] &= ~(std::uint32_t{1} << (slot % kLeaf));
     std::size_t k = first_leaf_ + slot / kLeaf;
     for (; k >= 1; k /= 2) --count_[k];
   }
@@ -219,9 +356,7 @@ class KdTree {
         continue;
       }
       const std::size_t begin = (k - first_leaf_) * kLeaf;
-      std::uint32_t hits = 0;
-      for (std::size_t i = 0; i < kLeaf; ++i)
-        hits |= static_cast<std::uint32_t>(alive_[begin + i] && region.holds(sx_[begin + i], sy_[begin + i])) << i;
+      std::uint32_t hits = region.holds_mask(&sx_[begin], &sy_[begin]) & live_[k - first_leaf_];
       for (; hits; hits &= hits - 1)
         if (f(id_[begin + static_cast<std::size_t>(std::countr_zero(hits))])) return true;
     }
@@ -244,6 +379,7 @@ class KdTree {
         sy_[slot] = items[i].y;
         id_[slot] = items[i].id;
         alive_[slot] = 1;
+        live_[slot / kLeaf] |= std::uint32_t{1} << (slot % kLeaf);
         slot_of_[items[i].id] = slot;
       }
       fit_leaf(k);
@@ -301,6 +437,7 @@ class KdTree {
   std::vector<double> sx_, sy_;  // per slot
   std::vector<std::size_t> id_;
   std::vector<unsigned char> alive_;
+  std::vector<std::uint32_t> live_;  // per leaf, a bit per live slot
   std::vector<Box> box_;  // bounds of the live corners under each node
   std::vector<std::uint32_t> count_;
 };
@@ -360,9 +497,10 @@ struct Sum {
 // Incremental ear clipping on a counter-clockwise ring of distinct finite corners.
 class EarClipper {
  public:
-  EarClipper(const Points& c, const Tol& tol)
-      : c_(c), tol_(tol), n_(c.size()), tree_(c), prev_(n_), next_(n_), alive_(n_, 1),
+  EarClipper(const Points& c, const Tol& tol, SearchIndex index)
+      : c_(c), tol_(tol), n_(c.size()), index_(index), tree_(c), prev_(n_), next_(n_), alive_(n_, 1),
         rule_(n_), open_(n_), scale_(orientation_scale(c)) {
+    if (index_ == SearchIndex::kd_tree) kd_.emplace(c_, alive_);
     if (scale_ > 0) {
       scaled_.resize(2 * n_);
       for (std::size_t i = 0; i < n_; ++i) {
@@ -447,6 +585,22 @@ class EarClipper {
     }
   };
 
+  // The live corners in the region's half-planes, to f until it returns true. The tree
+  // in ring order serves rings whose neighbours lie close together; where its searches look
+  // at many leaves (corners that fill an area out of ring order), a kd-tree of the corners
+  // still there takes over.
+  template <class F>
+  void search(const std::array<std::size_t, 3>& inside, const Region& region, F&& f) const {
+    if (!kd_) {
+      tree_.any(inside, region, f);
+      ++searches_;
+      if (index_ == SearchIndex::automatic && searches_ % 256 == 0 && tree_.leaves_seen() > 8 * searches_)
+        kd_.emplace(c_, alive_);
+      return;
+    }
+    kd_->any(inside, region, f);
+  }
+
   double plain_edge_term(std::size_t u, std::size_t w) const {
     return (c_[w].x - c_[u].x) * (c_[w].y + c_[u].y);
   }
@@ -495,6 +649,7 @@ class EarClipper {
     abs_.add(std::fabs(tn));
     alive_[v] = 0;
     tree_.remove(v);
+    if (kd_) kd_->remove(v);
     open_.erase(v);
     if (exact_) exact_->open.erase(v);
     next_[a] = b;
@@ -580,7 +735,7 @@ class EarClipper {
     for (const Region::Edge& e : region.edges)
       finite = finite && std::isfinite(e.a) && std::isfinite(e.b) && std::isfinite(e.k) && std::isfinite(e.limit);
     if (finite) {
-      tree_.any({a, v, b}, region, test);
+      search({a, v, b}, region, test);
       return found;
     }
     std::size_t id = v;
@@ -647,7 +802,7 @@ class EarClipper {
         const auto edge = [&](const P3& u, const P3& w) {
           const double ex = w.x - u.x, ey = w.y - u.y;
           const double ea = -ey, eb = ex;
-          return Region::Edge{ea, eb, ey * u.x - ex * u.y, -slack * std::sqrt(ex * ex + ey * ey), ea > 0 ? 2 : 0,
+          return Region::Edge{ea, eb, ey * u.x - ex * u.y, -slack * (std::fabs(ex) + std::fabs(ey)), ea > 0 ? 2 : 0,
                               eb > 0 ? 3 : 1};
         };
         region.edges[0] = edge(q1, q2);
@@ -657,7 +812,7 @@ class EarClipper {
         region.x1 = std::max({q1.x, q2.x, p3.x}) + slack;
         region.y0 = std::min({q1.y, q2.y, p3.y}) - slack;
         region.y1 = std::max({q1.y, q2.y, p3.y}) + slack;
-        tree_.any({a, v, b}, region, test);
+        search({a, v, b}, region, test);
         return found;
       }
     }
@@ -673,7 +828,10 @@ class EarClipper {
   const Points& c_;
   const Tol& tol_;
   std::size_t n_;
-  KdTree tree_;
+  SearchIndex index_;
+  RingTree tree_;
+  mutable std::optional<KdTree> kd_;
+  mutable std::size_t searches_ = 0;
   std::vector<std::size_t> prev_, next_;
   std::vector<unsigned char> alive_;
   Knowledge rule_;    // under the corner tests
@@ -687,7 +845,83 @@ class EarClipper {
 
 }  // namespace
 
+namespace {
+
+// Whether two of the points (finite, in the plane z = 0) are the same point, through a hash
+// of cells a few closeness windows wide: close points share a cell or lie within the window
+// of a cell's border. None when the windows are too wide for such cells.
+std::optional<bool> duplicate_in_cells(const Points& pts, const Tol& tol) {
+  const std::size_t n = pts.size();
+  if (n > std::numeric_limits<std::uint32_t>::max() / 2) return std::nullopt;
+  double largest = 0.0, x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
+  for (const P3& p : pts) {
+    largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  // The window grows with the magnitude: the largest one holds for every pair.
+  const double window = close_window(largest, tol.package.rel, tol.package.abs) * 1.001;
+  const double extent = std::max(x1 - x0, y1 - y0);
+  const double size = std::max(256 * window, extent * 0x1p-40);
+  if (!std::isfinite(size) || !(size > 0)) return std::nullopt;
+  const double inv = 1 / size;
+  // Monotone in v, and clamped (v +- window may round to an infinity); the offset keeps
+  // the argument of the truncation positive.
+  const auto cell = [&](double v, double origin) {
+    const double t = (v - origin) * inv + 1.0;
+    return static_cast<std::int64_t>(t > 0 ? std::min(t, 0x1p42) : 0.0);
+  };
+  std::size_t capacity = 16;
+  while (capacity < 2 * n) capacity *= 2;
+  constexpr std::uint64_t kFree = ~std::uint64_t{0};
+  std::vector<std::uint64_t> keys(capacity, kFree);
+  std::vector<std::uint32_t> head(capacity), next(n);
+  const auto key_of = [](std::int64_t cx, std::int64_t cy) {
+    return static_cast<std::uint64_t>(cx + 1) << 32 | static_cast<std::uint64_t>(cy + 1);
+  };
+  const auto find = [&](std::uint64_t key) {
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (capacity - 1);
+    while (keys[at] != kFree && keys[at] != key) at = (at + 1) & (capacity - 1);
+    return at;
+  };
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  long budget = 16 * static_cast<long>(n) + 1024;  // comparisons; past it the cells are too full
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const P3& p = pts[i];
+    // The window is below a cell, so the neighbours bound the range where p +- window
+    // rounds or overflows.
+    const std::int64_t cx = cell(p.x, x0), cy = cell(p.y, y0);
+    const std::int64_t cx0 = std::max(cell(p.x - window, x0), cx - 1), cx1 = std::min(cell(p.x + window, x0), cx + 1);
+    const std::int64_t cy0 = std::max(cell(p.y - window, y0), cy - 1), cy1 = std::min(cell(p.y + window, y0), cy + 1);
+    for (std::int64_t x = cx0; x <= cx1; ++x)
+      for (std::int64_t y = cy0; y <= cy1; ++y) {
+        const std::size_t at = find(key_of(x, y));
+        if (keys[at] == kFree) continue;
+        for (std::uint32_t j = head[at]; j != kNone; j = next[j]) {
+          if (same_point(p, pts[j], tol)) return true;
+          if (--budget < 0) return std::nullopt;
+        }
+      }
+    const std::size_t at = find(key_of(cx, cy));
+    if (keys[at] == kFree) {
+      keys[at] = key_of(cx, cy);
+      head[at] = kNone;
+    }
+    next[i] = head[at];
+    head[at] = i;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool has_duplicate_point(const Points& pts, const Tol& tol) {
+  bool planar = true;
+  for (const P3& p : pts) planar = planar && std::isfinite(p.x) && std::isfinite(p.y) && p.z == 0;
+  if (planar)
+    if (const std::optional<bool> found = duplicate_in_cells(pts, tol)) return *found;
   const double rel = tol.package.rel, abs = tol.package.abs;
   if (!(rel < 0.5) || pts.size() > std::numeric_limits<std::uint32_t>::max())
     return first_duplicate_point(pts, tol) < pts.size();
@@ -810,7 +1044,7 @@ EarStep get_ear(const Points& circumference, const Tol& tol) {
   return {{(*i + n - 1) % n, *i, (*i + 1) % n}, *i, false};
 }
 
-std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol) {
+std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol, SearchIndex search) {
   const std::size_t n = pts.size();
   const bool reverse = has_clockwise_circumference(pts, tol);
   if (n < 3) return {};
@@ -826,7 +1060,7 @@ std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol) {
   fast = fast && !has_duplicate_point(circ, tol);
   if (!fast) return triangulate_by_steps(std::move(circ), std::move(index), tol);
 
-  std::vector<Triangle3> out = EarClipper(circ, tol).run();
+  std::vector<Triangle3> out = EarClipper(circ, tol, search).run();
   for (Triangle3& t : out)
     for (std::size_t& k : t) k = index[k];
   return out;

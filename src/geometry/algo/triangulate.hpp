@@ -90,7 +90,12 @@ std::optional<std::size_t> exact_ear(const Points& circumference, const Tol& tol
 // one), through a radix sort by x.
 bool has_duplicate_point(const Points& pts, const Tol& tol);
 
+// How the blocker searches find the corners near a triangle: a tree of boxes over the
+// corners in ring order, handing over to a kd-tree where neighbours along the ring lie far
+// apart (automatic), or either one throughout (for tests: the result is the same).
+enum class SearchIndex { automatic, ring_tree, kd_tree };
+
 // The triangles as indices into `pts`, in the order the ears are cut.
-std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol);
+std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol, SearchIndex search = SearchIndex::automatic);
 
 }  // namespace lumora::geometry::shape

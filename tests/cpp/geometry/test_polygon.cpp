@@ -467,10 +467,12 @@ TEST(Triangulation, MatchesOneEarAtATime) {
     for (double scale : {1.0, 1e-3, 1e4}) {
       Points scaled = pts;
       for (P3& p : scaled) p = P(p.x * scale + 3 * scale, p.y * scale - scale);
-      const auto fast = shape_ref::outcome([&] { return triangulate(scaled, kTol); });
       const auto slow = shape_ref::outcome([&] { return shape_ref::triangulate(scaled, kTol); });
-      ASSERT_EQ(fast.error, slow.error) << round;
-      ASSERT_EQ(fast.value, slow.value) << round << " kind " << kind << " scale " << scale;
+      for (SearchIndex index : {SearchIndex::automatic, SearchIndex::ring_tree, SearchIndex::kd_tree}) {
+        const auto fast = shape_ref::outcome([&] { return triangulate(scaled, kTol, index); });
+        ASSERT_EQ(fast.error, slow.error) << round;
+        ASSERT_EQ(fast.value, slow.value) << round << " kind " << kind << " scale " << scale;
+      }
       ++checked;
     }
   }
@@ -489,7 +491,9 @@ static int compare_with_reference(unsigned seed, int rounds, int base, int sprea
     } catch (const std::exception&) {
       continue;
     }
-    EXPECT_EQ(triangulate(pts, kTol), shape_ref::triangulate(pts, kTol)) << round;
+    const auto ref = shape_ref::triangulate(pts, kTol);
+    for (SearchIndex index : {SearchIndex::automatic, SearchIndex::ring_tree, SearchIndex::kd_tree})
+      EXPECT_EQ(triangulate(pts, kTol, index), ref) << round;
     ++checked;
   }
   return checked;
@@ -518,7 +522,7 @@ TEST(Triangulation, DuplicateSearchAgreesWithFirstDuplicate) {
     // Lattice points, some moved by about the tolerances, some special values.
     const auto value = [&] {
       const int k = pick(rng);
-      if (k == 0) return specials[rng() % 7];
+      if (k == 0 && round % 2) return specials[rng() % 7];  // every other round finite only
       double v = coord(rng) * (k < 5 ? 1.0 : 1e6);
       if (k % 3 == 0) v += (static_cast<double>(rng() % 5) - 2) * 0.5e-6 * std::max(1.0, std::fabs(v));
       return v;
@@ -551,6 +555,26 @@ TEST(Triangulation, SmallShapesTriangulateLikeLargeOnes) {
     const Section s = section_properties(m, kTol);
     const Section ref = section_properties(mm, kTol);
     EXPECT_NEAR(s.area, ref.area * 1e-6, 1e-12 * ref.area * 1e-6);
+  }
+}
+
+TEST(Triangulation, BothSearchIndexesGiveTheSameEars) {
+  // Corners at random radii fill a band out of ring order, so the automatic search hands over
+  // from the ring tree to the kd-tree part way; a smooth ring keeps the ring tree.
+  for (const double noise : {0.5, 0.01}) {
+    std::mt19937 rng(noise > 0.1 ? 3 : 4);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    Points pts;
+    const int n = 12000;
+    for (int k = 0; k < n; ++k) {
+      const double t = 2 * M_PI * (k + 0.8 * u(rng)) / n;
+      const double r = 1.0 + 0.2 * std::sin(7 * t) + noise * u(rng);
+      pts.push_back(P(r * std::cos(t), r * std::sin(t)));
+    }
+    const auto tris = triangulate(pts, kTol);
+    EXPECT_EQ(triangulate(pts, kTol, SearchIndex::ring_tree), tris);
+    EXPECT_EQ(triangulate(pts, kTol, SearchIndex::kd_tree), tris);
+    expect_tiling(pts, tris);
   }
 }
 
