@@ -6,7 +6,10 @@
 #include "geometry/algo/polygon.hpp"
 #include "geometry/algo/triangulate.hpp"
 
+#include <optional>
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 
 namespace lumora::geometry {
 namespace {
@@ -362,10 +365,143 @@ py::object triangulate_by_steps(Handle self) {
   return result;
 }
 
+// What a polygon's section was made from: its point list, the module's own Points in it
+// with their instance dicts as they were (a dict's version changes with every change to it,
+// and the coordinates were floats there), the Point class as it was, and the tolerances.
+// The references held keep every address from being reused by another object while the
+// record lives.
+class SectionSource {
+ public:
+  // The record of the current points, if they can be told unchanged this way.
+  static std::optional<SectionSource> of(Handle points, const algo::Tolerance& tol) {
+#if PY_VERSION_HEX < 0x030C0000
+    if (!PyList_CheckExact(points.ptr())) return std::nullopt;
+    SectionSource s;
+    s.list_ = borrow(points);
+    s.tol_ = tol;
+    const Py_ssize_t n = PyList_GET_SIZE(points.ptr());
+    s.items_.reserve(static_cast<size_t>(n));
+    auto* type = reinterpret_cast<PyTypeObject*>(state().point);
+    if (!(type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG)) return std::nullopt;
+    s.type_ = borrow(state().point);
+    s.type_tag_ = type->tp_version_tag;
+    const rt::Name fields[3] = {"_x"_n, "_y"_n, "_z"_n};
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      PyObject* item = PyList_GET_ITEM(points.ptr(), i);
+      if (Py_TYPE(item) != type) return std::nullopt;
+      PyObject** dict = _PyObject_GetDictPtr(item);
+      if (!dict || !*dict) return std::nullopt;
+      for (rt::Name f : fields) {
+        PyObject* v = PyDict_GetItemWithError(*dict, f.ptr());
+        if (!v || !PyFloat_CheckExact(v)) {
+          PyErr_Clear();
+          return std::nullopt;
+        }
+      }
+      s.items_.push_back({borrow(item), borrow(*dict), reinterpret_cast<PyDictObject*>(*dict)->ma_version_tag});
+    }
+    return s;
+#else
+    (void)points;
+    (void)tol;
+    return std::nullopt;
+#endif
+  }
+
+  // Whether the points are still those of the record, unchanged.
+  bool same(Handle points, const algo::Tolerance& tol) const {
+#if PY_VERSION_HEX < 0x030C0000
+    if (points.ptr() != list_.ptr() || tol.rel != tol_.rel || tol.abs != tol_.abs) return false;
+    const Py_ssize_t n = PyList_GET_SIZE(points.ptr());
+    if (static_cast<size_t>(n) != items_.size()) return false;
+    if (n > 0) {
+      auto* type = reinterpret_cast<PyTypeObject*>(type_.ptr());
+      if (!(type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG) || type->tp_version_tag != type_tag_) return false;
+    }
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      PyObject* item = PyList_GET_ITEM(points.ptr(), i);
+      const Item& was = items_[static_cast<size_t>(i)];
+      if (item != was.point.ptr() || Py_TYPE(item) != reinterpret_cast<PyTypeObject*>(type_.ptr())) return false;
+      PyObject** dict = _PyObject_GetDictPtr(item);
+      if (!dict || *dict != was.dict.ptr() || reinterpret_cast<PyDictObject*>(*dict)->ma_version_tag != was.version)
+        return false;
+    }
+    return true;
+#else
+    (void)points;
+    (void)tol;
+    return false;
+#endif
+  }
+
+ private:
+  struct Item {
+    py::object point, dict;
+    std::uint64_t version;
+  };
+  py::object list_, type_;
+  unsigned int type_tag_ = 0;
+  algo::Tolerance tol_{};
+  std::vector<Item> items_;
+};
+
+// The sections of live polygons with what they were made from; an entry goes with its
+// polygon (through a weak reference's callback).
+struct CachedSection {
+  SectionSource source;
+  shape::Section section;
+  py::object weak;  // the weak reference to the polygon
+};
+std::unordered_map<PyObject*, CachedSection>& section_cache() {
+  static auto* cache = new std::unordered_map<PyObject*, CachedSection>();
+  return *cache;
+}
+
+// The weak reference's callback, bound to the polygon's address.
+PyObject* forget_section(PyObject* key, PyObject*) {
+  auto& cache = section_cache();
+  const auto it = cache.find(static_cast<PyObject*>(PyLong_AsVoidPtr(key)));
+  if (it != cache.end()) {
+    // The entry's references go after it has left the map.
+    CachedSection gone = std::move(it->second);
+    cache.erase(it);
+  }
+  Py_RETURN_NONE;
+}
+
+// The polygon's own section: derived once per set of point coordinates (and tolerances),
+// then given from the record while the points are unchanged.
+shape::Section own_section(Handle self) {
+  py::object points = rt::getattr(self, "points"_n);
+  const algo::LineTolerances tol = line_tolerances();
+  auto& cache = section_cache();
+  if (const auto found = cache.find(self.ptr());
+      found != cache.end() && found->second.source.same(points, tol.package))
+    return found->second.section;
+  // Reading the points may run Python code, which may change the cache.
+  const shape::Section section = guarded([&] { return shape::section_properties(coords_of(points), tol); });
+  std::optional<SectionSource> source = SectionSource::of(points, tol.package);
+  if (!source) return section;
+  if (const auto found = cache.find(self.ptr()); found != cache.end()) {
+    SectionSource old = std::exchange(found->second.source, std::move(*source));
+    found->second.section = section;
+    return section;
+  }
+  static PyMethodDef forget{"_forget_section", forget_section, METH_O, nullptr};
+  py::object key = steal(PyLong_FromVoidPtr(self.ptr()));
+  py::object callback = steal(PyCFunction_New(&forget, key.ptr()));
+  PyObject* weak = PyWeakref_NewRef(self.ptr(), callback.ptr());
+  if (!weak) {
+    PyErr_Clear();  // a polygon without weak references keeps no record
+    return section;
+  }
+  cache.emplace(self.ptr(), CachedSection{std::move(*source), section, steal(weak)});
+  return section;
+}
+
 // The section properties from the polygon's triangles.
 shape::Section section_of(Handle self) {
-  if (own_cutting(self) && own_triangles.used_by(self))
-    return guarded([&] { return shape::section_properties(polygon_points(self), line_tolerances()); });
+  if (own_cutting(self) && own_triangles.used_by(self)) return own_section(self);
   // A replaced triangulation: sum over the Triangles it gives.
   py::object tris = rt::call(self, "_triangles"_n);
   py::object fast = steal(PySequence_Fast(tris.ptr(), "expected a list of triangles"));

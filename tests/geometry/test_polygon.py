@@ -442,6 +442,67 @@ def test_section_properties(coords, area, centroid, inertia):
         assert polygon.moment_of_inertia == pytest.approx(inertia)
 
 
+def section(polygon):
+    return polygon.cross_sectional_area, polygon.centroid, polygon.moment_of_inertia
+
+
+def fresh_section(polygon):
+    return section(Polygon([Point(p.x, p.y, p.z) for p in polygon.points]))
+
+
+def move_first_point(polygon):
+    polygon.points[0]._x = polygon.points[0]._x - 0.25
+
+
+def replace_an_item(polygon):
+    polygon.points[1] = Point(polygon.points[1].x + 0.1, polygon.points[1].y)
+
+
+def append_a_point(polygon):
+    polygon.points.append(Point(-0.5, 1.2))
+
+
+def assign_a_new_list(polygon):
+    polygon.points = [Point(-0.5, 0)] + polygon.points[1:]
+
+
+@pytest.mark.parametrize("change", [move_first_point, replace_an_item, append_a_point, assign_a_new_list])
+def test_section_properties_follow_every_change_of_the_points(change):
+    coords = [(0, 0), (3, 0), (3.5, 1), (1, 1.2), (0.7, 3), (0, 2.5)]
+    polygon = Polygon(pts(coords))
+    first = section(polygon)
+    assert section(polygon) == first == fresh_section(polygon)
+    change(polygon)
+    changed = section(polygon)
+    assert changed == fresh_section(polygon) and changed != first
+    assert section(polygon) == changed
+
+
+def test_section_properties_follow_the_package_tolerances(monkeypatch):
+    # With a tolerance this wide another corner blocks an ear, and the other order of the
+    # triangles rounds the last moment differently.
+    coords = [(0.6, 0.02), (0.28, 1.14), (-0.41, 1.08), (-1.18, 0.38), (-0.51, -0.51), (-0.03, -0.31), (0.3, -0.16)]
+    polygon = Polygon(pts(coords))
+    before = section(polygon)
+    monkeypatch.setattr(g, "ISCLOSE_ATOL", 0.02)
+    wide = section(polygon)
+    assert wide == fresh_section(polygon) and wide != before
+    monkeypatch.undo()
+    assert section(polygon) == before
+
+
+def test_a_polygon_keeps_its_points_no_longer_than_it_lives():
+    import gc
+    import sys
+    points = pts(CCW_SQUARE)
+    counts = [sys.getrefcount(p) for p in points]
+    polygon = Polygon(points)
+    assert polygon.cross_sectional_area == 1.0
+    del polygon
+    gc.collect()
+    assert [sys.getrefcount(p) for p in points] == counts
+
+
 def test_section_properties_of_a_replaced_triangulation():
     class Turned(Polygon):
         def _triangles(self):
