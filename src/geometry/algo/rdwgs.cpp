@@ -1,5 +1,6 @@
 #include "geometry/algo/rdwgs.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumora::geometry::algo {
@@ -35,28 +36,49 @@ constexpr Term kRdY[] = {
 };
 
 template <size_t N>
-double series(const Term (&terms)[N], double a, double b) {
+constexpr int max_exponent(const Term (&terms)[N], bool of_p) {
+  int m = 0;
+  for (const Term& t : terms) m = std::max(m, of_p ? t.p : t.q);
+  return m;
+}
+static_assert(max_exponent(kLatitude, true) <= 5 && max_exponent(kLongitude, true) <= 5);
+static_assert(max_exponent(kLatitude, false) <= 4 && max_exponent(kLongitude, false) <= 4);
+static_assert(max_exponent(kRdX, true) <= 3 && max_exponent(kRdY, true) <= 3);
+static_assert(max_exponent(kRdX, false) <= 4 && max_exponent(kRdY, false) <= 4);
+
+// v^0 .. v^N: each power computed once, by pow as every term would (a zeroth power is 1,
+// also of 0 and of NaN).
+template <int N>
+std::array<double, N + 1> powers(double v) {
+  std::array<double, N + 1> out;
+  out[0] = 1.0;
+  for (int k = 1; k <= N; ++k) out[k] = std::pow(v, static_cast<double>(k));
+  return out;
+}
+
+// Each term is (coefficient a^p) b^q, added in table order to a sum from 0.
+template <size_t N, size_t P, size_t Q>
+double series(const Term (&terms)[N], const std::array<double, P>& a, const std::array<double, Q>& b) {
   double sum = 0.0;
-  for (const Term& t : terms)
-    sum += (t.coefficient * std::pow(a, static_cast<double>(t.p))) * std::pow(b, static_cast<double>(t.q));
+  for (const Term& t : terms) sum += (t.coefficient * a[t.p]) * b[t.q];
   return sum;
 }
 
 }  // namespace
 
 std::array<double, 2> rd_to_wgs(double x, double y, const RdReference& ref) {
-  const double dx = 1e-5 * (x - ref.x0);
-  const double dy = 1e-5 * (y - ref.y0);
-  const double phi = series(kLatitude, dx, dy);
-  const double lam = series(kLongitude, dx, dy);
+  const auto a = powers<5>(1e-5 * (x - ref.x0));
+  const auto b = powers<4>(1e-5 * (y - ref.y0));
+  const double phi = series(kLatitude, a, b);
+  const double lam = series(kLongitude, a, b);
   return {ref.phi0 + phi / 3600.0, ref.lam0 + lam / 3600.0};
 }
 
 std::array<double, 2> wgs_to_rd(double lat, double lon, const RdReference& ref) {
-  const double dphi = 0.36 * (lat - ref.phi0);
-  const double dlam = 0.36 * (lon - ref.lam0);
-  const double x = series(kRdX, dphi, dlam) + ref.x0;
-  const double y = series(kRdY, dphi, dlam) + ref.y0;
+  const auto a = powers<3>(0.36 * (lat - ref.phi0));
+  const auto b = powers<4>(0.36 * (lon - ref.lam0));
+  const double x = series(kRdX, a, b) + ref.x0;
+  const double y = series(kRdY, a, b) + ref.y0;
   return {x, y};
 }
 
