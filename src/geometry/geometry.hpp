@@ -195,4 +195,19 @@ void set_material_of_children(Handle self, Handle material);
 // The groups that are solids hide their children.
 [[noreturn]] void no_children(Handle self);
 
+// Pauses the cyclic collector while many new containers are made, which would otherwise be
+// walked again and again by collections during their making; restores it as it was.
+class CollectorPause {
+ public:
+  CollectorPause() : was_enabled_(PyGC_Disable()) {}
+  ~CollectorPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+  CollectorPause(const CollectorPause&) = delete;
+  CollectorPause& operator=(const CollectorPause&) = delete;
+
+ private:
+  int was_enabled_;
+};
+
 }  // namespace lumora::geometry

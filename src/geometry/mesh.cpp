@@ -211,21 +211,6 @@ obj::ObjContent read_obj_stream(Handle file, bool grouped) { return read_stream(
 
 std::vector<obj::MtlMaterial> read_mtl_stream(Handle file) { return read_stream(file, obj::MtlReader()); }
 
-// Pauses the cyclic collector while the lists of a file are built: they hold only numbers, and
-// collections during their creation would walk every list made so far again and again.
-class CollectorPause {
- public:
-  CollectorPause() : was_enabled_(PyGC_Disable()) {}
-  ~CollectorPause() {
-    if (was_enabled_) PyGC_Enable();
-  }
-  CollectorPause(const CollectorPause&) = delete;
-  CollectorPause& operator=(const CollectorPause&) = delete;
-
- private:
-  int was_enabled_;
-};
-
 py::object float_list(const double* v, int n) {
   py::object list = steal(PyList_New(n));
   for (int k = 0; k < n; ++k) PyList_SET_ITEM(list.ptr(), k, float_(v[k]).release().ptr());
@@ -234,6 +219,8 @@ py::object float_list(const double* v, int n) {
 
 // [[x, y, z], ...]
 py::object vertex_list(const std::vector<double>& vertices) {
+  // The lists hold only numbers: collections while they are made would walk every list
+  // made so far again and again.
   const CollectorPause pause;
   const Py_ssize_t n = static_cast<Py_ssize_t>(vertices.size() / 3);
   py::object list = steal(PyList_New(n));

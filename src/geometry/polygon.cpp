@@ -85,19 +85,19 @@ py::object vertex_list(Handle p) {
 // effects, so each corner is read once for all of its triangles.
 class CornerReader {
  public:
-  // Whether `p` could be read this way; `xyz` is set if so.
-  bool read(PyObject* p, double xyz[3]) {
+  // Whether `p` could be read this way; if so, `values` holds the three floats (new
+  // references), the objects that the properties return.
+  bool read(PyObject* p, PyObject* values[3]) {
     if (!type_ok(Py_TYPE(p))) return false;
     for (int k = 0; k < 3; ++k) {
       PyObject* v = PyObject_GetAttr(p, field(k).ptr());
-      if (!v) {
-        PyErr_Clear();
+      if (!v || !PyFloat_CheckExact(v)) {
+        if (!v) PyErr_Clear();
+        Py_XDECREF(v);
+        for (int i = 0; i < k; ++i) Py_DECREF(values[i]);
         return false;
       }
-      const bool is_float = PyFloat_CheckExact(v);
-      if (is_float) xyz[k] = PyFloat_AS_DOUBLE(v);
-      Py_DECREF(v);
-      if (!is_float) return false;
+      values[k] = v;
     }
     return true;
   }
@@ -151,18 +151,30 @@ class CornerReader {
 // A corner of a triangle: the point, and its coordinates when they were read already.
 struct Corner {
   PyObject* point;
-  const double* xyz;  // nullptr: read through the point's attributes
+  PyObject* const* values;  // its x, y, z; nullptr: read through the point's attributes
 };
 
-PyObject* new_ref(PyObject* p) {
-  if (!p) rt::throw_current();
-  return p;
-}
+// The coordinates read of corners, held until the triangles are made.
+class CornerValues {
+ public:
+  explicit CornerValues(size_t n) : values_(n, {nullptr, nullptr, nullptr}) {}
+  ~CornerValues() {
+    for (auto& v : values_)
+      for (PyObject* o : v) Py_XDECREF(o);
+  }
+  CornerValues(const CornerValues&) = delete;
+  CornerValues& operator=(const CornerValues&) = delete;
+  PyObject** of(size_t j) { return values_[j].data(); }
+  bool read(size_t j) const { return values_[j][0] != nullptr; }
+
+ private:
+  std::vector<std::array<PyObject*, 3>> values_;
+};
 
 py::object vertex_list_of(const Corner& c) {
-  if (!c.xyz) return vertex_list(c.point);
+  if (!c.values) return vertex_list(c.point);
   py::object v = steal(PyList_New(3));
-  for (int k = 0; k < 3; ++k) PyList_SET_ITEM(v.ptr(), k, new_ref(PyFloat_FromDouble(c.xyz[k])));
+  for (int k = 0; k < 3; ++k) PyList_SET_ITEM(v.ptr(), k, Py_NewRef(c.values[k]));
   return v;
 }
 
@@ -202,11 +214,11 @@ bool plain_own_triangle(Handle cls) {
 
 py::object new_triangle(PyObject* p1, PyObject* p2, PyObject* p3) {
   Corner c[3] = {{p1, nullptr}, {p2, nullptr}, {p3, nullptr}};
-  double xyz[3][3];
+  CornerValues values(3);
   if (plain_own_triangle(rt::global("Triangle"_n))) {
     CornerReader reader;
     // Up to the first corner read through its attributes, which may run code.
-    for (int k = 0; k < 3 && reader.read(c[k].point, xyz[k]); ++k) c[k].xyz = xyz[k];
+    for (int k = 0; k < 3 && reader.read(c[k].point, values.of(k)); ++k) c[k].values = values.of(k);
   }
   return new_triangle(c);
 }
@@ -277,10 +289,10 @@ py::object triangles_of(Handle points, const std::vector<Triangle3>& tris) {
   // Each corner is read once, on its first use, while no Python code has run since: up to a
   // replaced Triangle class, a Triangle with its own creation or attribute setting, or a
   // corner read through its attributes. From there on corners are read as Triangle reads them.
-  std::vector<char> done(n, 0);
-  std::vector<std::array<double, 3>> xyz(n);
+  CornerValues values(n);
   CornerReader reader;
   bool quiet = true;
+  const CollectorPause pause;
   py::object out = steal(PyList_New(static_cast<Py_ssize_t>(tris.size())));
   Py_ssize_t i = 0;
   for (const Triangle3& t : tris) {
@@ -289,11 +301,8 @@ py::object triangles_of(Handle points, const std::vector<Triangle3>& tris) {
     for (int k = 0; k < 3; ++k) {
       const size_t j = t[k];
       c[k] = {items[j], nullptr};
-      if (quiet && !done[j]) {
-        if (!reader.read(items[j], xyz[j].data())) quiet = false;
-        done[j] = quiet;
-      }
-      if (quiet) c[k].xyz = xyz[j].data();
+      if (quiet && !values.read(j) && !reader.read(items[j], values.of(j))) quiet = false;
+      if (quiet) c[k].values = values.of(j);
     }
     // The list owns its items as they come; after a failure the rest stays empty.
     PyList_SET_ITEM(out.ptr(), i++, new_triangle(c).release().ptr());
