@@ -1,13 +1,16 @@
 """Geometry values against the alternatives a user would pick (ratios, one run).
 
-RD <-> WGS84 for 100,000 points through the kit against pyproj (EPSG:28992 <-> EPSG:4326), and
-Point/Vector creation and arithmetic against a plain Python class with the same fields.
+RD <-> WGS84 through the kit against pyproj (EPSG:28992 <-> EPSG:4326) at 1,000, 10,000 and
+100,000 points: point by point on both sides (a list of coordinate pairs), and pyproj on numpy
+arrays made before the timing. Point/Vector creation and arithmetic against a plain Python class
+with the same fields. Kit and anchor run in alternating rounds; the lines show the medians.
 """
 import math
 import random
-import timeit
 import warnings
 
+import _compare
+import numpy as np
 from pyproj import Transformer
 
 from lumora.geometry import Point, RDWGSConverter, Vector
@@ -68,41 +71,40 @@ class PyPoint:
         return PyVector(point[0] - self._x, point[1] - self._y, point[2] - self._z)
 
 
-def best(fn, number, repeat=5):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
-
-
-def report(name, kit_seconds, other_seconds, other="python"):
-    print(f"{name:44s} kit {kit_seconds * 1e9:10.1f} ns  {other} {other_seconds * 1e9:10.1f} ns  "
-          f"ratio {kit_seconds / other_seconds:.2f}")
-
-
 def bench_rd_wgs():
-    rng = random.Random(1)
-    rd = [(rng.uniform(0, 280000), rng.uniform(300000, 620000)) for _ in range(100_000)]
-    xs, ys = [p[0] for p in rd], [p[1] for p in rd]
     to_wgs = Transformer.from_crs("EPSG:28992", "EPSG:4326")
     to_rd = Transformer.from_crs("EPSG:4326", "EPSG:28992")
+    sizes = (1_000, 10_000, 100_000)
+    kit_times, pyproj_times = [], []
+    for n in sizes:
+        rng = random.Random(1)
+        rd = [(rng.uniform(0, 280000), rng.uniform(300000, 620000)) for _ in range(n)]
+        xs = np.array([p[0] for p in rd])
+        ys = np.array([p[1] for p in rd])
 
-    def kit_round_trip():
-        for p in rd:
-            RDWGSConverter.from_wgs_to_rd(RDWGSConverter.from_rd_to_wgs(p))
+        def kit_round_trip():
+            for p in rd:
+                RDWGSConverter.from_wgs_to_rd(RDWGSConverter.from_rd_to_wgs(p))
 
-    def pyproj_points():
-        for x, y in rd:
-            to_rd.transform(*to_wgs.transform(x, y))
+        def pyproj_points():
+            for x, y in rd:
+                to_rd.transform(*to_wgs.transform(x, y))
 
-    def pyproj_arrays():
-        lat, lon = to_wgs.transform(xs, ys)
-        to_rd.transform(lat, lon)
+        def pyproj_arrays():
+            lat, lon = to_wgs.transform(xs, ys)
+            to_rd.transform(lat, lon)
 
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore")
-        kit = best(kit_round_trip, 1, 3)
-        per_point = best(pyproj_points, 1, 1)
-        arrays = best(pyproj_arrays, 1, 3)
-    report("RD->WGS84->RD 100k points, point by point", kit, per_point, "pyproj")
-    report("RD->WGS84->RD 100k points, pyproj on arrays", kit, arrays, "pyproj")
+        back = RDWGSConverter.from_wgs_to_rd(RDWGSConverter.from_rd_to_wgs(rd[0]))
+        assert math.dist(back, rd[0]) < 0.01
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            kit, points = _compare.alternating(kit_round_trip, pyproj_points, rounds=5)
+            kit2, arrays = _compare.alternating(kit_round_trip, pyproj_arrays, rounds=5)
+        _compare.report(f"RD->WGS84->RD {n:,} points, point by point", kit, points, "pyproj", 0.3)
+        _compare.report(f"RD->WGS84->RD {n:,} points, pyproj on arrays", kit2, arrays, "pyproj")
+        kit_times.append(kit)
+        pyproj_times.append(points)
+    _compare.report_growth("RD->WGS84->RD point by point", sizes, kit_times, pyproj_times, "pyproj")
 
 
 def bench_values():
@@ -122,7 +124,8 @@ def bench_values():
         ("point.vector_to(point)", lambda: kp.vector_to(kp), lambda: pp.vector_to(pp)),
     ]
     for name, kit_fn, py_fn in cases:
-        report(name, best(kit_fn, 100_000), best(py_fn, 100_000))
+        kit, plain = _compare.alternating(kit_fn, py_fn, budget=0.02)
+        _compare.report(name, kit, plain, "python")
 
 
 def main():

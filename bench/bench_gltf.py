@@ -1,16 +1,19 @@
 """GLB export and OBJ reading against trimesh used directly (ratios, one run).
 
-`_GLTF.to_gltf` of 1,000 and 10,000 mixed objects (spheres, cones, circular extrusions, meshes,
-line revolves, groups, square beams and triangle assemblies) against building the same scene (the
-same meshes, materials, nodes, transforms and extras) with trimesh and exporting it; and reading a
-1,000,000-face OBJ into a mesh against `trimesh.load` of the same file.
+`_GLTF.to_gltf` of 1,000, 3,000 and 10,000 mixed objects (spheres, cones, circular extrusions,
+meshes, line revolves, groups, square beams and triangle assemblies) against building the same
+scene (the same meshes, materials, nodes, transforms and extras) with trimesh and exporting it;
+and reading OBJ grids of about 10,000, 100,000 and 1,000,000 faces into a mesh against
+`trimesh.load(path, process=False)` of the same file (as read, without its vertex merge). Kit
+and anchor run in alternating rounds; the lines show the medians.
 """
 import math
 import os
 import tempfile
-import time
 import uuid
 import warnings
+
+import _compare
 
 import numpy as np
 import trimesh
@@ -32,17 +35,6 @@ BOTTOM_FACES, TOP_FACES = [[2, 1, 0], [0, 3, 2]], [[0, 1, 2], [2, 3, 0]]
 WALL_VERTICES = [[0.5, 0.5, 0.0], [-0.5, 0.5, 0.0], [0.5, 0.5, 1.0], [-0.5, 0.5, 1.0], [0.5, -0.5, 0.0],
                  [0.5, -0.5, 1.0], [-0.5, -0.5, 0.0], [-0.5, -0.5, 1.0]]
 WALL_FACES = [[0, 1, 2], [2, 1, 3], [4, 0, 5], [5, 0, 2], [6, 4, 7], [7, 4, 5], [1, 6, 3], [3, 6, 7]]
-
-
-def report(name, kit_seconds, other_seconds, other):
-    print(f"{name:48s} kit {kit_seconds:8.3f} s  {other} {other_seconds:8.3f} s  "
-          f"ratio {kit_seconds / other_seconds:.2f}")
-
-
-def timed(fn):
-    start = time.perf_counter()
-    fn()
-    return time.perf_counter() - start
 
 
 # ---------------------------------------------------------------------------------------------
@@ -154,13 +146,17 @@ def kit_glb(objects):
         return reader.read()
 
 
-def bench_export(count):
-    objects = kit_objects(count)
-    kit_glb(objects[:60])
-    trimesh_glb(60)
-    kit = timed(lambda: kit_glb(objects))
-    direct = timed(lambda: trimesh_glb(count))
-    report(f"to_gltf of {count:,} mixed objects", kit, direct, "trimesh")
+def bench_export():
+    sizes = (1_000, 3_000, 10_000)
+    kit_times, trimesh_times = [], []
+    for count in sizes:
+        objects = kit_objects(count)
+        kit, direct = _compare.alternating(lambda: kit_glb(objects), lambda: trimesh_glb(count), rounds=3,
+                                           budget=0.0)
+        _compare.report(f"to_gltf of {count:,} mixed objects", kit, direct, "trimesh")
+        kit_times.append(kit)
+        trimesh_times.append(direct)
+    _compare.report_growth("to_gltf", sizes, kit_times, trimesh_times, "trimesh")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -182,28 +178,33 @@ def write_grid_obj(path, side):
 
 
 def bench_obj():
+    sides = (72, 225, 709)
+    faces_of, kit_times, trimesh_times = [], [], []
     with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "grid.obj")
-        faces = write_grid_obj(path, 709)
+        for side in sides:
+            path = os.path.join(folder, f"grid{side}.obj")
+            faces = write_grid_obj(path, side)
 
-        def kit():
-            with open(path) as stream:
-                return _Mesh.from_obj(stream)._to_trimesh()
+            def kit():
+                with open(path) as stream:
+                    return _Mesh.from_obj(stream)._to_trimesh()
 
-        mesh = kit()
-        assert len(mesh.faces) == faces
-        seconds = timed(kit)
-        report(f"_Mesh.from_obj of {faces:,} faces, to a mesh", seconds, timed(lambda: trimesh.load(path)),
-               "trimesh.load")
-        report(f"_Mesh.from_obj of {faces:,} faces, to a mesh", seconds,
-               timed(lambda: trimesh.load(path, process=False)), "trimesh.load(process=False)")
+            def loaded():
+                return trimesh.load(path, process=False)
+
+            assert len(kit().faces) == len(loaded().faces) == faces
+            k, t = _compare.alternating(kit, loaded, rounds=5 if faces < 500_000 else 3, budget=0.0)
+            _compare.report(f"_Mesh.from_obj of {faces:,} faces, to a mesh", k, t, "trimesh.load(process=False)")
+            faces_of.append(faces)
+            kit_times.append(k)
+            trimesh_times.append(t)
+    _compare.report_growth("_Mesh.from_obj", faces_of, kit_times, trimesh_times, "trimesh")
 
 
 def main():
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
-        bench_export(1_000)
-        bench_export(10_000)
+        bench_export()
         bench_obj()
 
 

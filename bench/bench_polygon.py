@@ -1,34 +1,29 @@
 """Polygons and profiles against the alternatives a user would pick (ratios, one run).
 
-Triangulation of simple polygons through Polygon._triangulate_by_earclipping against
-mapbox_earcut (its input array built from the same points inside the timing); area and
-centroid of a polygon against shapely; the lowest profile of two polylines, as time per point
-for growing sizes.
+Each anchor gets its input in its own form, made before the timing: earcut a numpy array of the
+corners, shapely a ready shapely polygon. Kit and anchor run in alternating rounds; the lines
+show the medians.
+
+- Triangulation of smooth and noisy stars of 1,000, 10,000 and 100,000 corners: the kit's
+  kernel (through a bench-only extension that takes the same numpy array) and
+  Polygon._triangles() (which also builds the Triangle objects) against
+  mapbox_earcut.triangulate_float64, in the polygon's own ear order.
+- Area and centroid of an existing polygon against shapely on an existing shapely polygon, and
+  the first read on a new polygon (which triangulates).
+- The lowest profile of two polylines, as time per point for growing sizes.
 """
 import math
 import random
-import timeit
 
+import _compare
+import _geometry_kernels
 import mapbox_earcut
 import numpy as np
 import shapely
 
 from lumora.geometry import Point, Polygon, Polyline
 
-
-def best(fn, number, repeat=5):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
-
-
-def number_for(fn, budget=0.2):
-    """Calls per repeat so that one repeat takes about `budget` seconds."""
-    once = timeit.timeit(fn, number=1)
-    return max(1, int(budget / max(once, 1e-9)))
-
-
-def report(name, kit_seconds, other_seconds, other):
-    print(f"{name:44s} kit {kit_seconds * 1e3:10.3f} ms  {other} {other_seconds * 1e3:10.3f} ms  "
-          f"ratio {kit_seconds / other_seconds:.2f}")
+SIZES = (1_000, 10_000, 100_000)
 
 
 def star_polygon(n, seed, noise):
@@ -39,52 +34,77 @@ def star_polygon(n, seed, noise):
     for k in range(n):
         t = 2 * math.pi * (k + 0.8 * rng.random()) / n
         r = 1.0 + 0.2 * math.sin(7 * t) + noise * rng.random()
-        pts.append(Point(100.0 + 50.0 * r * math.cos(t), 200.0 + 50.0 * r * math.sin(t)))
+        pts.append((100.0 + 50.0 * r * math.cos(t), 200.0 + 50.0 * r * math.sin(t)))
     return pts
 
 
 # Noisy outlines (many reflex corners) make earcut's own search slow; nearly smooth ones
 # are its good case.
-SHAPES = {"noisy": 0.5, "smooth": 0.01}
+SHAPES = {"smooth": 0.01, "noisy": 0.5}
+
+
+def rounds_for(seconds):
+    return 3 if seconds > 0.5 else 7
 
 
 def bench_triangulation():
     for shape, noise in SHAPES.items():
-        for n in (100, 1_000, 10_000):
-            bench_triangulation_of(f"{shape} star", n, Polygon(star_polygon(n, n, noise)))
+        kernel_times, earcut_times = [], []
+        for n in SIZES:
+            coords = star_polygon(n, n, noise)
+            polygon = Polygon([Point(x, y) for x, y in coords])
+            array = np.array(coords, dtype=np.float64)
+            ring_end = np.array([n], dtype=np.uint32)
 
+            def kernel():
+                return _geometry_kernels.triangulate(array)
 
-def bench_triangulation_of(shape, n, polygon):
-    ring_end = np.array([n], dtype=np.uint32)
+            def triangles():
+                return polygon._triangles()
 
-    def kit():
-        return polygon._triangulate_by_earclipping()
+            def earcut():
+                return mapbox_earcut.triangulate_float64(array, ring_end)
 
-    def earcut():
-        coords = np.array([(p.x, p.y) for p in polygon.points], dtype=np.float64)
-        return mapbox_earcut.triangulate_float64(coords, ring_end)
-
-    assert len(kit()) == len(earcut()) // 3 == n - 2
-    report(f"triangulation, {shape}, {n:,} corners", best(kit, number_for(kit)), best(earcut, number_for(earcut)),
-           "earcut")
+            index = {id(p): k for k, p in enumerate(polygon.points)}
+            own = [[index[id(p)] for p in t.profile] for t in triangles()]
+            assert kernel().tolist() == own and len(earcut()) == 3 * (n - 2)
+            rounds = rounds_for(_compare.timed(earcut, 1))
+            k, e = _compare.alternating(kernel, earcut, rounds)
+            _compare.report(f"triangulation kernel, {shape} star, {n:,} corners", k, e, "earcut", 1.5)
+            t, e2 = _compare.alternating(triangles, earcut, rounds)
+            _compare.report(f"Polygon._triangles(), {shape} star, {n:,} corners", t, e2, "earcut", 2.0)
+            kernel_times.append(k)
+            earcut_times.append(e)
+        _compare.report_growth(f"triangulation kernel, {shape} star", SIZES, kernel_times, earcut_times, "earcut")
 
 
 def bench_section():
-    n = 1_000
-    polygon = Polygon(star_polygon(n, 1, SHAPES["noisy"]))
+    for n in (1_000, 100_000):
+        coords = star_polygon(n, 1, SHAPES["noisy"])
+        polygon = Polygon([Point(x, y) for x, y in coords])
+        shape = shapely.Polygon(coords)
 
-    def kit():
-        return polygon.cross_sectional_area, polygon.centroid
+        def kit():
+            return polygon.cross_sectional_area, polygon.centroid
 
-    def other():
-        shape = shapely.Polygon([(p.x, p.y) for p in polygon.points])
-        c = shape.centroid
-        return shape.area, (c.x, c.y)
+        def other():
+            c = shape.centroid
+            return shape.area, (c.x, c.y)
 
-    (a, c), (b, d) = kit(), other()
-    assert math.isclose(a, b, rel_tol=1e-9) and all(math.isclose(u, v, rel_tol=1e-9) for u, v in zip(c, d))
-    report(f"area and centroid, {n:,} corners", best(kit, number_for(kit)), best(other, number_for(other)),
-           "shapely")
+        (a, c), (b, d) = kit(), other()
+        assert math.isclose(a, b, rel_tol=1e-9) and all(math.isclose(u, v, rel_tol=1e-9) for u, v in zip(c, d))
+        k, s = _compare.alternating(kit, other)
+        _compare.report(f"area and centroid of a polygon, {n:,} corners", k, s, "shapely", 2.0)
+
+        # The first read of a new polygon triangulates it; new polygons are made untimed.
+        fresh = [Polygon(list(polygon.points)) for _ in range(3 if n > 10_000 else 30)]
+
+        def first_read():
+            new = fresh.pop()
+            return new.cross_sectional_area, new.centroid
+
+        first = _compare.timed(first_read, len(fresh))
+        _compare.report(f"  the same, first read of a new polygon, {n:,} corners", first, s, "shapely")
 
 
 def wave(n, phase, frequency):
@@ -95,19 +115,16 @@ def wave(n, phase, frequency):
 
 
 def bench_profile():
-    first = None
-    for n in (1_000, 10_000, 100_000):
+    times = []
+    for n in SIZES:
         # Two waves whose crossings grow with n (about n / 140 of them).
         a = wave(n, 0.0, n / 10)
         b = wave(n, 1.0, n / 13)
-
-        def kit():
-            return Polyline.get_lowest_or_highest_profile_x(a, b, True)
-
-        per_point = best(kit, number_for(kit, 0.5), repeat=3) / (2 * n)
-        first = first or per_point
-        print(f"{'lowest profile, 2 x ' + format(n, ',') + ' points':44s} kit {per_point * 1e9:10.1f} ns per point  "
-              f"growth vs 1,000 {per_point / first:.2f}")
+        seconds = _compare.median_of(lambda: Polyline.get_lowest_or_highest_profile_x(a, b, True), rounds=5)
+        times.append(seconds)
+        print(f"{'lowest profile, 2 x ' + format(n, ',') + ' points':52s} kit {_compare.unit(seconds)}  "
+              f"{seconds / (2 * n) * 1e9:8.1f} ns per point")
+    _compare.report_growth("lowest profile", SIZES, times)
 
 
 if __name__ == "__main__":

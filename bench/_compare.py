@@ -1,0 +1,64 @@
+"""Side-by-side timing for the geometry benchmarks: the kit and its anchor run in turns, each
+round timing a batch of calls of either, and the medians per call are compared.
+"""
+import statistics
+import time
+
+
+def batch_size(fn, budget):
+    """Calls per batch so that one batch takes about `budget` seconds."""
+    start = time.perf_counter()
+    fn()
+    once = time.perf_counter() - start
+    return max(1, int(budget / max(once, 1e-9)))
+
+
+def timed(fn, number):
+    start = time.perf_counter()
+    for _ in range(number):
+        fn()
+    return (time.perf_counter() - start) / number
+
+
+def alternating(kit, anchor, rounds=7, budget=0.05):
+    """Median seconds per call of `kit` and of `anchor`, timed in alternating rounds (which one
+    goes first alternates too), after one untimed call of each."""
+    n_kit, n_anchor = batch_size(kit, budget), batch_size(anchor, budget)
+    kit_times, anchor_times = [], []
+    for r in range(rounds):
+        pair = [(kit, n_kit, kit_times), (anchor, n_anchor, anchor_times)]
+        for fn, number, times in pair if r % 2 == 0 else pair[::-1]:
+            times.append(timed(fn, number))
+    return statistics.median(kit_times), statistics.median(anchor_times)
+
+
+def median_of(fn, rounds=7, budget=0.05):
+    """Median seconds per call of `fn` alone."""
+    number = batch_size(fn, budget)
+    return statistics.median(timed(fn, number) for _ in range(rounds))
+
+
+def unit(seconds):
+    for scale, name in ((1.0, "s"), (1e-3, "ms"), (1e-6, "us"), (1e-9, "ns")):
+        if seconds >= scale:
+            return f"{seconds / scale:8.3f} {name}"
+    return f"{seconds / 1e-9:8.3f} ns"
+
+
+def report(name, kit, anchor, anchor_name, goal=None):
+    """One line: both medians, the ratio kit/anchor and, where there is one, the goal."""
+    ratio = kit / anchor
+    verdict = "" if goal is None else f"  goal <= {goal:g} {'met' if ratio <= goal else 'NOT met'}"
+    print(f"{name:52s} kit {unit(kit)}  {anchor_name} {unit(anchor)}  ratio {ratio:6.2f}{verdict}")
+
+
+def report_growth(name, sizes, kit_times, anchor_times=None, anchor_name=None):
+    """Time per item at each size relative to the smallest size, for the kit and its anchor."""
+    first = sizes[0]
+    parts = []
+    for n, k in zip(sizes, kit_times):
+        parts.append(f"{n:,}: kit {k / n / (kit_times[0] / first):5.2f}")
+        if anchor_times is not None:
+            a = anchor_times[sizes.index(n)]
+            parts[-1] += f" {anchor_name} {a / n / (anchor_times[0] / first):5.2f}"
+    print(f"{name + ', growth per item vs ' + format(first, ','):52s} " + "  ".join(parts))
