@@ -240,43 +240,50 @@ class RingTree {
   }
 
   // Calls f(id) on the live corners in the half-planes of `region` under nodes whose
-  // box may meet it, until f returns true. `inside` are live corners in the region:
-  // the nodes above them are entered without a test.
+  // box may meet it, until f returns true. `near` is a live corner in the region: its
+  // leaf is looked at first, then, from its parent up, the other child of each node.
   template <class F>
-  bool any(const std::array<std::size_t, 3>& inside, const Region& region, F&& f) const {
-    std::size_t leaf[3];
-    for (int i = 0; i < 3; ++i) leaf[i] = first_leaf_ + inside[i] / kLeaf;
-    // Nodes to look at, and for each the number of levels between it and the leaves
-    // when it lies above one of `inside` (else -1).
-    std::size_t stack[2 * 64];
-    int shift[2 * 64];
-    stack[0] = 1;
-    shift[0] = depth_;
-    int top = 1;
-    while (top > 0) {
-      --top;
-      const std::size_t k = stack[top];
-      const int s = shift[top];
-      if (k < first_leaf_) {
-        for (std::size_t c : {2 * k + 1, 2 * k}) {
-          const bool path = s > 0 && ((leaf[0] >> (s - 1)) == c || (leaf[1] >> (s - 1)) == c ||
-                                      (leaf[2] >> (s - 1)) == c);
-          stack[top] = c;
-          shift[top] = path ? s - 1 : -1;
-          top += path || (count_[c] != 0 && region.meets(box_[c]));
-        }
-        continue;
-      }
-      const std::size_t begin = (k - first_leaf_) * kLeaf;
-      ++leaves_seen_;
-      std::uint32_t hits = region.holds_mask(&sx_[begin], &sy_[begin]) & live_[k - first_leaf_];
-      for (; hits; hits &= hits - 1)
-        if (f(begin + static_cast<std::size_t>(std::countr_zero(hits)))) return true;
+  bool any(std::size_t near, const Region& region, F&& f) const {
+    std::size_t k = first_leaf_ + near / kLeaf;
+    if (scan(k, region, f)) return true;
+    for (; k > 1; k /= 2) {
+      const std::size_t other = k ^ 1;
+      if (count_[other] != 0 && region.meets(box_[other]) && below(other, region, f)) return true;
     }
     return false;
   }
 
  private:
+  template <class F>
+  bool scan(std::size_t k, const Region& region, F&& f) const {
+    const std::size_t begin = (k - first_leaf_) * kLeaf;
+    ++leaves_seen_;
+    std::uint32_t hits = region.holds_mask(&sx_[begin], &sy_[begin]) & live_[k - first_leaf_];
+    for (; hits; hits &= hits - 1)
+      if (f(begin + static_cast<std::size_t>(std::countr_zero(hits)))) return true;
+    return false;
+  }
+
+  // The search under node k, whose box meets the region.
+  template <class F>
+  bool below(std::size_t k, const Region& region, F&& f) const {
+    std::size_t stack[64];
+    int top = 0;
+    stack[top++] = k;
+    while (top > 0) {
+      k = stack[--top];
+      if (k >= first_leaf_) {
+        if (scan(k, region, f)) return true;
+        continue;
+      }
+      for (std::size_t c : {2 * k + 1, 2 * k}) {
+        stack[top] = c;
+        top += count_[c] != 0 && region.meets(box_[c]);
+      }
+    }
+    return false;
+  }
+
   std::size_t first_leaf_ = 1;
   int depth_ = 0;  // levels below the root
   std::vector<double> sx_, sy_;      // per corner, padded to whole leaves
@@ -514,7 +521,6 @@ class EarClipper {
       next_[i] = (i + 1) % n_;
       const double t = edge_term(i, next_[i]);
       sum_.add(t);
-      abs_.add(std::fabs(t));
     }
   }
 
@@ -592,7 +598,7 @@ class EarClipper {
   template <class F>
   void search(const std::array<std::size_t, 3>& inside, const Region& region, F&& f) const {
     if (!kd_) {
-      tree_.any(inside, region, f);
+      tree_.any(inside[1], region, f);
       ++searches_;
       if (index_ == SearchIndex::automatic && searches_ % 256 == 0 && tree_.leaves_seen() > 8 * searches_)
         kd_.emplace(c_, alive_);
@@ -619,9 +625,10 @@ class EarClipper {
     const double u = kEps / 2;
     const double gamma = m * u / (1 - m * u);
     // The plain sum in ring order is off the exact one by at most gamma times the sum of
-    // the magnitudes; past that (and the errors of both running sums) the sign is sure.
+    // the magnitudes, which is at most everything the running sum took in; past that (and
+    // the running sum's own error) the sign is sure.
     const double est = sum_.value();
-    const double bound = 4 * gamma * (abs_.value() + abs_.error()) + 2 * sum_.error();
+    const double bound = 4 * gamma * sum_.added * (1 + 1e-6) + 2 * sum_.error();
     if (est > bound) return true;
     if (est < -bound) return false;
     const auto ring_sum = [&](auto&& term) {
@@ -644,9 +651,6 @@ class EarClipper {
     sum_.add(-ta);
     sum_.add(-tb);
     sum_.add(tn);
-    abs_.add(-std::fabs(ta));
-    abs_.add(-std::fabs(tb));
-    abs_.add(std::fabs(tn));
     alive_[v] = 0;
     tree_.remove(v);
     if (kd_) kd_->remove(v);
@@ -840,7 +844,7 @@ class EarClipper {
   int scale_;                  // see orientation_scale
   std::vector<double> scaled_;  // x, y per corner, scaled by 2^-scale_ when it is not 0
   std::size_t first_ = 0;
-  Sum sum_, abs_;
+  Sum sum_;
 };
 
 }  // namespace
