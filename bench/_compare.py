@@ -49,7 +49,7 @@ def report(name, kit, anchor, anchor_name, goal=None):
     """One line: both medians, the ratio kit/anchor and, where there is one, the goal."""
     ratio = kit / anchor
     verdict = "" if goal is None else f"  goal <= {goal:g} {'met' if ratio <= goal else 'NOT met'}"
-    print(f"{name:52s} kit {unit(kit)}  {anchor_name} {unit(anchor)}  ratio {ratio:6.2f}{verdict}")
+    print(f"{name:60s} kit {unit(kit)}  {anchor_name} {unit(anchor)}  ratio {ratio:6.2f}{verdict}")
 
 
 def report_growth(name, sizes, kit_times, anchor_times=None, anchor_name=None):
@@ -61,4 +61,4 @@ def report_growth(name, sizes, kit_times, anchor_times=None, anchor_name=None):
         if anchor_times is not None:
             a = anchor_times[sizes.index(n)]
             parts[-1] += f" {anchor_name} {a / n / (anchor_times[0] / first):5.2f}"
-    print(f"{name + ', growth per item vs ' + format(first, ','):52s} " + "  ".join(parts))
+    print(f"{name + ', growth per item vs ' + format(first, ','):60s} " + "  ".join(parts))

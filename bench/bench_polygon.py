@@ -9,7 +9,7 @@ show the medians.
   Polygon._triangles() (which also builds the Triangle objects) against
   mapbox_earcut.triangulate_float64, in the polygon's own ear order.
 - Area and centroid of an existing polygon against shapely on an existing shapely polygon, and
-  the first read on a new polygon (which triangulates).
+  the first read on a new polygon (which triangulates), at the same three sizes.
 - The lowest profile of two polylines, as time per point for growing sizes.
 """
 import math
@@ -79,7 +79,8 @@ def bench_triangulation():
 
 
 def bench_section():
-    for n in (1_000, 100_000):
+    kit_times, shapely_times = [], []
+    for n in SIZES:
         coords = star_polygon(n, 1, SHAPES["noisy"])
         polygon = Polygon([Point(x, y) for x, y in coords])
         shape = shapely.Polygon(coords)
@@ -105,6 +106,9 @@ def bench_section():
 
         first = _compare.timed(first_read, len(fresh))
         _compare.report(f"  the same, first read of a new polygon, {n:,} corners", first, s, "shapely")
+        kit_times.append(k)
+        shapely_times.append(s)
+    _compare.report_growth("area and centroid of a polygon", SIZES, kit_times, shapely_times, "shapely")
 
 
 def wave(n, phase, frequency):
@@ -122,7 +126,7 @@ def bench_profile():
         b = wave(n, 1.0, n / 13)
         seconds = _compare.median_of(lambda: Polyline.get_lowest_or_highest_profile_x(a, b, True), rounds=5)
         times.append(seconds)
-        print(f"{'lowest profile, 2 x ' + format(n, ',') + ' points':52s} kit {_compare.unit(seconds)}  "
+        print(f"{'lowest profile, 2 x ' + format(n, ',') + ' points':60s} kit {_compare.unit(seconds)}  "
               f"{seconds / (2 * n) * 1e9:8.1f} ns per point")
     _compare.report_growth("lowest profile", SIZES, times)
 

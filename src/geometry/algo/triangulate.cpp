@@ -198,10 +198,7 @@ class RingTree {
 
   explicit RingTree(const Points& c) {
     const std::size_t n = c.size();
-    while (first_leaf_ * kLeaf < n) {
-      first_leaf_ *= 2;
-      ++depth_;
-    }
+    while (first_leaf_ * kLeaf < n) first_leaf_ *= 2;
     const std::size_t slots = first_leaf_ * kLeaf;
     sx_.assign(slots, 0.0);
     sy_.assign(slots, 0.0);
@@ -285,7 +282,6 @@ class RingTree {
   }
 
   std::size_t first_leaf_ = 1;
-  int depth_ = 0;  // levels below the root
   std::vector<double> sx_, sy_;      // per corner, padded to whole leaves
   std::vector<std::uint32_t> live_;  // per leaf, a bit per live corner
   std::vector<Box> box_;             // bounds of the corners under each node

@@ -6,8 +6,8 @@
 //
 // Built into the kernel test binary, where test_fuzz.cpp feeds it random bytes. With clang
 // it is a libFuzzer target as it stands:
-//   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Isrc \
-//     tests/cpp/geometry/fuzz_kernels.cpp src/geometry/algo/*.cpp -o fuzz_geometry
+//   clang++ -std=c++20 -O1 -g -ffp-contract=off -fsanitize=fuzzer,address,undefined -Isrc \
+//     -Itests/cpp/geometry tests/cpp/geometry/fuzz_kernels.cpp src/geometry/algo/*.cpp -o fuzz_geometry
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
