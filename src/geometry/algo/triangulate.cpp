@@ -497,7 +497,14 @@ struct Sum {
   }
 };
 
-// Incremental ear clipping on a counter-clockwise ring of distinct finite corners.
+// Thrown by the incremental search where two corners that are the same point meet in an ear
+// test: the one-ear-at-a-time rule takes over from the start.
+struct SamePoints {};
+
+// Incremental ear clipping on a counter-clockwise ring of finite corners. Its searches tell
+// corners apart by position; that gives the rule's answers as long as no corner that is the
+// same point as a triangle's corner comes near the triangle, and no two of a triangle's
+// corners are the same point. Where either happens, SamePoints is thrown.
 class EarClipper {
  public:
   EarClipper(const Points& c, const Tol& tol, SearchIndex index)
@@ -655,6 +662,7 @@ class EarClipper {
     next_[a] = b;
     prev_[b] = a;
     if (first_ == v) first_ = b;
+    if (same_point(c_[a], c_[b], tol_)) throw SamePoints{};
   }
 
   // The ear with the lowest position: corners are looked at in position order, and
@@ -708,7 +716,10 @@ class EarClipper {
     const P3& p3 = c_[b];
     std::optional<std::size_t> found;
     const auto test = [&](std::size_t id) {
-      if (!alive_[id] || id == a || id == v || id == b || !in_closed_triangle(p1, p2, p3, c_[id])) return false;
+      if (!alive_[id] || id == a || id == v || id == b) return false;
+      if (same_point(c_[id], p1, tol_) || same_point(c_[id], p2, tol_) || same_point(c_[id], p3, tol_))
+        throw SamePoints{};
+      if (!in_closed_triangle(p1, p2, p3, c_[id])) return false;
       found = id;
       return true;
     };
@@ -752,6 +763,8 @@ class EarClipper {
       rule_.state[v] = kReflex;
       return;
     }
+    // Two triangle corners that are the same point make the rule's edge test fail.
+    if (same_point(c_[a], c_[b], tol_)) throw SamePoints{};
     const std::optional<std::size_t> blocker = find_blocker(a, v, b);
     if (blocker)
       rule_.blocked(v, *blocker);
@@ -765,10 +778,12 @@ class EarClipper {
     const P3& p2 = c_[v];
     const P3& p3 = c_[b];
     std::optional<std::size_t> found;
-    // The corners are distinct (no two are the same point), so only the corners of the
-    // triangle themselves are passed over by the coincidence test of `blocks`.
+    // The coincidence test of `blocks` passes over the triangle's own corners; any other
+    // corner it would pass over ends the incremental search.
     const auto test = [&](std::size_t id) {
       if (!alive_[id] || id == a || id == v || id == b) return false;
+      if (same_point(c_[id], p1, tol_) || same_point(c_[id], p2, tol_) || same_point(c_[id], p3, tol_))
+        throw SamePoints{};
       if (!in_triangle(p1, p2, p3, c_[id]) && !on_triangle(p1, p2, p3, c_[id], tol_)) return false;
       found = id;
       return true;
@@ -1056,11 +1071,16 @@ std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol, SearchInde
   }
 
   bool fast = n > 3;
-  for (const P3& p : circ) fast = fast && std::isfinite(p.x) && std::isfinite(p.y);
-  fast = fast && !has_duplicate_point(circ, tol);
+  for (std::size_t k = 0; k < n && fast; ++k)
+    fast = std::isfinite(circ[k].x) && std::isfinite(circ[k].y) && !same_point(circ[k], circ[(k + 1) % n], tol);
   if (!fast) return triangulate_by_steps(std::move(circ), std::move(index), tol);
 
-  std::vector<Triangle3> out = EarClipper(circ, tol, search).run();
+  std::vector<Triangle3> out;
+  try {
+    out = EarClipper(circ, tol, search).run();
+  } catch (const SamePoints&) {
+    return triangulate_by_steps(std::move(circ), std::move(index), tol);
+  }
   for (Triangle3& t : out)
     for (std::size_t& k : t) k = index[k];
   return out;

@@ -479,6 +479,35 @@ TEST(Triangulation, MatchesOneEarAtATime) {
   EXPECT_GT(checked, 600);
 }
 
+TEST(Triangulation, RingsWithTheSamePointTwiceFollowTheRule) {
+  // Unchecked point lists (a polygon's points may be changed after it was made): corners on a
+  // coarse lattice, some the same point, some out of order. Whatever the rule gives, triangles
+  // or an error, the kernel gives too.
+  std::mt19937 rng(41);
+  int with_same_points = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Points pts;
+    const int n = 5 + static_cast<int>(rng() % 14);
+    for (int i = 0; i < n; ++i) {
+      const double t = 2 * M_PI * (i + 0.3 * (rng() % 3)) / n, r = 2.0 + rng() % 3;
+      pts.push_back(P(std::round(r * std::cos(t)), std::round(r * std::sin(t))));
+    }
+    // A corner again elsewhere in the ring (a pinch), or close to it.
+    const std::size_t from = rng() % pts.size(), to = rng() % pts.size();
+    P3 copy = pts[from];
+    if (round % 3 == 0) copy.x += 4e-7;
+    pts.insert(pts.begin() + static_cast<long>(to), copy);
+    with_same_points += first_duplicate_point(pts, kTol) < pts.size();
+    const auto slow = shape_ref::outcome([&] { return shape_ref::triangulate(pts, kTol); });
+    for (SearchIndex index : {SearchIndex::ring_tree, SearchIndex::kd_tree}) {
+      const auto fast = shape_ref::outcome([&] { return triangulate(pts, kTol, index); });
+      ASSERT_EQ(fast.error, slow.error) << round;
+      ASSERT_EQ(fast.value, slow.value) << round;
+    }
+  }
+  EXPECT_GT(with_same_points, 500);
+}
+
 // Triangulates random valid polygons of `base`..`base + spread` corners and compares them
 // with the one-ear-at-a-time reference; returns how many were valid.
 static int compare_with_reference(unsigned seed, int rounds, int base, int spread) {
