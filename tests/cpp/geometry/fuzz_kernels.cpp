@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "geometry/algo/mesh.hpp"
+#include "geometry/algo/polygon.hpp"
 #include "shape_reference.hpp"
 
 namespace {
@@ -190,6 +191,22 @@ bool tame(const Points& pts) {
   return true;
 }
 
+// Whether the orientation sum of the ring (as the rule forms it, scaled where it would
+// overflow) has the sign of the exact one: beyond its rounding bound. Thin rings far from the
+// origin can cancel below it, and then the rule may reverse a counter-clockwise ring.
+bool orientation_certain(const Points& pts) {
+  const int k = orientation_scale(pts);
+  double sum = 0.0, magnitudes = 0.0;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const P3& a = pts[i];
+    const P3& b = pts[(i + 1) % pts.size()];
+    const double t = (std::ldexp(b.x, -k) - std::ldexp(a.x, -k)) * (std::ldexp(b.y, -k) + std::ldexp(a.y, -k));
+    sum += t;
+    magnitudes += std::fabs(t);
+  }
+  return std::fabs(sum) > 8.0 * static_cast<double>(pts.size() + 2) * 0x1p-53 * magnitudes;
+}
+
 // The grid merge and the plain scan give the same buffers.
 void check_merge(const std::vector<double>& corners, const algo::Tolerance& tol) {
   const mesh::Buffers fast = mesh::merge_triangle_corners(corners, tol, false);
@@ -220,7 +237,8 @@ void run_polygon(const Points& pts, const Tol& tol) {
 
   std::vector<Triangle3> tris;
   const std::string failed = error_of([&] { tris = triangulate(pts, tol); });
-  if (checked && valid && failed.find("No ear found") != std::string::npos && exactly_simple(pts))
+  if (checked && valid && failed.find("No ear found") != std::string::npos && exactly_simple(pts) &&
+      orientation_certain(pts))
     finding("a simple polygon found no ear");
   if (failed.empty()) {
     if (pts.size() >= 3 && tris.size() != pts.size() - 2) finding("wrong number of triangles");
