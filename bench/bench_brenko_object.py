@@ -1,18 +1,23 @@
 """Brenko object module against the same module written as plain Python (ratios, one run).
 
-Import: a fresh interpreter imports each module (the plain one from its cached bytecode) and
-the import alone is timed. Objects: 100,000 mixed model objects are created and serialised.
+Import: fresh interpreters import each module in turns (the plain one from its cached
+bytecode) and the import alone is timed; the line shows the medians. Objects: 1,000, 10,000
+and 100,000 mixed model objects are created and serialised, kit and plain in alternating
+rounds; the lines show the medians and the growth per object.
 """
 import os
+import statistics
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import _compare  # noqa: E402
 import brenko_object_plain as plain  # noqa: E402
 import lumora.external.brenko.object as kit  # noqa: E402
+
+SIZES = (1_000, 10_000, 100_000)  # objects, ten per group
 
 IMPORT = {
     "kit": "import lumora, lumora.external.brenko, abc, enum, typing\n"
@@ -22,12 +27,21 @@ IMPORT = {
 }
 
 
-def import_time(side, runs=7):
-    env = {k: v for k, v in os.environ.items() if k != "PYTHONDONTWRITEBYTECODE"}
+def import_once(side, env):
     code = "import sys, time\n" + IMPORT[side] + "\nprint(t)"
-    times = [float(subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
-                                  check=True).stdout) for _ in range(runs + 1)]
-    return min(times[1:])  # the first run also writes the plain module's bytecode
+    return float(subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
+                                check=True).stdout)
+
+
+def import_times(rounds=11):
+    """Median import seconds of the kit and of the plain module, in alternating fresh interpreters."""
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONDONTWRITEBYTECODE"}
+    import_once("plain", env)  # writes the plain module's bytecode
+    times = {"kit": [], "plain": []}
+    for r in range(rounds):
+        for side in ("kit", "plain") if r % 2 == 0 else ("plain", "kit"):
+            times[side].append(import_once(side, env))
+    return statistics.median(times["kit"]), statistics.median(times["plain"])
 
 
 def mixed(m, groups):
@@ -55,25 +69,21 @@ def mixed(m, groups):
     return maps
 
 
-def best(fn, repeat=3):
-    times = []
-    for _ in range(repeat):
-        t = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t)
-    return min(times)
-
-
 def main():
     # Both sides write the same maps (the held material is each module's own object).
     assert [str(d) for d in mixed(kit, 2) if "RectangularCrossSection" not in d] == \
         [str(d) for d in mixed(plain, 2) if "RectangularCrossSection" not in d]
-    k, p = import_time("kit"), import_time("plain")
-    print(f"{'import, 59 classes, 91 enums':34s} kit {k * 1e3:7.1f} ms  python {p * 1e3:7.1f} ms  ratio {k / p:.2f}")
-    for groups in (1_000, 10_000):
-        k, p = best(lambda: mixed(kit, groups)), best(lambda: mixed(plain, groups))
-        print(f"{f'create + serialise {groups * 10:,} objects':34s} kit {k * 1e3:7.1f} ms  python {p * 1e3:7.1f} ms  "
-              f"ratio {k / p:.2f}")
+    k, p = import_times()
+    _compare.report("import, 59 classes, 91 enums", k, p, "python", 1.0)
+    kit_times, plain_times = [], []
+    for n in SIZES:
+        groups = n // 10
+        k, p = _compare.alternating(lambda: mixed(kit, groups), lambda: mixed(plain, groups),
+                                    rounds=7 if n < 100_000 else 5, budget=0.2)
+        _compare.report(f"create + serialise {n:,} objects", k, p, "python", 0.5)
+        kit_times.append(k)
+        plain_times.append(p)
+    _compare.report_growth("create + serialise", SIZES, kit_times, plain_times, "python")
 
 
 if __name__ == "__main__":
