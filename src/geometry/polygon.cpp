@@ -6,10 +6,18 @@
 #include "geometry/algo/polygon.hpp"
 #include "geometry/algo/triangulate.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
+
+// Python 3.11's layout of instance attributes (OwnTriangles).
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+#define LUMORA_INLINE_VALUES 1
+#else
+#define LUMORA_INLINE_VALUES 0
+#endif
 
 namespace lumora::geometry {
 namespace {
@@ -88,7 +96,7 @@ class CornerReader {
   // Whether `p` could be read this way; if so, `values` holds the three floats (new
   // references), the objects that the properties return.
   bool read(PyObject* p, PyObject* values[3]) {
-    if (!type_ok(Py_TYPE(p))) return false;
+    if (!reads(Py_TYPE(p))) return false;
     for (int k = 0; k < 3; ++k) {
       PyObject* v = PyObject_GetAttr(p, field(k).ptr());
       if (!v || !PyFloat_CheckExact(v)) {
@@ -102,17 +110,18 @@ class CornerReader {
     return true;
   }
 
- private:
-  static rt::Name field(int k) {
-    const rt::Name n[3] = {"_x"_n, "_y"_n, "_z"_n};
-    return n[k];
-  }
-
-  bool type_ok(PyTypeObject* type) {
+  // Whether instances of `type` are read this way (when their values are floats).
+  bool reads(PyTypeObject* type) {
     if (type == last_type_) return last_ok_;
     last_type_ = type;
     last_ok_ = check_type(type);
     return last_ok_;
+  }
+
+ private:
+  static rt::Name field(int k) {
+    const rt::Name n[3] = {"_x"_n, "_y"_n, "_z"_n};
+    return n[k];
   }
 
   bool check_type(PyTypeObject* type) {
@@ -308,6 +317,172 @@ py::object triangles_of(Handle points, const std::vector<Triangle3>& tris) {
     PyList_SET_ITEM(out.ptr(), i++, new_triangle(c).release().ptr());
   }
   return out;
+}
+
+// The corners of a polygon read once for both the kernel and the triangles: when every
+// corner is a Point whose coordinates both reads take from its instance dict (the type
+// passes CornerReader and plain field access, the dict holds just the three fields as
+// floats), `values` gets the float objects and `pts` their values. Reading this way runs no
+// Python code; false (nothing read) where one corner does not qualify.
+bool read_plain_corners(PyObject* const* items, size_t n, CornerValues& values, Points& pts) {
+  CornerReader reader;
+  auto* point_type = reinterpret_cast<PyTypeObject*>(state().point);
+  PyTypeObject* checked = nullptr;
+  for (size_t j = 0; j < n; ++j) {
+    PyTypeObject* type = Py_TYPE(items[j]);
+    if (type == checked) continue;
+    if (!PyType_IsSubtype(type, point_type) || !reader.reads(type)) return false;
+    checked = type;
+  }
+  const Fields& fields = point_fields();
+  pts.resize(n);
+  for (size_t j = 0; j < n; ++j) {
+    PyObject* dict = fields.dict_of(items[j]);
+    if (!dict || PyDict_GET_SIZE(dict) != 3) return false;
+    PyObject* found[3] = {nullptr, nullptr, nullptr};
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(dict, &pos, &key, &value))
+      for (int k = 0; k < 3; ++k)
+        if (key == fields.name(k).ptr()) found[k] = value;
+    for (PyObject* f : found)
+      if (!f || !PyFloat_CheckExact(f)) return false;
+    PyObject** v = values.of(j);
+    for (int k = 0; k < 3; ++k) v[k] = Py_NewRef(found[k]);
+    pts[j] = {PyFloat_AS_DOUBLE(found[0]), PyFloat_AS_DOUBLE(found[1]), PyFloat_AS_DOUBLE(found[2])};
+  }
+  return true;
+}
+
+// The module's own Triangle, made as new_triangle makes it, from corners whose coordinates
+// were read already: no Python code runs, so the class is checked once for all of them.
+class OwnTriangles {
+ public:
+  // Whether the module namespace's Triangle is the module's own, plain one.
+  static bool usable() { return plain_own_triangle(rt::global("Triangle"_n)); }
+
+  OwnTriangles() {
+#if LUMORA_INLINE_VALUES
+    const unsigned long flags = type_->tp_flags;
+    direct_ = (flags & Py_TPFLAGS_MANAGED_DICT) && (flags & Py_TPFLAGS_HEAPTYPE) &&
+              reinterpret_cast<PyHeapTypeObject*>(type_)->ht_cached_keys &&
+              !_PyType_Lookup(type_, "profile"_n.ptr()) && !_PyType_Lookup(type_, "vertices"_n.ptr());
+#endif
+  }
+
+  PyObject* make(PyObject* const (&point)[3], PyObject* const* const (&xyz)[3]) {
+    py::object t = steal(type_->tp_new(type_, empty(), nullptr));
+    py::object profile = steal(PyList_New(3));
+    for (int k = 0; k < 3; ++k) PyList_SET_ITEM(profile.ptr(), k, Py_NewRef(point[k]));
+    py::object vertices = steal(PyList_New(3));
+    for (int k = 0; k < 3; ++k) {
+      PyObject* v = PyList_New(3);
+      if (!v) rt::throw_current();
+      for (int i = 0; i < 3; ++i) PyList_SET_ITEM(v, i, Py_NewRef(xyz[k][i]));
+      PyList_SET_ITEM(vertices.ptr(), k, v);
+    }
+#if LUMORA_INLINE_VALUES
+    if (slots_known_ && fresh_values(t.ptr())) {
+      PyObject** values = inline_values(t.ptr());
+      add_value(values, profile_slot_, profile.release().ptr());
+      add_value(values, vertices_slot_, vertices.release().ptr());
+      return t.release().ptr();
+    }
+#endif
+    if (PyObject_GenericSetAttr(t.ptr(), "profile"_n.ptr(), profile.ptr()) < 0 ||
+        PyObject_GenericSetAttr(t.ptr(), "vertices"_n.ptr(), vertices.ptr()) < 0)
+      rt::throw_current();
+#if LUMORA_INLINE_VALUES
+    if (direct_ && !slots_known_) learn_slots(t.ptr(), profile.ptr(), vertices.ptr());
+#endif
+    return t.release().ptr();
+  }
+
+ private:
+  static PyObject* empty() {
+    static PyObject* e = PyTuple_New(0);
+    return e;
+  }
+
+#if LUMORA_INLINE_VALUES
+  // Python 3.11 keeps the attributes of an instance of a class with a managed dict, until a
+  // dict of its own is made, in an array of values indexed as the class's shared keys; the
+  // array's pointer lies 4 words before the object, its dict pointer 3 words before. The
+  // bytes just before the array hold the order in which the attributes were set: their
+  // count at [-2], the k-th one's index at [-2 - k]. Setting an attribute that has no class
+  // attribute of its name stores the value at its index and appends the index to the order
+  // (what the interpreter's own attribute store does); the indices are learnt from the
+  // first triangle, whose attributes are set generically.
+  static PyObject** inline_values(PyObject* obj) { return *(reinterpret_cast<PyObject***>(obj) - 4); }
+  static PyObject* managed_dict(PyObject* obj) { return *(reinterpret_cast<PyObject**>(obj) - 3); }
+  static std::uint8_t* order_count(PyObject** values) { return reinterpret_cast<std::uint8_t*>(values) - 2; }
+
+  // Whether `obj` has its array of values, with no attribute set yet and no dict.
+  static bool fresh_values(PyObject* obj) {
+    PyObject** values = inline_values(obj);
+    return values && !managed_dict(obj) && *order_count(values) == 0;
+  }
+
+  static void add_value(PyObject** values, std::uint8_t slot, PyObject* value) {
+    std::uint8_t* count = order_count(values);
+    values[slot] = value;
+    ++*count;
+    count[-*count] = slot;
+  }
+
+  void learn_slots(PyObject* t, PyObject* profile, PyObject* vertices) {
+    PyObject** values = inline_values(t);
+    if (!values || managed_dict(t)) return;
+    const std::uint8_t* count = order_count(values);
+    if (*count != 2) return;
+    const std::uint8_t first = count[-1], second = count[-2];
+    if (values[first] != profile || values[second] != vertices) return;
+    profile_slot_ = first;
+    vertices_slot_ = second;
+    slots_known_ = true;
+  }
+
+  bool direct_ = false;
+  bool slots_known_ = false;
+  std::uint8_t profile_slot_ = 0, vertices_slot_ = 0;
+#endif
+  PyTypeObject* type_ = reinterpret_cast<PyTypeObject*>(own().triangle);
+};
+
+// The triangles of the kernel on corners read by read_plain_corners, by the module's own
+// Triangle (OwnTriangles::usable).
+py::object own_triangles_of(PyObject* const* items, const std::vector<Triangle3>& tris, CornerValues& values) {
+  OwnTriangles make;
+  const CollectorPause pause;
+  py::object out = steal(PyList_New(static_cast<Py_ssize_t>(tris.size())));
+  Py_ssize_t i = 0;
+  for (const Triangle3& t : tris) {
+    PyObject* const point[3] = {items[t[0]], items[t[1]], items[t[2]]};
+    PyObject* const* const xyz[3] = {values.of(t[0]), values.of(t[1]), values.of(t[2])};
+    PyList_SET_ITEM(out.ptr(), i++, make.make(point, xyz));
+  }
+  return out;
+}
+
+// _triangulate_by_earclipping by the kernel (the ear step and corner tests are the module's
+// own).
+py::object triangulate_own(Handle self) {
+  py::object points = rt::getattr(self, "points"_n);
+  const algo::LineTolerances tol = line_tolerances();
+  if (PyList_CheckExact(points.ptr()) || PyTuple_CheckExact(points.ptr())) {
+    py::object fast = steal(PySequence_Fast(points.ptr(), "expected a sequence of points"));
+    PyObject* const* items = PySequence_Fast_ITEMS(fast.ptr());
+    const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
+    CornerValues values(n);
+    Points pts;
+    if (read_plain_corners(items, n, values, pts)) {
+      const std::vector<Triangle3> tris = guarded([&] { return shape::triangulate(pts, tol); });
+      if (OwnTriangles::usable()) return own_triangles_of(items, tris, values);
+      return triangles_of(points, tris);
+    }
+  }
+  const std::vector<Triangle3> tris = guarded([&] { return shape::triangulate(coords_of(points), tol); });
+  return triangles_of(points, tris);
 }
 
 // Python's `a == b`, the left operand's equality first.
@@ -650,10 +825,7 @@ void polygon_class(rt::Module& m) {
   m.body("Polygon._get_ear", get_ear);
   m.body("Polygon._triangulate_by_earclipping", [](Handle self) {
     if (!(own_get_ear.used_by(self) && own_ear_tests(self))) return triangulate_by_steps(self);
-    py::object points = rt::getattr(self, "points"_n);
-    const std::vector<Triangle3> tris =
-        guarded([&] { return shape::triangulate(coords_of(points), line_tolerances()); });
-    return triangles_of(points, tris);
+    return triangulate_own(self);
   });
   m.body("Polygon._triangle_vertices_and_faces", triangle_vertices_and_faces);
   m.body("Polygon._triangles", [](Handle self) { return rt::call(self, "_triangulate_by_earclipping"_n); });

@@ -321,9 +321,17 @@ def int_x(x, y):
     return p
 
 
+def named(x, y):
+    p = Point(x, y)
+    p.name = "corner"  # one more instance attribute
+    return p
+
+
 def fresh_corners(kind):
     if kind == "points":
         return pts(L_SHAPE)
+    if kind == "extra attribute":
+        return [named(*c) if k == 4 else Point(*c) for k, c in enumerate(L_SHAPE)]
     if kind == "subclass":
         return [ShiftedPoint(*c) for c in L_SHAPE]
     if kind == "mixed":
@@ -338,7 +346,7 @@ def cut(points):
     return triangles + [ear]
 
 
-@pytest.mark.parametrize("kind", ["points", "subclass", "mixed", "int coordinate"])
+@pytest.mark.parametrize("kind", ["points", "extra attribute", "subclass", "mixed", "int coordinate"])
 def test_the_module_triangle_class_and_a_replacement_give_the_same_triangles(monkeypatch, kind):
     class Plain(Triangle):
         pass
@@ -355,6 +363,19 @@ def test_the_module_triangle_class_and_a_replacement_give_the_same_triangles(mon
         assert [[type(c) for c in v] for v in t.vertices] == [[float] * 3] * 3
         assert [v[0] for v in t.vertices] == [float(p.x) for p in t.profile]
     assert len({id(v) for t in own for v in t.vertices}) == 3 * len(own)
+
+
+def test_a_property_of_the_module_triangle_is_set_for_every_triangle(monkeypatch):
+    stored = []
+
+    def store(self, value):
+        stored.append(value)
+        self.__dict__["vertices"] = value
+
+    monkeypatch.setattr(Triangle, "vertices", property(lambda self: self.__dict__["vertices"], store), raising=False)
+    triangles = Polygon(pts(L_SHAPE))._triangles()
+    assert len(stored) == 4 and all(v is t.vertices for v, t in zip(stored, triangles))
+    assert [list(vars(t)) for t in triangles] == [["profile", "vertices"]] * 4
 
 
 def test_replaced_geometric_tests_are_used():
