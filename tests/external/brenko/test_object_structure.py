@@ -424,6 +424,38 @@ def test_serialisation_reads_fields_as_attribute_access_does():
         gone._serialize()
 
 
+def _taken_dict(n):
+    vars(n)["x"] = 9.0
+
+
+def _deleted_and_set(n):
+    del n.x
+    n.x = 9.0
+
+
+def _extra_after(n):
+    n.extra = [1]
+    n.x = 9.0
+
+
+class _FirstOwn(o.Node):
+    def __init__(self, *args):
+        self.own = 1  # the subclass's instances hold their attributes in another order
+        super().__init__(*args)
+
+
+@pytest.mark.parametrize("cls,change", [(o.Node, _taken_dict), (o.Node, _deleted_and_set), (o.Node, _extra_after),
+                                        (_FirstOwn, _taken_dict), (_FirstOwn, _extra_after)])
+def test_serialisation_reads_fields_wherever_the_instance_keeps_them(cls, change):
+    first = cls(1, "a", 1, 2, 3)
+    assert first._serialize()["Node"] == {"object_id": 1, "name": "a", "x": 1.0, "y": 2.0, "z": 3.0}
+    change(first)
+    later = cls(2, "b", 4, 5, 6)
+    assert first._serialize()["Node"] == {"object_id": 1, "name": "a", "x": 9.0, "y": 2.0, "z": 3.0}
+    assert later._serialize()["Node"] == {"object_id": 2, "name": "b", "x": 4.0, "y": 5.0, "z": 6.0}
+    assert o.Beam(3, "B", first, later, CS)._serialize()["Beam"]["end_node"] == 2
+
+
 def test_name_and_missing_references():
     obj = o._BrenkoObject(5, "base")
     assert (obj.object_id, obj.name) == (5, "base")

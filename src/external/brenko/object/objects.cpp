@@ -49,20 +49,73 @@ void value_error(const std::string& message) {
 // Direct field reads
 //
 // For a type whose attribute lookup is the generic one and which defines none of the names
-// read (nor do its bases), `obj.name` is the instance dict's entry: it is read there without
+// read (nor do its bases), `obj.name` is the instance's own entry: it is read there without
 // the type lookups. The answer is kept per type until the type changes (its version tag).
+//
+// CPython 3.11 keeps the attributes of an instance whose __dict__ nobody asked for in a
+// values array beside the object, in the order of its type's shared keys; they are read
+// there by the key's position, so that the instance dict is never made (asking for it
+// would make one per object, which then stays and is traversed by every collection).
 
 namespace {
+
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+constexpr bool kInlineValues = true;
+#else
+constexpr bool kInlineValues = false;
+#endif
+
+// The leading fields of CPython 3.11's dict keys object, and one entry of a str-keyed table.
+struct SharedKeys {
+  Py_ssize_t refcnt;
+  std::uint8_t log2_size;
+  std::uint8_t log2_index_bytes;
+  std::uint8_t kind;
+  std::uint32_t version;
+  Py_ssize_t usable;
+  Py_ssize_t nentries;
+  char indices[1];
+};
+
+struct KeyEntry {
+  PyObject* key;
+  PyObject* value;
+};
 
 class FieldReads {
  public:
   explicit FieldReads(std::vector<PyObject*> names) : names_(std::move(names)) {}
 
-  // The instance dict of `obj` when its fields may be read from it, else nullptr.
-  PyObject* dict_of(PyObject* obj) {
-    if (!fits(Py_TYPE(obj))) return nullptr;
+  // Where the fields of one object are read: its values array (with the position of each
+  // name, -1 for none), its dict, or neither (then by getattr).
+  struct View {
+    PyObject* const* values = nullptr;
+    const Py_ssize_t* index = nullptr;
+    PyObject* dict = nullptr;
+  };
+
+  View view(PyObject* obj) {
+    PyTypeObject* type = Py_TYPE(obj);
+    const Seen* s = seen(type);
+    if (!s) return {};
+    if (s->inline_values) {
+      PyObject* const* values = reinterpret_cast<PyObject* const* const*>(obj)[-4];
+      if (values) {
+        if (shared_keys(type)->nentries != s->nentries) s = refresh(type);
+        if (s) return {values, s->index.data(), nullptr};
+        return {};
+      }
+      return {nullptr, nullptr, reinterpret_cast<PyObject* const*>(obj)[-3]};
+    }
     PyObject** slot = _PyObject_GetDictPtr(obj);
-    return slot ? *slot : nullptr;
+    return {nullptr, nullptr, slot ? *slot : nullptr};
+  }
+
+  // The position of `name` in the list this reader was made with.
+  std::size_t position(PyObject* name) const {
+    for (std::size_t i = 0; i < names_.size(); ++i)
+      if (names_[i] == name) return i;
+    return names_.size();
   }
 
  private:
@@ -70,24 +123,64 @@ class FieldReads {
     PyTypeObject* type = nullptr;
     unsigned int version = 0;
     bool fits = false;
+    bool inline_values = false;
+    Py_ssize_t nentries = 0;
+    std::vector<Py_ssize_t> index;  // by name, the position in the shared keys
   };
+
+  static const SharedKeys* shared_keys(PyTypeObject* type) {
+    return reinterpret_cast<const SharedKeys*>(
+        reinterpret_cast<PyHeapTypeObject*>(type)->ht_cached_keys);
+  }
 
   static bool current(const Seen& s, PyTypeObject* type) {
     return s.type == type && s.version == type->tp_version_tag &&
            (type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG);
   }
 
-  bool fits(PyTypeObject* type) {
-    Seen& s = seen_[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kSeen];
-    if (current(s, type)) return s.fits;
+  Seen& slot_of(PyTypeObject* type) {
+    return seen_[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kSeen];
+  }
+
+  // The entry of a type whose fields may be read directly, else nullptr.
+  const Seen* seen(PyTypeObject* type) {
+    Seen& s = slot_of(type);
+    if (current(s, type)) return s.fits ? &s : nullptr;
     bool ok = type->tp_getattro == PyObject_GenericGetAttr;
     for (PyObject* name : names_) {
       if (!ok) break;
       if (_PyType_Lookup(type, name)) ok = false;  // also gives the type a version tag
     }
-    if (!(type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG)) return false;
+    if (!(type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG)) return nullptr;
     s = Seen{type, type->tp_version_tag, ok};
-    return ok;
+    if (ok && kInlineValues && (type->tp_flags & Py_TPFLAGS_MANAGED_DICT)) {
+      const SharedKeys* keys = shared_keys(type);
+      if (!keys) {
+        s.fits = false;
+        return nullptr;
+      }
+      s.inline_values = true;
+      return refresh(type);
+    }
+    return ok ? &s : nullptr;
+  }
+
+  // Finds the names in the type's shared keys again (they only ever gain names).
+  const Seen* refresh(PyTypeObject* type) {
+    Seen& s = slot_of(type);
+    const SharedKeys* keys = shared_keys(type);
+    if (keys->kind == 0) {  // not a str-keyed table: read by getattr
+      s.fits = false;
+      return nullptr;
+    }
+    const auto* entries = reinterpret_cast<const KeyEntry*>(
+        keys->indices + (static_cast<std::size_t>(1) << keys->log2_index_bytes));
+    s.nentries = keys->nentries;
+    s.index.assign(names_.size(), -1);
+    for (std::size_t i = 0; i < names_.size(); ++i)
+      for (Py_ssize_t k = 0; k < keys->nentries; ++k)
+        if (entries[k].key == names_[i]) s.index[i] = k;
+    return &s;
   }
 
   static constexpr std::uintptr_t kSeen = 61;  // types remembered, by address
@@ -95,10 +188,13 @@ class FieldReads {
   Seen seen_[kSeen];
 };
 
-// obj.name, from `dict` (the instance dict, or nullptr) when it holds the name.
-py::object field(Handle obj, PyObject* dict, rt::Name name) {
-  if (dict) {
-    PyObject* v = PyDict_GetItemWithError(dict, name.ptr());
+// obj.name, the name at `position` of the reader that made `view`.
+py::object field(Handle obj, const FieldReads::View& view, std::size_t position, rt::Name name) {
+  if (view.values) {
+    const Py_ssize_t k = view.index[position];
+    if (k >= 0 && view.values[k]) return py::reinterpret_borrow<py::object>(view.values[k]);
+  } else if (view.dict) {
+    PyObject* v = PyDict_GetItemWithError(view.dict, name.ptr());
     if (v) return py::reinterpret_borrow<py::object>(v);
     if (PyErr_Occurred()) rt::throw_current();
   }
@@ -135,14 +231,14 @@ py::object enum_value(Handle member) {
   // its `value` as written.
   static FieldReads reads({"_value_"_n.ptr()});
   if (enum_types().count(Py_TYPE(member.ptr())))
-    return field(member, reads.dict_of(member.ptr()), "_value_"_n);
+    return field(member, reads.view(member.ptr()), 0, "_value_"_n);
   return rt::getattr(member, "value"_n);
 }
 
 py::object object_id(Handle obj) {
   static const rt::Own own("object_id"_n, "_BrenkoObject.object_id");
   static FieldReads reads({"_object_id"_n.ptr()});
-  if (own.used_by(obj)) return field(obj, reads.dict_of(obj.ptr()), "_object_id"_n);
+  if (own.used_by(obj)) return field(obj, reads.view(obj.ptr()), 0, "_object_id"_n);
   return rt::getattr(obj, "object_id"_n);
 }
 
@@ -405,6 +501,7 @@ struct KeyOp {
   rt::Name key;
   KeyMode mode;
   std::vector<rt::Name> fields;
+  std::vector<std::size_t> positions;  // of the fields in the map's reader
 };
 
 struct MapState {
@@ -462,6 +559,8 @@ void prepare(MapState& st) {
   for (const KeyOp& op : st.keys)
     for (const rt::Name& f : op.fields) names.push_back(f.ptr());
   st.reads = std::make_unique<FieldReads>(std::move(names));
+  for (KeyOp& op : st.keys)
+    for (const rt::Name& f : op.fields) op.positions.push_back(st.reads->position(f.ptr()));
   st.ready = true;
 }
 
@@ -481,12 +580,12 @@ py::object edge_value(Handle edge) {
 }
 
 // The value of one key, or a null object when the key is left out.
-py::object key_value(Handle self, PyObject* dict, const KeyOp& op) {
+py::object key_value(Handle self, const FieldReads::View& view, const KeyOp& op) {
   if (op.mode == KeyMode::EnumsAny || op.mode == KeyMode::ValsAny) {
     py::object out = new_list(op.fields.size());
     bool any = false;
     for (std::size_t i = 0; i < op.fields.size(); ++i) {
-      py::object v = field(self, dict, op.fields[i]);
+      py::object v = field(self, view, op.positions[i], op.fields[i]);
       if (!v.is_none()) {
         any = true;
         if (op.mode == KeyMode::EnumsAny) v = enum_value(v);
@@ -495,7 +594,7 @@ py::object key_value(Handle self, PyObject* dict, const KeyOp& op) {
     }
     return any ? out : py::object();
   }
-  py::object v = field(self, dict, op.fields[0]);
+  py::object v = field(self, view, op.positions[0], op.fields[0]);
   switch (op.mode) {
     case KeyMode::Plain:
       return v;
@@ -554,9 +653,9 @@ py::object new_dict(std::size_t size) {
 py::object serialize(MapState& st, Handle self) {
   if (!st.ready) prepare(st);
   py::object fields = new_dict(st.keys.size());
-  PyObject* dict = st.reads->dict_of(self.ptr());
+  const FieldReads::View view = st.reads->view(self.ptr());
   for (const KeyOp& op : st.keys) {
-    py::object v = key_value(self, dict, op);
+    py::object v = key_value(self, view, op);
     if (v && PyDict_SetItem(fields.ptr(), op.key.ptr(), v.ptr()) < 0) rt::throw_current();
   }
   if (!st.wrapper) return fields;
