@@ -456,6 +456,33 @@ def test_serialisation_reads_fields_wherever_the_instance_keeps_them(cls, change
     assert o.Beam(3, "B", first, later, CS)._serialize()["Beam"]["end_node"] == 2
 
 
+class _Recorded(o.Beam):
+    def __setattr__(self, name, value):
+        self.__dict__.setdefault("seen", []).append(name)
+        super().__setattr__(name, value)
+
+
+BEAM_FIELDS = ["_object_id", "_name", "_begin_node", "_end_node", "_cross_section", "_ez", "lcs_rotation", "_layer"]
+
+
+@pytest.mark.parametrize("cls", [o.Beam, type("FreshBeam", (o.Beam,), {}), _Recorded])
+def test_constructors_store_fields_as_assignment_does(cls):
+    # The first instance of a class adds the names to its shared keys, the later ones find them.
+    first, second = cls(1, "B", N1, N2, CS, 0.1), cls(2, "C", N2, N1, CS)
+    for beam, (begin, end, ez) in ((first, (N1, N2, 0.1)), (second, (N2, N1, None))):
+        fields = {k: v for k, v in vars(beam).items() if k != "seen"}
+        assert list(fields) == BEAM_FIELDS
+        assert fields == {"_object_id": beam.object_id, "_name": beam.name, "_begin_node": begin, "_end_node": end,
+                          "_cross_section": CS, "_ez": ez, "lcs_rotation": None, "_layer": None}
+    if cls is _Recorded:
+        assert vars(second)["seen"] == BEAM_FIELDS
+    # Constructing again replaces the values and keeps the order.
+    o.Beam.__init__(second, 3, "D", N1, N1, CS, lcs_rotation=5)
+    assert list(k for k in vars(second) if k != "seen") == BEAM_FIELDS
+    assert (second.object_id, second.begin_node, second.end_node, second.lcs_rotation) == (3, N1, N1, 5)
+    assert second._serialize()["Beam"]["lcs_rotation"] == 5
+
+
 def test_name_and_missing_references():
     obj = o._BrenkoObject(5, "base")
     assert (obj.object_id, obj.name) == (5, "base")

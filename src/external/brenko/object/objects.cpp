@@ -4,6 +4,7 @@
 
 #include "external/brenko/entry_checks.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -46,16 +47,19 @@ void value_error(const std::string& message) {
 }
 
 // ---------------------------------------------------------------------------------
-// Direct field reads
+// Direct field access
 //
-// For a type whose attribute lookup is the generic one and which defines none of the names
-// read (nor do its bases), `obj.name` is the instance's own entry: it is read there without
-// the type lookups. The answer is kept per type until the type changes (its version tag).
+// For a type whose attribute lookup (or store) is the generic one and which defines none of
+// the names used (nor do its bases), `obj.name` is the instance's own entry: it is read or
+// stored there without the type lookups. The answer is kept per type until the type changes
+// (its version tag).
 //
 // CPython 3.11 keeps the attributes of an instance whose __dict__ nobody asked for in a
-// values array beside the object, in the order of its type's shared keys; they are read
-// there by the key's position, so that the instance dict is never made (asking for it
-// would make one per object, which then stays and is traversed by every collection).
+// values array beside the object, in the order of its type's shared keys; they are read and
+// stored there by the key's position, as the interpreter's specialised attribute access
+// does, so that no instance dict is made (asking for it would make one per object, which
+// then stays and is traversed by every collection). A name the shared keys do not hold yet,
+// and an instance whose dict exists, take the generic path.
 
 namespace {
 
@@ -82,33 +86,52 @@ struct KeyEntry {
   PyObject* value;
 };
 
-class FieldReads {
- public:
-  explicit FieldReads(std::vector<PyObject*> names) : names_(std::move(names)) {}
+// The values array of an instance of a type with inline values, or nullptr once its dict
+// has been made.
+PyObject** values_of(PyObject* obj) { return reinterpret_cast<PyObject***>(obj)[-4]; }
 
-  // Where the fields of one object are read: its values array (with the position of each
-  // name, -1 for none), its dict, or neither (then by getattr).
+// Records that entry `k` of `values` is now set (the order vars() and the dict will show).
+void add_to_insertion_order(PyObject** values, Py_ssize_t k) {
+  std::uint8_t* size = reinterpret_cast<std::uint8_t*>(values) - 2;
+  const int n = *size + 1;
+  size[-n] = static_cast<std::uint8_t>(k);
+  *size = static_cast<std::uint8_t>(n);
+}
+
+class InstanceFields {
+ public:
+  enum class Use { Read, Write };
+  static constexpr std::size_t kMaxNames = 64;  // later names take the generic path
+
+  InstanceFields(std::vector<PyObject*> names, Use use) : names_(std::move(names)), use_(use) {}
+
+  // How the fields of one object are reached, copied so that it stays right whatever the
+  // calls in between do to the cache.
   struct View {
-    PyObject* const* values = nullptr;
-    const Py_ssize_t* index = nullptr;
-    PyObject* dict = nullptr;
+    bool direct = false;         // the instance's own entries may be used
+    bool inline_values = false;  // ... and they are in a values array
+    std::int8_t index[kMaxNames];  // by name, the position in the shared keys, -1 for none
   };
 
   View view(PyObject* obj) {
+    View v;
     PyTypeObject* type = Py_TYPE(obj);
     const Seen* s = seen(type);
-    if (!s) return {};
-    if (s->inline_values) {
-      PyObject* const* values = reinterpret_cast<PyObject* const* const*>(obj)[-4];
-      if (values) {
-        if (shared_keys(type)->nentries != s->nentries) s = refresh(type);
-        if (s) return {values, s->index.data(), nullptr};
-        return {};
-      }
-      return {nullptr, nullptr, reinterpret_cast<PyObject* const*>(obj)[-3]};
+    if (!s) return v;
+    v.direct = true;
+    if (!s->inline_values) return v;
+    if (shared_keys(type)->nentries != s->nentries) s = refresh(type);
+    if (!s) {
+      v.direct = false;
+      return v;
     }
-    PyObject** slot = _PyObject_GetDictPtr(obj);
-    return {nullptr, nullptr, slot ? *slot : nullptr};
+    if (!s->checked && !check(obj, slot_of(type))) {
+      v.direct = false;
+      return v;
+    }
+    v.inline_values = true;
+    std::memcpy(v.index, s->index, sizeof v.index);
+    return v;
   }
 
   // The position of `name` in the list this reader was made with.
@@ -125,8 +148,26 @@ class FieldReads {
     bool fits = false;
     bool inline_values = false;
     Py_ssize_t nentries = 0;
-    std::vector<Py_ssize_t> index;  // by name, the position in the shared keys
+    bool checked = false;  // the layout was confirmed on an instance
+    std::int8_t index[kMaxNames];
   };
+
+  // Confirms on `obj` that an entry found by position is the one getattr finds; without
+  // one to compare, the next instance is asked.
+  bool check(PyObject* obj, Seen& s) {
+    PyObject** values = values_of(obj);
+    if (!values) return true;
+    for (std::size_t i = 0; i < names_.size() && i < kMaxNames; ++i) {
+      if (s.index[i] < 0 || !values[s.index[i]]) continue;
+      PyObject* found = PyObject_GenericGetAttr(obj, names_[i]);
+      if (!found) PyErr_Clear();
+      Py_XDECREF(found);
+      s.checked = true;
+      if (found != values[s.index[i]]) s.fits = false;
+      return s.fits;
+    }
+    return true;
+  }
 
   static const SharedKeys* shared_keys(PyTypeObject* type) {
     return reinterpret_cast<const SharedKeys*>(
@@ -142,23 +183,20 @@ class FieldReads {
     return seen_[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kSeen];
   }
 
-  // The entry of a type whose fields may be read directly, else nullptr.
+  // The entry of a type whose instances' own entries may be used, else nullptr.
   const Seen* seen(PyTypeObject* type) {
     Seen& s = slot_of(type);
     if (current(s, type)) return s.fits ? &s : nullptr;
-    bool ok = type->tp_getattro == PyObject_GenericGetAttr;
+    bool ok = use_ == Use::Read ? type->tp_getattro == PyObject_GenericGetAttr
+                                : type->tp_setattro == PyObject_GenericSetAttr;
     for (PyObject* name : names_) {
       if (!ok) break;
       if (_PyType_Lookup(type, name)) ok = false;  // also gives the type a version tag
     }
     if (!(type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG)) return nullptr;
     s = Seen{type, type->tp_version_tag, ok};
-    if (ok && kInlineValues && (type->tp_flags & Py_TPFLAGS_MANAGED_DICT)) {
-      const SharedKeys* keys = shared_keys(type);
-      if (!keys) {
-        s.fits = false;
-        return nullptr;
-      }
+    if (ok && kInlineValues && (type->tp_flags & Py_TPFLAGS_MANAGED_DICT) &&
+        (type->tp_flags & Py_TPFLAGS_HEAPTYPE) && shared_keys(type)) {
       s.inline_values = true;
       return refresh(type);
     }
@@ -169,36 +207,64 @@ class FieldReads {
   const Seen* refresh(PyTypeObject* type) {
     Seen& s = slot_of(type);
     const SharedKeys* keys = shared_keys(type);
-    if (keys->kind == 0) {  // not a str-keyed table: read by getattr
+    if (keys->kind == 0 || keys->nentries > 127) {  // not a str-keyed table of shared keys
       s.fits = false;
       return nullptr;
     }
     const auto* entries = reinterpret_cast<const KeyEntry*>(
         keys->indices + (static_cast<std::size_t>(1) << keys->log2_index_bytes));
     s.nentries = keys->nentries;
-    s.index.assign(names_.size(), -1);
-    for (std::size_t i = 0; i < names_.size(); ++i)
+    std::fill(std::begin(s.index), std::end(s.index), -1);
+    for (std::size_t i = 0; i < names_.size() && i < kMaxNames; ++i)
       for (Py_ssize_t k = 0; k < keys->nentries; ++k)
-        if (entries[k].key == names_[i]) s.index[i] = k;
+        if (entries[k].key == names_[i]) s.index[i] = static_cast<std::int8_t>(k);
     return &s;
   }
 
   static constexpr std::uintptr_t kSeen = 61;  // types remembered, by address
   std::vector<PyObject*> names_;
+  Use use_;
   Seen seen_[kSeen];
 };
 
-// obj.name, the name at `position` of the reader that made `view`.
-py::object field(Handle obj, const FieldReads::View& view, std::size_t position, rt::Name name) {
-  if (view.values) {
-    const Py_ssize_t k = view.index[position];
-    if (k >= 0 && view.values[k]) return py::reinterpret_borrow<py::object>(view.values[k]);
-  } else if (view.dict) {
-    PyObject* v = PyDict_GetItemWithError(view.dict, name.ptr());
-    if (v) return py::reinterpret_borrow<py::object>(v);
-    if (PyErr_Occurred()) rt::throw_current();
+// obj.name, the name at `position` of the fields that made `view`.
+py::object field(Handle obj, const InstanceFields::View& view, std::size_t position,
+                 rt::Name name) {
+  if (view.inline_values) {
+    PyObject** values = values_of(obj.ptr());
+    if (values && position < InstanceFields::kMaxNames) {
+      const int k = view.index[position];
+      if (k >= 0 && values[k]) return py::reinterpret_borrow<py::object>(values[k]);
+    }
+  } else if (view.direct) {
+    PyObject** slot = _PyObject_GetDictPtr(obj.ptr());
+    if (slot && *slot) {
+      PyObject* v = PyDict_GetItemWithError(*slot, name.ptr());
+      if (v) return py::reinterpret_borrow<py::object>(v);
+      if (PyErr_Occurred()) rt::throw_current();
+    }
   }
   return rt::getattr(obj, name);
+}
+
+// obj.name = value, the name at `position` of the fields that made `view`.
+void store(Handle obj, const InstanceFields::View& view, std::size_t position, rt::Name name,
+           PyObject* value) {
+  if (view.inline_values && position < InstanceFields::kMaxNames) {
+    PyObject** values = values_of(obj.ptr());
+    const int k = view.index[position];
+    if (values && k >= 0) {
+      PyObject* old = values[k];
+      Py_INCREF(value);
+      values[k] = value;
+      if (old)
+        Py_DECREF(old);
+      else
+        add_to_insertion_order(values, k);
+      return;
+    }
+  }
+  rt::setattr(obj, name, value);
 }
 
 std::unordered_set<PyTypeObject*>& enum_types() {
@@ -229,7 +295,7 @@ void collect_enum_types() {
 py::object enum_value(Handle member) {
   // The module's own members keep their value in `_value_`; anything else is asked for
   // its `value` as written.
-  static FieldReads reads({"_value_"_n.ptr()});
+  static InstanceFields reads({"_value_"_n.ptr()}, InstanceFields::Use::Read);
   if (enum_types().count(Py_TYPE(member.ptr())))
     return field(member, reads.view(member.ptr()), 0, "_value_"_n);
   return rt::getattr(member, "value"_n);
@@ -237,7 +303,7 @@ py::object enum_value(Handle member) {
 
 py::object object_id(Handle obj) {
   static const rt::Own own("object_id"_n, "_BrenkoObject.object_id");
-  static FieldReads reads({"_object_id"_n.ptr()});
+  static InstanceFields reads({"_object_id"_n.ptr()}, InstanceFields::Use::Read);
   if (own.used_by(obj)) return field(obj, reads.view(obj.ptr()), 0, "_object_id"_n);
   return rt::getattr(obj, "object_id"_n);
 }
@@ -331,6 +397,7 @@ enum class StoreKind { Param, ParamOrEmpty, ParamList, Member, None, Computed };
 struct StoreOp {
   StoreKind kind;
   rt::Name attr;
+  std::size_t position = 0;  // of `attr` in the constructor's fields
   int slot = -1;
   std::vector<int> slots;
   std::shared_ptr<Member> member;
@@ -344,6 +411,7 @@ struct CtorState {
   std::vector<StoreOp> stores;
   int slot_id = -1;
   int slot_name = -1;
+  std::unique_ptr<InstanceFields> fields;  // _object_id, _name, then each store's field
 };
 
 int slot_of(const CtorState& st, const std::string& param) {
@@ -393,6 +461,10 @@ void prepare(CtorState& st, const rt::Args& a) {
     }
     st.stores.push_back(std::move(op));
   }
+  std::vector<PyObject*> names{"_object_id"_n.ptr(), "_name"_n.ptr()};
+  for (const StoreOp& op : st.stores) names.push_back(op.attr.ptr());
+  st.fields = std::make_unique<InstanceFields>(names, InstanceFields::Use::Write);
+  for (StoreOp& op : st.stores) op.position = st.fields->position(op.attr.ptr());
   st.ready = true;
 }
 
@@ -407,38 +479,45 @@ void construct(CtorState& st, rt::Args& a) {
   st.entry.apply(a.function(), values, converted);
   Handle self = a.self();
   Ctx ctx(self, st.names.data(), values, n);
+  InstanceFields::View view = st.fields->view(self.ptr());
+  auto set = [&](std::size_t position, rt::Name name, PyObject* value) {
+    store(self, view, position, name, value);
+  };
   switch (st.spec->base) {
     case Base::Std:
-      rt::setattr(self, "_object_id"_n, values[st.slot_id]);
-      rt::setattr(self, "_name"_n, values[st.slot_name]);
+      set(0, "_object_id"_n, values[st.slot_id]);
+      set(1, "_name"_n, values[st.slot_name]);
       break;
     case Base::Rigid: {
-      rt::setattr(self, "_object_id"_n, values[st.slot_id]);
+      set(0, "_object_id"_n, values[st.slot_id]);
       if (values[st.slot_name] == Py_None)
-        rt::setattr(self, "_name"_n, py::str("N" + rt::str(values[st.slot_id])));
+        set(1, "_name"_n, py::str("N" + rt::str(values[st.slot_id])).ptr());
       else
-        rt::setattr(self, "_name"_n, values[st.slot_name]);
+        set(1, "_name"_n, values[st.slot_name]);
       break;
     }
     case Base::Settings:
-      rt::setattr(self, "_object_id"_n, py::int_(1));
-      rt::setattr(self, "_name"_n, py::str(""));
+      set(0, "_object_id"_n, py::int_(1).ptr());
+      set(1, "_name"_n, py::str("").ptr());
       break;
     case Base::None:
       break;
   }
-  if (st.spec->check) st.spec->check(ctx);
+  if (st.spec->check) {
+    st.spec->check(ctx);
+    view = st.fields->view(self.ptr());  // the check may have stored fields of its own
+  }
   for (const StoreOp& op : st.stores) {
     switch (op.kind) {
       case StoreKind::Param:
-        rt::setattr(self, op.attr, values[op.slot]);
+        set(op.position, op.attr, values[op.slot]);
         break;
       case StoreKind::ParamOrEmpty: {
         PyObject* v = values[op.slot];
         if (rt::truth(v))
-          rt::setattr(self, op.attr, v);
+          set(op.position, op.attr, v);
         else
-          rt::setattr(self, op.attr, new_list(0));
+          set(op.position, op.attr, new_list(0).ptr());
         break;
       }
       case StoreKind::ParamList: {
@@ -448,17 +527,17 @@ void construct(CtorState& st, rt::Args& a) {
           Py_INCREF(v);
           PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), v);
         }
-        rt::setattr(self, op.attr, list);
+        set(op.position, op.attr, list.ptr());
         break;
       }
       case StoreKind::Member:
-        rt::setattr(self, op.attr, op.member->get());
+        set(op.position, op.attr, op.member->get());
         break;
       case StoreKind::None:
-        rt::setattr(self, op.attr, Py_None);
+        set(op.position, op.attr, Py_None);
         break;
       case StoreKind::Computed:
-        rt::setattr(self, op.attr, ctx.computed(op.attr.ptr()));
+        set(op.position, op.attr, ctx.computed(op.attr.ptr()));
         break;
     }
   }
@@ -509,7 +588,7 @@ struct MapState {
   bool ready = false;
   std::vector<KeyOp> keys;
   std::optional<rt::Name> wrapper;
-  std::unique_ptr<FieldReads> reads;  // of every field the keys read
+  std::unique_ptr<InstanceFields> reads;  // of every field the keys read
 };
 
 KeyMode key_mode(const std::string& mode, const char* where) {
@@ -558,7 +637,7 @@ void prepare(MapState& st) {
   std::vector<PyObject*> names;
   for (const KeyOp& op : st.keys)
     for (const rt::Name& f : op.fields) names.push_back(f.ptr());
-  st.reads = std::make_unique<FieldReads>(std::move(names));
+  st.reads = std::make_unique<InstanceFields>(std::move(names), InstanceFields::Use::Read);
   for (KeyOp& op : st.keys)
     for (const rt::Name& f : op.fields) op.positions.push_back(st.reads->position(f.ptr()));
   st.ready = true;
@@ -580,7 +659,7 @@ py::object edge_value(Handle edge) {
 }
 
 // The value of one key, or a null object when the key is left out.
-py::object key_value(Handle self, const FieldReads::View& view, const KeyOp& op) {
+py::object key_value(Handle self, const InstanceFields::View& view, const KeyOp& op) {
   if (op.mode == KeyMode::EnumsAny || op.mode == KeyMode::ValsAny) {
     py::object out = new_list(op.fields.size());
     bool any = false;
@@ -653,7 +732,7 @@ py::object new_dict(std::size_t size) {
 py::object serialize(MapState& st, Handle self) {
   if (!st.ready) prepare(st);
   py::object fields = new_dict(st.keys.size());
-  const FieldReads::View view = st.reads->view(self.ptr());
+  const InstanceFields::View view = st.reads->view(self.ptr());
   for (const KeyOp& op : st.keys) {
     py::object v = key_value(self, view, op);
     if (v && PyDict_SetItem(fields.ptr(), op.key.ptr(), v.ptr()) < 0) rt::throw_current();
