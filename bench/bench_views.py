@@ -14,15 +14,18 @@
 
 The plain Python side holds the same fields in ordinary classes and builds the same dictionaries
 (same keys, same order, same values); `json.dumps` of the built dictionaries is shown beside it.
+Kit and plain side run in alternating rounds; the medians per call are compared.
 """
 import gc
 import json
 import os
+import statistics
 import time
 import warnings
 from collections import OrderedDict
 from enum import Enum
 
+import _compare
 from bench_gltf import kit_objects, trimesh_glb
 from localplatform import Platform
 from lumora import core
@@ -126,39 +129,68 @@ def data_tree(item_cls, group_cls, groups):
     return group(seconds)
 
 
+GOAL = 0.33  # kit / plain ratio aimed at for the tree and the Features
+
+
+def line(name, kit_seconds, py_seconds, dumps_seconds, goal=GOAL):
+    ratio = kit_seconds / py_seconds
+    verdict = f"  goal <= {goal:g} {'met' if ratio <= goal else 'NOT met'}"
+    print(f"{name:44s} kit {_compare.unit(kit_seconds)}  python {_compare.unit(py_seconds)}  "
+          f"ratio {ratio:5.2f}  (json.dumps {_compare.unit(dumps_seconds)}){verdict}")
+
+
 def timed(fn):
-    gc.collect()  # both sides start from the same collector state
+    gc.collect()  # each call starts from the same collector state
     start = time.perf_counter()
-    result = fn()
-    return time.perf_counter() - start, result
+    fn()
+    return time.perf_counter() - start
 
 
-def report(name, kit_seconds, py_seconds, dumps_seconds):
-    print(f"{name:44s} kit {kit_seconds * 1e3:8.2f} ms  python {py_seconds * 1e3:8.2f} ms  "
-          f"ratio {kit_seconds / py_seconds:.2f}  (json.dumps {dumps_seconds * 1e3:8.2f} ms)")
+def alternating(kit_fn, py_fn, rounds):
+    """Median seconds of one call of either side, in alternating rounds (which one goes first
+    alternates too)."""
+    kit_times, py_times = [], []
+    for r in range(rounds):
+        pair = [(kit_fn, kit_times), (py_fn, py_times)]
+        for fn, times in pair if r % 2 == 0 else pair[::-1]:
+            times.append(timed(fn))
+    return statistics.median(kit_times), statistics.median(py_times)
+
+
+def compare(name, kit_fn, py_fn, rounds):
+    """Kit and plain side in alternating rounds; both build equal dictionaries."""
+    kit_out, py_out = kit_fn(), py_fn()
+    assert kit_out == py_out
+    k, p = alternating(kit_fn, py_fn, rounds)
+    d = statistics.median(timed(lambda: json.dumps(py_out)) for _ in range(3))
+    line(name, k, p, d)
+    return k, p
 
 
 def main():
+    sizes, kit_times, py_times = [], [], []
     for groups in (1, 10, 100):
         kit, plain = data_tree(DataItem, DataGroup, groups), data_tree(PyItem, PyGroup, groups)
-        k, kit_out = timed(kit._serialize)
-        p, py_out = timed(plain._serialize)
-        assert kit_out == py_out
-        d, _ = timed(lambda: json.dumps(py_out))
-        report(f"data tree, {groups} groups ({groups * 100} items)", k, p, d)
-    for count in (1_000, 10_000, 100_000):
+        k, p = compare(f"data tree, {groups} groups ({groups * 100} items)", kit._serialize, plain._serialize,
+                       rounds=21)
+        sizes.append(groups * 100), kit_times.append(k), py_times.append(p)
+    _compare.report_growth("data tree", sizes, kit_times, py_times, "python")
+
+    counts = (1_000, 10_000, 100_000)
+    single, collection = ([], []), ([], [])
+    for count in counts:
+        rounds = 15 if count < 100_000 else 5
         kit = [MapPoint(52.0 + i * 1e-5, 4.0 + i * 1e-5) for i in range(count)]
         plain = [PyPoint(52.0 + i * 1e-5, 4.0 + i * 1e-5) for i in range(count)]
-        k, kit_out = timed(lambda: [point._geojson for point in kit])
-        p, py_out = timed(lambda: [point._geojson for point in plain])
-        assert kit_out == py_out
-        d, _ = timed(lambda: json.dumps(py_out))
-        report(f"map points, {count} Features", k, p, d)
-        k, kit_out = timed(lambda: MapResult._features_to_geojson(kit))
-        p, py_out = timed(lambda: {"type": "FeatureCollection", "features": [point._geojson for point in plain]})
-        assert kit_out == py_out
-        d, _ = timed(lambda: json.dumps(py_out))
-        report(f"map points, FeatureCollection of {count}", k, p, d)
+        k, p = compare(f"map points, {count} Features", lambda: [point._geojson for point in kit],
+                       lambda: [point._geojson for point in plain], rounds=rounds)
+        single[0].append(k), single[1].append(p)
+        k, p = compare(f"map points, FeatureCollection of {count}", lambda: MapResult._features_to_geojson(kit),
+                       lambda: {"type": "FeatureCollection", "features": [point._geojson for point in plain]},
+                       rounds=rounds)
+        collection[0].append(k), collection[1].append(p)
+    _compare.report_growth("map points, Features", list(counts), *single, "python")
+    _compare.report_growth("map points, FeatureCollection", list(counts), *collection, "python")
 
     bench_geometry()
 
@@ -174,11 +206,11 @@ def bench_geometry():
             trimesh_glb(60)
             for count in (100, 1_000, 10_000):
                 result = GeometryResult(kit_objects(count))
-                k, envelope = timed(result._serialize)
+                envelope = result._serialize()
                 assert platform.read_temporary(envelope["geometry"]["geometry"])[:4] == b"glTF"
-                p, _ = timed(lambda: trimesh_glb(count))
-                print(f"{f'geometry envelope, {count} objects':44s} kit {k * 1e3:8.1f} ms  "
-                      f"trimesh {p * 1e3:8.1f} ms  ratio {k / p:.2f}")
+                k, p = alternating(result._serialize, lambda: trimesh_glb(count), rounds=3)
+                print(f"{f'geometry envelope, {count} objects':44s} kit {_compare.unit(k)}  "
+                      f"trimesh {_compare.unit(p)}  ratio {k / p:5.2f}")
     finally:
         platform.stop()
 

@@ -2,6 +2,18 @@
 // JSON-safe values.
 #include "views/views.hpp"
 
+#include <optional>
+
+#include <stdexcept>
+
+#include <structmember.h>
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+// The layout of the shared attribute keys, to find the index of a name once per class.
+#define Py_BUILD_CORE 1
+#include <internal/pycore_dict.h>
+#undef Py_BUILD_CORE
+#endif
+
 namespace lumora::views {
 
 State& state() {
@@ -34,6 +46,7 @@ void take_state() {
   s.plotly_sub = keep("_PlotlySubResult");
   s.pdf_sub = keep("_PDFSubResult");
   s.map_result = type("MapResult");
+  s.color = type("Color");
 }
 
 py::object new_dict(Py_ssize_t n) {
@@ -63,17 +76,233 @@ py::object pair(Handle a, Handle b) {
   return steal(list);
 }
 
+namespace {
+
+// core's own Color members, as the module found them at load: `hex` reads the three slots and
+// passes them to `rgb_to_hex`, which checks each with the module global `_component` and
+// formats "#rrggbb".
+struct ColorParts {
+  PyObject* hex = nullptr;  // the property
+  PyObject* hex_get = nullptr;
+  PyObject* hex_code = nullptr;
+  PyObject* to_hex = nullptr;  // the staticmethod
+  PyObject* to_hex_func = nullptr;
+  PyObject* to_hex_code = nullptr;
+  PyObject* globals = nullptr;
+  PyObject* component = nullptr;
+  PyObject* component_code = nullptr;
+  PyObject* slots[3] = {};
+  Py_ssize_t offsets[3] = {};
+};
+
+// The parts of `color_type`, or none when it is not shaped like core's Color.
+std::optional<ColorParts> take_color_parts(PyTypeObject* color_type) {
+  PyObject* ns = color_type->tp_dict;
+  const auto own = [&](const char* name) { return PyDict_GetItemString(ns, name); };
+  const auto function = [](PyObject* f) { return f && PyFunction_Check(f); };
+  ColorParts c;
+  c.hex = own("hex");
+  c.to_hex = own("rgb_to_hex");
+  if (!c.hex || !Py_IS_TYPE(c.hex, &PyProperty_Type) || !c.to_hex ||
+      !Py_IS_TYPE(c.to_hex, &PyStaticMethod_Type))
+    return std::nullopt;
+  py::object get = steal(PyObject_GetAttrString(c.hex, "fget"));
+  py::object to_hex = steal(PyObject_GetAttrString(c.to_hex, "__func__"));
+  if (!function(get.ptr()) || !function(to_hex.ptr())) return std::nullopt;
+  c.globals = PyFunction_GET_GLOBALS(to_hex.ptr());
+  c.component = PyDict_GetItemString(c.globals, "_component");
+  if (!function(c.component) || PyFunction_GET_GLOBALS(get.ptr()) != c.globals)
+    return std::nullopt;
+  for (int i = 0; i < 3; ++i) {
+    PyObject* slot = own(i == 0 ? "_r" : i == 1 ? "_g" : "_b");
+    if (!slot || !Py_IS_TYPE(slot, &PyMemberDescr_Type)) return std::nullopt;
+    const PyMemberDef* member = reinterpret_cast<PyMemberDescrObject*>(slot)->d_member;
+    if (member->type != T_OBJECT_EX) return std::nullopt;
+    c.slots[i] = slot;
+    c.offsets[i] = member->offset;
+  }
+  c.hex_get = get.ptr();
+  c.to_hex_func = to_hex.ptr();
+  c.hex_code = PyFunction_GET_CODE(get.ptr());
+  c.to_hex_code = PyFunction_GET_CODE(to_hex.ptr());
+  c.component_code = PyFunction_GET_CODE(c.component);
+  // Kept for the life of the process, like the module.
+  for (PyObject* o : {c.hex, c.hex_get, c.hex_code, c.to_hex, c.to_hex_func, c.to_hex_code, c.globals,
+                      c.component, c.component_code, c.slots[0], c.slots[1], c.slots[2]})
+    Py_INCREF(o);
+  return c;
+}
+
+const std::optional<ColorParts>& color_parts() {
+  static const std::optional<ColorParts> parts = take_color_parts(state().color);
+  return parts;
+}
+
+// Whether `t` reads `hex`, `rgb_to_hex` and the three slots as core's Color does: the same
+// objects found by the ordinary attribute lookup, and no instance dict that could hold
+// another `rgb_to_hex`.
+bool own_color_type(PyTypeObject* t, const ColorParts& c) {
+  if (t->tp_getattro != PyObject_GenericGetAttr || t->tp_dictoffset != 0) return false;
+  if (_PyType_Lookup(t, "hex"_n.ptr()) != c.hex ||
+      _PyType_Lookup(t, "rgb_to_hex"_n.ptr()) != c.to_hex)
+    return false;
+  const rt::Name names[3] = {"_r"_n, "_g"_n, "_b"_n};
+  for (int i = 0; i < 3; ++i)
+    if (_PyType_Lookup(t, names[i].ptr()) != c.slots[i]) return false;
+  return true;
+}
+
+// `color.hex` formatted here when the property would run core's own code on components that
+// are ints from 0 to 255 (what `_component` lets through unchanged); null otherwise, and the
+// property is asked as written (its checks and messages included).
+py::object own_hex(Handle color) {
+  const std::optional<ColorParts>& parts = color_parts();
+  if (!parts) return py::object();
+  const ColorParts& c = *parts;
+  static TypeFact fact;
+  if (!fact.of(Py_TYPE(color.ptr()), [&](PyTypeObject* t) { return own_color_type(t, c); }))
+    return py::object();
+  if (PyFunction_GET_CODE(c.hex_get) != c.hex_code ||
+      PyFunction_GET_CODE(c.to_hex_func) != c.to_hex_code ||
+      PyFunction_GET_CODE(c.component) != c.component_code)
+    return py::object();
+  PyObject* component = PyDict_GetItemWithError(c.globals, "_component"_n.ptr());
+  if (component != c.component) {
+    if (PyErr_Occurred()) rt::throw_current();
+    return py::object();
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  char text[7] = {'#'};
+  for (int i = 0; i < 3; ++i) {
+    PyObject* v = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(color.ptr()) + c.offsets[i]);
+    if (!v || !PyLong_CheckExact(v)) return py::object();
+    int overflow = 0;
+    const long n = PyLong_AsLongAndOverflow(v, &overflow);
+    if (overflow || n < 0 || n > 255) return py::object();
+    text[1 + 2 * i] = kDigits[n >> 4];
+    text[2 + 2 * i] = kDigits[n & 15];
+  }
+  return steal(PyUnicode_FromStringAndSize(text, 7));
+}
+
+}  // namespace
+
+FieldReads::FieldReads(std::initializer_list<rt::Name> names) : names_(names) {
+  if (names_.size() > kMaxNames) throw std::logic_error("FieldReads: too many names");
+}
+
+const FieldReads::Layout& FieldReads::layout(PyTypeObject* type) {
+  Layout& seen = seen_[(reinterpret_cast<uintptr_t>(type) >> 4) % kSeen];
+  const bool current = seen.type == type && seen.version == type->tp_version_tag &&
+                       PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG);
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+  // A name the class's keys did not hold yet may have been added since.
+  const bool grown = current && seen.keys_seen >= 0 &&
+                     reinterpret_cast<PyHeapTypeObject*>(type)->ht_cached_keys->dk_nentries !=
+                         seen.keys_seen;
+#else
+  const bool grown = false;
+#endif
+  if (!current || grown) seen = compute(type);
+  return seen;
+}
+
+FieldReads::Layout FieldReads::compute(PyTypeObject* type) const {
+  Layout l;
+  bool defined = false;
+  for (const rt::Name& name : names_)
+    if (_PyType_Lookup(type, name.ptr())) defined = true;  // also gives the type a version tag
+  if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return l;  // not remembered
+  l.type = type;
+  l.version = type->tp_version_tag;
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+  if (defined || type->tp_getattro != PyObject_GenericGetAttr ||
+      !PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT) ||
+      !PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE))
+    return l;
+  // The class's shared keys only ever grow, so an index found stays that name's.
+  PyDictKeysObject* keys = reinterpret_cast<PyHeapTypeObject*>(type)->ht_cached_keys;
+  if (!keys || keys->dk_kind != DICT_KEYS_SPLIT) return l;
+  const PyDictUnicodeEntry* entries = DK_UNICODE_ENTRIES(keys);
+  for (size_t i = 0; i < names_.size(); ++i) {
+    Py_ssize_t found = -1;
+    for (Py_ssize_t j = 0; j < keys->dk_nentries && found < 0; ++j) {
+      PyObject* key = entries[j].me_key;
+      if (key == names_[i].ptr() ||
+          (key && PyUnicode_CheckExact(key) && PyUnicode_Compare(key, names_[i].ptr()) == 0))
+        found = j;
+    }
+    if (found < 0 || found > 255) {
+      l.keys_seen = keys->dk_nentries;
+      return l;
+    }
+    l.index[i] = static_cast<uint8_t>(found);
+  }
+  l.direct = true;
+#else
+  (void)defined;
+#endif
+  return l;
+}
+
+py::object FieldReads::read_as_written(PyObject* obj, size_t i) const {
+  return rt::getattr(obj, names_[i]);
+}
+
+PyObject* FieldReads::from_dict(PyObject* dict, size_t i) const {
+  if (!dict) return nullptr;
+  PyObject* v = PyDict_GetItemWithError(dict, names_[i].ptr());
+  if (!v && PyErr_Occurred()) rt::throw_current();
+  return v;
+}
+
+py::object filled_copy(Handle model, PyObject* const* values, Py_ssize_t n) {
+  py::object d = steal(PyDict_Copy(model.ptr()));
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+  auto* mp = reinterpret_cast<PyDictObject*>(d.ptr());
+  PyDictKeysObject* keys = mp->ma_keys;
+  if (!mp->ma_values && keys->dk_kind == DICT_KEYS_UNICODE && keys->dk_nentries == n &&
+      mp->ma_used == n) {
+    // A copy of a combined table that nothing else has seen: its entries are the model's, in
+    // order, and may be given their values in place. The dict is then tracked by the cyclic
+    // collector when a value may be, as an insertion would have done.
+    PyDictUnicodeEntry* entries = DK_UNICODE_ENTRIES(keys);
+    bool track = false;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      PyObject* v = values[i];
+      if (!v || v == entries[i].me_value) continue;
+      Py_INCREF(v);
+      Py_SETREF(entries[i].me_value, v);
+      if (PyObject_IS_GC(v) && (!PyTuple_CheckExact(v) || PyObject_GC_IsTracked(v))) track = true;
+    }
+    if (track && !PyObject_GC_IsTracked(d.ptr())) PyObject_GC_Track(d.ptr());
+    return d;
+  }
+#endif
+  Py_ssize_t pos = 0, i = 0;
+  PyObject *key, *value;
+  std::vector<PyObject*> names;
+  while (PyDict_Next(model.ptr(), &pos, &key, &value)) names.push_back(key);
+  for (PyObject* name : names) {
+    if (i < n && values[i] && PyDict_SetItem(d.ptr(), name, values[i]) < 0) rt::throw_current();
+    ++i;
+  }
+  return d;
+}
+
 py::object HexMemo::hex(Handle color) {
   for (const auto& [seen, hex] : seen_)
     if (seen.ptr() == color.ptr()) return hex;
-  py::object hex = rt::getattr(color, "hex"_n);
+  py::object hex = hex_of(color);
   // A batch rarely uses more than a handful of colours; beyond that each is simply asked.
   if (seen_.size() < 16) seen_.emplace_back(borrow(color.ptr()), hex);
   return hex;
 }
 
 py::object hex_of(Handle color, HexMemo* memo) {
-  return memo ? memo->hex(color) : rt::getattr(color, "hex"_n);
+  if (memo) return memo->hex(color);
+  py::object hex = own_hex(color);
+  return hex ? hex : rt::getattr(color, "hex"_n);
 }
 
 void warn_user(const std::string& message) {

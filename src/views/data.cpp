@@ -129,19 +129,17 @@ py::object status_value(Handle status) {
 }
 
 // A serialised row is a copy of a ready row (cheaper than inserting the keys one by one) whose
-// entries are then replaced where the item's value is another object. The ready row holds the
-// values most rows share: the empty text and the "info" status. It has room for the "key" that
-// a group adds.
+// entries are then given the item's values. The ready row holds the values most rows share:
+// the empty text and the "info" status. A group's rows come from a second ready row that
+// ends in the "key" the group adds.
 struct Row {
   enum { Label, Value, Display, Prefix, Suffix, Children, Status, Message, Explanation, Count };
   PyObject* map = nullptr;
-  PyObject* keys[Count] = {};
-  PyObject* values[Count] = {};
+  PyObject* keyed = nullptr;  // the same entries, then "key"
 };
 
 const Row& row_template() {
   static const Row row = [] {
-    Row r;
     const char* keys[Row::Count] = {"label",  "value",          "display_value",
                                     "prefix", "suffix",         "children",
                                     "status", "status_message", "explanation_label"};
@@ -149,13 +147,17 @@ const Row& row_template() {
     PyObject* info = state().statuses[0].second;
     PyObject* values[Row::Count] = {Py_None, Py_None, empty, empty, empty,
                                     Py_None, info,    empty, empty};
+    // Made by insertion (not presized), so that their tables are of text keys only.
     py::object d = steal(PyDict_New());
+    py::object keyed = steal(PyDict_New());
     for (int i = 0; i < Row::Count; ++i) {
-      r.keys[i] = rt::Name(keys[i]).ptr();
-      r.values[i] = values[i];
-      put(d, rt::Name(r.keys[i]), values[i]);
+      put(d, rt::Name(keys[i]), values[i]);
+      put(keyed, rt::Name(keys[i]), values[i]);
     }
+    put(keyed, "key"_n, Py_None);
+    Row r;
     r.map = d.release().ptr();
+    r.keyed = keyed.release().ptr();
     return r;
   }();
   return row;
@@ -164,23 +166,25 @@ const Row& row_template() {
 // The row of an item, with `key` as its "key" entry when one is given.
 py::object item_map(Handle item, PyObject* key = nullptr) {
   const Row& row = row_template();
-  py::object d = steal(PyDict_Copy(row.map));
-  const auto set = [&](int entry, const py::object& value) {
-    if (value.ptr() != row.values[entry] &&
-        PyDict_SetItem(d.ptr(), row.keys[entry], value.ptr()) < 0)
-      rt::throw_current();
-  };
-  set(Row::Label, rt::getattr(item, "_label"_n));
-  set(Row::Value, rt::getattr(item, "_value"_n));
-  set(Row::Display, rt::getattr(item, "_display_value"_n));
-  set(Row::Prefix, rt::getattr(item, "_prefix"_n));
-  set(Row::Suffix, rt::getattr(item, "_suffix"_n));
-  set(Row::Children, serialize_group(rt::getattr(item, "_subgroup"_n)));
-  set(Row::Status, status_value(rt::getattr(item, "_status"_n)));
-  set(Row::Message, rt::getattr(item, "_status_message"_n));
-  set(Row::Explanation, rt::getattr(item, "_explanation_label"_n));
-  if (key && PyDict_SetItem(d.ptr(), "key"_n.ptr(), key) < 0) rt::throw_current();
-  return d;
+  // The fields in the order the row names them, each read when its entry is made.
+  static FieldReads reads({"_label"_n, "_value"_n, "_display_value"_n, "_prefix"_n, "_suffix"_n,
+                           "_subgroup"_n, "_status"_n, "_status_message"_n,
+                           "_explanation_label"_n});
+  const FieldReads::Reader fields = reads.of(item);
+  py::object held[Row::Count];
+  for (int i = 0; i < Row::Count; ++i) {
+    if (i == Row::Children)
+      held[i] = serialize_group(fields.get(i));
+    else if (i == Row::Status)
+      held[i] = status_value(fields.get(i));
+    else
+      held[i] = fields.get(i);
+  }
+  PyObject* values[Row::Count + 1];
+  for (int i = 0; i < Row::Count; ++i) values[i] = held[i].ptr();
+  values[Row::Count] = key;
+  return key ? filled_copy(row.keyed, values, Row::Count + 1)
+             : filled_copy(row.map, values, Row::Count);
 }
 
 // Whether a group's entries are those of OrderedDict.items (the type does not replace it).

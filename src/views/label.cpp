@@ -43,7 +43,7 @@ py::object label_serialize(Handle self) {
   put(d, "text"_n, steal(PySequence_List(parts.ptr())));
   put(d, "html"_n, steal(PyUnicode_Join(py::str(", ").ptr(), parts.ptr())));
   put(d, "size_factor"_n, rt::getattr(self, "size_factor"_n));
-  put(d, "color"_n, rt::getattr(rt::getattr(self, "color"_n), "hex"_n));
+  put(d, "color"_n, hex_of(rt::getattr(self, "color"_n)));
   return d;
 }
 

@@ -47,6 +47,8 @@ struct State {
   PyObject* plotly_sub = nullptr;
   PyObject* pdf_sub = nullptr;
   PyTypeObject* map_result = nullptr;
+  // core's Color, as imported at load.
+  PyTypeObject* color = nullptr;
 };
 State& state();
 void take_state();
@@ -118,6 +120,77 @@ class TypeFact {
   unsigned int tag_ = 0;
   bool value_ = false;
 };
+
+// Reads of instance attributes straight from where the instance keeps them, for the classes
+// that plainly keep them there: the generic attribute lookup and no class attribute or
+// descriptor of the name anywhere in the class's bases. On CPython 3.11 that is the inline
+// values of an instance that shares its class's attribute keys (the index of each name is
+// found once per class), or else its materialised instance dict. Anything else (another
+// lookup, a class that defines the name, a missing attribute, another Python) is read by
+// getattr as written, so each read gives what `obj.name` gives at that moment.
+class FieldReads {
+ public:
+  static constexpr size_t kMaxNames = 16;
+  explicit FieldReads(std::initializer_list<rt::Name> names);
+
+  struct Layout {
+    PyTypeObject* type = nullptr;
+    unsigned int version = 0;
+    bool direct = false;
+    Py_ssize_t keys_seen = -1;  // the class's key count when a name was not among them
+    uint8_t index[kMaxNames] = {};
+  };
+
+  // The reads of one object's fields; `get(i)` is `obj.<names[i]>`.
+  class Reader {
+   public:
+    Reader(const FieldReads& reads, PyObject* obj, const Layout& layout)
+        : reads_(reads), obj_(obj), layout_(layout) {}
+    py::object get(size_t i) const {
+      if (PyObject* v = direct(i)) return py::reinterpret_borrow<py::object>(v);
+      return reads_.read_as_written(obj_, i);
+    }
+
+   private:
+    PyObject* direct(size_t i) const {
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+      PyTypeObject* t = Py_TYPE(obj_);
+      if (!layout_.direct || t != layout_.type || t->tp_version_tag != layout_.version ||
+          !PyType_HasFeature(t, Py_TPFLAGS_VALID_VERSION_TAG))
+        return nullptr;
+      // The inline values sit four pointers before the object, the instance dict (when it
+      // was materialised) three.
+      PyObject** values = reinterpret_cast<PyObject***>(obj_)[-4];
+      if (values) return values[layout_.index[i]];
+      return reads_.from_dict(reinterpret_cast<PyObject**>(obj_)[-3], i);
+#else
+      (void)i;
+      return nullptr;
+#endif
+    }
+
+    const FieldReads& reads_;
+    PyObject* obj_;
+    Layout layout_;
+  };
+
+  Reader of(Handle obj) { return Reader(*this, obj.ptr(), layout(Py_TYPE(obj.ptr()))); }
+
+ private:
+  const Layout& layout(PyTypeObject* type);
+  Layout compute(PyTypeObject* type) const;
+  py::object read_as_written(PyObject* obj, size_t i) const;
+  PyObject* from_dict(PyObject* dict, size_t i) const;
+
+  std::vector<rt::Name> names_;
+  static constexpr uintptr_t kSeen = 7;  // classes remembered, by address
+  Layout seen_[kSeen];
+};
+
+// A copy of the ready map `model` (n string keys, none ever removed) whose i-th entry holds
+// values[i] instead where that is not null; the copy's entries are given their values in
+// place rather than by an insertion each.
+py::object filled_copy(Handle model, PyObject* const* values, Py_ssize_t n);
 
 // `color.hex` of a colour; within one batch conversion a colour object is asked once.
 class HexMemo {

@@ -200,6 +200,82 @@ def test_subclass_members_that_replace_the_kits_own_are_used():
     assert [(row["key"], row["label"]) for row in rows] == [("shown", "QUIET")]
 
 
+class LabelProperty(DataItem):
+    @property
+    def _label(self):
+        return "from property"
+
+    @_label.setter
+    def _label(self, value):
+        pass
+
+
+class ClassPrefix(DataItem):
+    _prefix = "class prefix"
+
+
+class Redirecting(DataItem):
+    def __getattribute__(self, name):
+        return "redirected" if name == "_suffix" else super().__getattribute__(name)
+
+
+def through_vars():
+    item = DataItem("a", 1)
+    vars(item)["_label"] = "through vars"
+    return item
+
+
+def without_own_prefix():
+    item = ClassPrefix("a", 1)
+    del item._prefix
+    return item
+
+
+@pytest.mark.parametrize("make, changed", [
+    (lambda: LabelProperty("a", 1), {"label": "from property"}),
+    (lambda: ClassPrefix("a", 1, prefix="own"), {"prefix": "own"}),
+    (without_own_prefix, {"prefix": "class prefix"}),
+    (lambda: Redirecting("a", 1), {"suffix": "redirected"}),
+    (through_vars, {"label": "through vars"}),
+])
+def test_rows_hold_what_attribute_lookup_gives(make, changed):
+    expected = dict(DataItem("a", 1)._serialize(), **changed)
+    item = make()
+    assert item._serialize() == expected
+    assert DataGroup(item, DataItem("a", 1))._serialize() == [dict(expected, key="pos0"),
+                                                               dict(DataItem("a", 1)._serialize(), key="pos1")]
+
+
+def test_rows_follow_a_class_changed_after_serialising():
+    class Late(DataItem):
+        pass
+
+    item = Late("a", 1)
+    assert item._serialize()["label"] == "a"
+    Late._label = property(lambda self: "late")
+    assert item._serialize()["label"] == DataGroup(item)._serialize()[0]["label"] == "late"
+
+
+def test_a_missing_field_is_the_attribute_error():
+    item = DataItem("a", 1)
+    del item._status_message
+    for serialize in (item._serialize, DataGroup(item)._serialize):
+        with pytest.raises(AttributeError, match="^'DataItem' object has no attribute '_status_message'$"):
+            serialize()
+
+
+def test_fields_after_the_children_are_read_after_them():
+    parent = DataItem("parent", 1)
+
+    class Meddling(DataItem):
+        def _serialize(self):
+            parent._status_message = "set by a child"
+            return super()._serialize()
+
+    parent._subgroup = DataGroup(Meddling("child", 2))
+    assert parent._serialize()["status_message"] == "set by a child"
+
+
 def test_a_group_that_holds_itself_is_a_recursion_error():
     group = DataGroup(DataItem("a", 1))
     group["loop"] = DataItem("loop", 2, group)

@@ -255,6 +255,80 @@ def test_point_subclasses_that_replace_one_geojson_part_keep_the_other():
     assert collection["features"] == [pinned._geojson, MapPoint(5, 6)._geojson, shifted._geojson]
 
 
+class OwnHex(Color):
+    @property
+    def hex(self):
+        return "own hex"
+
+
+class OwnRgbToHex(Color):
+    __slots__ = ()
+
+    @staticmethod
+    def rgb_to_hex(r, g, b):
+        return f"{r}-{g}-{b}"
+
+
+class WithDict(Color):
+    pass
+
+
+def color_with(**fields):
+    color = Color(1, 2, 3)
+    for name, value in fields.items():
+        setattr(color, name, value)
+    return color
+
+
+def instance_rgb_to_hex():
+    color = WithDict(1, 2, 3)
+    color.rgb_to_hex = lambda r, g, b: "from the instance"
+    return color
+
+
+@pytest.mark.parametrize("make", [
+    lambda: Color(1, 2, 3),
+    lambda: Color(255, 171, 0),
+    lambda: OwnHex(1, 2, 3),
+    lambda: OwnRgbToHex(1, 2, 3),
+    lambda: WithDict(4, 5, 6),
+    instance_rgb_to_hex,
+    lambda: color_with(_r=300),
+    lambda: color_with(_g=-1),
+    lambda: color_with(_b=True),
+    lambda: color_with(_r=2.0),
+    lambda: color_with(_r=2 ** 70),
+    lambda: Color.__new__(Color),
+])
+def test_feature_colours_are_their_hex(make):
+    def outcome(read):
+        try:
+            return read()
+        except Exception as error:
+            return type(error), str(error)
+
+    color = make()
+    expected = outcome(lambda: color.hex)
+    point, line = MapPoint(1, 2, color=color), MapPolyline(A, B, color=color)
+    assert outcome(lambda: point._geojson["properties"]["marker-color"]) == expected
+    assert outcome(lambda: line._geojson["properties"]["stroke"]) == expected
+    assert outcome(lambda: MapResult._features_to_geojson([point])["features"][0]["properties"]["marker-color"]) \
+        == expected
+
+
+@pytest.mark.parametrize("replace", [
+    lambda core, monkeypatch: monkeypatch.setattr(core, "_component", lambda value, name: 0),
+    lambda core, monkeypatch: monkeypatch.setattr(Color.rgb_to_hex, "__code__", (lambda r, g, b: "code").__code__),
+    lambda core, monkeypatch: monkeypatch.setattr(Color, "hex", property(lambda self: "replaced")),
+])
+def test_feature_colours_follow_replaced_core_members(replace, monkeypatch):
+    from lumora import core
+    color = Color(1, 2, 3)
+    assert MapPoint(1, 2, color=color)._geojson["properties"]["marker-color"] == "#010203"
+    replace(core, monkeypatch)
+    assert MapPoint(1, 2, color=color)._geojson["properties"]["marker-color"] == color.hex != "#010203"
+
+
 # ---------------------------------------------------------------------------------------------
 # Legend and map labels
 
