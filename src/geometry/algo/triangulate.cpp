@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "geometry/algo/polygon.hpp"
 
@@ -32,11 +35,11 @@ double size_of(const P3& p1, const P3& p2, const P3& p3) {
 
 // The term added to the barycentric denominator: 1e-7 of the squared size of the
 // triangle, so the test does not depend on the unit (1e-7 for a unit triangle).
-double size_term(const P3& p1, const P3& p2, const P3& p3) {
-  const double size = size_of(p1, p2, p3);
+double term_of_size(double size) {
   const double t = 1e-7 * size * size;
   return t > 0 ? t : 1e-7;
 }
+double size_term(const P3& p1, const P3& p2, const P3& p3) { return term_of_size(size_of(p1, p2, p3)); }
 
 double twice_area(const P3& p1, const P3& p2, const P3& p3) {
   return (p2.y - p3.y) * (p1.x - p3.x) + (p3.x - p2.x) * (p1.y - p3.y);
@@ -124,6 +127,14 @@ std::uint64_t order_key(double x) {
   return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
+struct Region;
+#if defined(__x86_64__) && defined(__GNUC__)
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+template <std::size_t N>
+__attribute__((target("avx2"))) std::uint32_t holds_avx2(const Region& region, const double* xs, const double* ys,
+                                                         std::uint32_t live);
+#endif
+
 // A convex search region: a box and three half-planes a x + b y + k >= limit. Values
 // that compare false (NaN) count as inside.
 struct Region {
@@ -168,7 +179,14 @@ struct Region {
     return out;
 #endif
   }
-  std::uint32_t holds_mask(const double* xs, const double* ys) const { return holds_n<16>(xs, ys); }
+  // The bits of `live` (N points) whose points lie in the three half-planes.
+  template <std::size_t N>
+  std::uint32_t holds_mask(const double* xs, const double* ys, std::uint32_t live) const {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHasAvx2) return holds_avx2<N>(*this, xs, ys, live);
+#endif
+    return holds_n<N>(xs, ys) & live;
+  }
 
   // Whether a box (x0, y0, x1, y1) may meet the region; false only when it lies wholly
   // outside.
@@ -184,6 +202,34 @@ struct Region {
   }
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Region::holds_n<N> four points at a time (the same products and sums, so the same bits),
+// passing over groups of four without a live point.
+template <std::size_t N>
+__attribute__((target("avx2"))) std::uint32_t holds_avx2(const Region& region, const double* xs, const double* ys,
+                                                         std::uint32_t live) {
+  const Region::Edge* e = region.edges;
+  const __m256d a0 = _mm256_set1_pd(e[0].a), b0 = _mm256_set1_pd(e[0].b), k0 = _mm256_set1_pd(e[0].k),
+                l0 = _mm256_set1_pd(e[0].limit);
+  const __m256d a1 = _mm256_set1_pd(e[1].a), b1 = _mm256_set1_pd(e[1].b), k1 = _mm256_set1_pd(e[1].k),
+                l1 = _mm256_set1_pd(e[1].limit);
+  const __m256d a2 = _mm256_set1_pd(e[2].a), b2 = _mm256_set1_pd(e[2].b), k2 = _mm256_set1_pd(e[2].k),
+                l2 = _mm256_set1_pd(e[2].limit);
+  std::uint32_t out = 0;
+  for (std::size_t i = 0; i < N; i += 4) {
+    if (((live >> i) & 15) == 0) continue;
+    const __m256d x = _mm256_loadu_pd(xs + i), y = _mm256_loadu_pd(ys + i);
+    const __m256d v0 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a0, x), _mm256_mul_pd(b0, y)), k0);
+    const __m256d v1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a1, x), _mm256_mul_pd(b1, y)), k1);
+    const __m256d v2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a2, x), _mm256_mul_pd(b2, y)), k2);
+    const __m256d out_mask = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(v0, l0, _CMP_LT_OQ), _mm256_cmp_pd(v1, l1, _CMP_LT_OQ)),
+                                          _mm256_cmp_pd(v2, l2, _CMP_LT_OQ));
+    out |= static_cast<std::uint32_t>(_mm256_movemask_pd(out_mask) ^ 15) << i;
+  }
+  return out & live;
+}
+#endif
+
 // A tree of boxes over the corners in ring order for blocker searches, laid out
 // implicitly: leaf j holds the corners 16 j to 16 j + 15 with their coordinates side by
 // side, node k has children 2k and 2k + 1, and each node keeps the box of its corners and
@@ -192,7 +238,7 @@ struct Region {
 // pass.
 class RingTree {
  public:
-  static constexpr std::size_t kLeaf = 16;
+  static constexpr std::size_t kLeaf = 32;
   using Box = std::array<double, 4>;  // x0, y0, x1, y1; empty: inverted
   static constexpr Box kNoBox = {kInf, kInf, -kInf, -kInf};
 
@@ -237,45 +283,61 @@ class RingTree {
   }
 
   // Calls f(id) on the live corners in the half-planes of `region` under nodes whose
-  // box may meet it, until f returns true. `near` is a live corner in the region: its
-  // leaf is looked at first, then, from its parent up, the other child of each node.
+  // box may meet it, until f returns true. `inside` are live corners in the region: the
+  // leaf of the middle one is looked at first, then, from its parent up, the other child of
+  // each node; the nodes above the leaves of all three are entered without a test.
   template <class F>
-  bool any(std::size_t near, const Region& region, F&& f) const {
-    std::size_t k = first_leaf_ + near / kLeaf;
+  bool any(const std::array<std::size_t, 3>& inside, const Region& region, F&& f) const {
+    const Path path{first_leaf_ + inside[0] / kLeaf, first_leaf_ + inside[2] / kLeaf};
+    std::size_t k = first_leaf_ + inside[1] / kLeaf;
     if (scan(k, region, f)) return true;
-    for (; k > 1; k /= 2) {
+    for (int shift = 0; k > 1; k /= 2, ++shift) {
       const std::size_t other = k ^ 1;
-      if (count_[other] != 0 && region.meets(box_[other]) && below(other, region, f)) return true;
+      if (count_[other] != 0 && (path.holds(other, shift) || region.meets(box_[other])) &&
+          below(other, shift, region, path, f))
+        return true;
     }
     return false;
   }
 
  private:
+  // The nodes above two leaves.
+  struct Path {
+    std::size_t l1, l2;
+    // Whether node k, `shift` levels above the leaves, is one of them.
+    bool holds(std::size_t k, int shift) const { return (l1 >> shift) == k || (l2 >> shift) == k; }
+  };
+
   template <class F>
   bool scan(std::size_t k, const Region& region, F&& f) const {
     const std::size_t begin = (k - first_leaf_) * kLeaf;
     ++leaves_seen_;
-    std::uint32_t hits = region.holds_mask(&sx_[begin], &sy_[begin]) & live_[k - first_leaf_];
+    std::uint32_t hits = region.holds_mask<kLeaf>(&sx_[begin], &sy_[begin], live_[k - first_leaf_]);
     for (; hits; hits &= hits - 1)
       if (f(begin + static_cast<std::size_t>(std::countr_zero(hits)))) return true;
     return false;
   }
 
-  // The search under node k, whose box meets the region.
+  // The search under node k, `shift` levels above the leaves, whose box meets the region.
   template <class F>
-  bool below(std::size_t k, const Region& region, F&& f) const {
+  bool below(std::size_t k, int shift, const Region& region, const Path& path, F&& f) const {
     std::size_t stack[64];
+    int shifts[64];
     int top = 0;
-    stack[top++] = k;
+    stack[top] = k;
+    shifts[top++] = shift;
     while (top > 0) {
-      k = stack[--top];
-      if (k >= first_leaf_) {
+      --top;
+      k = stack[top];
+      const int s = shifts[top] - 1;
+      if (s < 0) {
         if (scan(k, region, f)) return true;
         continue;
       }
       for (std::size_t c : {2 * k + 1, 2 * k}) {
         stack[top] = c;
-        top += count_[c] != 0 && region.meets(box_[c]);
+        shifts[top] = s;
+        top += count_[c] != 0 && (path.holds(c, s) || region.meets(box_[c]));
       }
     }
     return false;
@@ -359,7 +421,7 @@ class KdTree {
         continue;
       }
       const std::size_t begin = (k - first_leaf_) * kLeaf;
-      std::uint32_t hits = region.holds_mask(&sx_[begin], &sy_[begin]) & live_[k - first_leaf_];
+      std::uint32_t hits = region.holds_mask<kLeaf>(&sx_[begin], &sy_[begin], live_[k - first_leaf_]);
       for (; hits; hits &= hits - 1)
         if (f(id_[begin + static_cast<std::size_t>(std::countr_zero(hits))])) return true;
     }
@@ -454,6 +516,12 @@ class PositionSet {
     words_[i / 64] |= bit(i % 64);
     summary_[i / 4096] |= bit(i / 64 % 64);
   }
+  // Inserts 0..n-1 into an empty set.
+  void insert_all(std::size_t n) {
+    for (std::size_t i = 0; i < n; i += 64) insert(i);
+    for (std::size_t w = 0; w < n / 64; ++w) words_[w] = ~std::uint64_t{0};
+    if (n % 64) words_[n / 64] = (std::uint64_t{1} << (n % 64)) - 1;
+  }
   void erase(std::size_t i) {
     std::uint64_t& w = words_[i / 64];
     w &= ~bit(i % 64);
@@ -518,10 +586,10 @@ class EarClipper {
         scaled_[2 * i + 1] = std::ldexp(c[i].y, -scale_);
       }
     }
+    open_.insert_all(n_);
     for (std::size_t i = 0; i < n_; ++i) {
-      open_.insert(i);
-      prev_[i] = (i + n_ - 1) % n_;
-      next_[i] = (i + 1) % n_;
+      prev_[i] = i == 0 ? n_ - 1 : i - 1;
+      next_[i] = i + 1 == n_ ? 0 : i + 1;
       const double t = edge_term(i, next_[i]);
       sum_.add(t);
     }
@@ -601,7 +669,7 @@ class EarClipper {
   template <class F>
   void search(const std::array<std::size_t, 3>& inside, const Region& region, F&& f) const {
     if (!kd_) {
-      tree_.any(inside[1], region, f);
+      tree_.any(inside, region, f);
       ++searches_;
       if (index_ == SearchIndex::automatic && searches_ % 256 == 0 && tree_.leaves_seen() > 8 * searches_)
         kd_.emplace(c_, alive_);
@@ -790,8 +858,8 @@ class EarClipper {
     };
 
     const double d = twice_area(p1, p2, p3);
-    const double term = size_term(p1, p2, p3);
     const double size = size_of(p1, p2, p3);
+    const double term = term_of_size(size);
     if (d > 0 && term <= 1e3 * d) {
       // The inside test accepts the triangle scaled about p3 by s; the edge test a
       // band of the tolerances around the edges. Margins cover both and rounding.
@@ -1072,7 +1140,7 @@ std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol, SearchInde
 
   bool fast = n > 3;
   for (std::size_t k = 0; k < n && fast; ++k)
-    fast = std::isfinite(circ[k].x) && std::isfinite(circ[k].y) && !same_point(circ[k], circ[(k + 1) % n], tol);
+    fast = std::isfinite(circ[k].x) && std::isfinite(circ[k].y) && !same_point(circ[k], circ[k + 1 == n ? 0 : k + 1], tol);
   if (!fast) return triangulate_by_steps(std::move(circ), std::move(index), tol);
 
   std::vector<Triangle3> out;
