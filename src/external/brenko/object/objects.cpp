@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <unordered_set>
 
 namespace lumora::brenko {
 
@@ -115,23 +114,33 @@ class InstanceFields {
 
   View view(PyObject* obj) {
     View v;
-    PyTypeObject* type = Py_TYPE(obj);
-    const Seen* s = seen(type);
-    if (!s) return v;
-    v.direct = true;
-    if (!s->inline_values) return v;
-    if (shared_keys(type)->nentries != s->nentries) s = refresh(type);
-    if (!s) {
-      v.direct = false;
-      return v;
+    bool direct = false;
+    const Seen* s = ready(obj, direct);
+    v.direct = direct;
+    if (s) {
+      v.inline_values = true;
+      std::memcpy(v.index, s->index, std::min(names_.size(), kMaxNames));
     }
-    if (!s->checked && !check(obj, slot_of(type))) {
-      v.direct = false;
-      return v;
-    }
-    v.inline_values = true;
-    std::memcpy(v.index, s->index, sizeof v.index);
     return v;
+  }
+
+  // obj.name for the name at `position`, read at once.
+  py::object get(Handle obj, std::size_t position, rt::Name name) {
+    bool direct = false;
+    const Seen* s = ready(obj.ptr(), direct);
+    if (s) {
+      PyObject** values = values_of(obj.ptr());
+      const int k = s->index[position];
+      if (values && k >= 0 && values[k]) return py::reinterpret_borrow<py::object>(values[k]);
+    } else if (direct) {
+      PyObject** slot = _PyObject_GetDictPtr(obj.ptr());
+      if (slot && *slot) {
+        PyObject* v = PyDict_GetItemWithError(*slot, name.ptr());
+        if (v) return py::reinterpret_borrow<py::object>(v);
+        if (PyErr_Occurred()) rt::throw_current();
+      }
+    }
+    return rt::getattr(obj, name);
   }
 
   // The position of `name` in the list this reader was made with.
@@ -167,6 +176,19 @@ class InstanceFields {
       return s.fits;
     }
     return true;
+  }
+
+  // The entry of the object's type when its fields are in a values array (then `direct`
+  // too); else nullptr, with `direct` telling whether its dict may be read.
+  const Seen* ready(PyObject* obj, bool& direct) {
+    PyTypeObject* type = Py_TYPE(obj);
+    const Seen* s = seen(type);
+    direct = s != nullptr;
+    if (!s || !s->inline_values) return nullptr;
+    if (shared_keys(type)->nentries != s->nentries) s = refresh(type);
+    if (s && !s->checked && !check(obj, slot_of(type))) s = nullptr;
+    if (!s) direct = false;
+    return s;
   }
 
   static const SharedKeys* shared_keys(PyTypeObject* type) {
@@ -267,8 +289,33 @@ void store(Handle obj, const InstanceFields::View& view, std::size_t position, r
   rt::setattr(obj, name, value);
 }
 
-std::unordered_set<PyTypeObject*>& enum_types() {
-  static auto* types = new std::unordered_set<PyTypeObject*>();
+// The module's enumeration classes, by address (open addressing; filled once after load).
+class EnumTypes {
+ public:
+  void add(PyTypeObject* type) {
+    if (count_ * 2 >= kSize) return;  // never: the module has far fewer
+    std::size_t i = hash(type);
+    while (table_[i] && table_[i] != type) i = (i + 1) % kSize;
+    if (!table_[i]) ++count_;
+    table_[i] = type;
+  }
+  bool has(PyTypeObject* type) const {
+    for (std::size_t i = hash(type); table_[i]; i = (i + 1) % kSize)
+      if (table_[i] == type) return true;
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 512;
+  static std::size_t hash(PyTypeObject* type) {
+    return (reinterpret_cast<std::uintptr_t>(type) >> 4) % kSize;
+  }
+  PyTypeObject* table_[kSize] = {};
+  std::size_t count_ = 0;
+};
+
+EnumTypes& enum_types() {
+  static auto* types = new EnumTypes();
   return *types;
 }
 
@@ -286,7 +333,7 @@ void collect_enum_types() {
       if (PyType_Check(member.second.ptr()) &&
           PyObject_IsSubclass(member.second.ptr(), enum_base.ptr()) == 1) {
         Py_INCREF(member.second.ptr());
-        enum_types().insert(reinterpret_cast<PyTypeObject*>(member.second.ptr()));
+        enum_types().add(reinterpret_cast<PyTypeObject*>(member.second.ptr()));
       }
     }
   }
@@ -296,15 +343,14 @@ py::object enum_value(Handle member) {
   // The module's own members keep their value in `_value_`; anything else is asked for
   // its `value` as written.
   static InstanceFields reads({"_value_"_n.ptr()}, InstanceFields::Use::Read);
-  if (enum_types().count(Py_TYPE(member.ptr())))
-    return field(member, reads.view(member.ptr()), 0, "_value_"_n);
+  if (enum_types().has(Py_TYPE(member.ptr()))) return reads.get(member, 0, "_value_"_n);
   return rt::getattr(member, "value"_n);
 }
 
 py::object object_id(Handle obj) {
   static const rt::Own own("object_id"_n, "_BrenkoObject.object_id");
   static InstanceFields reads({"_object_id"_n.ptr()}, InstanceFields::Use::Read);
-  if (own.used_by(obj)) return field(obj, reads.view(obj.ptr()), 0, "_object_id"_n);
+  if (own.used_by(obj)) return reads.get(obj, 0, "_object_id"_n);
   return rt::getattr(obj, "object_id"_n);
 }
 
