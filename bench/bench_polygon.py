@@ -7,7 +7,9 @@ show the medians.
 - Triangulation of smooth and noisy stars of 1,000, 10,000 and 100,000 corners: the kit's
   kernel (through a bench-only extension that takes the same numpy array) and
   Polygon._triangles() (which also builds the Triangle objects) against
-  mapbox_earcut.triangulate_float64, in the polygon's own ear order.
+  mapbox_earcut.triangulate_float64, in the polygon's own ear order; a floor line adds to the
+  kernel the cost of making that many Triangle objects and their lists alone (cutting nothing),
+  which is as close as Polygon._triangles() can come.
 - Area and centroid of an existing polygon against shapely on an existing shapely polygon, and
   the first read on a new polygon (which triangulates), at the same three sizes.
 - The lowest profile of two polylines, as time per point for growing sizes.
@@ -21,7 +23,7 @@ import mapbox_earcut
 import numpy as np
 import shapely
 
-from lumora.geometry import Point, Polygon, Polyline
+from lumora.geometry import Point, Polygon, Polyline, Triangle
 
 SIZES = (1_000, 10_000, 100_000)
 
@@ -73,6 +75,15 @@ def bench_triangulation():
             _compare.report(f"triangulation kernel, {shape} star, {n:,} corners", k, e, "earcut", 1.5)
             t, e2 = _compare.alternating(triangles, earcut, rounds)
             _compare.report(f"Polygon._triangles(), {shape} star, {n:,} corners", t, e2, "earcut", 2.0)
+            # The floor under _triangles(): the kernel plus making the same number of Triangles
+            # with their lists (three points and one float shared by all), cutting nothing.
+            p1, p2, p3 = polygon.points[:3]
+
+            def objects():
+                return _geometry_kernels.triangle_objects(Triangle, n - 2, p1, p2, p3, 1.0)
+
+            o, e3 = _compare.alternating(objects, earcut, rounds)
+            _compare.report(f"  floor: kernel + its {n - 2:,} Triangle objects alone", k + o, e3, "earcut")
             kernel_times.append(k)
             earcut_times.append(e)
         _compare.report_growth(f"triangulation kernel, {shape} star", SIZES, kernel_times, earcut_times, "earcut")

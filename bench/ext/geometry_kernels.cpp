@@ -25,4 +25,43 @@ PYBIND11_MODULE(_geometry_kernels, m) {
       for (int k = 0; k < 3; ++k) o[3 * t + k] = static_cast<std::uint32_t>(tris[t][k]);
     return out;
   });
+
+  // The objects that Polygon._triangles() gives for `count` triangles, made without cutting
+  // anything: per triangle a bare instance of `cls` with `profile` (a new list of the three
+  // points) and `vertices` (three new lists of the float `f`), set by the generic store,
+  // with the cyclic collector paused as the module pauses it. The cost of these objects
+  // alone is the floor under the module's triangulation on top of its kernel.
+  m.def("triangle_objects", [](py::type cls, py::ssize_t count, py::object p1, py::object p2, py::object p3,
+                               py::float_ f) {
+    auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+    PyObject* const points[3] = {p1.ptr(), p2.ptr(), p3.ptr()};
+    const auto name = [](const char* s) { return py::reinterpret_steal<py::object>(PyUnicode_InternFromString(s)); };
+    const py::object profile_name = name("profile"), vertices_name = name("vertices");
+    py::tuple empty;
+    struct Pause {
+      int was_enabled = PyGC_Disable();
+      ~Pause() {
+        if (was_enabled) PyGC_Enable();
+      }
+    } pause;
+    py::list out(count);
+    for (py::ssize_t i = 0; i < count; ++i) {
+      auto t = py::reinterpret_steal<py::object>(type->tp_new(type, empty.ptr(), nullptr));
+      auto profile = py::reinterpret_steal<py::object>(PyList_New(3));
+      auto vertices = py::reinterpret_steal<py::object>(PyList_New(3));
+      if (!t || !profile || !vertices) throw py::error_already_set();
+      for (int k = 0; k < 3; ++k) {
+        PyList_SET_ITEM(profile.ptr(), k, Py_NewRef(points[k]));
+        PyObject* v = PyList_New(3);
+        if (!v) throw py::error_already_set();
+        for (int j = 0; j < 3; ++j) PyList_SET_ITEM(v, j, Py_NewRef(f.ptr()));
+        PyList_SET_ITEM(vertices.ptr(), k, v);
+      }
+      if (PyObject_GenericSetAttr(t.ptr(), profile_name.ptr(), profile.ptr()) < 0 ||
+          PyObject_GenericSetAttr(t.ptr(), vertices_name.ptr(), vertices.ptr()) < 0)
+        throw py::error_already_set();
+      PyList_SET_ITEM(out.ptr(), i, t.release().ptr());
+    }
+    return out;
+  });
 }
