@@ -319,12 +319,16 @@ py::object triangles_of(Handle points, const std::vector<Triangle3>& tris) {
   return out;
 }
 
+// The float objects of corners' x, y and z, borrowed from their instance dicts: they stay
+// there while no Python code runs.
+using CornerFloats = std::vector<std::array<PyObject*, 3>>;
+
 // The corners of a polygon read once for both the kernel and the triangles: when every
 // corner is a Point whose coordinates both reads take from its instance dict (the type
 // passes CornerReader and plain field access, the dict holds just the three fields as
-// floats), `values` gets the float objects and `pts` their values. Reading this way runs no
+// floats), `floats` gets the float objects and `pts` their values. Reading this way runs no
 // Python code; false (nothing read) where one corner does not qualify.
-bool read_plain_corners(PyObject* const* items, size_t n, CornerValues& values, Points& pts) {
+bool read_plain_corners(PyObject* const* items, size_t n, CornerFloats& floats, Points& pts) {
   CornerReader reader;
   auto* point_type = reinterpret_cast<PyTypeObject*>(state().point);
   PyTypeObject* checked = nullptr;
@@ -335,6 +339,7 @@ bool read_plain_corners(PyObject* const* items, size_t n, CornerValues& values, 
     checked = type;
   }
   const Fields& fields = point_fields();
+  floats.resize(n);
   pts.resize(n);
   for (size_t j = 0; j < n; ++j) {
     PyObject* dict = fields.dict_of(items[j]);
@@ -347,8 +352,7 @@ bool read_plain_corners(PyObject* const* items, size_t n, CornerValues& values, 
         if (key == fields.name(k).ptr()) found[k] = value;
     for (PyObject* f : found)
       if (!f || !PyFloat_CheckExact(f)) return false;
-    PyObject** v = values.of(j);
-    for (int k = 0; k < 3; ++k) v[k] = Py_NewRef(found[k]);
+    floats[j] = {found[0], found[1], found[2]};
     pts[j] = {PyFloat_AS_DOUBLE(found[0]), PyFloat_AS_DOUBLE(found[1]), PyFloat_AS_DOUBLE(found[2])};
   }
   return true;
@@ -451,14 +455,14 @@ class OwnTriangles {
 
 // The triangles of the kernel on corners read by read_plain_corners, by the module's own
 // Triangle (OwnTriangles::usable).
-py::object own_triangles_of(PyObject* const* items, const std::vector<Triangle3>& tris, CornerValues& values) {
+py::object own_triangles_of(PyObject* const* items, const std::vector<Triangle3>& tris, const CornerFloats& floats) {
   OwnTriangles make;
   const CollectorPause pause;
   py::object out = steal(PyList_New(static_cast<Py_ssize_t>(tris.size())));
   Py_ssize_t i = 0;
   for (const Triangle3& t : tris) {
     PyObject* const point[3] = {items[t[0]], items[t[1]], items[t[2]]};
-    PyObject* const* const xyz[3] = {values.of(t[0]), values.of(t[1]), values.of(t[2])};
+    PyObject* const* const xyz[3] = {floats[t[0]].data(), floats[t[1]].data(), floats[t[2]].data()};
     PyList_SET_ITEM(out.ptr(), i++, make.make(point, xyz));
   }
   return out;
@@ -473,11 +477,11 @@ py::object triangulate_own(Handle self) {
     py::object fast = steal(PySequence_Fast(points.ptr(), "expected a sequence of points"));
     PyObject* const* items = PySequence_Fast_ITEMS(fast.ptr());
     const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
-    CornerValues values(n);
+    CornerFloats floats;
     Points pts;
-    if (read_plain_corners(items, n, values, pts)) {
+    if (read_plain_corners(items, n, floats, pts)) {
       const std::vector<Triangle3> tris = guarded([&] { return shape::triangulate(pts, tol); });
-      if (OwnTriangles::usable()) return own_triangles_of(items, tris, values);
+      if (OwnTriangles::usable()) return own_triangles_of(items, tris, floats);
       return triangles_of(points, tris);
     }
   }

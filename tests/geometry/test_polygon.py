@@ -261,6 +261,13 @@ def test_a_thick_spiral_triangulates(n):
     assert polygon.cross_sectional_area == pytest.approx(shoelace(coords), rel=1e-9)
 
 
+def test_points_held_in_a_tuple_are_cut_alike():
+    polygon = Polygon(pts(L_SHAPE))
+    expected = corners_of(polygon)
+    polygon.points = tuple(polygon.points)
+    assert corners_of(polygon) == expected
+
+
 @pytest.mark.parametrize("unit", [1e-3, 1e-5])
 def test_small_shapes_triangulate_like_their_drawing(unit):
     # A profile drawn in millimetres, given in metres (and smaller): the same ears in the same order.
