@@ -142,7 +142,11 @@ def line(name, kit_seconds, py_seconds, dumps_seconds, goal=GOAL):
 def timed(fn):
     gc.collect()  # each call starts from the same collector state
     start = time.perf_counter()
-    fn()
+    result = fn()
+    # A new container while the result is alive: a collection that the call left due (a side
+    # that paused the collector) runs here and is counted.
+    due = []
+    del result, due
     return time.perf_counter() - start
 
 

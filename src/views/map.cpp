@@ -271,13 +271,19 @@ bool own_point(Handle f) {
 // The Feature of such a map point, built in one go (its properties straight into the map of
 // the common properties).
 py::object point_feature(Handle f, HexMemo* memo) {
-  py::object title = rt::getattr(f, "_title"_n);
-  py::object description = rt::getattr(f, "_description"_n);
-  py::object properties = common_properties(title, description, rt::getattr(f, "_entity_links"_n));
-  put(properties, "marker-color"_n, hex_of(rt::getattr(f, "_color"_n), memo));
-  put(properties, "icon"_n, rt::getattr(f, "_icon"_n));
-  py::object geometry = point_geometry(f);
-  return feature_map(properties, geometry, feature_identifier(f));
+  // The fields in the order they are asked for, each read when it is needed.
+  enum { Title, Description, Links, Color, Icon, Lon, Lat, Identifier };
+  static FieldReads reads({"_title"_n, "_description"_n, "_entity_links"_n, "_color"_n, "_icon"_n,
+                           "_lon"_n, "_lat"_n, "_identifier"_n});
+  const FieldReads::Reader fields = reads.of(f);
+  py::object title = fields.get(Title);
+  py::object description = fields.get(Description);
+  py::object properties = common_properties(title, description, fields.get(Links));
+  put(properties, "marker-color"_n, hex_of(fields.get(Color), memo));
+  put(properties, "icon"_n, fields.get(Icon));
+  py::object lon = fields.get(Lon);
+  py::object geometry = geometry_map("Point"_n, pair(lon, fields.get(Lat)));
+  return feature_map(properties, geometry, identifier_value(fields.get(Identifier)));
 }
 
 py::object own_geojson(Handle feature, HexMemo* memo) {
@@ -458,7 +464,10 @@ void map_bodies(rt::Module& m) {
   m.body("MapEntityLink._serialize", link_serialize);
 
   m.body("MapFeature.__init__", feature_init);
-  m.body("MapFeature._geojson", [](Handle self) { return own_geojson(self, nullptr); });
+  m.body("MapFeature._geojson", [](Handle self) {
+    GcPause pause;
+    return own_geojson(self, nullptr);
+  });
   m.body("MapFeature._geojson_properties", [](Handle) -> py::object { not_implemented(); });
   m.body("MapFeature._geojson_geometry", [](Handle) -> py::object { not_implemented(); });
 

@@ -112,6 +112,56 @@ def test_features_built_without_a_colour_share_it():
     assert MapPoint(1, 2)._color is MapPolyline(MapPoint(1, 2), MapPoint(3, 4))._color
 
 
+class TitleProperty(MapPoint):
+    @property
+    def _title(self):
+        return "from property"
+
+    @_title.setter
+    def _title(self, value):
+        pass
+
+
+class ClassIdentifier(MapPoint):
+    _identifier = "class id"
+
+
+def point_through_vars():
+    point = MapPoint(1, 2)
+    vars(point)["_lat"] = 7.0
+    return point
+
+
+def point_without_own_identifier():
+    point = ClassIdentifier(1, 2)
+    del point._identifier
+    return point
+
+
+@pytest.mark.parametrize("make, properties, coordinates, identifier", [
+    (lambda: TitleProperty(1, 2), {"title": "from property"}, [2.0, 1.0], None),
+    (point_through_vars, {}, [2.0, 7.0], None),
+    (point_without_own_identifier, {}, [2.0, 1.0], "class id"),
+])
+def test_point_features_hold_what_attribute_lookup_gives(make, properties, coordinates, identifier):
+    feature = make()._geojson
+    assert feature["properties"] == dict(properties, **{"marker-color": BLACK, "icon": None})
+    assert feature["geometry"]["coordinates"] == coordinates and feature.get("id") == identifier
+
+
+def test_point_features_follow_a_class_changed_after_use():
+    class Late(MapPoint):
+        pass
+
+    point = Late(1, 2)
+    assert point._geojson["geometry"]["coordinates"] == [2.0, 1.0]
+    Late._lon = property(lambda self: 9.0)
+    assert point._geojson["geometry"]["coordinates"] == [9.0, 1.0]
+    del point._icon
+    with pytest.raises(AttributeError, match="^'Late' object has no attribute '_icon'$"):
+        point._geojson
+
+
 def test_from_geo_point():
     point = MapPoint.from_geo_point(GeoPoint(52.1, 5.2), icon="star", title="t", alt=3)
     assert (point.lat, point.lon, point.alt) == (52.1, 5.2, 3.0)
