@@ -288,9 +288,9 @@ class RingTree {
   // each node; the nodes above the leaves of all three are entered without a test.
   template <class F>
   bool any(const std::array<std::size_t, 3>& inside, const Region& region, F&& f) const {
-    const Path path{first_leaf_ + inside[0] / kLeaf, first_leaf_ + inside[2] / kLeaf};
-    std::size_t k = first_leaf_ + inside[1] / kLeaf;
-    if (scan(k, region, f)) return true;
+    const Path path{inside, first_leaf_};
+    std::size_t k = path.leaf[1];
+    if (scan(k, region, path, f)) return true;
     for (int shift = 0; k > 1; k /= 2, ++shift) {
       const std::size_t other = k ^ 1;
       if (count_[other] != 0 && (path.holds(other, shift) || region.meets(box_[other])) &&
@@ -301,18 +301,30 @@ class RingTree {
   }
 
  private:
-  // The nodes above two leaves.
+  // The leaves of the three corners of a search, and their bits there.
   struct Path {
-    std::size_t l1, l2;
-    // Whether node k, `shift` levels above the leaves, is one of them.
-    bool holds(std::size_t k, int shift) const { return (l1 >> shift) == k || (l2 >> shift) == k; }
+    std::size_t leaf[3];
+    std::uint32_t bit[3];
+    Path(const std::array<std::size_t, 3>& inside, std::size_t first_leaf) {
+      for (int i = 0; i < 3; ++i) {
+        leaf[i] = first_leaf + inside[i] / kLeaf;
+        bit[i] = std::uint32_t{1} << (inside[i] % kLeaf);
+      }
+    }
+    // Whether node k, `shift` levels above the leaves, lies above the first or the last.
+    bool holds(std::size_t k, int shift) const { return (leaf[0] >> shift) == k || (leaf[2] >> shift) == k; }
+    // The bits of the three corners in leaf k.
+    std::uint32_t own(std::size_t k) const {
+      return (leaf[0] == k ? bit[0] : 0) | (leaf[1] == k ? bit[1] : 0) | (leaf[2] == k ? bit[2] : 0);
+    }
   };
 
+  // The corners of leaf k in the region, but for the three of the search.
   template <class F>
-  bool scan(std::size_t k, const Region& region, F&& f) const {
+  bool scan(std::size_t k, const Region& region, const Path& path, F&& f) const {
     const std::size_t begin = (k - first_leaf_) * kLeaf;
     ++leaves_seen_;
-    std::uint32_t hits = region.holds_mask<kLeaf>(&sx_[begin], &sy_[begin], live_[k - first_leaf_]);
+    std::uint32_t hits = region.holds_mask<kLeaf>(&sx_[begin], &sy_[begin], live_[k - first_leaf_] & ~path.own(k));
     for (; hits; hits &= hits - 1)
       if (f(begin + static_cast<std::size_t>(std::countr_zero(hits)))) return true;
     return false;
@@ -331,7 +343,7 @@ class RingTree {
       k = stack[top];
       const int s = shifts[top] - 1;
       if (s < 0) {
-        if (scan(k, region, f)) return true;
+        if (scan(k, region, path, f)) return true;
         continue;
       }
       for (std::size_t c : {2 * k + 1, 2 * k}) {
@@ -546,7 +558,8 @@ class PositionSet {
 // Compensated running sum (Neumaier). Its error is below 2u |sum| plus a term of order
 // u^2 times everything ever added, which `error()` bounds generously: after large values
 // are taken out again, what is left may be far smaller than that term. A last term covers
-// what products in the subnormal range lose.
+// what products in the subnormal range lose (at most 2^-1075 each), taken as 2^-1022 a term:
+// a subnormal result would cost a slow floating-point assist at every step.
 struct Sum {
   double s = 0.0, c = 0.0;
   double added = 0.0;  // the sum of the magnitudes of all values added
@@ -561,7 +574,7 @@ struct Sum {
   double value() const { return s + c; }
   double error() const {
     constexpr double u = kEps / 2;
-    return 4 * u * std::fabs(value()) + 8 * (count + 2) * u * u * added * (1 + 1e-6) + (count + 2) * 0x1p-1070;
+    return 4 * u * std::fabs(value()) + 8 * (count + 2) * u * u * added * (1 + 1e-6) + (count + 2) * 0x1p-1022;
   }
 };
 
@@ -693,13 +706,12 @@ class EarClipper {
   // where that sum overflows, scaled as circumference_is_clockwise does). The compensated
   // running sum decides unless it is too close to zero to be sure.
   bool clockwise(std::size_t m) const {
-    const double u = kEps / 2;
-    const double gamma = m * u / (1 - m * u);
     // The plain sum in ring order is off the exact one by at most gamma times the sum of
     // the magnitudes, which is at most everything the running sum took in; past that (and
-    // the running sum's own error) the sign is sure.
+    // the running sum's own error) the sign is sure. gamma grows with the number of terms,
+    // so that of the whole ring bounds it at every step.
     const double est = sum_.value();
-    const double bound = 4 * gamma * sum_.added * (1 + 1e-6) + 2 * sum_.error();
+    const double bound = 4 * gamma_ * sum_.added * (1 + 1e-6) + 2 * sum_.error();
     if (est > bound) return true;
     if (est < -bound) return false;
     const auto ring_sum = [&](auto&& term) {
@@ -924,6 +936,7 @@ class EarClipper {
   std::vector<double> scaled_;  // x, y per corner, scaled by 2^-scale_ when it is not 0
   std::size_t first_ = 0;
   Sum sum_;
+  double gamma_ = static_cast<double>(n_) * (kEps / 2) / (1 - static_cast<double>(n_) * (kEps / 2));
 };
 
 }  // namespace
