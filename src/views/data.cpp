@@ -196,6 +196,49 @@ bool odict_items(Handle group) {
   });
 }
 
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+// An OrderedDict's own order is a linked list of nodes beside its dict. This is its layout on
+// CPython 3.11, taken only once it is confirmed on a real OrderedDict (its size, the offsets
+// the type declares, the order and the change count a move gives).
+struct OdictNode {
+  PyObject* key;
+  Py_hash_t hash;
+  OdictNode* next;
+  OdictNode* prev;
+};
+struct OdictObject {
+  PyDictObject dict;
+  OdictNode* first;
+  OdictNode* last;
+  OdictNode** fast_nodes;
+  Py_ssize_t fast_nodes_size;
+  void* resize_sentinel;
+  size_t state;  // changed whenever the order changes
+  PyObject* inst_dict;
+  PyObject* weakreflist;
+};
+
+bool odict_layout_confirmed() {
+  if (PyODict_Type.tp_basicsize != static_cast<Py_ssize_t>(sizeof(OdictObject)) ||
+      PyODict_Type.tp_dictoffset != static_cast<Py_ssize_t>(offsetof(OdictObject, inst_dict)) ||
+      PyODict_Type.tp_weaklistoffset != static_cast<Py_ssize_t>(offsetof(OdictObject, weakreflist)))
+    return false;
+  py::object od = steal(PyODict_New());
+  const rt::Name names[3] = {rt::Name("a"), rt::Name("b"), rt::Name("c")};
+  for (const rt::Name& name : names)
+    if (PyODict_SetItem(od.ptr(), name.ptr(), Py_None) < 0) rt::throw_current();
+  auto* o = reinterpret_cast<OdictObject*>(od.ptr());
+  const size_t state = o->state;
+  rt::call(od, "move_to_end"_n, names[0].ptr());
+  const OdictNode* node = o->first;
+  for (int i : {1, 2, 0}) {
+    if (!node || node->key != names[i].ptr()) return false;
+    node = node->next;
+  }
+  return !node && o->last && o->last->key == names[0].ptr() && o->state == state + 2;
+}
+#endif
+
 // Calls `step(key, value)` for each entry of `group.items()`, in its order.
 template <class F>
 void for_each_entry(Handle group, F step) {
@@ -204,11 +247,9 @@ void for_each_entry(Handle group, F step) {
     // (entries were only added or removed, the usual case) each value is the dict entry met
     // alongside, else it is looked up: the values OrderedDict.items gives, without a lookup
     // and a pair for each.
-    py::object keys = steal(PyODict_Type.tp_iter(group.ptr()));
     Py_ssize_t pos = 0;
     bool aligned = true;
-    while (PyObject* k = PyIter_Next(keys.ptr())) {
-      py::object key = steal(k);
+    const auto entry = [&](PyObject* k) {
       PyObject *dict_key = nullptr, *value = nullptr;
       if (aligned && !(PyDict_Next(group.ptr(), &pos, &dict_key, &value) && dict_key == k))
         aligned = false;
@@ -216,7 +257,32 @@ void for_each_entry(Handle group, F step) {
         if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, k);
         rt::throw_current();
       }
-      step(key, borrow(value));
+      step(borrow(k), borrow(value));
+    };
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+    static const bool walk = odict_layout_confirmed();
+    if (walk) {
+      // The nodes are followed directly, with the checks OrderedDict's iterator makes before
+      // each key after the first: a node stays while the change count stays.
+      auto* od = reinterpret_cast<OdictObject*>(group.ptr());
+      const size_t state = od->state;
+      const Py_ssize_t size = PyDict_GET_SIZE(group.ptr());
+      for (OdictNode* node = od->first; node;) {
+        OdictNode* next = node->next;
+        entry(node->key);
+        if (!next) break;
+        if (od->state != state) rt::raise(PyExc_RuntimeError, "OrderedDict mutated during iteration");
+        if (PyDict_GET_SIZE(group.ptr()) != size)
+          rt::raise(PyExc_RuntimeError, "OrderedDict changed size during iteration");
+        node = next;
+      }
+      return;
+    }
+#endif
+    py::object keys = steal(PyODict_Type.tp_iter(group.ptr()));
+    while (PyObject* k = PyIter_Next(keys.ptr())) {
+      py::object key = steal(k);
+      entry(k);
     }
   } else {
     py::object items = steal(PyObject_GetIter(rt::call(group, "items"_n).ptr()));
@@ -233,10 +299,25 @@ void for_each_entry(Handle group, F step) {
   if (PyErr_Occurred()) rt::throw_current();
 }
 
+// Appends `value` to `list`, into the room it was made with while there is some.
+void add(Handle list, py::object value) {
+  auto* l = reinterpret_cast<PyListObject*>(list.ptr());
+  const Py_ssize_t n = Py_SIZE(l);
+  if (n < l->allocated) {
+    l->ob_item[n] = value.release().ptr();
+    Py_SET_SIZE(l, n + 1);
+  } else {
+    append(list, value);
+  }
+}
+
 // The rows of a group, in the group's order, each with its key.
 py::object group_list(Handle group) {
-  py::object out = new_list();
-  if (PyDict_Check(group.ptr()) && PyDict_GET_SIZE(group.ptr()) == 0) return out;
+  const Py_ssize_t size = PyDict_Check(group.ptr()) ? PyDict_GET_SIZE(group.ptr()) : 0;
+  if (PyDict_Check(group.ptr()) && size == 0) return new_list();
+  // Room for a row per entry; the list holds only the rows made so far.
+  py::object out = new_list(size);
+  Py_SET_SIZE(out.ptr(), 0);
   // A group that holds itself somewhere below is reported, not followed forever.
   if (Py_EnterRecursiveCall(" while serializing a DataGroup")) rt::throw_current();
   struct Leave {
@@ -250,7 +331,7 @@ py::object group_list(Handle group) {
       return own_serialize.used_by_type(t);
     });
     if (own) {
-      append(out, item_map(item, key.ptr()));
+      add(out, item_map(item, key.ptr()));
       return;
     }
     py::object map = rt::call(item, "_serialize"_n);
@@ -260,7 +341,7 @@ py::object group_list(Handle group) {
       rt::raise(PyExc_KeyError,
                 "Not allowed to have a key named \"key\" in the serialized DataItem");
     if (PyObject_SetItem(map.ptr(), "key"_n.ptr(), key.ptr()) < 0) rt::throw_current();
-    append(out, map);
+    add(out, std::move(map));
   });
   return out;
 }

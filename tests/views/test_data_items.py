@@ -276,6 +276,39 @@ def test_fields_after_the_children_are_read_after_them():
     assert parent._serialize()["status_message"] == "set by a child"
 
 
+@pytest.mark.parametrize("change", [
+    lambda group: group.__setitem__("d", DataItem("d", 4)),
+    lambda group: group.pop("c"),
+    lambda group: group.pop("b"),
+    lambda group: group.move_to_end("a"),
+    lambda group: group.__setitem__("c", DataItem("replaced", 5)),
+    lambda group: dict.__delitem__(group, "c"),
+    lambda group: group.clear(),
+])
+def test_a_group_changed_while_serialising_fails_or_goes_on_as_its_iteration(change):
+    class Changing(DataItem):
+        def _serialize(self):
+            if not self.changed:
+                self.changed = True
+                change(self.group)
+            return super()._serialize()
+
+    def group():
+        changing = Changing("b", 2)
+        changing.changed, changing.group = False, DataGroup(a=DataItem("a", 1), b=changing, c=DataItem("c", 3))
+        return changing.group
+
+    def outcome(serialize):
+        try:
+            return [(row["key"], row["label"]) for row in serialize()]
+        except Exception as error:
+            return type(error), str(error)
+
+    as_iterated = group()
+    assert outcome(group()._serialize) == outcome(
+        lambda: [dict(item._serialize(), key=key) for key, item in as_iterated.items()])
+
+
 def test_a_group_that_holds_itself_is_a_recursion_error():
     group = DataGroup(DataItem("a", 1))
     group["loop"] = DataItem("loop", 2, group)
