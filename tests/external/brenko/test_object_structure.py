@@ -1,5 +1,7 @@
 """Brenko structural objects: their checks, messages, properties and object maps."""
+import gc
 import json
+import sys
 
 import pytest
 
@@ -209,6 +211,37 @@ def test_object_map_key_order_and_plain_values():
     fields = plane._serialize()["Plane"]
     assert fields["material"] is M and list(fields)[-1] == "axis" and fields["axis"] == [0, 0, 1]
     assert o.Material(3, "S")._serialize() == {"id": 3, "name": "S"}
+
+
+def _grown(d):
+    """The same dict made by Python key by key, its dict values made the same way."""
+    out = {}
+    for k, v in d.items():
+        out[k] = _grown(v) if type(v) is dict else v
+    return out
+
+
+@pytest.mark.parametrize("make", [
+    lambda: node(1),
+    lambda: o.Beam(4, "B", N1, N2, CS, 0.25, 3, None),
+    lambda: o.Beam(4, "B", N1, N2, CS),
+    lambda: o.Beam(4, "B", N1, N2, CS, lcs_rotation=3),
+    lambda: o.HingeOnBeam(1, "H", BEAM, o.HingeOnBeam.Position.BEGIN, stiffness_fiy=250),
+    lambda: o.LineLoad(1, "L", LC, BEAM, o.LineLoad.Type.FORCE, o.LineLoad.Distribution.UNIFORM, -5, -5,
+                       o.LineLoad.Direction.Z, o.LineLoad.CSys.GLOBAL, 0, 1, o.LineLoad.CDef.RELATIVE,
+                       o.LineLoad.Origin.FROM_START, 0, 0),
+], ids=["node", "beam all keys", "beam fewest keys", "beam rotation", "hinge lists", "line load"])
+def test_object_maps_are_dicts_as_python_makes_them(make):
+    for _ in range(3):  # the first map of a kind and the later ones
+        made = make()._serialize()
+        ref = _grown(made)
+        assert made == ref and list(made) == list(ref)
+        for m, r in ((made, ref), (*made.values(), *ref.values())):
+            assert type(m) is dict and gc.is_tracked(m) == gc.is_tracked(r)
+            assert sys.getsizeof(m) == sys.getsizeof(r)
+            assert list(m) == list(r)
+        made["extra"] = 1  # an ordinary dict: it takes new keys and leaves the next map alone
+        next(iter(made.values()))["extra"] = [made]
 
 
 ERRORS = [

@@ -631,12 +631,20 @@ struct KeyOp {
   std::vector<std::size_t> positions;  // of the fields in the map's reader
 };
 
+// A dict of the keys a map writes, all None: copied to make a map with those keys.
+struct Template {
+  std::uint64_t present = 0;  // which of the map's keys it has
+  PyObject* dict = nullptr;   // kept for the process, as the module's classes are
+};
+
 struct MapState {
   const MapSpec* spec;
   bool ready = false;
   std::vector<KeyOp> keys;
   std::optional<rt::Name> wrapper;
   std::unique_ptr<InstanceFields> reads;  // of every field the keys read
+  std::vector<Template> templates;        // by the keys present, the first few seen
+  PyObject* wrapper_template = nullptr;
 };
 
 KeyMode key_mode(const std::string& mode, const char* where) {
@@ -771,22 +779,138 @@ py::object key_value(Handle self, const InstanceFields::View& view, const KeyOp&
   }
 }
 
+py::object steal_dict(PyObject* d) {
+  if (!d) rt::throw_current();
+  return py::reinterpret_steal<py::object>(d);
+}
+
 py::object new_dict(std::size_t size) {
   PyObject* d = _PyDict_NewPresized(static_cast<Py_ssize_t>(size));
   if (!d) rt::throw_current();
   return py::reinterpret_steal<py::object>(d);
 }
 
-py::object serialize(MapState& st, Handle self) {
-  if (!st.ready) prepare(st);
+// Maps are made by copying a dict that has their keys (in their order, values None) and
+// putting the values into the copy's entries: the keys are neither hashed nor probed again.
+// Where the copy is not a plain str-keyed table (other Python versions), the keys are set
+// one by one.
+
+// Owns the values of one map until the dict takes them.
+class MapValues {
+ public:
+  static constexpr std::size_t kMax = 64;
+  MapValues() = default;
+  MapValues(const MapValues&) = delete;
+  MapValues& operator=(const MapValues&) = delete;
+  ~MapValues() {
+    for (std::size_t i = 0; i < n_; ++i) Py_DECREF(values_[i]);
+  }
+  void add(py::object v) { values_[n_++] = v.release().ptr(); }
+  std::size_t size() const { return n_; }
+  PyObject* operator[](std::size_t i) const { return values_[i]; }
+  // Hands the references over.
+  void release() { n_ = 0; }
+
+ private:
+  PyObject* values_[kMax];
+  std::size_t n_ = 0;
+};
+
+// Whether CPython would start tracking a dict that gets `value`.
+bool may_be_tracked(PyObject* value) {
+  if (!PyObject_IS_GC(value)) return false;
+  return !PyTuple_CheckExact(value) || PyObject_GC_IsTracked(value);
+}
+
+// A copy of `templ` holding `values` in its entries, or a null object when the copy is not
+// a plain str-keyed table of exactly those entries.
+py::object fill_template(PyObject* templ, MapValues& values) {
+  py::object out = py::reinterpret_steal<py::object>(PyDict_Copy(templ));
+  if (!out) rt::throw_current();
+  if (!kInlineValues) return {};
+  auto* d = reinterpret_cast<PyDictObject*>(out.ptr());
+  auto* keys = reinterpret_cast<SharedKeys*>(d->ma_keys);
+  const auto n = static_cast<Py_ssize_t>(values.size());
+  if (d->ma_values || d->ma_keys == reinterpret_cast<PyDictObject*>(templ)->ma_keys ||
+      keys->kind != 1 || keys->nentries != n || d->ma_used != n)
+    return {};
+  auto* entries = reinterpret_cast<KeyEntry*>(
+      keys->indices + (static_cast<std::size_t>(1) << keys->log2_index_bytes));
+  bool track = false;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* old = entries[i].value;
+    entries[i].value = values[static_cast<std::size_t>(i)];
+    Py_DECREF(old);  // None
+    track = track || may_be_tracked(entries[i].value);
+  }
+  values.release();
+  if (track && !PyObject_GC_IsTracked(out.ptr())) PyObject_GC_Track(out.ptr());
+  return out;
+}
+
+// A dict of `keys` (those in `present`) set to None. Grown key by key from empty, its table
+// is a str-keyed one (a presized dict's table is a general one, with room for hashes).
+PyObject* make_template(const std::vector<KeyOp>& keys, std::uint64_t present) {
+  py::object d = steal_dict(PyDict_New());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (present & (std::uint64_t{1} << i))
+      if (PyDict_SetItem(d.ptr(), keys[i].key.ptr(), Py_None) < 0) rt::throw_current();
+  return d.release().ptr();
+}
+
+PyObject* template_for(MapState& st, std::uint64_t present) {
+  for (const Template& t : st.templates)
+    if (t.present == present) return t.dict;
+  if (st.templates.size() >= 8) return nullptr;  // a map whose keys vary this much is rare
+  st.templates.push_back(Template{present, make_template(st.keys, present)});
+  return st.templates.back().dict;
+}
+
+py::object serialize_by_keys(MapState& st, Handle self, const InstanceFields::View& view) {
   py::object fields = new_dict(st.keys.size());
-  const InstanceFields::View view = st.reads->view(self.ptr());
   for (const KeyOp& op : st.keys) {
     py::object v = key_value(self, view, op);
     if (v && PyDict_SetItem(fields.ptr(), op.key.ptr(), v.ptr()) < 0) rt::throw_current();
   }
+  return fields;
+}
+
+py::object serialize(MapState& st, Handle self) {
+  if (!st.ready) prepare(st);
+  const InstanceFields::View view = st.reads->view(self.ptr());
+  py::object fields;
+  if (st.keys.size() <= MapValues::kMax) {
+    MapValues values;
+    std::uint64_t present = 0;
+    for (std::size_t i = 0; i < st.keys.size(); ++i) {
+      py::object v = key_value(self, view, st.keys[i]);
+      if (!v) continue;
+      present |= std::uint64_t{1} << i;
+      values.add(std::move(v));
+    }
+    if (PyObject* templ = template_for(st, present)) fields = fill_template(templ, values);
+    if (!fields) {
+      fields = new_dict(st.keys.size());
+      std::size_t k = 0;
+      for (std::size_t i = 0; i < st.keys.size(); ++i)
+        if (present & (std::uint64_t{1} << i))
+          if (PyDict_SetItem(fields.ptr(), st.keys[i].key.ptr(), values[k++]) < 0)
+            rt::throw_current();
+    }
+  } else {
+    fields = serialize_by_keys(st, self, view);
+  }
   if (!st.wrapper) return fields;
-  py::object out = new_dict(1);
+  if (!st.wrapper_template) {
+    py::object w = new_dict(1);
+    if (PyDict_SetItem(w.ptr(), st.wrapper->ptr(), Py_None) < 0) rt::throw_current();
+    st.wrapper_template = w.release().ptr();
+  }
+  MapValues inner;
+  inner.add(fields);
+  py::object out = fill_template(st.wrapper_template, inner);
+  if (out) return out;
+  out = new_dict(1);
   if (PyDict_SetItem(out.ptr(), st.wrapper->ptr(), fields.ptr()) < 0) rt::throw_current();
   return out;
 }
