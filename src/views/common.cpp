@@ -267,15 +267,19 @@ py::object filled_copy(Handle model, PyObject* const* values, Py_ssize_t n) {
     // order, and may be given their values in place. The dict is then tracked by the cyclic
     // collector when a value may be, as an insertion would have done.
     PyDictUnicodeEntry* entries = DK_UNICODE_ENTRIES(keys);
-    bool track = false;
+    bool track = PyObject_GC_IsTracked(d.ptr());
     for (Py_ssize_t i = 0; i < n; ++i) {
       PyObject* v = values[i];
       if (!v || v == entries[i].me_value) continue;
       Py_INCREF(v);
       Py_SETREF(entries[i].me_value, v);
-      if (PyObject_IS_GC(v) && (!PyTuple_CheckExact(v) || PyObject_GC_IsTracked(v))) track = true;
+      if (!track) {
+        PyTypeObject* t = Py_TYPE(v);
+        track = PyType_IS_GC(t) && (!t->tp_is_gc || t->tp_is_gc(v)) &&
+                (!PyTuple_CheckExact(v) || PyObject_GC_IsTracked(v));
+        if (track) PyObject_GC_Track(d.ptr());
+      }
     }
-    if (track && !PyObject_GC_IsTracked(d.ptr())) PyObject_GC_Track(d.ptr());
     return d;
   }
 #endif

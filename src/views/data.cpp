@@ -409,7 +409,11 @@ void item_validate(Handle self, Handle summary_item, Handle key) {
 
 py::object serialize_group(Handle group) {
   static const rt::Own own_serialize("_serialize"_n, "DataGroup._serialize");
-  return own_serialize.used_by(group) ? group_list(group) : rt::call(group, "_serialize"_n);
+  static TypeFact own_group;
+  const bool own = own_group.of(Py_TYPE(group.ptr()), [](PyTypeObject* t) {
+    return own_serialize.used_by_type(t);
+  });
+  return own ? group_list(group) : rt::call(group, "_serialize"_n);
 }
 
 void data_bodies(rt::Module& m) {
