@@ -874,12 +874,14 @@ class EarClipper {
     const double term = term_of_size(size);
     if (d > 0 && term <= 1e3 * d) {
       // The inside test accepts the triangle scaled about p3 by s; the edge test a
-      // band of the tolerances around the edges. Margins cover both and rounding.
-      const double s = 1 + term / d;
+      // band of the tolerances around the edges. Margins cover both and rounding (also
+      // that of s and `round` through one reciprocal: a few units in the last place).
+      const double inv_d = 1 / d;
+      const double s = 1 + term * inv_d;
       const double big = std::max({std::fabs(p1.x), std::fabs(p1.y), std::fabs(p2.x),
                                    std::fabs(p2.y), std::fabs(p3.x), std::fabs(p3.y)}) +
                          s * size;
-      const double round = 64 * kEps * size * (s * size * size + big * size) / d;
+      const double round = 64 * kEps * size * (s * size * size + big * size) * inv_d;
       const algo::Tolerance& pt = tol_.package;
       const double band = 2 * size * (std::max(pt.rel, pt.abs) + 8 * kEps) +
                           std::max(pt.abs, pt.rel * big) * 2 + 8 * kEps * big;
