@@ -825,9 +825,9 @@ bool may_be_tracked(PyObject* value) {
 // A copy of `templ` holding `values` in its entries, or a null object when the copy is not
 // a plain str-keyed table of exactly those entries.
 py::object fill_template(PyObject* templ, MapValues& values) {
+  if (!kInlineValues) return {};  // the dict layout read below is CPython 3.11's
   py::object out = py::reinterpret_steal<py::object>(PyDict_Copy(templ));
   if (!out) rt::throw_current();
-  if (!kInlineValues) return {};
   auto* d = reinterpret_cast<PyDictObject*>(out.ptr());
   auto* keys = reinterpret_cast<SharedKeys*>(d->ma_keys);
   const auto n = static_cast<Py_ssize_t>(values.size());
