@@ -191,7 +191,15 @@ struct Region {
   // Whether a box (x0, y0, x1, y1) may meet the region; false only when it lies wholly
   // outside.
   bool meets(const std::array<double, 4>& box) const {
+#if defined(__SSE2__)
+    // One branch for the four comparisons: box x1, y1 below the region's x0, y0, or box
+    // x0, y0 above its x1, y1.
+    const __m128d lo = _mm_set_pd(y0, x0), hi = _mm_set_pd(y1, x1);
+    const __m128d blo = _mm_loadu_pd(box.data()), bhi = _mm_loadu_pd(box.data() + 2);
+    if (_mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(bhi, lo), _mm_cmpgt_pd(blo, hi)))) return false;
+#else
     if (box[2] < x0 || box[0] > x1 || box[3] < y0 || box[1] > y1) return false;
+#endif
     // Only the part within the region's box counts; its corners are as near as the
     // region's own, so the half-plane values keep the accuracy the margins allow for.
     const std::array<double, 4> c = {std::max(box[0], x0), std::max(box[1], y0), std::min(box[2], x1),
@@ -216,8 +224,10 @@ __attribute__((target("avx2"))) std::uint32_t holds_avx2(const Region& region, c
   const __m256d a2 = _mm256_set1_pd(e[2].a), b2 = _mm256_set1_pd(e[2].b), k2 = _mm256_set1_pd(e[2].k),
                 l2 = _mm256_set1_pd(e[2].limit);
   std::uint32_t out = 0;
-  for (std::size_t i = 0; i < N; i += 4) {
-    if (((live >> i) & 15) == 0) continue;
+  if (live == 0) return 0;
+  // From the group of the first live point to that of the last.
+  const int end = 32 - std::countl_zero(live);
+  for (int i = std::countr_zero(live) & ~3; i < end; i += 4) {
     const __m256d x = _mm256_loadu_pd(xs + i), y = _mm256_loadu_pd(ys + i);
     const __m256d v0 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a0, x), _mm256_mul_pd(b0, y)), k0);
     const __m256d v1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a1, x), _mm256_mul_pd(b1, y)), k1);
