@@ -128,37 +128,39 @@ py::object status_value(Handle status) {
   return rt::getattr(status, "value"_n);
 }
 
-// A serialised row is a copy of a ready row (cheaper than inserting the keys one by one) whose
-// entries are then given the item's values. The ready row holds the values most rows share:
-// the empty text and the "info" status. A group's rows come from a second ready row that
-// ends in the "key" the group adds.
+// A serialised row is made from a ready row (cheaper than inserting the keys one by one) and
+// given the item's values. The ready row holds the values most rows share: the empty text and
+// the "info" status. A group's rows come from a second ready row that ends in the "key" the
+// group adds.
 struct Row {
   enum { Label, Value, Display, Prefix, Suffix, Children, Status, Message, Explanation, Count };
-  PyObject* map = nullptr;
-  PyObject* keyed = nullptr;  // the same entries, then "key"
+  ReadyMap map;
+  ReadyMap keyed;  // the same entries, then "key"
 };
 
 const Row& row_template() {
   static const Row row = [] {
-    const char* keys[Row::Count] = {"label",  "value",          "display_value",
-                                    "prefix", "suffix",         "children",
-                                    "status", "status_message", "explanation_label"};
     PyObject* empty = py::str("").release().ptr();
     PyObject* info = state().statuses[0].second;
-    PyObject* values[Row::Count] = {Py_None, Py_None, empty, empty, empty,
-                                    Py_None, info,    empty, empty};
-    // Made by insertion (not presized), so that their tables are of text keys only.
-    py::object d = steal(PyDict_New());
-    py::object keyed = steal(PyDict_New());
-    for (int i = 0; i < Row::Count; ++i) {
-      put(d, rt::Name(keys[i]), values[i]);
-      put(keyed, rt::Name(keys[i]), values[i]);
-    }
-    put(keyed, "key"_n, Py_None);
-    Row r;
-    r.map = d.release().ptr();
-    r.keyed = keyed.release().ptr();
-    return r;
+    return Row{ReadyMap({{"label"_n, Py_None},
+                         {"value"_n, Py_None},
+                         {"display_value"_n, empty},
+                         {"prefix"_n, empty},
+                         {"suffix"_n, empty},
+                         {"children"_n, Py_None},
+                         {"status"_n, info},
+                         {"status_message"_n, empty},
+                         {"explanation_label"_n, empty}}),
+               ReadyMap({{"label"_n, Py_None},
+                         {"value"_n, Py_None},
+                         {"display_value"_n, empty},
+                         {"prefix"_n, empty},
+                         {"suffix"_n, empty},
+                         {"children"_n, Py_None},
+                         {"status"_n, info},
+                         {"status_message"_n, empty},
+                         {"explanation_label"_n, empty},
+                         {"key"_n, Py_None}})};
   }();
   return row;
 }
@@ -183,8 +185,7 @@ py::object item_map(Handle item, PyObject* key = nullptr) {
   PyObject* values[Row::Count + 1];
   for (int i = 0; i < Row::Count; ++i) values[i] = held[i].ptr();
   values[Row::Count] = key;
-  return key ? filled_copy(row.keyed, values, Row::Count + 1)
-             : filled_copy(row.map, values, Row::Count);
+  return key ? row.keyed.make(values) : row.map.make(values);
 }
 
 // Whether a group's entries are those of OrderedDict.items (the type does not replace it).

@@ -187,10 +187,22 @@ class FieldReads {
   Layout seen_[kSeen];
 };
 
-// A copy of the ready map `model` (n string keys, none ever removed) whose i-th entry holds
-// values[i] instead where that is not null; the copy's entries are given their values in
-// place rather than by an insertion each.
-py::object filled_copy(Handle model, PyObject* const* values, Py_ssize_t n);
+// A dict of fixed text keys, made again and again with other values: each is a copy of a ready
+// dict whose entries are given their values in place rather than by an insertion each. Where
+// the interpreter allows, the copies share one key table (as the instance dicts of a class
+// do), so that each holds only its values.
+class ReadyMap {
+ public:
+  ReadyMap(std::initializer_list<std::pair<rt::Name, PyObject*>> entries);
+  // The dict with values[i] for the i-th key, or its ready value where values[i] is null.
+  py::object make(PyObject* const* values) const;
+
+ private:
+  enum class Form { Inserted, Table, Shared };
+  PyObject* model_ = nullptr;
+  Py_ssize_t n_ = 0;
+  Form form_ = Form::Inserted;
+};
 
 // `color.hex` of a colour; within one batch conversion a colour object is asked once.
 class HexMemo {

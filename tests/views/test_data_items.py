@@ -1,6 +1,7 @@
 """Data items and data groups: construction, display texts, limits, merges, serialised forms and
 the check of a row against its summary item."""
 import gc
+import json
 import math
 import warnings
 
@@ -164,6 +165,32 @@ def test_serialised_tree_carries_keys_last_at_every_level():
     assert mid["key"] == "mid" and mid["children"][0]["key"] == "pos0"
     assert "key" not in leaf._serialize()
     assert tree._serialize() == rows and tree._serialize()[0] is not rows[0]
+
+
+@pytest.mark.parametrize("change", [
+    lambda row: row.__setitem__("extra", 1),
+    lambda row: (row.__setitem__("extra", 1), row.__setitem__("more", 2)),
+    lambda row: (row.pop("label"), row.__setitem__("label", "back")),
+    lambda row: row.__delitem__("children"),
+    lambda row: row.update(value=7, tag="t"),
+    lambda row: row.setdefault("other", []).append(row["children"]),
+    lambda row: row.popitem(),
+    lambda row: row.clear(),
+    lambda row: row.__setitem__(3, "not a text key"),
+])
+def test_rows_change_as_dicts_do(change):
+    def rows():
+        return DataGroup(DataItem("a", 1), DataItem("b", 2))._serialize() + [DataItem("c", 3)._serialize()]
+
+    kit_rows = rows()
+    plain_rows = [dict(row.items()) for row in rows()]
+    for row in (kit_rows[0], plain_rows[0], kit_rows[2], plain_rows[2]):
+        change(row)
+    copies = [row.copy() for row in kit_rows]
+    copies[0]["copied"] = True
+    assert [list(row.items()) for row in kit_rows] == [list(row.items()) for row in plain_rows]
+    assert json.dumps(kit_rows, default=str) == json.dumps(plain_rows, default=str)
+    assert [list(row) for row in rows()] == [ROW_KEYS + ["key"]] * 2 + [ROW_KEYS]
 
 
 def test_group_order_follows_the_ordered_dict():
