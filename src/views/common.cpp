@@ -93,7 +93,23 @@ struct ColorParts {
   PyObject* component_code = nullptr;
   PyObject* slots[3] = {};
   Py_ssize_t offsets[3] = {};
+  // Where a property keeps its getter and a staticmethod its function (both can be set again
+  // by calling __init__ on them).
+  Py_ssize_t getter_offset = -1;
+  Py_ssize_t function_offset = -1;
 };
+
+// The offset of the object member `name` of `type` (such as property.fget), or -1.
+Py_ssize_t member_offset(PyTypeObject* type, const char* name) {
+  PyObject* member = PyDict_GetItemString(type->tp_dict, name);
+  if (!member || !Py_IS_TYPE(member, &PyMemberDescr_Type)) return -1;
+  const PyMemberDef* def = reinterpret_cast<PyMemberDescrObject*>(member)->d_member;
+  return def->type == T_OBJECT || def->type == T_OBJECT_EX ? def->offset : -1;
+}
+
+PyObject* member_at(PyObject* obj, Py_ssize_t offset) {
+  return *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + offset);
+}
 
 // The parts of `color_type`, or none when it is not shaped like core's Color.
 std::optional<ColorParts> take_color_parts(PyTypeObject* color_type) {
@@ -106,8 +122,11 @@ std::optional<ColorParts> take_color_parts(PyTypeObject* color_type) {
   if (!c.hex || !Py_IS_TYPE(c.hex, &PyProperty_Type) || !c.to_hex ||
       !Py_IS_TYPE(c.to_hex, &PyStaticMethod_Type))
     return std::nullopt;
-  py::object get = steal(PyObject_GetAttrString(c.hex, "fget"));
-  py::object to_hex = steal(PyObject_GetAttrString(c.to_hex, "__func__"));
+  c.getter_offset = member_offset(&PyProperty_Type, "fget");
+  c.function_offset = member_offset(&PyStaticMethod_Type, "__func__");
+  if (c.getter_offset < 0 || c.function_offset < 0) return std::nullopt;
+  py::object get = borrow(member_at(c.hex, c.getter_offset));
+  py::object to_hex = borrow(member_at(c.to_hex, c.function_offset));
   if (!function(get.ptr()) || !function(to_hex.ptr())) return std::nullopt;
   c.globals = PyFunction_GET_GLOBALS(to_hex.ptr());
   c.component = PyDict_GetItemString(c.globals, "_component");
@@ -162,7 +181,9 @@ py::object own_hex(Handle color) {
   static TypeFact fact;
   if (!fact.of(Py_TYPE(color.ptr()), [&](PyTypeObject* t) { return own_color_type(t, c); }))
     return py::object();
-  if (PyFunction_GET_CODE(c.hex_get) != c.hex_code ||
+  if (member_at(c.hex, c.getter_offset) != c.hex_get ||
+      member_at(c.to_hex, c.function_offset) != c.to_hex_func ||
+      PyFunction_GET_CODE(c.hex_get) != c.hex_code ||
       PyFunction_GET_CODE(c.to_hex_func) != c.to_hex_code ||
       PyFunction_GET_CODE(c.component) != c.component_code)
     return py::object();
@@ -174,7 +195,7 @@ py::object own_hex(Handle color) {
   static constexpr char kDigits[] = "0123456789abcdef";
   char text[7] = {'#'};
   for (int i = 0; i < 3; ++i) {
-    PyObject* v = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(color.ptr()) + c.offsets[i]);
+    PyObject* v = member_at(color.ptr(), c.offsets[i]);
     if (!v || !PyLong_CheckExact(v)) return py::object();
     int overflow = 0;
     const long n = PyLong_AsLongAndOverflow(v, &overflow);

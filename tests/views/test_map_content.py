@@ -370,13 +370,22 @@ def test_feature_colours_are_their_hex(make):
     lambda core, monkeypatch: monkeypatch.setattr(core, "_component", lambda value, name: 0),
     lambda core, monkeypatch: monkeypatch.setattr(Color.rgb_to_hex, "__code__", (lambda r, g, b: "code").__code__),
     lambda core, monkeypatch: monkeypatch.setattr(Color, "hex", property(lambda self: "replaced")),
+    lambda core, monkeypatch: Color.__dict__["hex"].__init__(lambda self: "getter set again"),
+    lambda core, monkeypatch: Color.__dict__["rgb_to_hex"].__init__(lambda r, g, b: "function set again"),
 ])
 def test_feature_colours_follow_replaced_core_members(replace, monkeypatch):
     from lumora import core
     color = Color(1, 2, 3)
+    hex_property, to_hex = Color.__dict__["hex"], Color.__dict__["rgb_to_hex"]
+    getter, function = hex_property.fget, to_hex.__func__
     assert MapPoint(1, 2, color=color)._geojson["properties"]["marker-color"] == "#010203"
-    replace(core, monkeypatch)
-    assert MapPoint(1, 2, color=color)._geojson["properties"]["marker-color"] == color.hex != "#010203"
+    try:
+        replace(core, monkeypatch)
+        assert MapPoint(1, 2, color=color)._geojson["properties"]["marker-color"] == color.hex != "#010203"
+    finally:
+        hex_property.__init__(getter)
+        hex_property.__set_name__(Color, "hex")
+        to_hex.__init__(function)
 
 
 # ---------------------------------------------------------------------------------------------
