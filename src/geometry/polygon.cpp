@@ -214,11 +214,17 @@ py::object new_triangle(const Corner (&c)[3]) {
 }
 
 // Whether `cls` is the module's own Triangle with plain instance creation and attribute
-// setting, so that building one runs no Python code.
+// setting, so that building one runs no Python code: no class attribute that intercepts
+// setting `profile` or `vertices` either (a property's setter is Python code).
 bool plain_own_triangle(Handle cls) {
   if (cls.ptr() != own().triangle) return false;
   auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
-  return type->tp_new == PyBaseObject_Type.tp_new && type->tp_setattro == PyObject_GenericSetAttr;
+  if (type->tp_new != PyBaseObject_Type.tp_new || type->tp_setattro != PyObject_GenericSetAttr) return false;
+  for (rt::Name name : {"profile"_n, "vertices"_n}) {
+    PyObject* attr = _PyType_Lookup(type, name.ptr());
+    if (attr && Py_TYPE(attr)->tp_descr_set) return false;
+  }
+  return true;
 }
 
 py::object new_triangle(PyObject* p1, PyObject* p2, PyObject* p3) {
@@ -293,6 +299,8 @@ Points polygon_points(Handle self) { return coords_of(rt::getattr(self, "points"
 
 py::object triangles_of(Handle points, const std::vector<Triangle3>& tris) {
   py::object fast = steal(PySequence_Fast(points.ptr(), "expected a sequence of points"));
+  // The corners as they are now, held: a replaced Triangle may change the list meanwhile.
+  if (PyList_CheckExact(fast.ptr())) fast = steal(PyList_AsTuple(fast.ptr()));
   PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
   const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
   // Each corner is read once, on its first use, while no Python code has run since: up to a
@@ -520,6 +528,8 @@ struct MethodTests {
 // polygon's replaced ones.
 py::object get_ear(Handle self, Handle circumference) {
   py::object fast = steal(PySequence_Fast(circumference.ptr(), "expected a sequence of points"));
+  // The corners as they are now, held: the corner tests may change the list meanwhile.
+  if (PyList_CheckExact(fast.ptr())) fast = steal(PyList_AsTuple(fast.ptr()));
   const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
   PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
   shape::EarStep step;

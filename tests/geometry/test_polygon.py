@@ -385,6 +385,59 @@ def test_a_property_of_the_module_triangle_is_set_for_every_triangle(monkeypatch
     assert [list(vars(t)) for t in triangles] == [["profile", "vertices"]] * 4
 
 
+def _bump_corners(polygon, triangle):
+    for p in polygon.points:
+        p._x += 1.0
+
+
+def _refill_points(polygon, triangle):
+    polygon.points[:] = [Point(9, 9) for _ in polygon.points]
+
+
+@pytest.mark.parametrize("where", ["property of the module triangle", "replaced triangle class"])
+@pytest.mark.parametrize("change", [_bump_corners, _refill_points])
+def test_triangles_follow_python_code_run_while_they_are_made(monkeypatch, where, change):
+    polygon = Polygon(pts(L_SHAPE))
+    corners = list(polygon.points)
+    start = [(p.x, p.y) for p in corners]
+    if where == "replaced triangle class":
+        class Changing(Triangle):
+            def __init__(self, p1, p2, p3):
+                super().__init__(p1, p2, p3)
+                change(polygon, self)
+
+        monkeypatch.setattr(g, "Triangle", Changing)
+    else:
+        def store(self, value):
+            self.__dict__["profile"] = value
+            change(polygon, self)
+
+        monkeypatch.setattr(Triangle, "profile", property(lambda self: self.__dict__["profile"], store), raising=False)
+    triangles = polygon._triangulate_by_earclipping()
+    assert len(triangles) == 4
+    moved = 1.0 if change is _bump_corners else 0.0
+    for k, t in enumerate(triangles):
+        # The corners the cut began with, their coordinates as read when the triangle was made.
+        assert all(any(p is q for q in corners) for p in t.profile)
+        assert [v[:2] for v in t.vertices] == [[start[corners.index(p)][0] + k * moved, start[corners.index(p)][1]]
+                                               for p in t.profile]
+
+
+def test_replaced_corner_tests_that_change_the_circumference():
+    class Changing(Polygon):
+        @staticmethod
+        def _in_triangle(p1, p2, p3, p):
+            circumference[:] = [Point(9, 9) for _ in circumference]
+            return False
+
+    polygon = Changing(pts(L_SHAPE))
+    circumference = list(polygon.points)
+    corners = list(circumference)
+    ear, rest = polygon._get_ear(circumference)
+    assert [(p.x, p.y) for p in ear.profile] == [(0.0, 0.0), (2.0, 0.0), (2.0, 1.0)]
+    assert all(any(p is q for q in corners) for p in ear.profile + rest) and len(rest) == 5
+
+
 def test_replaced_geometric_tests_are_used():
     class Lenient(Polygon):
         @staticmethod
