@@ -129,7 +129,8 @@ std::uint64_t order_key(double x) {
 
 struct Region;
 #if defined(__x86_64__) && defined(__GNUC__)
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+// Set up by a constructor, which may run before the one that fills in the processor's features.
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 template <std::size_t N>
 __attribute__((target("avx2"))) std::uint32_t holds_avx2(const Region& region, const double* xs, const double* ys,
                                                          std::uint32_t live);
@@ -211,8 +212,8 @@ struct Region {
 };
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Region::holds_n<N> four points at a time (the same products and sums, so the same bits),
-// passing over groups of four without a live point.
+// Region::holds_n<N> & live four points at a time (the same products and sums, so the same
+// bits), from the group of four holding the first live point to that of the last.
 template <std::size_t N>
 __attribute__((target("avx2"))) std::uint32_t holds_avx2(const Region& region, const double* xs, const double* ys,
                                                          std::uint32_t live) {
@@ -223,9 +224,9 @@ __attribute__((target("avx2"))) std::uint32_t holds_avx2(const Region& region, c
                 l1 = _mm256_set1_pd(e[1].limit);
   const __m256d a2 = _mm256_set1_pd(e[2].a), b2 = _mm256_set1_pd(e[2].b), k2 = _mm256_set1_pd(e[2].k),
                 l2 = _mm256_set1_pd(e[2].limit);
-  std::uint32_t out = 0;
+  static_assert(N % 4 == 0 && N <= 32);
   if (live == 0) return 0;
-  // From the group of the first live point to that of the last.
+  std::uint32_t out = 0;
   const int end = 32 - std::countl_zero(live);
   for (int i = std::countr_zero(live) & ~3; i < end; i += 4) {
     const __m256d x = _mm256_loadu_pd(xs + i), y = _mm256_loadu_pd(ys + i);
@@ -241,7 +242,7 @@ __attribute__((target("avx2"))) std::uint32_t holds_avx2(const Region& region, c
 #endif
 
 // A tree of boxes over the corners in ring order for blocker searches, laid out
-// implicitly: leaf j holds the corners 16 j to 16 j + 15 with their coordinates side by
+// implicitly: leaf j holds the corners 32 j to 32 j + 31 with their coordinates side by
 // side, node k has children 2k and 2k + 1, and each node keeps the box of its corners and
 // the count of those still there, so searches skip the parts already cut away. Neighbours
 // along a ring lie close together, so the boxes stay small, and the tree is made in one
