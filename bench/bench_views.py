@@ -6,7 +6,7 @@
 - A list of 100,000 map points turned into their GeoJSON Features, at three sizes: each point's
   `_geojson`, and the FeatureCollection of a map result (`MapResult._features_to_geojson`). The
   colour's hexadecimal text (`Color.hex`, a Python property of the core module) is most of a
-  single Feature's cost on both sides; the collection asks each colour object once.
+  single Feature's cost on the plain side; the kit formats core's own colours itself.
 - The envelope of a geometry view (`GeometryResult._serialize`: the GLB export and its upload to
   the local platform's temporary storage) of 100, 1,000 and 10,000 mixed objects against
   building and exporting the same scene with trimesh directly (the scene recipe of
@@ -14,7 +14,9 @@
 
 The plain Python side holds the same fields in ordinary classes and builds the same dictionaries
 (same keys, same order, same values); `json.dumps` of the built dictionaries is shown beside it.
-Kit and plain side run in alternating rounds; the medians per call are compared.
+Kit and plain side run in alternating rounds; the medians per call are compared. Each call starts
+after a full collection and its time includes the collection it leaves due (the kit builds with
+the cyclic collector paused, which would otherwise move that work out of the timed call).
 """
 import gc
 import json
