@@ -246,6 +246,20 @@ class Redirecting(DataItem):
         return "redirected" if name == "_suffix" else super().__getattribute__(name)
 
 
+class Reordered(DataItem):
+    def __init__(self, *args):
+        self.first = 0
+        super().__init__(*args)
+
+
+def with_class_swapped():
+    Reordered("warm", 0)._serialize()
+    item = DataItem("a", 1)
+    item._serialize()
+    item.__class__ = Reordered
+    return item
+
+
 def through_vars():
     item = DataItem("a", 1)
     vars(item)["_label"] = "through vars"
@@ -264,6 +278,7 @@ def without_own_prefix():
     (without_own_prefix, {"prefix": "class prefix"}),
     (lambda: Redirecting("a", 1), {"suffix": "redirected"}),
     (through_vars, {"label": "through vars"}),
+    (with_class_swapped, {}),
 ])
 def test_rows_hold_what_attribute_lookup_gives(make, changed):
     expected = dict(DataItem("a", 1)._serialize(), **changed)
