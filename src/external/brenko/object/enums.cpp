@@ -201,6 +201,9 @@ const EnumParts* find_parts(PyObject* build_class) {
 }  // namespace
 
 void lean_enum_classes(rt::Module& m) {
+  // The steps mirrored here are those of Python 3.11's EnumType (later versions add others).
+  constexpr bool kPython311 = PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000;
+  if (!kPython311) return;
   PyObject* globals = rt::this_module().attr("__dict__").ptr();
   PyObject* builtins = PyDict_GetItemWithError(globals, "__builtins__"_n.ptr());
   if (!builtins || !PyDict_Check(builtins)) {
