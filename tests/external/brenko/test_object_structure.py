@@ -538,6 +538,15 @@ def test_subclasses_keep_their_own_members():
 
     assert o.Beam(1, "B", MyNode(1, "n", 0, 0, 0), N2, CS)._serialize()["Beam"]["begin_node"] == 101
 
+    class Renumbered(o.Node):
+        def __getattribute__(self, name):
+            value = super().__getattribute__(name)
+            return value + 200 if name == "object_id" else value
+
+    renumbered = Renumbered(1, "n", 0, 0, 0)
+    assert renumbered.object_id == 201
+    assert o.Beam(1, "B", renumbered, N2, CS)._serialize()["Beam"]["begin_node"] == 201
+
     class MyBeam(o.Beam):
         def __init__(self, *args):
             super().__init__(*args)

@@ -349,7 +349,9 @@ py::object enum_value(Handle member) {
 py::object object_id(Handle obj) {
   static const rt::Own own("object_id"_n, "_BrenkoObject.object_id");
   static InstanceFields reads({"_object_id"_n.ptr()}, InstanceFields::Use::Read);
-  if (own.used_by(obj)) return reads.get(obj, 0, "_object_id"_n);
+  // The property's own read of `_object_id`, where no __getattribute__ sees `object_id` first.
+  if (Py_TYPE(obj.ptr())->tp_getattro == PyObject_GenericGetAttr && own.used_by(obj))
+    return reads.get(obj, 0, "_object_id"_n);
   return rt::getattr(obj, "object_id"_n);
 }
 
