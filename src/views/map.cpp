@@ -275,15 +275,41 @@ py::object point_feature(Handle f, HexMemo* memo) {
   enum { Title, Description, Links, Color, Icon, Lon, Lat, Identifier };
   static FieldReads reads({"_title"_n, "_description"_n, "_entity_links"_n, "_color"_n, "_icon"_n,
                            "_lon"_n, "_lat"_n, "_identifier"_n});
+  // The usual maps (a point without title, description or links) are made from ready ones.
+  static const ReadyMap bare_properties({{"marker-color"_n, Py_None}, {"icon"_n, Py_None}});
+  static const ReadyMap point({{"type"_n, "Point"_n.ptr()}, {"coordinates"_n, Py_None}});
+  static const ReadyMap feature(
+      {{"type"_n, "Feature"_n.ptr()}, {"properties"_n, Py_None}, {"geometry"_n, Py_None}});
+  static const ReadyMap feature_with_id({{"type"_n, "Feature"_n.ptr()},
+                                         {"properties"_n, Py_None},
+                                         {"geometry"_n, Py_None},
+                                         {"id"_n, Py_None}});
   const FieldReads::Reader fields = reads.of(f);
   py::object title = fields.get(Title);
   py::object description = fields.get(Description);
-  py::object properties = common_properties(title, description, fields.get(Links));
-  put(properties, "marker-color"_n, hex_of(fields.get(Color), memo));
-  put(properties, "icon"_n, fields.get(Icon));
+  py::object links = fields.get(Links);
+  const auto no_text = [](const py::object& v) {
+    return is_none(v) || (PyUnicode_CheckExact(v.ptr()) && PyUnicode_GET_LENGTH(v.ptr()) == 0);
+  };
+  py::object properties;
+  if (no_text(title) && no_text(description) && PyList_CheckExact(links.ptr()) &&
+      PyList_GET_SIZE(links.ptr()) == 0) {
+    py::object hex = hex_of(fields.get(Color), memo);
+    py::object icon = fields.get(Icon);
+    PyObject* values[] = {hex.ptr(), icon.ptr()};
+    properties = bare_properties.make(values);
+  } else {
+    properties = common_properties(title, description, links);
+    put(properties, "marker-color"_n, hex_of(fields.get(Color), memo));
+    put(properties, "icon"_n, fields.get(Icon));
+  }
   py::object lon = fields.get(Lon);
-  py::object geometry = geometry_map("Point"_n, pair(lon, fields.get(Lat)));
-  return feature_map(properties, geometry, identifier_value(fields.get(Identifier)));
+  py::object coordinates = pair(lon, fields.get(Lat));
+  PyObject* point_values[] = {nullptr, coordinates.ptr()};
+  py::object geometry = point.make(point_values);
+  py::object id = identifier_value(fields.get(Identifier));
+  PyObject* values[] = {nullptr, properties.ptr(), geometry.ptr(), id.ptr()};
+  return id ? feature_with_id.make(values) : feature.make(values);
 }
 
 py::object own_geojson(Handle feature, HexMemo* memo) {

@@ -78,13 +78,16 @@ def test_feature_options_by_keyword():
         "geometry": {"type": "Point", "coordinates": [2.0, 1.0]},
         "id": "s1",
     }
+    assert list(point._geojson) == ["type", "properties", "geometry", "id"]
     assert point._geojson == point._geojson and point._geojson is not point._geojson
 
 
 @pytest.mark.parametrize("identifier, written", [(0, 0), (12, 12), ("a", "a"), ("", None), (None, None)])
 def test_identifier_zero_is_written(identifier, written):
     feature = MapPoint(1, 2, identifier=identifier)._geojson
-    assert feature.get("id", None) == written and ("id" in feature) == (written is not None)
+    assert feature.get("id", None) == written
+    assert list(feature) == ["type", "properties", "geometry"] + (["id"] if written is not None else [])
+    assert list(feature["properties"]) == ["marker-color", "icon"] and list(feature["geometry"]) == ["type", "coordinates"]
 
 
 def test_empty_title_description_and_links_write_no_key():
