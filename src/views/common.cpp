@@ -146,8 +146,9 @@ std::optional<ColorParts> take_color_parts(PyTypeObject* color_type) {
   c.to_hex_code = PyFunction_GET_CODE(to_hex.ptr());
   c.component_code = PyFunction_GET_CODE(c.component);
   // Kept for the life of the process, like the module.
-  for (PyObject* o : {c.hex, c.hex_get, c.hex_code, c.to_hex, c.to_hex_func, c.to_hex_code, c.globals,
-                      c.component, c.component_code, c.slots[0], c.slots[1], c.slots[2]})
+  for (PyObject* o : {c.hex, c.hex_get, c.hex_code, c.to_hex, c.to_hex_func, c.to_hex_code,
+                      c.globals, c.component, c.component_code, c.slots[0], c.slots[1],
+                      c.slots[2]})
     Py_INCREF(o);
   return c;
 }

@@ -272,7 +272,8 @@ void for_each_entry(Handle group, F step) {
         OdictNode* next = node->next;
         entry(node->key);
         if (!next) break;
-        if (od->state != state) rt::raise(PyExc_RuntimeError, "OrderedDict mutated during iteration");
+        if (od->state != state)
+          rt::raise(PyExc_RuntimeError, "OrderedDict mutated during iteration");
         if (PyDict_GET_SIZE(group.ptr()) != size)
           rt::raise(PyExc_RuntimeError, "OrderedDict changed size during iteration");
         node = next;

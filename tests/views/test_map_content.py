@@ -87,7 +87,8 @@ def test_identifier_zero_is_written(identifier, written):
     feature = MapPoint(1, 2, identifier=identifier)._geojson
     assert feature.get("id", None) == written
     assert list(feature) == ["type", "properties", "geometry"] + (["id"] if written is not None else [])
-    assert list(feature["properties"]) == ["marker-color", "icon"] and list(feature["geometry"]) == ["type", "coordinates"]
+    assert list(feature["properties"]) == ["marker-color", "icon"]
+    assert list(feature["geometry"]) == ["type", "coordinates"]
 
 
 def test_empty_title_description_and_links_write_no_key():
