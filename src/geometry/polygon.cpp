@@ -462,10 +462,9 @@ class OwnTriangles {
 };
 
 // The triangles of the kernel on corners read by read_plain_corners, by the module's own
-// Triangle (OwnTriangles::usable).
+// Triangle (OwnTriangles::usable); the collector is paused by the caller.
 py::object own_triangles_of(PyObject* const* items, const std::vector<Triangle3>& tris, const CornerFloats& floats) {
   OwnTriangles make;
-  const CollectorPause pause;
   py::object out = steal(PyList_New(static_cast<Py_ssize_t>(tris.size())));
   Py_ssize_t i = 0;
   for (const Triangle3& t : tris) {
@@ -485,6 +484,10 @@ py::object triangulate_own(Handle self) {
     py::object fast = steal(PySequence_Fast(points.ptr(), "expected a sequence of points"));
     PyObject* const* items = PySequence_Fast_ITEMS(fast.ptr());
     const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
+    // No collection from the first corner read to the last triangle: its callbacks and
+    // finalizers could change the corners whose floats are borrowed (reading a corner can
+    // make its instance dict, an allocation that may start a collection).
+    const CollectorPause pause;
     CornerFloats floats;
     Points pts;
     if (read_plain_corners(items, n, floats, pts)) {

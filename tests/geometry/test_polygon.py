@@ -1,4 +1,5 @@
 """Polygon, Triangle and the polygon helper functions."""
+import gc
 import math
 
 import pytest
@@ -421,6 +422,37 @@ def test_triangles_follow_python_code_run_while_they_are_made(monkeypatch, where
         assert all(any(p is q for q in corners) for p in t.profile)
         assert [v[:2] for v in t.vertices] == [[start[corners.index(p)][0] + k * moved, start[corners.index(p)][1]]
                                                for p in t.profile]
+
+
+def test_corners_changed_by_a_collection_while_they_are_read():
+    polygon = Polygon(pts(L_SHAPE))
+    corners = polygon.points[:] = [Point(x + 0.5, y) for x, y in L_SHAPE]  # no instance dicts made yet
+    start = {id(p): [p.x, p.y, p.z] for p in corners}
+
+    def move(phase, info):
+        if phase == "start":
+            for p in corners:
+                p._x += 1000.0
+
+    # Reading a corner makes its instance dict; with the free dicts used up and the lowest
+    # threshold, every other one starts a collection.
+    thresholds, enabled = gc.get_threshold(), gc.isenabled()
+    gc.disable()
+    gc.collect()
+    held = [dict() for _ in range(200)]
+    gc.callbacks.append(move)
+    gc.set_threshold(1)
+    gc.enable()
+    try:
+        triangles = polygon._triangles()
+    finally:
+        gc.callbacks.remove(move)
+        gc.set_threshold(*thresholds)
+        if not enabled:
+            gc.disable()
+    assert len(held) == 200 and len(triangles) == 4
+    for t in triangles:
+        assert t.vertices == [start[id(p)] for p in t.profile]
 
 
 def test_replaced_corner_tests_that_change_the_circumference():
