@@ -1,5 +1,6 @@
 """Brenko structural objects: their checks, messages, properties and object maps."""
 import gc
+import itertools
 import json
 import sys
 
@@ -242,6 +243,15 @@ def test_object_maps_are_dicts_as_python_makes_them(make):
             assert list(m) == list(r)
         made["extra"] = 1  # an ordinary dict: it takes new keys and leaves the next map alone
         next(iter(made.values()))["extra"] = [made]
+
+
+def test_object_maps_of_many_sets_of_keys_are_dicts_as_python_makes_them():
+    optional = ["c1x", "c1y", "c2x", "c2y"]
+    for values in itertools.product([None, 5.0], repeat=len(optional)):  # more sets than are kept ready
+        made = o.Subsoil(1, "S", 1000, **dict(zip(optional, values)))._serialize()
+        for m in (made, *made.values()):
+            r = _grown(m)
+            assert m == r and list(m) == list(r) and sys.getsizeof(m) == sys.getsizeof(r)
 
 
 ERRORS = [

@@ -786,11 +786,9 @@ py::object steal_dict(PyObject* d) {
   return py::reinterpret_steal<py::object>(d);
 }
 
-py::object new_dict(std::size_t size) {
-  PyObject* d = _PyDict_NewPresized(static_cast<Py_ssize_t>(size));
-  if (!d) rt::throw_current();
-  return py::reinterpret_steal<py::object>(d);
-}
+// An empty dict that grows key by key as Python's own do (a presized one has a larger, general
+// table).
+py::object new_dict() { return steal_dict(PyDict_New()); }
 
 // Maps are made by copying a dict that has their keys (in their order, values None) and
 // putting the values into the copy's entries: the keys are neither hashed nor probed again.
@@ -869,7 +867,7 @@ PyObject* template_for(MapState& st, std::uint64_t present) {
 }
 
 py::object serialize_by_keys(MapState& st, Handle self, const InstanceFields::View& view) {
-  py::object fields = new_dict(st.keys.size());
+  py::object fields = new_dict();
   for (const KeyOp& op : st.keys) {
     py::object v = key_value(self, view, op);
     if (v && PyDict_SetItem(fields.ptr(), op.key.ptr(), v.ptr()) < 0) rt::throw_current();
@@ -892,7 +890,7 @@ py::object serialize(MapState& st, Handle self) {
     }
     if (PyObject* templ = template_for(st, present)) fields = fill_template(templ, values);
     if (!fields) {
-      fields = new_dict(st.keys.size());
+      fields = new_dict();
       std::size_t k = 0;
       for (std::size_t i = 0; i < st.keys.size(); ++i)
         if (present & (std::uint64_t{1} << i))
@@ -904,7 +902,7 @@ py::object serialize(MapState& st, Handle self) {
   }
   if (!st.wrapper) return fields;
   if (!st.wrapper_template) {
-    py::object w = new_dict(1);
+    py::object w = new_dict();
     if (PyDict_SetItem(w.ptr(), st.wrapper->ptr(), Py_None) < 0) rt::throw_current();
     st.wrapper_template = w.release().ptr();
   }
@@ -912,7 +910,7 @@ py::object serialize(MapState& st, Handle self) {
   inner.add(fields);
   py::object out = fill_template(st.wrapper_template, inner);
   if (out) return out;
-  out = new_dict(1);
+  out = new_dict();
   if (PyDict_SetItem(out.ptr(), st.wrapper->ptr(), fields.ptr()) < 0) rt::throw_current();
   return out;
 }
