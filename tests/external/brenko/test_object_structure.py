@@ -1,7 +1,9 @@
 """Brenko structural objects: their checks, messages, properties and object maps."""
+import copy
 import gc
 import itertools
 import json
+import pickle
 import sys
 
 import pytest
@@ -239,7 +241,7 @@ def test_object_maps_are_dicts_as_python_makes_them(make):
         assert made == ref and list(made) == list(ref)
         for m, r in ((made, ref), (*made.values(), *ref.values())):
             assert type(m) is dict and gc.is_tracked(m) == gc.is_tracked(r)
-            assert sys.getsizeof(m) == sys.getsizeof(r)
+            assert sys.getsizeof(m) <= sys.getsizeof(r)  # it may share its key table
             assert list(m) == list(r)
         made["extra"] = 1  # an ordinary dict: it takes new keys and leaves the next map alone
         next(iter(made.values()))["extra"] = [made]
@@ -251,7 +253,59 @@ def test_object_maps_of_many_sets_of_keys_are_dicts_as_python_makes_them():
         made = o.Subsoil(1, "S", 1000, **dict(zip(optional, values)))._serialize()
         for m in (made, *made.values()):
             r = _grown(m)
-            assert m == r and list(m) == list(r) and sys.getsizeof(m) == sys.getsizeof(r)
+            assert m == r and list(m) == list(r) and sys.getsizeof(m) <= sys.getsizeof(r)
+
+
+NUMERICAL = ["A", "Ay", "Az", "AL", "AD", "cYUCS", "cZUCS", "alpha", "Iy", "Iz", "Wely", "Welz", "Wply", "Wplz",
+             "Mply_plus", "Mply_min", "Mplz_plus", "Mplz_min", "dy", "dz", "It", "Iw", "beta_y", "beta_z"]
+
+
+def _pop_and_set_first(d):
+    k = next(iter(d))
+    d[k] = d.pop(k)
+
+
+def _set_many(d):
+    for i in range(40):
+        d[f"k{i}"] = i
+
+
+@pytest.mark.parametrize("change", [
+    lambda d: d.__setitem__("extra", 1),
+    _set_many,
+    lambda d: d.__setitem__(7, "int key"),
+    _pop_and_set_first,
+    lambda d: d.__delitem__("name"),
+    lambda d: d.popitem(),
+    lambda d: d.update({"name": "T", "extra": []}),
+    lambda d: d.setdefault("extra", 2),
+    lambda d: (d.clear(), d.__setitem__("name", "T")),
+], ids=["new key", "many new keys", "int key", "key again", "del", "popitem", "update", "setdefault", "clear"])
+@pytest.mark.parametrize("make", [
+    lambda: node(1),
+    lambda: o.Beam(4, "B", N1, N2, CS, lcs_rotation=3),
+    lambda: o.NumericalCrossSection(9, "N", M, **{k: float(i) for i, k in enumerate(NUMERICAL)}),
+], ids=["node", "beam", "numerical all keys"])
+def test_object_maps_changed_after_return_act_as_python_dicts(make, change):
+    for _ in range(3):  # a change to one map leaves the maps made after it alone
+        made = make()._serialize()
+        fields = next(iter(made.values()))
+        ref = _grown(fields)
+        assert json.dumps(made, default=id) == json.dumps({next(iter(made)): ref}, default=id)
+        change(fields)
+        change(ref)
+        assert fields == ref and list(fields) == list(ref) and list(fields.values()) == list(ref.values())
+        assert gc.is_tracked(fields) == gc.is_tracked(ref)
+        for again in (pickle.loads(pickle.dumps(made)), copy.deepcopy(made), copy.copy(fields), dict(fields)):
+            inner = next(iter(again.values())) if again.keys() == made.keys() else again
+            assert list(inner) == list(ref)
+
+
+def test_object_maps_survive_pickle_and_deepcopy():
+    made = o.HingeOnBeam(1, "H", BEAM, o.HingeOnBeam.Position.BEGIN, stiffness_fiy=250)._serialize()
+    for again in (pickle.loads(pickle.dumps(made)), copy.deepcopy(made)):
+        assert again == made and json.dumps(again) == json.dumps(made)
+        assert list(again["HingeOnBeam"]) == list(made["HingeOnBeam"])
 
 
 ERRORS = [

@@ -792,8 +792,8 @@ py::object new_dict() { return steal_dict(PyDict_New()); }
 
 // Maps are made by copying a dict that has their keys (in their order, values None) and
 // putting the values into the copy's entries: the keys are neither hashed nor probed again.
-// Where the copy is not a plain str-keyed table (other Python versions), the keys are set
-// one by one.
+// Where the copy is not in the layout read (other Python versions), the keys are set one by
+// one.
 
 // Owns the values of one map until the dict takes them.
 class MapValues {
@@ -822,47 +822,113 @@ bool may_be_tracked(PyObject* value) {
   return !PyTuple_CheckExact(value) || PyObject_GC_IsTracked(value);
 }
 
+// Whether `d` holds `names` in this order, each at the same place of its key table.
+bool entries_in_order(PyObject* d, const std::vector<PyObject*>& names) {
+  auto* mp = reinterpret_cast<PyDictObject*>(d);
+  auto* keys = reinterpret_cast<SharedKeys*>(mp->ma_keys);
+  if (mp->ma_used != static_cast<Py_ssize_t>(names.size()) || keys->kind == 0) return false;
+  auto* entries = reinterpret_cast<KeyEntry*>(
+      keys->indices + (static_cast<std::size_t>(1) << keys->log2_index_bytes));
+  Py_ssize_t pos = 0;
+  std::size_t i = 0;
+  PyObject *key, *value;
+  while (PyDict_Next(d, &pos, &key, &value)) {
+    if (key != names[i] || entries[i].key != key) return false;
+    ++i;
+  }
+  return true;
+}
+
+// A ready dict is, where it can be, the instance dict of a class of its own: CPython 3.11
+// keeps the names of a class's instances in one key table, and a copy of such a dict shares
+// that table and holds only its values (about 40% of a str-keyed table of its own for a map
+// of eight keys), which is less to allocate and for the cyclic collector to visit. The copy
+// is an ordinary dict in every other way: a key added to it goes into the shared table while
+// there is room and otherwise gives the copy a table of its own; a key deleted and set again
+// goes last, as in any dict.
+
+// The instance dict of a new class's instance with `names` set to None, or nullptr where it
+// does not share its class's key table (more names than the table takes, another Python).
+// Each new instance lowers by one the room the table keeps for more names, down to one; so a
+// few are made first, and each copy then holds values for just these names and one more.
+PyObject* shared_template(const std::vector<PyObject*>& names) {
+  if (!kInlineValues || names.empty()) return nullptr;
+  py::dict ns;
+  ns["__module__"] = rt::this_module().attr("__name__");
+  py::object cls =
+      rt::call(reinterpret_cast<PyObject*>(&PyType_Type), "_ObjectMap", py::tuple(), ns);
+  py::object model = rt::call(cls);
+  for (PyObject* name : names)
+    if (PyObject_SetAttr(model.ptr(), name, Py_None) < 0) rt::throw_current();
+  for (int i = 0; i < 32; ++i) rt::call(cls);
+  py::object d = rt::getattr(model, "__dict__"_n);
+  auto* mp = reinterpret_cast<PyDictObject*>(d.ptr());
+  auto* keys = reinterpret_cast<SharedKeys*>(mp->ma_keys);
+  if (!PyDict_CheckExact(d.ptr()) || !mp->ma_values || keys->kind != 2 ||
+      keys->nentries != static_cast<Py_ssize_t>(names.size()) || PyObject_GC_IsTracked(d.ptr()) ||
+      !entries_in_order(d.ptr(), names))
+    return nullptr;
+  model.release();  // the instance keeps its dict's values; both live as long as the process
+  return d.release().ptr();
+}
+
+// A dict of `names` set to None to be copied: one whose copies share its key table where the
+// interpreter allows, else one grown key by key from empty, whose table is a str-keyed one
+// (a presized dict's table is a general one, with room for hashes).
+PyObject* make_template(const std::vector<PyObject*>& names) {
+  if (PyObject* shared = shared_template(names)) return shared;
+  py::object d = steal_dict(PyDict_New());
+  for (PyObject* name : names)
+    if (PyDict_SetItem(d.ptr(), name, Py_None) < 0) rt::throw_current();
+  return d.release().ptr();
+}
+
 // A copy of `templ` holding `values` in its entries, or a null object when the copy is not
-// a plain str-keyed table of exactly those entries.
+// one of exactly those entries in the layout read here.
 py::object fill_template(PyObject* templ, MapValues& values) {
   if (!kInlineValues) return {};  // the dict layout read below is CPython 3.11's
   py::object out = py::reinterpret_steal<py::object>(PyDict_Copy(templ));
   if (!out) rt::throw_current();
   auto* d = reinterpret_cast<PyDictObject*>(out.ptr());
-  auto* keys = reinterpret_cast<SharedKeys*>(d->ma_keys);
+  auto* model = reinterpret_cast<PyDictObject*>(templ);
   const auto n = static_cast<Py_ssize_t>(values.size());
-  if (d->ma_values || d->ma_keys == reinterpret_cast<PyDictObject*>(templ)->ma_keys ||
-      keys->kind != 1 || keys->nentries != n || d->ma_used != n)
-    return {};
-  auto* entries = reinterpret_cast<KeyEntry*>(
-      keys->indices + (static_cast<std::size_t>(1) << keys->log2_index_bytes));
+  if (d->ma_used != n) return {};
+  PyObject** slots;
+  std::size_t step = 1;
+  if (model->ma_values) {
+    // A split table: the values array holds entry i's value at i, its keys stay the model's.
+    if (!d->ma_values || d->ma_keys != model->ma_keys) return {};
+    slots = reinterpret_cast<PyObject**>(d->ma_values);
+  } else {
+    auto* keys = reinterpret_cast<SharedKeys*>(d->ma_keys);
+    if (d->ma_values || d->ma_keys == model->ma_keys || keys->kind != 1 || keys->nentries != n)
+      return {};
+    auto* entries = reinterpret_cast<KeyEntry*>(
+        keys->indices + (static_cast<std::size_t>(1) << keys->log2_index_bytes));
+    slots = &entries[0].value;
+    step = 2;  // a key and a value per entry
+  }
   bool track = false;
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* old = entries[i].value;
-    entries[i].value = values[static_cast<std::size_t>(i)];
+    PyObject*& slot = slots[static_cast<std::size_t>(i) * step];
+    PyObject* old = slot;
+    slot = values[static_cast<std::size_t>(i)];
     Py_DECREF(old);  // None
-    track = track || may_be_tracked(entries[i].value);
+    track = track || may_be_tracked(slot);
   }
   values.release();
   if (track && !PyObject_GC_IsTracked(out.ptr())) PyObject_GC_Track(out.ptr());
   return out;
 }
 
-// A dict of `keys` (those in `present`) set to None. Grown key by key from empty, its table
-// is a str-keyed one (a presized dict's table is a general one, with room for hashes).
-PyObject* make_template(const std::vector<KeyOp>& keys, std::uint64_t present) {
-  py::object d = steal_dict(PyDict_New());
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (present & (std::uint64_t{1} << i))
-      if (PyDict_SetItem(d.ptr(), keys[i].key.ptr(), Py_None) < 0) rt::throw_current();
-  return d.release().ptr();
-}
-
 PyObject* template_for(MapState& st, std::uint64_t present) {
   for (const Template& t : st.templates)
     if (t.present == present) return t.dict;
   if (st.templates.size() >= 8) return nullptr;  // a map whose keys vary this much is rare
-  st.templates.push_back(Template{present, make_template(st.keys, present)});
+  std::vector<PyObject*> names;
+  for (std::size_t i = 0; i < st.keys.size(); ++i)
+    if (present & (std::uint64_t{1} << i)) names.push_back(st.keys[i].key.ptr());
+  st.templates.push_back(Template{present, make_template(names)});
   return st.templates.back().dict;
 }
 
@@ -901,11 +967,7 @@ py::object serialize(MapState& st, Handle self) {
     fields = serialize_by_keys(st, self, view);
   }
   if (!st.wrapper) return fields;
-  if (!st.wrapper_template) {
-    py::object w = new_dict();
-    if (PyDict_SetItem(w.ptr(), st.wrapper->ptr(), Py_None) < 0) rt::throw_current();
-    st.wrapper_template = w.release().ptr();
-  }
+  if (!st.wrapper_template) st.wrapper_template = make_template({st.wrapper->ptr()});
   MapValues inner;
   inner.add(fields);
   py::object out = fill_template(st.wrapper_template, inner);
