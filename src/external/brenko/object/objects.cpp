@@ -818,7 +818,8 @@ class MapValues {
 
 // Whether CPython would start tracking a dict that gets `value`.
 bool may_be_tracked(PyObject* value) {
-  if (!PyObject_IS_GC(value)) return false;
+  PyTypeObject* type = Py_TYPE(value);
+  if (!PyType_IS_GC(type) || (type->tp_is_gc && !type->tp_is_gc(value))) return false;
   return !PyTuple_CheckExact(value) || PyObject_GC_IsTracked(value);
 }
 
