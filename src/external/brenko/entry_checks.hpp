@@ -65,7 +65,8 @@ class EntryChecks {
     for (int slot : floats_) {
       PyObject* v = values[slot];
       if (PyFloat_CheckExact(v)) continue;
-      const double d = PyFloat_AsDouble(v);
+      // An int is read at once, as float() does (PyFloat_AsDouble would make a float first).
+      const double d = PyLong_CheckExact(v) ? PyLong_AsDouble(v) : PyFloat_AsDouble(v);
       if (d == -1.0 && PyErr_Occurred()) rt::throw_current();
       PyObject* converted = PyFloat_FromDouble(d);
       if (!converted) rt::throw_current();

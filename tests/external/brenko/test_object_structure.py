@@ -308,6 +308,17 @@ def test_object_maps_survive_pickle_and_deepcopy():
         assert list(again["HingeOnBeam"]) == list(made["HingeOnBeam"])
 
 
+@pytest.mark.parametrize("value", [0, -7, 2 ** 53 + 1, -(2 ** 63) - 1, 10 ** 308, True, 2.5], ids=repr)
+def test_float_arguments_are_converted_as_float_does(value):
+    x = node(1, value).x
+    assert type(x) is float and repr(x) == repr(float(value))
+
+
+def test_float_argument_too_large_for_a_float():
+    with pytest.raises(OverflowError, match="^int too large to convert to float$"):
+        node(1, 10 ** 400)
+
+
 ERRORS = [
     (lambda: o.Node(1, 5, "a", 0, 0), TypeError, "must be real number, not str"),
     (lambda: o.Node(1, 5, 0, 0, 0), TypeError, "Argument 'name' has incorrect type (expected str, got int)"),
