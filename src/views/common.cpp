@@ -280,114 +280,33 @@ PyObject* FieldReads::from_dict(PyObject* dict, size_t i) const {
 
 namespace {
 
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-// Whether `d`'s entries are `names` in this order, each at the same place of its table.
-bool entries_in_order(PyObject* d, const std::vector<rt::Name>& names) {
-  auto* mp = reinterpret_cast<PyDictObject*>(d);
-  PyDictKeysObject* keys = mp->ma_keys;
-  if (mp->ma_used != static_cast<Py_ssize_t>(names.size()) || keys->dk_kind == DICT_KEYS_GENERAL)
-    return false;
-  const PyDictUnicodeEntry* entries = DK_UNICODE_ENTRIES(keys);
-  Py_ssize_t pos = 0, i = 0;
-  PyObject *key, *value;
-  while (PyDict_Next(d, &pos, &key, &value)) {
-    if (key != names[i].ptr() || entries[i].me_key != key) return false;
-    ++i;
-  }
-  return true;
+std::vector<PyObject*> ready_names(std::initializer_list<std::pair<rt::Name, PyObject*>> entries) {
+  std::vector<PyObject*> names;
+  for (const auto& entry : entries) names.push_back(entry.first.ptr());
+  return names;
 }
 
-// A dict of `names` that shares its key table with every copy made of it: the instance dict of
-// a class of its own (CPython 3.11 keeps the names of a class's instances in one table). Each
-// new instance lowers by one the room the table keeps for more names, down to one; so a few
-// are made first, and each copy then holds values for just these names and one more.
-py::object shared_model(const std::vector<rt::Name>& names, const std::vector<PyObject*>& values) {
-  py::dict ns;
-  ns["__module__"] = rt::this_module().attr("__name__");
-  py::object cls = rt::call(reinterpret_cast<PyObject*>(&PyType_Type), "_ViewRow", py::tuple(), ns);
-  py::object model = rt::call(cls);
-  for (size_t i = 0; i < names.size(); ++i) rt::setattr(model, names[i], values[i]);
-  for (size_t i = 0; i < 32; ++i) rt::call(cls);
-  py::object d = rt::getattr(model, "__dict__"_n);
-  auto* mp = reinterpret_cast<PyDictObject*>(d.ptr());
-  if (!mp->ma_values || mp->ma_keys->dk_kind != DICT_KEYS_SPLIT ||
-      mp->ma_keys->dk_nentries != static_cast<Py_ssize_t>(names.size()) ||
-      PyObject_GC_IsTracked(d.ptr()) || !entries_in_order(d.ptr(), names))
-    return py::object();
-  model.release();  // the instance keeps its dict's values; both live as long as the process
-  return d;
+std::vector<PyObject*> ready_values(std::initializer_list<std::pair<rt::Name, PyObject*>> entries) {
+  std::vector<PyObject*> values;
+  for (const auto& entry : entries) values.push_back(entry.second);
+  return values;
 }
-#endif
 
 }  // namespace
 
-ReadyMap::ReadyMap(std::initializer_list<std::pair<rt::Name, PyObject*>> entries) {
-  std::vector<rt::Name> names;
-  std::vector<PyObject*> values;
-  for (const auto& [name, value] : entries) {
-    names.push_back(name);
-    values.push_back(value);
-  }
-  n_ = static_cast<Py_ssize_t>(names.size());
-  // Made by insertion (not presized), so that its table is of text keys only.
-  py::object model = steal(PyDict_New());
-  for (size_t i = 0; i < names.size(); ++i) put(model, names[i], values[i]);
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-  if (py::object shared = shared_model(names, values)) {
-    model_ = shared.release().ptr();
-    form_ = Form::Shared;
-    return;
-  }
-  if (entries_in_order(model.ptr(), names) &&
-      reinterpret_cast<PyDictObject*>(model.ptr())->ma_keys->dk_nentries == n_)
-    form_ = Form::Table;
-#endif
-  model_ = model.release().ptr();
-}
+ReadyMap::ReadyMap(std::initializer_list<std::pair<rt::Name, PyObject*>> entries)
+    : ready_(ready_names(entries), ready_values(entries), "_ViewRow") {}
 
 py::object ReadyMap::make(PyObject* const* values) const {
-  py::object d = steal(PyDict_Copy(model_));
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-  // A copy that nothing else has seen: its entries are the model's, at the same places, and
-  // are given their values there. The dict is then tracked by the cyclic collector when a value
-  // may be, as an insertion would have done.
-  auto* mp = reinterpret_cast<PyDictObject*>(d.ptr());
-  PyObject** slots = nullptr;
-  Py_ssize_t step = 1;
-  if (form_ == Form::Shared && mp->ma_values &&
-      mp->ma_keys == reinterpret_cast<PyDictObject*>(model_)->ma_keys) {
-    slots = mp->ma_values->values;
-  } else if (form_ == Form::Table && !mp->ma_values && mp->ma_keys->dk_kind == DICT_KEYS_UNICODE &&
-             mp->ma_keys->dk_nentries == n_) {
-    slots = &DK_UNICODE_ENTRIES(mp->ma_keys)[0].me_value;
-    step = 2;  // a key and a value per entry
-  }
-  if (slots) {
-    bool track = PyObject_GC_IsTracked(d.ptr());
-    for (Py_ssize_t i = 0; i < n_; ++i) {
-      PyObject* v = values[i];
-      PyObject*& slot = slots[i * step];
-      if (!v || v == slot) continue;
-      Py_INCREF(v);
-      Py_SETREF(slot, v);
-      if (!track) {
-        PyTypeObject* t = Py_TYPE(v);
-        track = PyType_IS_GC(t) && (!t->tp_is_gc || t->tp_is_gc(v)) &&
-                (!PyTuple_CheckExact(v) || PyObject_GC_IsTracked(v));
-        if (track) PyObject_GC_Track(d.ptr());
-      }
-    }
-    return d;
-  }
-#endif
-  Py_ssize_t pos = 0, i = 0;
-  PyObject *key, *value;
-  std::vector<PyObject*> names;
-  while (PyDict_Next(model_, &pos, &key, &value)) names.push_back(key);
-  for (PyObject* name : names) {
-    if (i < n_ && values[i] && PyDict_SetItem(d.ptr(), name, values[i]) < 0) rt::throw_current();
-    ++i;
-  }
+  if (py::object d = ready_.fill(values)) return d;
+  return make_by_insertion(values);
+}
+
+py::object ReadyMap::make_by_insertion(PyObject* const* values) const {
+  py::object d = steal(PyDict_Copy(ready_.model()));
+  const std::vector<PyObject*>& names = ready_.names();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (values[i] && PyDict_SetItem(d.ptr(), names[i], values[i]) < 0) rt::throw_current();
   return d;
 }
 

@@ -2,6 +2,7 @@
 // views.pyi; each class group's bodies live in the file named after it.
 #pragma once
 
+#include "runtime/ready_dict.hpp"
 #include "runtime/rt.hpp"
 
 #include <cmath>
@@ -187,10 +188,8 @@ class FieldReads {
   Layout seen_[kSeen];
 };
 
-// A dict of fixed text keys, made again and again with other values: each is a copy of a ready
-// dict whose entries are given their values in place rather than by an insertion each. Where
-// the interpreter allows, the copies share one key table (as the instance dicts of a class
-// do), so that each holds only its values.
+// A dict of fixed text keys, made again and again with other values (rt::ReadyDict); where a
+// copy cannot be filled in place it is a copy of the ready dict given its values by insertion.
 class ReadyMap {
  public:
   ReadyMap(std::initializer_list<std::pair<rt::Name, PyObject*>> entries);
@@ -198,10 +197,8 @@ class ReadyMap {
   py::object make(PyObject* const* values) const;
 
  private:
-  enum class Form { Inserted, Table, Shared };
-  PyObject* model_ = nullptr;
-  Py_ssize_t n_ = 0;
-  Form form_ = Form::Inserted;
+  [[gnu::noinline]] py::object make_by_insertion(PyObject* const* values) const;
+  rt::ReadyDict ready_;
 };
 
 // `color.hex` of a colour; within one batch conversion a colour object is asked once.

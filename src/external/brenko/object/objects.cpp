@@ -3,6 +3,7 @@
 #include "external/brenko/object/objects.hpp"
 
 #include "external/brenko/entry_checks.hpp"
+#include "runtime/ready_dict.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -61,28 +62,8 @@ void value_error(const std::string& message) {
 
 namespace {
 
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-constexpr bool kInlineValues = true;
-#else
-constexpr bool kInlineValues = false;
-#endif
-
-// The leading fields of CPython 3.11's dict keys object, and one entry of a str-keyed table.
-struct SharedKeys {
-  Py_ssize_t refcnt;
-  std::uint8_t log2_size;
-  std::uint8_t log2_index_bytes;
-  std::uint8_t kind;
-  std::uint32_t version;
-  Py_ssize_t usable;
-  Py_ssize_t nentries;
-  char indices[1];
-};
-
-struct KeyEntry {
-  PyObject* key;
-  PyObject* value;
-};
+using rt::kInlineValues;
+using rt::SharedKeys;
 
 // The values array of an instance of a type with inline values, or nullptr once its dict
 // has been made.
@@ -228,12 +209,11 @@ class InstanceFields {
   const Seen* refresh(PyTypeObject* type) {
     Seen& s = slot_of(type);
     const SharedKeys* keys = shared_keys(type);
-    if (keys->kind == 0 || keys->nentries > 127) {  // not a str-keyed table of shared keys
+    if (keys->kind == rt::kGeneralKeys || keys->nentries > 127) {  // not str-keyed shared keys
       s.fits = false;
       return nullptr;
     }
-    const auto* entries = reinterpret_cast<const KeyEntry*>(
-        keys->indices + (static_cast<std::size_t>(1) << keys->log2_index_bytes));
+    const rt::KeyEntry* entries = rt::entries_of(keys);
     s.nentries = keys->nentries;
     std::fill(std::begin(s.index), std::end(s.index), -1);
     for (std::size_t i = 0; i < names_.size() && i < kMaxNames; ++i)
@@ -636,7 +616,7 @@ struct KeyOp {
 // A dict of the keys a map writes, all None: copied to make a map with those keys.
 struct Template {
   std::uint64_t present = 0;  // which of the map's keys it has
-  PyObject* dict = nullptr;   // kept for the process, as the module's classes are
+  std::unique_ptr<rt::ReadyDict> dict;
 };
 
 struct MapState {
@@ -646,7 +626,7 @@ struct MapState {
   std::optional<rt::Name> wrapper;
   std::unique_ptr<InstanceFields> reads;  // of every field the keys read
   std::vector<Template> templates;        // by the keys present, the first few seen
-  PyObject* wrapper_template = nullptr;
+  std::unique_ptr<rt::ReadyDict> wrapper_template;
 };
 
 KeyMode key_mode(const std::string& mode, const char* where) {
@@ -808,6 +788,7 @@ class MapValues {
   void add(py::object v) { values_[n_++] = v.release().ptr(); }
   std::size_t size() const { return n_; }
   PyObject* operator[](std::size_t i) const { return values_[i]; }
+  PyObject* const* data() const { return values_; }
   // Hands the references over.
   void release() { n_ = 0; }
 
@@ -816,121 +797,29 @@ class MapValues {
   std::size_t n_ = 0;
 };
 
-// Whether CPython would start tracking a dict that gets `value`.
-bool may_be_tracked(PyObject* value) {
-  PyTypeObject* type = Py_TYPE(value);
-  if (!PyType_IS_GC(type) || (type->tp_is_gc && !type->tp_is_gc(value))) return false;
-  return !PyTuple_CheckExact(value) || PyObject_GC_IsTracked(value);
+// A ready dict of `names` set to None, to be copied (rt::ReadyDict).
+std::unique_ptr<rt::ReadyDict> make_template(const std::vector<PyObject*>& names) {
+  return std::make_unique<rt::ReadyDict>(names, std::vector<PyObject*>(names.size(), Py_None),
+                                         "_ObjectMap");
 }
 
-// Whether `d` holds `names` in this order, each at the same place of its key table.
-bool entries_in_order(PyObject* d, const std::vector<PyObject*>& names) {
-  auto* mp = reinterpret_cast<PyDictObject*>(d);
-  auto* keys = reinterpret_cast<SharedKeys*>(mp->ma_keys);
-  if (mp->ma_used != static_cast<Py_ssize_t>(names.size()) || keys->kind == 0) return false;
-  auto* entries = reinterpret_cast<KeyEntry*>(
-      keys->indices + (static_cast<std::size_t>(1) << keys->log2_index_bytes));
-  Py_ssize_t pos = 0;
-  std::size_t i = 0;
-  PyObject *key, *value;
-  while (PyDict_Next(d, &pos, &key, &value)) {
-    if (key != names[i] || entries[i].key != key) return false;
-    ++i;
-  }
-  return true;
-}
-
-// A ready dict is, where it can be, the instance dict of a class of its own: CPython 3.11
-// keeps the names of a class's instances in one key table, and a copy of such a dict shares
-// that table and holds only its values (about 40% of a str-keyed table of its own for a map
-// of eight keys), which is less to allocate and for the cyclic collector to visit. The copy
-// is an ordinary dict in every other way: a key added to it goes into the shared table while
-// there is room and otherwise gives the copy a table of its own; a key deleted and set again
-// goes last, as in any dict.
-
-// The instance dict of a new class's instance with `names` set to None, or nullptr where it
-// does not share its class's key table (more names than the table takes, another Python).
-// Each new instance lowers by one the room the table keeps for more names, down to one; so a
-// few are made first, and each copy then holds values for just these names and one more.
-PyObject* shared_template(const std::vector<PyObject*>& names) {
-  if (!kInlineValues || names.empty()) return nullptr;
-  py::dict ns;
-  ns["__module__"] = rt::this_module().attr("__name__");
-  py::object cls =
-      rt::call(reinterpret_cast<PyObject*>(&PyType_Type), "_ObjectMap", py::tuple(), ns);
-  py::object model = rt::call(cls);
-  for (PyObject* name : names)
-    if (PyObject_SetAttr(model.ptr(), name, Py_None) < 0) rt::throw_current();
-  for (int i = 0; i < 32; ++i) rt::call(cls);
-  py::object d = rt::getattr(model, "__dict__"_n);
-  auto* mp = reinterpret_cast<PyDictObject*>(d.ptr());
-  auto* keys = reinterpret_cast<SharedKeys*>(mp->ma_keys);
-  if (!PyDict_CheckExact(d.ptr()) || !mp->ma_values || keys->kind != 2 ||
-      keys->nentries != static_cast<Py_ssize_t>(names.size()) || PyObject_GC_IsTracked(d.ptr()) ||
-      !entries_in_order(d.ptr(), names))
-    return nullptr;
-  model.release();  // the instance keeps its dict's values; both live as long as the process
-  return d.release().ptr();
-}
-
-// A dict of `names` set to None to be copied: one whose copies share its key table where the
-// interpreter allows, else one grown key by key from empty, whose table is a str-keyed one
-// (a presized dict's table is a general one, with room for hashes).
-PyObject* make_template(const std::vector<PyObject*>& names) {
-  if (PyObject* shared = shared_template(names)) return shared;
-  py::object d = steal_dict(PyDict_New());
-  for (PyObject* name : names)
-    if (PyDict_SetItem(d.ptr(), name, Py_None) < 0) rt::throw_current();
-  return d.release().ptr();
-}
-
-// A copy of `templ` holding `values` in its entries, or a null object when the copy is not
-// one of exactly those entries in the layout read here.
-py::object fill_template(PyObject* templ, MapValues& values) {
-  if (!kInlineValues) return {};  // the dict layout read below is CPython 3.11's
-  py::object out = py::reinterpret_steal<py::object>(PyDict_Copy(templ));
-  if (!out) rt::throw_current();
-  auto* d = reinterpret_cast<PyDictObject*>(out.ptr());
-  auto* model = reinterpret_cast<PyDictObject*>(templ);
-  const auto n = static_cast<Py_ssize_t>(values.size());
-  if (d->ma_used != n) return {};
-  PyObject** slots;
-  std::size_t step = 1;
-  if (model->ma_values) {
-    // A split table: the values array holds entry i's value at i, its keys stay the model's.
-    if (!d->ma_values || d->ma_keys != model->ma_keys) return {};
-    slots = reinterpret_cast<PyObject**>(d->ma_values);
-  } else {
-    auto* keys = reinterpret_cast<SharedKeys*>(d->ma_keys);
-    if (d->ma_values || d->ma_keys == model->ma_keys || keys->kind != 1 || keys->nentries != n)
-      return {};
-    auto* entries = reinterpret_cast<KeyEntry*>(
-        keys->indices + (static_cast<std::size_t>(1) << keys->log2_index_bytes));
-    slots = &entries[0].value;
-    step = 2;  // a key and a value per entry
-  }
-  bool track = false;
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject*& slot = slots[static_cast<std::size_t>(i) * step];
-    PyObject* old = slot;
-    slot = values[static_cast<std::size_t>(i)];
-    Py_DECREF(old);  // None
-    track = track || may_be_tracked(slot);
-  }
-  values.release();
-  if (track && !PyObject_GC_IsTracked(out.ptr())) PyObject_GC_Track(out.ptr());
+// A copy of `templ` holding `values` in its entries (which it then owns), or a null object
+// when the copy is not filled in place.
+py::object fill_template(const rt::ReadyDict& templ, MapValues& values) {
+  py::object out = templ.fill_taking(values.data());
+  if (out) values.release();
   return out;
 }
 
-PyObject* template_for(MapState& st, std::uint64_t present) {
+const rt::ReadyDict* template_for(MapState& st, std::uint64_t present) {
   for (const Template& t : st.templates)
-    if (t.present == present) return t.dict;
+    if (t.present == present) return t.dict.get();
   if (st.templates.size() >= 8) return nullptr;  // a map whose keys vary this much is rare
   std::vector<PyObject*> names;
   for (std::size_t i = 0; i < st.keys.size(); ++i)
     if (present & (std::uint64_t{1} << i)) names.push_back(st.keys[i].key.ptr());
   st.templates.push_back(Template{present, make_template(names)});
-  return st.templates.back().dict;
+  return st.templates.back().dict.get();
 }
 
 py::object serialize_by_keys(MapState& st, Handle self, const InstanceFields::View& view) {
@@ -955,7 +844,8 @@ py::object serialize(MapState& st, Handle self) {
       present |= std::uint64_t{1} << i;
       values.add(std::move(v));
     }
-    if (PyObject* templ = template_for(st, present)) fields = fill_template(templ, values);
+    if (const rt::ReadyDict* templ = template_for(st, present))
+      fields = fill_template(*templ, values);
     if (!fields) {
       fields = new_dict();
       std::size_t k = 0;
@@ -971,7 +861,7 @@ py::object serialize(MapState& st, Handle self) {
   if (!st.wrapper_template) st.wrapper_template = make_template({st.wrapper->ptr()});
   MapValues inner;
   inner.add(fields);
-  py::object out = fill_template(st.wrapper_template, inner);
+  py::object out = fill_template(*st.wrapper_template, inner);
   if (out) return out;
   out = new_dict();
   if (PyDict_SetItem(out.ptr(), st.wrapper->ptr(), fields.ptr()) < 0) rt::throw_current();
