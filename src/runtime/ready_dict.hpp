@@ -80,8 +80,12 @@ class ReadyDict {
   // the ready entries in the layout read); the caller then makes the dict its own way. The
   // copy is tracked by the cyclic collector when a value may be, as an insertion would do.
   // `fill` borrows the values; `fill_taking` takes their references when it returns a dict.
-  py::object fill(PyObject* const* values) const { return fill<false>(values); }
-  py::object fill_taking(PyObject* const* values) const { return fill<true>(values); }
+  [[gnu::always_inline]] py::object fill(PyObject* const* values) const {
+    return fill<false>(values);
+  }
+  [[gnu::always_inline]] py::object fill_taking(PyObject* const* values) const {
+    return fill<true>(values);
+  }
 
   PyObject* model() const { return model_; }
   const std::vector<PyObject*>& names() const { return names_; }
