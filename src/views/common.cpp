@@ -280,13 +280,13 @@ PyObject* FieldReads::from_dict(PyObject* dict, size_t i) const {
 
 namespace {
 
-std::vector<PyObject*> ready_names(std::initializer_list<std::pair<rt::Name, PyObject*>> entries) {
+std::vector<PyObject*> ready_names(const std::vector<std::pair<rt::Name, PyObject*>>& entries) {
   std::vector<PyObject*> names;
   for (const auto& entry : entries) names.push_back(entry.first.ptr());
   return names;
 }
 
-std::vector<PyObject*> ready_values(std::initializer_list<std::pair<rt::Name, PyObject*>> entries) {
+std::vector<PyObject*> ready_values(const std::vector<std::pair<rt::Name, PyObject*>>& entries) {
   std::vector<PyObject*> values;
   for (const auto& entry : entries) values.push_back(entry.second);
   return values;
@@ -294,7 +294,7 @@ std::vector<PyObject*> ready_values(std::initializer_list<std::pair<rt::Name, Py
 
 }  // namespace
 
-ReadyMap::ReadyMap(std::initializer_list<std::pair<rt::Name, PyObject*>> entries)
+ReadyMap::ReadyMap(const std::vector<std::pair<rt::Name, PyObject*>>& entries)
     : ready_(ready_names(entries), ready_values(entries), "_ViewRow") {}
 
 py::object ReadyMap::make(PyObject* const* values) const {

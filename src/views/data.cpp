@@ -142,25 +142,13 @@ const Row& row_template() {
   static const Row row = [] {
     PyObject* empty = py::str("").release().ptr();
     PyObject* info = state().statuses[0].second;
-    return Row{ReadyMap({{"label"_n, Py_None},
-                         {"value"_n, Py_None},
-                         {"display_value"_n, empty},
-                         {"prefix"_n, empty},
-                         {"suffix"_n, empty},
-                         {"children"_n, Py_None},
-                         {"status"_n, info},
-                         {"status_message"_n, empty},
-                         {"explanation_label"_n, empty}}),
-               ReadyMap({{"label"_n, Py_None},
-                         {"value"_n, Py_None},
-                         {"display_value"_n, empty},
-                         {"prefix"_n, empty},
-                         {"suffix"_n, empty},
-                         {"children"_n, Py_None},
-                         {"status"_n, info},
-                         {"status_message"_n, empty},
-                         {"explanation_label"_n, empty},
-                         {"key"_n, Py_None}})};
+    std::vector<std::pair<rt::Name, PyObject*>> entries = {
+        {"label"_n, Py_None},     {"value"_n, Py_None},          {"display_value"_n, empty},
+        {"prefix"_n, empty},      {"suffix"_n, empty},           {"children"_n, Py_None},
+        {"status"_n, info},       {"status_message"_n, empty},   {"explanation_label"_n, empty}};
+    ReadyMap plain(entries);
+    entries.emplace_back("key"_n, Py_None);
+    return Row{std::move(plain), ReadyMap(entries)};
   }();
   return row;
 }

@@ -192,7 +192,7 @@ class FieldReads {
 // copy cannot be filled in place it is a copy of the ready dict given its values by insertion.
 class ReadyMap {
  public:
-  ReadyMap(std::initializer_list<std::pair<rt::Name, PyObject*>> entries);
+  ReadyMap(const std::vector<std::pair<rt::Name, PyObject*>>& entries);
   // The dict with values[i] for the i-th key, or its ready value where values[i] is null.
   py::object make(PyObject* const* values) const;
 

@@ -77,6 +77,12 @@ void add_to_insertion_order(PyObject** values, Py_ssize_t k) {
   *size = static_cast<std::uint8_t>(n);
 }
 
+// obj.name, the name at `position`: from the values array by the shared-key positions
+// `index` where given, else from the instance dict where the instance's own entries may be
+// used (`direct`), else by getattr.
+py::object read_field(Handle obj, const std::int8_t* index, bool direct, std::size_t position,
+                      rt::Name name);
+
 class InstanceFields {
  public:
   enum class Use { Read, Write };
@@ -108,19 +114,7 @@ class InstanceFields {
   py::object get(Handle obj, std::size_t position, rt::Name name) {
     bool direct = false;
     const Seen* s = ready(obj.ptr(), direct);
-    if (s) {
-      PyObject** values = values_of(obj.ptr());
-      const int k = s->index[position];
-      if (values && k >= 0 && values[k]) return py::reinterpret_borrow<py::object>(values[k]);
-    } else if (direct) {
-      PyObject** slot = _PyObject_GetDictPtr(obj.ptr());
-      if (slot && *slot) {
-        PyObject* v = PyDict_GetItemWithError(*slot, name.ptr());
-        if (v) return py::reinterpret_borrow<py::object>(v);
-        if (PyErr_Occurred()) rt::throw_current();
-      }
-    }
-    return rt::getattr(obj, name);
+    return read_field(obj, s ? s->index : nullptr, direct, position, name);
   }
 
   // The position of `name` in the list this reader was made with.
@@ -228,16 +222,15 @@ class InstanceFields {
   Seen seen_[kSeen];
 };
 
-// obj.name, the name at `position` of the fields that made `view`.
-py::object field(Handle obj, const InstanceFields::View& view, std::size_t position,
-                 rt::Name name) {
-  if (view.inline_values) {
+py::object read_field(Handle obj, const std::int8_t* index, bool direct, std::size_t position,
+                      rt::Name name) {
+  if (index) {
     PyObject** values = values_of(obj.ptr());
     if (values && position < InstanceFields::kMaxNames) {
-      const int k = view.index[position];
+      const int k = index[position];
       if (k >= 0 && values[k]) return py::reinterpret_borrow<py::object>(values[k]);
     }
-  } else if (view.direct) {
+  } else if (direct) {
     PyObject** slot = _PyObject_GetDictPtr(obj.ptr());
     if (slot && *slot) {
       PyObject* v = PyDict_GetItemWithError(*slot, name.ptr());
@@ -246,6 +239,12 @@ py::object field(Handle obj, const InstanceFields::View& view, std::size_t posit
     }
   }
   return rt::getattr(obj, name);
+}
+
+// obj.name, the name at `position` of the fields that made `view`.
+py::object field(Handle obj, const InstanceFields::View& view, std::size_t position,
+                 rt::Name name) {
+  return read_field(obj, view.inline_values ? view.index : nullptr, view.direct, position, name);
 }
 
 // obj.name = value, the name at `position` of the fields that made `view`.
