@@ -5,6 +5,7 @@
 #include "geometry/algo/mesh.hpp"
 #include "geometry/algo/polygon.hpp"
 #include "geometry/algo/triangulate.hpp"
+#include "runtime/ready_dict.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -395,7 +396,7 @@ class OwnTriangles {
     }
 #if LUMORA_INLINE_VALUES
     if (slots_known_ && fresh_values(t.ptr())) {
-      PyObject** values = inline_values(t.ptr());
+      PyObject** values = rt::inline_values(t.ptr());
       add_value(values, profile_slot_, profile.release().ptr());
       add_value(values, vertices_slot_, vertices.release().ptr());
       return t.release().ptr();
@@ -417,35 +418,25 @@ class OwnTriangles {
   }
 
 #if LUMORA_INLINE_VALUES
-  // Python 3.11 keeps the attributes of an instance of a class with a managed dict, until a
-  // dict of its own is made, in an array of values indexed as the class's shared keys; the
-  // array's pointer lies 4 words before the object, its dict pointer 3 words before. The
-  // bytes just before the array hold the order in which the attributes were set: their
-  // count at [-2], the k-th one's index at [-2 - k]. Setting an attribute that has no class
-  // attribute of its name stores the value at its index and appends the index to the order
-  // (what the interpreter's own attribute store does); the indices are learnt from the
-  // first triangle, whose attributes are set generically.
-  static PyObject** inline_values(PyObject* obj) { return *(reinterpret_cast<PyObject***>(obj) - 4); }
-  static PyObject* managed_dict(PyObject* obj) { return *(reinterpret_cast<PyObject**>(obj) - 3); }
-  static std::uint8_t* order_count(PyObject** values) { return reinterpret_cast<std::uint8_t*>(values) - 2; }
-
+  // The attributes of a Triangle sit in its inline values (rt::inline_values). Setting an
+  // attribute that has no class attribute of its name stores the value at its index and
+  // appends the index to the order (what the interpreter's own attribute store does); the
+  // indices are learnt from the first triangle, whose attributes are set generically.
   // Whether `obj` has its array of values, with no attribute set yet and no dict.
   static bool fresh_values(PyObject* obj) {
-    PyObject** values = inline_values(obj);
-    return values && !managed_dict(obj) && *order_count(values) == 0;
+    PyObject** values = rt::inline_values(obj);
+    return values && !rt::managed_dict(obj) && *rt::set_count(values) == 0;
   }
 
   static void add_value(PyObject** values, std::uint8_t slot, PyObject* value) {
-    std::uint8_t* count = order_count(values);
     values[slot] = value;
-    ++*count;
-    count[-*count] = slot;
+    rt::add_to_insertion_order(values, slot);
   }
 
   void learn_slots(PyObject* t, PyObject* profile, PyObject* vertices) {
-    PyObject** values = inline_values(t);
-    if (!values || managed_dict(t)) return;
-    const std::uint8_t* count = order_count(values);
+    PyObject** values = rt::inline_values(t);
+    if (!values || rt::managed_dict(t)) return;
+    const std::uint8_t* count = rt::set_count(values);
     if (*count != 2) return;
     const std::uint8_t first = count[-1], second = count[-2];
     if (values[first] != profile || values[second] != vertices) return;

@@ -40,6 +40,23 @@ struct KeyEntry {
   PyObject* value;
 };
 
+// An instance of a class whose instances share its attribute keys (a managed dict) keeps its
+// attributes, until a dict of its own is made, in an array of values indexed as the shared
+// keys; the array's pointer lies 4 words before the object, the dict pointer 3 words before.
+// The bytes just before the array hold the order in which the attributes were set: their count
+// at [-2], the k-th one's index at [-2 - k].
+inline PyObject** inline_values(PyObject* obj) { return reinterpret_cast<PyObject***>(obj)[-4]; }
+inline PyObject* managed_dict(PyObject* obj) { return reinterpret_cast<PyObject**>(obj)[-3]; }
+inline std::uint8_t* set_count(PyObject** values) {
+  return reinterpret_cast<std::uint8_t*>(values) - 2;
+}
+// Records that entry `k` of `values` is now set (the order vars() and the dict will show).
+inline void add_to_insertion_order(PyObject** values, std::uint8_t k) {
+  std::uint8_t* count = set_count(values);
+  ++*count;
+  count[-*count] = k;
+}
+
 inline SharedKeys* keys_of(PyObject* dict) {
   return reinterpret_cast<SharedKeys*>(reinterpret_cast<PyDictObject*>(dict)->ma_keys);
 }

@@ -159,11 +159,10 @@ class FieldReads {
       if (!layout_.direct || t != layout_.type || t->tp_version_tag != layout_.version ||
           !PyType_HasFeature(t, Py_TPFLAGS_VALID_VERSION_TAG))
         return nullptr;
-      // The inline values sit four pointers before the object, the instance dict (when it
-      // was materialised) three.
-      PyObject** values = reinterpret_cast<PyObject***>(obj_)[-4];
+      // The inline values, else the instance dict where it was materialised.
+      PyObject** values = rt::inline_values(obj_);
       if (values) return values[layout_.index[i]];
-      return reads_.from_dict(reinterpret_cast<PyObject**>(obj_)[-3], i);
+      return reads_.from_dict(rt::managed_dict(obj_), i);
 #else
       (void)i;
       return nullptr;

@@ -65,18 +65,6 @@ namespace {
 using rt::kInlineValues;
 using rt::SharedKeys;
 
-// The values array of an instance of a type with inline values, or nullptr once its dict
-// has been made.
-PyObject** values_of(PyObject* obj) { return reinterpret_cast<PyObject***>(obj)[-4]; }
-
-// Records that entry `k` of `values` is now set (the order vars() and the dict will show).
-void add_to_insertion_order(PyObject** values, Py_ssize_t k) {
-  std::uint8_t* size = reinterpret_cast<std::uint8_t*>(values) - 2;
-  const int n = *size + 1;
-  size[-n] = static_cast<std::uint8_t>(k);
-  *size = static_cast<std::uint8_t>(n);
-}
-
 // obj.name, the name at `position`: from the values array by the shared-key positions
 // `index` where given, else from the instance dict where the instance's own entries may be
 // used (`direct`), else by getattr.
@@ -138,7 +126,7 @@ class InstanceFields {
   // Confirms on `obj` that an entry found by position is the one getattr finds; without
   // one to compare, the next instance is asked.
   bool check(PyObject* obj, Seen& s) {
-    PyObject** values = values_of(obj);
+    PyObject** values = rt::inline_values(obj);
     if (!values) return true;
     for (std::size_t i = 0; i < names_.size() && i < kMaxNames; ++i) {
       if (s.index[i] < 0 || !values[s.index[i]]) continue;
@@ -225,7 +213,7 @@ class InstanceFields {
 py::object read_field(Handle obj, const std::int8_t* index, bool direct, std::size_t position,
                       rt::Name name) {
   if (index) {
-    PyObject** values = values_of(obj.ptr());
+    PyObject** values = rt::inline_values(obj.ptr());
     if (values && position < InstanceFields::kMaxNames) {
       const int k = index[position];
       if (k >= 0 && values[k]) return py::reinterpret_borrow<py::object>(values[k]);
@@ -251,7 +239,7 @@ py::object field(Handle obj, const InstanceFields::View& view, std::size_t posit
 void store(Handle obj, const InstanceFields::View& view, std::size_t position, rt::Name name,
            PyObject* value) {
   if (view.inline_values && position < InstanceFields::kMaxNames) {
-    PyObject** values = values_of(obj.ptr());
+    PyObject** values = rt::inline_values(obj.ptr());
     const int k = view.index[position];
     if (values && k >= 0) {
       PyObject* old = values[k];
@@ -260,7 +248,7 @@ void store(Handle obj, const InstanceFields::View& view, std::size_t position, r
       if (old)
         Py_DECREF(old);
       else
-        add_to_insertion_order(values, k);
+        rt::add_to_insertion_order(values, static_cast<std::uint8_t>(k));
       return;
     }
   }
