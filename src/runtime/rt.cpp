@@ -1,5 +1,6 @@
 // Modules, declarations and the body vocabulary of the binding runtime.
 #include "runtime/function.hpp"
+#include "runtime/cpython.hpp"
 
 #include <pybind11/eval.h>
 #include <marshal.h>
@@ -226,9 +227,52 @@ PyObject* underlying(PyObject* member) {
 }
 }  // namespace
 
+PyObject* type_lookup(PyTypeObject* type, PyObject* name) {
+#if LUMORA_INTERNALS
+  return cpython::type_lookup(type, name);
+#else
+  PyObject* mro = type->tp_mro;
+  if (!mro) return nullptr;
+  for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(mro); i < n; ++i) {
+    auto* base = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i));
+#if PY_VERSION_HEX >= 0x030C0000
+    PyObject* dict = PyType_GetDict(base);  // static types keep theirs elsewhere from 3.12 on
+#else
+    PyObject* dict = base->tp_dict;
+    Py_XINCREF(dict);
+#endif
+    if (!dict) continue;
+    PyObject* found = PyDict_GetItemWithError(dict, name);  // the type keeps it alive
+    Py_DECREF(dict);
+    if (found) return found;
+    if (PyErr_Occurred()) PyErr_Clear();
+  }
+  return nullptr;
+#endif
+}
+
+PyTypeObject* new_type(const char* qualified_name, Py_ssize_t basicsize,
+                       std::vector<PyType_Slot> slots, unsigned long flags) {
+  slots.push_back({0, nullptr});
+  // The spec and its slots are read while the type is made; the type keeps what it needs.
+  PyType_Spec spec{qualified_name, static_cast<int>(basicsize), 0,
+                   static_cast<unsigned int>(flags | Py_TPFLAGS_IMMUTABLETYPE |
+                                             Py_TPFLAGS_DISALLOW_INSTANTIATION),
+                   slots.data()};
+  PyObject* type = PyType_FromSpec(&spec);
+  if (!type) throw_current();
+  return reinterpret_cast<PyTypeObject*>(type);
+}
+
+void free_instance(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  type->tp_free(self);
+  Py_DECREF(type);  // instances of a heap type hold a reference to it
+}
+
 bool Own::used_by_type(PyTypeObject* type) const {
   if (!own_) own_ = declared(qualname_).release().ptr();
-  PyObject* found = _PyType_Lookup(type, attr_.ptr());
+  PyObject* found = type_lookup(type, attr_);
   if (!found) return false;
   if (found == own_ || found == wrapper_) return true;
   if (underlying(found) != own_) return false;

@@ -212,6 +212,47 @@ class Closing {
 };
 
 // ---------------------------------------------------------------------------------
+// References, types and the collector
+
+// A new reference taken over (an error when it is null: the Python error then set).
+inline py::object steal(PyObject* o) {
+  if (!o) throw_current();
+  return py::reinterpret_steal<py::object>(o);
+}
+inline py::object borrow(PyObject* o) { return py::reinterpret_borrow<py::object>(o); }
+inline py::object borrow(py::handle o) { return py::reinterpret_borrow<py::object>(o); }
+
+// The attribute `name` as found on `type` and its bases in method resolution order, without
+// calling descriptors: a borrowed reference, or null when no class defines it (never an error).
+PyObject* type_lookup(PyTypeObject* type, PyObject* name);
+inline PyObject* type_lookup(PyTypeObject* type, Name name) { return type_lookup(type, name.ptr()); }
+
+// Pauses the cyclic collector while many new containers are built that hold no cycles (a
+// collection of the young generation every few hundred of them is otherwise a large part of the
+// cost). The collector's previous state comes back when the scope ends, also with an error.
+class CollectorPause {
+ public:
+  CollectorPause() : was_enabled_(PyGC_Disable() != 0) {}
+  ~CollectorPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+  CollectorPause(const CollectorPause&) = delete;
+  CollectorPause& operator=(const CollectorPause&) = delete;
+
+ private:
+  bool was_enabled_;
+};
+
+// A small type of the module's own (an iterator, a read-only record), made once from its slots
+// ({0, nullptr} need not be given) and kept for the process. Python code cannot instantiate it
+// nor set its attributes; instances are made with `type->tp_alloc(type, 0)` and the type's
+// Py_tp_dealloc ends with `rt::free_instance(self)`.
+PyTypeObject* new_type(const char* qualified_name, Py_ssize_t basicsize,
+                       std::vector<PyType_Slot> slots,
+                       unsigned long flags = Py_TPFLAGS_DEFAULT);
+void free_instance(PyObject* self);
+
+// ---------------------------------------------------------------------------------
 // Functions
 
 enum class Check {
