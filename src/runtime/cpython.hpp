@@ -76,8 +76,12 @@ inline const SharedKeys* cached_keys(PyTypeObject* type) {
 // An instance of a class whose instances share its attribute keys (a managed dict) keeps its
 // attributes, until a dict of its own is made, in an array of values indexed as the shared
 // keys; the array's pointer lies 4 words before the object, the dict pointer 3 words before.
-inline PyObject** inline_values(PyObject* obj) { return reinterpret_cast<PyObject***>(obj)[-4]; }
-inline PyObject* managed_dict(PyObject* obj) { return reinterpret_cast<PyObject**>(obj)[-3]; }
+inline PyObject** inline_values(PyObject* obj) {
+  return reinterpret_cast<PyObject***>(obj)[-4];
+}
+inline PyObject* managed_dict(PyObject* obj) {
+  return reinterpret_cast<PyObject**>(obj)[-3];
+}
 
 inline PyObject* type_lookup(PyTypeObject* type, PyObject* name) {
   return _PyType_Lookup(type, name);

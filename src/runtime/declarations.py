@@ -1,8 +1,11 @@
 """Turns a module's declarations file into code that makes runtime functions.
 
 Every `def` at module or class level gets one innermost decorator,
-`__lumora__.body(kind, computed, in_class)`, which replaces the Python function by a runtime
-function with the C++ body registered under its qualified name. The build compiles each
+`__lumora__.body(kind, computed, in_class, doc)`, which replaces the Python function by a runtime
+function with the C++ body registered under its qualified name. Docstrings are kept exactly as
+written, whatever the compiler makes of them (from 3.13 on it strips their indentation): a
+function's is passed to its decorator, a class's and the module's are set again as `__doc__`
+right after the docstring (so the name keeps its place in the namespace). The build compiles each
 declarations file with `compile_declarations` and embeds the marshalled code, which the
 runtime (rt.cpp, `Module::run_declarations`) runs in the module namespace with `__lumora__`
 bound; declarations given as text are compiled by `compile_declarations` first.
@@ -21,21 +24,52 @@ def _literal(node):
         return False
 
 
+def _docstring(body):
+    """The docstring statement that opens `body`, or None."""
+    if body and isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant) \
+            and isinstance(body[0].value.value, str):
+        return body[0]
+    return None
+
+
+def _set_doc(body, after):
+    """Sets `__doc__` to the docstring's text as written, in `body` after statement `after`."""
+    doc = body[0]
+    assign = ast.Assign(targets=[ast.Name(id="__doc__", ctx=ast.Store())],
+                        value=ast.Constant(doc.value.value))
+    for n in ast.walk(assign):
+        ast.copy_location(n, doc)
+    body.insert(after + 1, assign)
+
+
 class _Declare(ast.NodeTransformer):
     def __init__(self, filename):
         self.filename = filename
         self.scopes = []
 
+    def visit_Module(self, node):
+        self.generic_visit(node)
+        if _docstring(node.body):
+            # After the docstring and any `from __future__` imports, which must come first.
+            last = 0
+            while last + 1 < len(node.body) and isinstance(node.body[last + 1], ast.ImportFrom) \
+                    and node.body[last + 1].module == "__future__":
+                last += 1
+            _set_doc(node.body, last)
+        return node
+
     def visit_ClassDef(self, node):
         self.scopes.append("class")
         self.generic_visit(node)
         self.scopes.pop()
+        if _docstring(node.body):
+            _set_doc(node.body, 0)
         return node
 
     def visit_FunctionDef(self, node):
         body = node.body
-        if body and isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant) \
-                and isinstance(body[0].value.value, str):
+        doc = _docstring(body)
+        if doc:
             body = body[1:]
         if not (len(body) == 1 and isinstance(body[0], ast.Expr)
                 and isinstance(body[0].value, ast.Constant) and body[0].value.value is Ellipsis):
@@ -56,7 +90,7 @@ class _Declare(ast.NodeTransformer):
             func=ast.Attribute(value=ast.Name(id="__lumora__", ctx=ast.Load()), attr="body",
                                ctx=ast.Load()),
             args=[ast.Constant(kind), ast.Tuple([ast.Constant(c) for c in computed], ast.Load()),
-                  ast.Constant(in_class)],
+                  ast.Constant(in_class), ast.Constant(doc.value.value if doc else None)],
             keywords=[])
         # The decorator stands on the def's own line, so locations need no second pass.
         for n in ast.walk(call):

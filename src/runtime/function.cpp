@@ -13,14 +13,15 @@ namespace lumora::rt {
 namespace {
 
 struct FnObject {
-  PyObject_HEAD
-  vectorcallfunc vectorcall;
+  PyObject_HEAD vectorcallfunc vectorcall;
   Function* fn;
   PyObject* dict;
   PyObject* weakrefs;
 };
 
-Function& fn_of(PyObject* self) { return *reinterpret_cast<FnObject*>(self)->fn; }
+Function& fn_of(PyObject* self) {
+  return *reinterpret_cast<FnObject*>(self)->fn;
+}
 
 PyObject* arg_count_error(const Function& f, Py_ssize_t given) {
   const bool exact = f.n_required == f.n_positional && f.var_args < 0;
@@ -220,8 +221,8 @@ PyObject* fn_vectorcall(PyObject* self, PyObject* const* args, size_t nargsf, Py
     } else if (extra) {
       if (PyDict_SetItem(extra, key, value) < 0) return nullptr;
     } else {
-      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'",
-                   f.name.c_str(), key);
+      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", f.name.c_str(),
+                   key);
       return nullptr;
     }
   }
@@ -281,30 +282,44 @@ int set_str(py::object& slot, PyObject* value, const char* what) {
   return 0;
 }
 
-PyObject* get_name(PyObject* self, void*) { return get_obj(fn_of(self).name_obj); }
+PyObject* get_name(PyObject* self, void*) {
+  return get_obj(fn_of(self).name_obj);
+}
 int set_name(PyObject* self, PyObject* value, void*) {
   Function& f = fn_of(self);
   if (set_str(f.name_obj, value, "__name__") < 0) return -1;
   f.name = PyUnicode_AsUTF8(value);
   return 0;
 }
-PyObject* get_qualname(PyObject* self, void*) { return get_obj(fn_of(self).qualname_obj); }
+PyObject* get_qualname(PyObject* self, void*) {
+  return get_obj(fn_of(self).qualname_obj);
+}
 int set_qualname(PyObject* self, PyObject* value, void*) {
   return set_str(fn_of(self).qualname_obj, value, "__qualname__");
 }
-PyObject* get_module(PyObject* self, void*) { return get_obj(fn_of(self).module_obj); }
+PyObject* get_module(PyObject* self, void*) {
+  return get_obj(fn_of(self).module_obj);
+}
 int set_module(PyObject* self, PyObject* value, void*) {
   fn_of(self).module_obj = py::reinterpret_borrow<py::object>(value ? value : Py_None);
   return 0;
 }
-PyObject* get_doc(PyObject* self, void*) { return get_obj(fn_of(self).doc); }
+PyObject* get_doc(PyObject* self, void*) {
+  return get_obj(fn_of(self).doc);
+}
 int set_doc(PyObject* self, PyObject* value, void*) {
   fn_of(self).doc = py::reinterpret_borrow<py::object>(value ? value : Py_None);
   return 0;
 }
-PyObject* get_defaults(PyObject* self, void*) { return get_obj(fn_of(self).defaults); }
-PyObject* get_kwdefaults(PyObject* self, void*) { return get_obj(fn_of(self).kwdefaults); }
-PyObject* get_annotations(PyObject* self, void*) { return get_obj(fn_of(self).annotations); }
+PyObject* get_defaults(PyObject* self, void*) {
+  return get_obj(fn_of(self).defaults);
+}
+PyObject* get_kwdefaults(PyObject* self, void*) {
+  return get_obj(fn_of(self).kwdefaults);
+}
+PyObject* get_annotations(PyObject* self, void*) {
+  return get_obj(fn_of(self).annotations);
+}
 int set_annotations(PyObject* self, PyObject* value, void*) {
   if (!value || !PyDict_Check(value)) {
     PyErr_SetString(PyExc_TypeError, "__annotations__ must be set to a dict object");
@@ -327,13 +342,12 @@ PyObject* build_signature(const Function& f) {
       py::object kind = parameter.attr(kinds[static_cast<int>(p.kind)]);
       py::object annotation = annotations.contains(p.name) ? annotations[p.name] : empty;
       py::object def = p.has_default ? p.default_value : empty;
-      params.append(parameter(p.name, kind, py::arg("default") = def,
-                              py::arg("annotation") = annotation));
+      params.append(
+          parameter(p.name, kind, py::arg("default") = def, py::arg("annotation") = annotation));
     }
     py::str ret("return");
     py::object ret_ann = annotations.contains(ret) ? annotations[ret] : empty;
-    py::object sig =
-        inspect.attr("Signature")(params, py::arg("return_annotation") = ret_ann);
+    py::object sig = inspect.attr("Signature")(params, py::arg("return_annotation") = ret_ann);
     return sig.release().ptr();
   } catch (...) {
     set_python_error();
@@ -347,14 +361,16 @@ PyObject* get_signature(PyObject* self, void*) {
   Function& f = fn_of(self);
   if (f.signature_set) return get_obj(f.signature_override);
   PyObject* dict = reinterpret_cast<FnObject*>(self)->dict;
-  PyObject* wrapped = dict ? PyDict_GetItemString(dict, "__wrapped__") : nullptr;
+  PyObject* wrapped = dict ? PyDict_GetItemWithError(dict, "__wrapped__"_n.ptr()) : nullptr;
   if (wrapped) {
-    PyObject* inspect = PyImport_ImportModule("inspect");
-    if (!inspect) return nullptr;
-    PyObject* sig = PyObject_CallMethod(inspect, "signature", "O", wrapped);
-    Py_DECREF(inspect);
-    return sig;
+    try {
+      return call(steal(PyImport_ImportModule("inspect")), "signature"_n, wrapped).release().ptr();
+    } catch (...) {
+      set_python_error();
+      return nullptr;
+    }
   }
+  if (PyErr_Occurred()) return nullptr;
   if (!f.signature) {
     PyObject* sig = build_signature(f);
     if (!sig) return nullptr;
@@ -383,7 +399,9 @@ PyGetSetDef fn_getset[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-PyObject* fn_reduce(PyObject* self, PyObject*) { return get_obj(fn_of(self).qualname_obj); }
+PyObject* fn_reduce(PyObject* self, PyObject*) {
+  return get_obj(fn_of(self).qualname_obj);
+}
 PyObject* fn_copy(PyObject* self, PyObject*) {
   Py_INCREF(self);
   return self;
@@ -419,11 +437,11 @@ PyTypeObject* function_type() {
   return type;
 }
 
-
 Check auto_check(const Policy& policy, PyObject* ann, bool has_default, bool computed,
                  PyObject* def) {
   auto is = [ann](PyObject* type, const char* text) {
-    return ann == type || (PyUnicode_Check(ann) && PyUnicode_CompareWithASCIIString(ann, text) == 0);
+    return ann == type ||
+           (PyUnicode_Check(ann) && PyUnicode_CompareWithASCIIString(ann, text) == 0);
   };
   if (!ann) return Check::None;
   if (policy.float_args && is(reinterpret_cast<PyObject*>(&PyFloat_Type), "float")) {
@@ -438,24 +456,58 @@ Check auto_check(const Policy& policy, PyObject* ann, bool has_default, bool com
 
 }  // namespace
 
-py::handle Args::name(int i) const { return fn_.params[i].name; }
-py::handle Args::qualname() const { return fn_.qualname_obj; }
+py::handle Args::name(int i) const {
+  return fn_.params[i].name;
+}
+py::handle Args::qualname() const {
+  return fn_.qualname_obj;
+}
 
 namespace detail {
-int arg_count(const Function& fn) { return fn.n_slots(); }
+int arg_count(const Function& fn) {
+  return fn.n_slots();
+}
 }  // namespace detail
 
+namespace {
+
+// The parameter counts and flags of a Python function's code, read through the code object's
+// attributes (its struct's fields are not part of the stable interface).
+struct CodeShape {
+  int argcount;
+  int posonlyargcount;
+  int kwonlyargcount;
+  bool var_args;
+  bool var_kw;
+  py::object code;
+};
+
+int code_int(py::handle code, Name name) {
+  const long v = PyLong_AsLong(getattr(code, name).ptr());
+  if (v == -1 && PyErr_Occurred()) throw_current();
+  return static_cast<int>(v);
+}
+
+CodeShape code_shape(py::handle pyfn) {
+  if (!PyFunction_Check(pyfn.ptr())) raise(PyExc_TypeError, "a declaration must be a function");
+  py::object code = borrow(PyFunction_GetCode(pyfn.ptr()));
+  const int flags = code_int(code, "co_flags"_n);
+  return CodeShape{code_int(code, "co_argcount"_n),       code_int(code, "co_posonlyargcount"_n),
+                   code_int(code, "co_kwonlyargcount"_n), (flags & CO_VARARGS) != 0,
+                   (flags & CO_VARKEYWORDS) != 0,         std::move(code)};
+}
+
+}  // namespace
+
 int slot_count(py::handle pyfn) {
-  PyCodeObject* code = reinterpret_cast<PyCodeObject*>(PyFunction_GET_CODE(pyfn.ptr()));
-  return code->co_argcount + code->co_kwonlyargcount + ((code->co_flags & CO_VARARGS) ? 1 : 0) +
-         ((code->co_flags & CO_VARKEYWORDS) ? 1 : 0);
+  const CodeShape c = code_shape(pyfn);
+  return c.argcount + c.kwonlyargcount + (c.var_args ? 1 : 0) + (c.var_kw ? 1 : 0);
 }
 
 py::object function_from_python(py::handle pyfn, Body body, const Policy& policy,
                                 const std::vector<Override>& overrides,
                                 py::handle computed_defaults) {
-  if (!PyFunction_Check(pyfn.ptr())) raise(PyExc_TypeError, "a declaration must be a function");
-  PyCodeObject* code = reinterpret_cast<PyCodeObject*>(PyFunction_GET_CODE(pyfn.ptr()));
+  const CodeShape code = code_shape(pyfn);
   auto fn = std::make_unique<Function>();
   fn->name_obj = getattr(pyfn, "__name__"_n);
   fn->name = str(fn->name_obj);
@@ -468,17 +520,16 @@ py::object function_from_python(py::handle pyfn, Body body, const Policy& policy
   fn->kwdefaults = getattr(pyfn, "__kwdefaults__"_n);
   fn->body = std::move(body);
 
-  PyObject* varnames_ptr = PyCode_GetVarnames(code);
-  if (!varnames_ptr) throw_current();
-  py::tuple varnames = py::reinterpret_steal<py::tuple>(varnames_ptr);
+  py::object varnames = getattr(code.code, "co_varnames"_n);
+  if (!PyTuple_Check(varnames.ptr())) raise(PyExc_TypeError, "co_varnames must be a tuple");
   if (!PyDict_Check(fn->annotations.ptr()))
     raise(PyExc_TypeError, "__annotations__ must be a dict");
   PyObject* annotations = fn->annotations.ptr();
-  const int n_pos = code->co_argcount;
-  const int n_posonly = code->co_posonlyargcount;
-  const int n_kwonly = code->co_kwonlyargcount;
-  const bool has_var = code->co_flags & CO_VARARGS;
-  const bool has_varkw = code->co_flags & CO_VARKEYWORDS;
+  const int n_pos = code.argcount;
+  const int n_posonly = code.posonlyargcount;
+  const int n_kwonly = code.kwonlyargcount;
+  const bool has_var = code.var_args;
+  const bool has_varkw = code.var_kw;
   const Py_ssize_t n_defaults = fn->defaults.is_none() ? 0 : py::len(fn->defaults);
   const bool any_computed = computed_defaults && !computed_defaults.is_none() &&
                             PyObject_Length(computed_defaults.ptr()) != 0;
@@ -489,8 +540,8 @@ py::object function_from_python(py::handle pyfn, Body body, const Policy& policy
     if (r < 0) throw_current();
     return r == 1;
   };
-  fn->params.reserve(static_cast<size_t>(n_pos + n_kwonly + (has_var ? 1 : 0) +
-                                         (has_varkw ? 1 : 0)));
+  fn->params.reserve(
+      static_cast<size_t>(n_pos + n_kwonly + (has_var ? 1 : 0) + (has_varkw ? 1 : 0)));
   auto add = [&](int var_index, Kind kind, bool has_default, py::object def) {
     Param p;
     PyObject* name = PyTuple_GET_ITEM(varnames.ptr(), var_index);
@@ -532,7 +583,9 @@ py::object function_from_python(py::handle pyfn, Body body, const Policy& policy
   }
   for (int k = 0; k < n_kwonly; ++k, ++index) {
     PyObject* name = PyTuple_GET_ITEM(varnames.ptr(), index);
-    PyObject* def = fn->kwdefaults.is_none() ? nullptr : PyDict_GetItem(fn->kwdefaults.ptr(), name);
+    PyObject* def =
+        fn->kwdefaults.is_none() ? nullptr : PyDict_GetItemWithError(fn->kwdefaults.ptr(), name);
+    if (!def && PyErr_Occurred()) throw_current();
     add(index, Kind::KwOnly, def != nullptr,
         def ? py::reinterpret_borrow<py::object>(def) : py::object());
   }

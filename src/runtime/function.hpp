@@ -20,18 +20,18 @@ struct Param {
 
 class Function {
  public:
-  std::string name;      // for binding messages
+  std::string name;  // for binding messages
   py::object name_obj;
   py::object qualname_obj;
   py::object module_obj;
   py::object doc;
-  py::object globals;    // the module dict
+  py::object globals;  // the module dict
   std::vector<Param> params;
   int n_positional = 0;  // positional-only + positional-or-keyword
   int n_posonly = 0;
-  int n_required = 0;    // leading positional parameters without default
-  int var_args = -1;     // slot of *args
-  int var_kw = -1;       // slot of **kwargs
+  int n_required = 0;  // leading positional parameters without default
+  int var_args = -1;   // slot of *args
+  int var_kw = -1;     // slot of **kwargs
   bool has_checks = false;
   py::object annotations;  // dict
   py::object defaults;     // tuple or None

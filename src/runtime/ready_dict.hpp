@@ -166,8 +166,12 @@ struct KeyEntry {
 // keys; the array's pointer lies 4 words before the object, the dict pointer 3 words before.
 // The bytes just before the array hold the order in which the attributes were set: their count
 // at [-2], the k-th one's index at [-2 - k].
-inline PyObject** inline_values(PyObject* obj) { return reinterpret_cast<PyObject***>(obj)[-4]; }
-inline PyObject* managed_dict(PyObject* obj) { return reinterpret_cast<PyObject**>(obj)[-3]; }
+inline PyObject** inline_values(PyObject* obj) {
+  return reinterpret_cast<PyObject***>(obj)[-4];
+}
+inline PyObject* managed_dict(PyObject* obj) {
+  return reinterpret_cast<PyObject**>(obj)[-3];
+}
 inline std::uint8_t* set_count(PyObject** values) {
   return reinterpret_cast<std::uint8_t*>(values) - 2;
 }

@@ -1,9 +1,9 @@
 // Modules, declarations and the body vocabulary of the binding runtime.
-#include "runtime/function.hpp"
 #include "runtime/cpython.hpp"
+#include "runtime/function.hpp"
 
-#include <pybind11/eval.h>
 #include <marshal.h>
+#include <pybind11/eval.h>
 
 #include <cstring>
 
@@ -49,6 +49,49 @@ Registry* g_registry = nullptr;
 // The declarations runner (src/runtime/declarations.py), embedded by the build.
 extern "C" const char lumora_runtime_declarations[];
 
+// The current Python error as one exception object (its traceback attached), cleared; null when
+// none is set.
+PyObject* take_error() {
+#if PY_VERSION_HEX >= 0x030C0000
+  return PyErr_GetRaisedException();
+#else
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* trace = nullptr;
+  PyErr_Fetch(&type, &value, &trace);
+  if (!type) return nullptr;
+  PyErr_NormalizeException(&type, &value, &trace);
+  if (trace && value) PyException_SetTraceback(value, trace);
+  Py_XDECREF(type);
+  Py_XDECREF(trace);
+  return value;
+#endif
+}
+
+// Sets `error` (taken from take_error, or null for none) as the current Python error again.
+void restore_error(PyObject* error) {
+#if PY_VERSION_HEX >= 0x030C0000
+  PyErr_SetRaisedException(error);
+#else
+  if (!error) return;
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(error));
+  Py_INCREF(type);
+  PyErr_Restore(type, error, PyException_GetTraceback(error));
+#endif
+}
+
+// Sets the current Python error aside for the scope and restores it when the scope ends.
+class SavedError {
+ public:
+  SavedError() : error_(take_error()) {}
+  ~SavedError() { restore_error(error_); }
+  SavedError(const SavedError&) = delete;
+  SavedError& operator=(const SavedError&) = delete;
+
+ private:
+  PyObject* error_;
+};
+
 // Its `compile_declarations`, made on first use: only declarations given as text need it.
 py::object declarations_compiler() {
   static PyObject* fn = [] {
@@ -70,9 +113,13 @@ void raise(PyObject* type, const std::string& message) {
   throw py::error_already_set();
 }
 
-void raise(py::handle type, const std::string& message) { raise(type.ptr(), message); }
+void raise(py::handle type, const std::string& message) {
+  raise(type.ptr(), message);
+}
 
-void throw_current() { throw py::error_already_set(); }
+void throw_current() {
+  throw py::error_already_set();
+}
 
 void set_python_error() {
   try {
@@ -109,7 +156,9 @@ Name::Name(const char* text) : ptr_(PyUnicode_InternFromString(text)) {
   if (!ptr_) throw py::error_already_set();
 }
 
-const char* Name::c_str() const { return PyUnicode_AsUTF8(ptr_); }
+const char* Name::c_str() const {
+  return PyUnicode_AsUTF8(ptr_);
+}
 
 py::object getattr(py::handle obj, Name name) {
   PyObject* v = PyObject_GetAttr(obj.ptr(), name.ptr());
@@ -131,7 +180,9 @@ void setattr(py::handle obj, Name name, py::handle value) {
   if (PyObject_SetAttr(obj.ptr(), name.ptr(), value.ptr()) < 0) throw_current();
 }
 
-bool hasattr(py::handle obj, Name name) { return static_cast<bool>(getattr_or_null(obj, name)); }
+bool hasattr(py::handle obj, Name name) {
+  return static_cast<bool>(getattr_or_null(obj, name));
+}
 
 bool truth(py::handle value) {
   const int t = PyObject_IsTrue(value.ptr());
@@ -147,9 +198,15 @@ double as_double(py::handle value) {
   return d;
 }
 
-std::string repr(py::handle value) { return py::cast<std::string>(py::repr(value)); }
-std::string str(py::handle value) { return py::cast<std::string>(py::str(value)); }
-std::string type_name(py::handle value) { return Py_TYPE(value.ptr())->tp_name; }
+std::string repr(py::handle value) {
+  return py::cast<std::string>(py::repr(value));
+}
+std::string str(py::handle value) {
+  return py::cast<std::string>(py::str(value));
+}
+std::string type_name(py::handle value) {
+  return Py_TYPE(value.ptr())->tp_name;
+}
 
 namespace detail {
 py::object vectorcall(PyObject* callable, std::vector<py::object>& args, std::vector<Kw>& kws,
@@ -198,7 +255,9 @@ py::object global(Name name) {
   return py::reinterpret_borrow<py::object>(v);
 }
 
-py::object this_module() { return py::reinterpret_borrow<py::object>(g_module); }
+py::object this_module() {
+  return py::reinterpret_borrow<py::object>(g_module);
+}
 
 py::object declared(const char* qualname) {
   if (!g_registry) raise(PyExc_KeyError, std::string("no function is declared as ") + qualname);
@@ -238,7 +297,7 @@ PyObject* type_lookup(PyTypeObject* type, PyObject* name) {
 #if PY_VERSION_HEX >= 0x030C0000
     PyObject* dict = PyType_GetDict(base);  // static types keep theirs elsewhere from 3.12 on
 #else
-    PyObject* dict = base->tp_dict;
+    PyObject* dict = base->tp_dict;  // set on every ready type up to 3.11
     Py_XINCREF(dict);
 #endif
     if (!dict) continue;
@@ -281,7 +340,9 @@ bool Own::used_by_type(PyTypeObject* type) const {
   return true;
 }
 
-bool Own::used_by(py::handle obj) const { return used_by_type(Py_TYPE(obj.ptr())); }
+bool Own::used_by(py::handle obj) const {
+  return used_by_type(Py_TYPE(obj.ptr()));
+}
 
 Closing::Closing(py::object obj, Name method)
     : obj_(std::move(obj)), method_(method), uncaught_(std::uncaught_exceptions()) {}
@@ -315,8 +376,8 @@ py::object make_function(const std::string& qualname, const std::string& sig, Bo
   const auto dot = qualname.rfind('.');
   const std::string name = dot == std::string::npos ? qualname : qualname.substr(dot + 1);
   py::dict scope;
-  PyObject* code = Py_CompileString(("def " + name + sig + ": pass").c_str(), "<lumora>",
-                                    Py_file_input);
+  PyObject* code =
+      Py_CompileString(("def " + name + sig + ": pass").c_str(), "<lumora>", Py_file_input);
   if (!code) throw_current();
   PyObject* r = PyEval_EvalCode(code, g_module_dict, scope.ptr());
   Py_DECREF(code);
@@ -377,12 +438,16 @@ Loading& loading_of(PyObject* capsule) {
   return *static_cast<Loading*>(PyCapsule_GetPointer(capsule, nullptr));
 }
 
-void free_loading(PyObject* capsule) { delete &loading_of(capsule); }
+void free_loading(PyObject* capsule) {
+  delete &loading_of(capsule);
+}
 
 // Turns the Python function of one `def` into the runtime function with its body.
 py::object make_declared(Loading& l, PyObject* fn, PyObject* kind, PyObject* computed,
-                         bool in_class) {
+                         bool in_class, PyObject* doc) {
   Registry& reg = *l.reg;
+  // The docstring as written (the compiler may have changed its indentation).
+  if (doc != Py_None) setattr(fn, "__doc__"_n, doc);
   py::object qualname = getattr(fn, "__qualname__"_n);
   Py_ssize_t size = 0;
   const char* text = PyUnicode_AsUTF8AndSize(qualname.ptr(), &size);
@@ -408,13 +473,13 @@ py::object make_declared(Loading& l, PyObject* fn, PyObject* kind, PyObject* com
   py::object f = function_from_python(fn, std::move(e.body), l.policy, overrides, computed);
   reg.declared.emplace(std::move(key), f);
   if (in_class) {
-    PyObject* name = reinterpret_cast<PyFunctionObject*>(fn)->func_name;  // a function by now
+    const py::object name = getattr(fn, "__name__"_n);
     // Python makes these implicitly static or class methods in a class body.
     PyObject* wrapped = nullptr;
-    if (PyUnicode_CompareWithASCIIString(name, "__new__") == 0)
+    if (PyUnicode_CompareWithASCIIString(name.ptr(), "__new__") == 0)
       wrapped = PyStaticMethod_New(f.ptr());
-    else if (PyUnicode_CompareWithASCIIString(name, "__init_subclass__") == 0 ||
-             PyUnicode_CompareWithASCIIString(name, "__class_getitem__") == 0)
+    else if (PyUnicode_CompareWithASCIIString(name.ptr(), "__init_subclass__") == 0 ||
+             PyUnicode_CompareWithASCIIString(name.ptr(), "__class_getitem__") == 0)
       wrapped = PyClassMethod_New(f.ptr());
     else
       return f;
@@ -424,13 +489,13 @@ py::object make_declared(Loading& l, PyObject* fn, PyObject* kind, PyObject* com
   return f;
 }
 
-// The decorator `__lumora__.body(kind, computed, in_class)` returns; its self is the tuple
-// (loading, kind, computed, in_class).
+// The decorator `__lumora__.body(kind, computed, in_class, doc)` returns; its self is the
+// tuple (loading, kind, computed, in_class, doc).
 PyObject* decorate(PyObject* self, PyObject* fn) {
   try {
     Loading& l = loading_of(PyTuple_GET_ITEM(self, 0));
     return make_declared(l, fn, PyTuple_GET_ITEM(self, 1), PyTuple_GET_ITEM(self, 2),
-                         PyTuple_GET_ITEM(self, 3) == Py_True)
+                         PyTuple_GET_ITEM(self, 3) == Py_True, PyTuple_GET_ITEM(self, 4))
         .release()
         .ptr();
   } catch (...) {
@@ -441,15 +506,18 @@ PyObject* decorate(PyObject* self, PyObject* fn) {
 
 PyMethodDef decorate_def = {"body", decorate, METH_O, nullptr};
 
-// `__lumora__.body(kind, computed, in_class)`: the innermost decorator of every `def`.
+// `__lumora__.body(kind, computed, in_class, doc)`: the innermost decorator of every `def`;
+// `doc` is the docstring as written, or None.
 PyObject* body_decorator(PyObject* loading, PyObject* const* args, Py_ssize_t nargs) {
-  if (nargs != 3 || !PyUnicode_Check(args[0]) || !PyTuple_Check(args[1])) {
-    PyErr_SetString(PyExc_TypeError, "__lumora__.body(kind, computed, in_class)");
+  if (nargs != 4 || !PyUnicode_Check(args[0]) || !PyTuple_Check(args[1]) ||
+      (args[3] != Py_None && !PyUnicode_Check(args[3]))) {
+    PyErr_SetString(PyExc_TypeError, "__lumora__.body(kind, computed, in_class, doc)");
     return nullptr;
   }
   const int in_class = PyObject_IsTrue(args[2]);
   if (in_class < 0) return nullptr;
-  PyObject* state = PyTuple_Pack(4, loading, args[0], args[1], in_class ? Py_True : Py_False);
+  PyObject* state =
+      PyTuple_Pack(5, loading, args[0], args[1], in_class ? Py_True : Py_False, args[3]);
   if (!state) return nullptr;
   PyObject* decorator = PyCFunction_NewEx(&decorate_def, state, nullptr);
   Py_DECREF(state);
@@ -471,24 +539,24 @@ PyObject* value_of(PyObject* loading, PyObject* key) {
   }
 }
 
-PyMethodDef body_def = {"body", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(body_decorator)),
+PyMethodDef body_def = {"body",
+                        reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(body_decorator)),
                         METH_FASTCALL, nullptr};
 PyMethodDef value_def = {"value", value_of, METH_O, nullptr};
 
 // The code of a declarations file: the build's marshalled code (the interpreter's magic
 // number, then the code), or text compiled now.
 py::object declarations_code(py::handle declarations, const char* filename) {
-  if (PyUnicode_Check(declarations.ptr()))
-    return declarations_compiler()(declarations, filename);
+  if (PyUnicode_Check(declarations.ptr())) return declarations_compiler()(declarations, filename);
   char* data = nullptr;
   Py_ssize_t size = 0;
   if (PyBytes_AsStringAndSize(declarations.ptr(), &data, &size) < 0) throw_current();
   const long magic = PyImport_GetMagicNumber();
   if (magic == -1 && PyErr_Occurred()) throw_current();
-  const unsigned char expected[4] = {
-      static_cast<unsigned char>(magic & 0xff), static_cast<unsigned char>((magic >> 8) & 0xff),
-      static_cast<unsigned char>((magic >> 16) & 0xff),
-      static_cast<unsigned char>((magic >> 24) & 0xff)};
+  const unsigned char expected[4] = {static_cast<unsigned char>(magic & 0xff),
+                                     static_cast<unsigned char>((magic >> 8) & 0xff),
+                                     static_cast<unsigned char>((magic >> 16) & 0xff),
+                                     static_cast<unsigned char>((magic >> 24) & 0xff)};
   if (size < 4 || std::memcmp(data, expected, 4) != 0)
     raise(PyExc_ImportError, std::string(filename) + " was compiled for another Python version");
   PyObject* code = PyMarshal_ReadObjectFromString(data + 4, size - 4);
@@ -526,12 +594,10 @@ void Module::run_declarations(py::object declarations, const char* filename) {
   if (PyDict_SetItem(globals, "__lumora__"_n.ptr(), helpers.ptr()) < 0) throw_current();
   PyObject* result = PyEval_EvalCode(code.ptr(), globals, globals);
   // The helpers leave the namespace also when the file fails.
-  PyObject* type = nullptr;
-  PyObject* value = nullptr;
-  PyObject* trace = nullptr;
-  PyErr_Fetch(&type, &value, &trace);
-  if (PyDict_DelItem(globals, "__lumora__"_n.ptr()) < 0) PyErr_Clear();
-  PyErr_Restore(type, value, trace);
+  {
+    const SavedError saved;
+    if (PyDict_DelItem(globals, "__lumora__"_n.ptr()) < 0) PyErr_Clear();
+  }
   if (!result) throw_current();
   Py_DECREF(result);
   for (auto& [key, e] : reg.bodies)

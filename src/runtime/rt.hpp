@@ -134,8 +134,8 @@ py::object as_object(T&& value) {
   else
     return py::cast(std::forward<T>(value));
 }
-py::object vectorcall(PyObject* callable, std::vector<py::object>& args,
-                      std::vector<Kw>& kws, Name* method);
+py::object vectorcall(PyObject* callable, std::vector<py::object>& args, std::vector<Kw>& kws,
+                      Name* method);
 template <class T>
 void collect(std::vector<py::object>& args, std::vector<Kw>& kws, T&& value) {
   if constexpr (std::is_same_v<std::decay_t<T>, Kw>)
@@ -219,13 +219,19 @@ inline py::object steal(PyObject* o) {
   if (!o) throw_current();
   return py::reinterpret_steal<py::object>(o);
 }
-inline py::object borrow(PyObject* o) { return py::reinterpret_borrow<py::object>(o); }
-inline py::object borrow(py::handle o) { return py::reinterpret_borrow<py::object>(o); }
+inline py::object borrow(PyObject* o) {
+  return py::reinterpret_borrow<py::object>(o);
+}
+inline py::object borrow(py::handle o) {
+  return py::reinterpret_borrow<py::object>(o);
+}
 
 // The attribute `name` as found on `type` and its bases in method resolution order, without
 // calling descriptors: a borrowed reference, or null when no class defines it (never an error).
 PyObject* type_lookup(PyTypeObject* type, PyObject* name);
-inline PyObject* type_lookup(PyTypeObject* type, Name name) { return type_lookup(type, name.ptr()); }
+inline PyObject* type_lookup(PyTypeObject* type, Name name) {
+  return type_lookup(type, name.ptr());
+}
 
 // Pauses the cyclic collector while many new containers are built that hold no cycles (a
 // collection of the young generation every few hundred of them is otherwise a large part of the
@@ -248,20 +254,19 @@ class CollectorPause {
 // nor set its attributes; instances are made with `type->tp_alloc(type, 0)` and the type's
 // Py_tp_dealloc ends with `rt::free_instance(self)`.
 PyTypeObject* new_type(const char* qualified_name, Py_ssize_t basicsize,
-                       std::vector<PyType_Slot> slots,
-                       unsigned long flags = Py_TPFLAGS_DEFAULT);
+                       std::vector<PyType_Slot> slots, unsigned long flags = Py_TPFLAGS_DEFAULT);
 void free_instance(PyObject* self);
 
 // ---------------------------------------------------------------------------------
 // Functions
 
 enum class Check {
-  Auto,    // decided by the module's policy from the annotation
-  None,    // nothing checked or converted
-  Float,   // converted to float; no float form is a type error
-  Str,     // exact str or None
-  Dict,    // exact dict or None
-  List,    // exact list or None
+  Auto,   // decided by the module's policy from the annotation
+  None,   // nothing checked or converted
+  Float,  // converted to float; no float form is a type error
+  Str,    // exact str or None
+  Dict,   // exact dict or None
+  List,   // exact list or None
 };
 
 // Which plainly declared types a module checks on entry. `x: float` converts when the
@@ -382,8 +387,7 @@ template <class F>
 Body make_body(F f) {
   using T = callable_traits<F>;
   using A = typename T::args;
-  if constexpr (T::arity == 1 &&
-                std::is_same_v<std::decay_t<std::tuple_element_t<0, A>>, Args>) {
+  if constexpr (T::arity == 1 && std::is_same_v<std::decay_t<std::tuple_element_t<0, A>>, Args>) {
     return Body{[f = std::move(f)](const Function& fn, PyObject* const* s) -> py::object {
                   Args a(fn, s, arg_count(fn));
                   return to_result_any(f, a);
@@ -478,11 +482,10 @@ extern "C" const std::size_t lumora_declarations_size;
 extern "C" const char lumora_declarations_name[];
 
 // Defines the module entry point PyInit_<leaf> for the dotted module name.
-#define LUMORA_MODULE(leaf, dotted, loader)                                              \
-  static PyModuleDef lumora_module_def_##leaf = {PyModuleDef_HEAD_INIT, dotted, nullptr, \
-                                                 0,       nullptr, nullptr, nullptr,    \
-                                                 nullptr, nullptr};                     \
-  extern "C" PYBIND11_EXPORT PyObject* PyInit_##leaf() {                                 \
-    static PyObject* cache = nullptr;                                                    \
-    return ::lumora::rt::init_module(&lumora_module_def_##leaf, &cache, loader);          \
+#define LUMORA_MODULE(leaf, dotted, loader)                                                    \
+  static PyModuleDef lumora_module_def_##leaf = {                                              \
+      PyModuleDef_HEAD_INIT, dotted, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr}; \
+  extern "C" PYBIND11_EXPORT PyObject* PyInit_##leaf() {                                       \
+    static PyObject* cache = nullptr;                                                          \
+    return ::lumora::rt::init_module(&lumora_module_def_##leaf, &cache, loader);               \
   }

@@ -1,3 +1,7 @@
+"""A test-only module of the binding runtime.
+
+    Its docstrings are kept as written.
+"""
 import math
 from abc import abstractmethod, ABC
 from typing import Optional, List
@@ -85,6 +89,20 @@ class Color(str, enum.Enum):
     """Colours by name."""
     RED = "red"
     GREEN = "green"
+
+
+class Documented:
+    """A class.
+
+        Indented by eight.
+    """
+
+    def method(self):
+        """A method.
+
+        Indented as the method.
+        """
+        ...
 
 
 def later(): ...

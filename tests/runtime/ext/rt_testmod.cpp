@@ -21,10 +21,11 @@ py::object echo(rt::Args& a) {
 }
 
 void declare_functions(rt::Module& m) {
-  for (const char* name : {"positional", "posonly", "kwonly", "varargs", "nothing", "one",
-                           "annotated", "floats", "texts", "unchecked", "shared_default",
-                           "Point.scaled"})
-    m.body(name, echo, {{"x", name == std::string("unchecked") ? rt::Check::None : rt::Check::Auto}});
+  for (const char* name :
+       {"positional", "posonly", "kwonly", "varargs", "nothing", "one", "annotated", "floats",
+        "texts", "unchecked", "shared_default", "Point.scaled"})
+    m.body(name, echo,
+           {{"x", name == std::string("unchecked") ? rt::Check::None : rt::Check::Auto}});
   m.body("fail", [](Handle kind_arg) -> py::object {
     const std::string kind = py::cast<std::string>(kind_arg);
     if (kind == "value") throw std::invalid_argument("bad value");
@@ -37,7 +38,8 @@ void declare_functions(rt::Module& m) {
     }
     throw std::runtime_error("other");
   });
-  m.body("lookup", [](Handle name) { return rt::global(rt::Name(py::cast<std::string>(name).c_str())); });
+  m.body("lookup",
+         [](Handle name) { return rt::global(rt::Name(py::cast<std::string>(name).c_str())); });
   m.body("scaled_value", [](double x, double factor) { return x * factor; });
   m.body("call_back", [](Handle fn, Handle args, Handle kwargs) -> py::object {
     // fn(*args, first=..., **kwargs) through rt::call, one keyword at a time.
@@ -48,7 +50,8 @@ void declare_functions(rt::Module& m) {
     py::list out;
     out.append(result);
     if (kw.contains("method"))
-      out.append(rt::call(py::reinterpret_borrow<py::tuple>(args)[0], rt::Name(py::cast<std::string>(kw["method"]).c_str())));
+      out.append(rt::call(py::reinterpret_borrow<py::tuple>(args)[0],
+                          rt::Name(py::cast<std::string>(kw["method"]).c_str())));
     return out;
   });
   m.body("close_after", [](Handle obj, bool fail) {
@@ -65,10 +68,11 @@ void declare_functions(rt::Module& m) {
     for (auto item : py::reinterpret_borrow<py::dict>(bodies)) {
       const std::string q = py::cast<std::string>(item.first);
       const int arity = py::cast<int>(item.second);
-      m.add_body(q.c_str(),
-                 rt::Body{[](const rt::Function&, PyObject* const*) { return py::object(py::none()); },
-                          arity},
-                 {});
+      m.add_body(
+          q.c_str(),
+          rt::Body{[](const rt::Function&, PyObject* const*) { return py::object(py::none()); },
+                   arity},
+          {});
     }
     m.run_declarations(py::reinterpret_borrow<py::object>(source), "<check>");
     return py::object(mod.attr("__dict__"));
@@ -109,10 +113,12 @@ void declare_classes(rt::Module& m) {
     return s * s;
   });
   m.body("Square.name", [](Handle) { return py::str("square"); });
+  m.body("Documented.method", [](Handle) {});
 }
 
 void load(rt::Module& m) {
-  m.set_policy(rt::Policy{.float_args = true, .str_args = true, .dict_args = true, .list_args = true});
+  m.set_policy(
+      rt::Policy{.float_args = true, .str_args = true, .dict_args = true, .list_args = true});
   declare_functions(m);
   declare_classes(m);
 }
