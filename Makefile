@@ -1,14 +1,30 @@
 # Two entry points: `make test` and `make demo`. Each sets up everything on a fresh machine.
+#   make test                       the machine's python3, in .venv and build/
+#   make test PYTHON=/path/python   any other interpreter, in .venv-<X.Y> and build-<X.Y>/
+#   make test-3.13                  a CPython 3.13 built once from Debian's source package into
+#                                   ~/.cache/lumora (tools/build-python.sh) and reused
 SHELL := /bin/bash
 PYTHON ?= python3
-VENV := .venv
+# Another interpreter than the default gets a venv and build folder of its own, named after its
+# version (and ABI flags), so that the default ones are left as they are.
+ifeq ($(PYTHON),python3)
+PYTAG :=
+else
+PYTAG := -$(shell $(PYTHON) -c 'import sys; print("%d.%d%s" % (*sys.version_info[:2], sys.abiflags))')
+endif
+VENV ?= .venv$(PYTAG)
+BUILD ?= build$(PYTAG)
 PY := $(VENV)/bin/python
-BUILD := build
 JOBS ?= $(shell nproc)
+CMAKE_OPTIONS ?=
 SYSTEM_PACKAGES := zlib1g-dev libexpat1-dev libgtest-dev libisal-dev
 RUN_ENV := PYTHONPATH=$(CURDIR)/$(BUILD)/python:$(CURDIR) PYTHONDONTWRITEBYTECODE=1
+# The C++ sources held to .clang-format.
+FORMAT_DIRS := src tests/cpp tests/runtime/ext bench/ext
+# The Debian suite whose source package of CPython 3.13 the interpreter is built from.
+DEBIAN_SUITE_3.13 := trixie
 
-.PHONY: all test demo bench build sysdeps clean
+.PHONY: all test demo bench build sysdeps format-check format python-3.13 test-3.13 clean
 
 all: build
 
@@ -22,17 +38,17 @@ $(VENV)/.bench-stamp: $(VENV)/.stamp requirements-bench.txt
 	touch $@
 
 sysdeps:
-	@missing=""; for p in $(SYSTEM_PACKAGES); do \
+	@missing=""; for p in $(SYSTEM_PACKAGES) ccache; do \
 	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing$$missing"; \
 	  SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
-	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing ccache >/dev/null; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing >/dev/null; \
 	fi
 
 $(BUILD)/build.ninja: $(VENV)/.stamp CMakeLists.txt | sysdeps
 	$(VENV)/bin/cmake -S . -B $(BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja \
-	  -DPython_EXECUTABLE=$(CURDIR)/$(PY) -DCMAKE_BUILD_TYPE=Release
+	  -DPython_EXECUTABLE=$(CURDIR)/$(PY) -DCMAKE_BUILD_TYPE=Release $(CMAKE_OPTIONS)
 
 build: $(BUILD)/build.ninja
 	$(VENV)/bin/cmake --build $(BUILD) -j $(JOBS)
@@ -40,12 +56,32 @@ build: $(BUILD)/build.ninja
 test: build
 	cd $(BUILD) && ../$(VENV)/bin/ctest --output-on-failure -j $(JOBS)
 	$(RUN_ENV) $(PY) -m pytest -q -p no:cacheprovider tests
+	$(FORMAT_CHECK)
+
+# Every C++ file is laid out as .clang-format says (`make format` rewrites them so).
+FORMAT_FILES = find $(FORMAT_DIRS) \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) -print0 | sort -z
+FORMAT_CHECK = $(FORMAT_FILES) | xargs -0 $(VENV)/bin/clang-format --dry-run --Werror && \
+  echo "format check: every C++ file is formatted"
+
+format-check: $(VENV)/.stamp
+	@$(FORMAT_CHECK)
+
+format: $(VENV)/.stamp
+	$(FORMAT_FILES) | xargs -0 $(VENV)/bin/clang-format -i
 
 demo: build
 	$(RUN_ENV) $(PY) examples/demo/app.py
 
 bench: build $(VENV)/.bench-stamp
 	@for b in bench/bench_*.py; do echo "== $$b"; $(RUN_ENV) $(PY) $$b || exit 1; done
+
+# The interpreter is built once into the cache outside the work tree; later runs reuse it.
+python-3.13:
+	@tools/build-python.sh 3.13 $(DEBIAN_SUITE_3.13)
+
+test-3.13:
+	python=$$(tools/build-python.sh 3.13 $(DEBIAN_SUITE_3.13)) && \
+	  $(MAKE) --no-print-directory test PYTHON=$$python
 
 clean:
 	rm -rf $(BUILD)
