@@ -424,24 +424,27 @@ def test_triangles_follow_python_code_run_while_they_are_made(monkeypatch, where
                                                for p in t.profile]
 
 
-def test_corners_changed_by_a_collection_while_they_are_read():
-    polygon = Polygon(pts(L_SHAPE))
-    corners = polygon.points[:] = [Point(x + 0.5, y) for x, y in L_SHAPE]  # no instance dicts made yet
+@pytest.mark.parametrize("threshold", [1, 5, 50])
+def test_corners_moved_by_collections_while_the_triangles_are_made(threshold):
+    # A collection may start whenever objects are made, and its callbacks are Python code:
+    # here each one moves every corner. The triangles are still the polygon's cut, and each
+    # vertex holds its corner's coordinates as read at one moment (as Triangle's __init__
+    # reads them), never earlier than in a triangle made before it.
+    polygon = Polygon(pts([(x + 0.5, y) for x, y in L_SHAPE]))
+    corners = list(polygon.points)
+    cut = [[corners.index(p) for p in t.profile] for t in polygon._triangles()]
     start = {id(p): [p.x, p.y, p.z] for p in corners}
+    moves = []
 
     def move(phase, info):
         if phase == "start":
+            moves.append(phase)
             for p in corners:
                 p._x += 1000.0
 
-    # Reading a corner makes its instance dict; with the free dicts used up and the lowest
-    # threshold, every other one starts a collection.
     thresholds, enabled = gc.get_threshold(), gc.isenabled()
-    gc.disable()
-    gc.collect()
-    held = [dict() for _ in range(200)]
     gc.callbacks.append(move)
-    gc.set_threshold(1)
+    gc.set_threshold(threshold)
     gc.enable()
     try:
         triangles = polygon._triangles()
@@ -450,9 +453,15 @@ def test_corners_changed_by_a_collection_while_they_are_read():
         gc.set_threshold(*thresholds)
         if not enabled:
             gc.disable()
-    assert len(held) == 200 and len(triangles) == 4
+    assert [[corners.index(p) for p in t.profile] for t in triangles] == cut
+    last_seen = {}
     for t in triangles:
-        assert t.vertices == [start[id(p)] for p in t.profile]
+        for p, vertex in zip(t.profile, t.vertices):
+            x, y, z = start[id(p)]
+            steps = (vertex[0] - x) / 1000.0
+            assert all(type(v) is float for v in vertex) and vertex[1:] == [y, z]
+            assert steps == int(steps) and last_seen.get(id(p), 0) <= steps <= len(moves)
+            last_seen[id(p)] = steps
 
 
 def test_replaced_corner_tests_that_change_the_circumference():
