@@ -464,6 +464,25 @@ def test_corners_moved_by_collections_while_the_triangles_are_made(threshold):
             last_seen[id(p)] = steps
 
 
+def test_corners_that_shorten_their_list_while_they_are_read():
+    class Shortening:
+        def __init__(self, x, y):
+            self.xy = (x, y)
+
+        @property
+        def x(self):
+            del ring[5:]
+            return self.xy[0]
+
+        y = property(lambda self: self.xy[1])
+        z = 0.0
+
+    coords = [(0, 0), (0, 2), (2, 2), (2, 0), (0, 0), (1, -1), (0.5, -1)]
+    ring = [Shortening(*c) for c in coords]
+    assert g.circumference_is_clockwise(ring) is g.circumference_is_clockwise(pts(coords[:5])) is True
+    assert len(ring) == 5
+
+
 def test_replaced_corner_tests_that_change_the_circumference():
     class Changing(Polygon):
         @staticmethod
@@ -588,7 +607,33 @@ def assign_a_new_list(polygon):
     polygon.points = [Point(-0.5, 0)] + polygon.points[1:]
 
 
-@pytest.mark.parametrize("change", [move_first_point, replace_an_item, append_a_point, assign_a_new_list])
+def move_through_the_instance_dict(polygon):
+    vars(polygon.points[2])["_y"] = 0.9  # the point now has a dict of its own
+
+
+def move_to_an_int_coordinate(polygon):
+    polygon.points[0]._x = -1
+
+
+def delete_and_set_again(polygon):
+    p = polygon.points[3]
+    y = p._y
+    del p._y
+    p._y = y + 0.3
+
+
+def shadow_by_a_class_attribute(polygon):
+    class Shifted(Point):
+        pass
+
+    polygon.points[1:2] = [Shifted(polygon.points[1].x, polygon.points[1].y)]
+    section(polygon)  # read once as it is
+    Shifted._x = property(lambda self: vars(self)["_x"] + 0.4)
+
+
+@pytest.mark.parametrize("change", [move_first_point, replace_an_item, append_a_point, assign_a_new_list,
+                                    move_through_the_instance_dict, move_to_an_int_coordinate,
+                                    delete_and_set_again, shadow_by_a_class_attribute])
 def test_section_properties_follow_every_change_of_the_points(change):
     coords = [(0, 0), (3, 0), (3.5, 1), (1, 1.2), (0.7, 3), (0, 2.5)]
     polygon = Polygon(pts(coords))
