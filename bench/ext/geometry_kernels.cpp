@@ -31,11 +31,13 @@ PYBIND11_MODULE(_geometry_kernels, m) {
   // points) and `vertices` (three new lists of the float `f`), set by the generic store,
   // with the cyclic collector paused as the module pauses it. The cost of these objects
   // alone is the floor under the module's triangulation on top of its kernel.
-  m.def("triangle_objects", [](py::type cls, py::ssize_t count, py::object p1, py::object p2, py::object p3,
-                               py::float_ f) {
+  m.def("triangle_objects", [](py::type cls, py::ssize_t count, py::object p1, py::object p2,
+                               py::object p3, py::float_ f) {
     auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
     PyObject* const points[3] = {p1.ptr(), p2.ptr(), p3.ptr()};
-    const auto name = [](const char* s) { return py::reinterpret_steal<py::object>(PyUnicode_InternFromString(s)); };
+    const auto name = [](const char* s) {
+      return py::reinterpret_steal<py::object>(PyUnicode_InternFromString(s));
+    };
     const py::object profile_name = name("profile"), vertices_name = name("vertices");
     py::tuple empty;
     struct Pause {

@@ -13,7 +13,8 @@ struct Stored {
 };
 
 Stored stored(Handle self) {
-  return {point_coords(rt::getattr(self, "_orig_centre_point"_n)), point_coords(rt::getattr(self, "_orig_start_point"_n)),
+  return {point_coords(rt::getattr(self, "_orig_centre_point"_n)),
+          point_coords(rt::getattr(self, "_orig_start_point"_n)),
           point_coords(rt::getattr(self, "_orig_end_point"_n))};
 }
 
@@ -21,10 +22,13 @@ Stored stored(Handle self) {
 Stored transformed(Handle self) {
   const Stored s = stored(self);
   const Mat4 m = transformation_of(self);
-  return {algo::transform_point(m, s.centre), algo::transform_point(m, s.start), algo::transform_point(m, s.end)};
+  return {algo::transform_point(m, s.centre), algo::transform_point(m, s.start),
+          algo::transform_point(m, s.end)};
 }
 
-bool short_arc_of(Handle self) { return rt::truth(rt::getattr(self, "_short_arc"_n)); }
+bool short_arc_of(Handle self) {
+  return rt::truth(rt::getattr(self, "_short_arc"_n));
+}
 
 py::object points_of(const shape::Points& pts) {
   py::list out;
@@ -44,7 +48,7 @@ long long point_count(Handle num) {
   const int below = PyObject_RichCompareBool(num.ptr(), py::int_(2).ptr(), Py_LT);
   if (below < 0) rt::throw_current();
   if (below) rt::raise(PyExc_ValueError, "Provides at least two points (start and end)");
-  py::object index = steal(PyNumber_Index(num.ptr()));
+  py::object index = rt::steal(PyNumber_Index(num.ptr()));
   const long long n = PyLong_AsLongLong(index.ptr());
   if (n == -1 && PyErr_Occurred()) rt::throw_current();
   return n;
@@ -53,8 +57,8 @@ long long point_count(Handle num) {
 }  // namespace
 
 void arc_bodies(rt::Module& m) {
-  m.body("Arc.__init__", [](Handle self, Handle centre_point, Handle start_point, Handle end_point, Handle short_arc,
-                            Handle n_segments, Handle color) {
+  m.body("Arc.__init__", [](Handle self, Handle centre_point, Handle start_point, Handle end_point,
+                            Handle short_arc, Handle n_segments, Handle color) {
     init_transformable(self);
     py::object centre = point_from_items(centre_point);
     py::object start = point_from_items(start_point);
@@ -102,25 +106,28 @@ void arc_bodies(rt::Module& m) {
   m.body("Arc.length", [](Handle self) {
     const Stored t = transformed(self);
     const bool short_arc = short_arc_of(self);
-    return shape::arc_angle(t.centre, t.start, t.end, short_arc) * shape::arc_radius(t.centre, t.start);
+    return shape::arc_angle(t.centre, t.start, t.end, short_arc) *
+           shape::arc_radius(t.centre, t.start);
   });
   m.body("Arc.discretize", [](Handle self, Handle num) {
     const long long count = point_count(num);
     const Stored s = stored(self);
     const bool short_arc = short_arc_of(self);
-    return points_of(shape::discretize_arc(s.centre, s.start, s.end, short_arc, count, transformation_of(self)));
+    return points_of(
+        shape::discretize_arc(s.centre, s.start, s.end, short_arc, count, transformation_of(self)));
   });
   m.body("Arc.revolve", [](Handle self, Handle rotation_angle, Handle material, Handle kwargs) {
     if (short_arc_of(self)) {
       const Stored t = transformed(self);
-      if (t.start.x * t.end.x < 0) rt::raise(PyExc_ValueError, "Arc cannot be revolved when it intersects the y-axis");
+      if (t.start.x * t.end.x < 0)
+        rt::raise(PyExc_ValueError, "Arc cannot be revolved when it intersects the y-axis");
     }
     py::dict options;
     options["rotation_angle"_n] = rotation_angle;
     options["material"_n] = material;
     if (!kwargs.is_none() && PyDict_Update(options.ptr(), kwargs.ptr()) < 0) rt::throw_current();
     py::tuple args = py::make_tuple(self);
-    return steal(PyObject_Call(rt::global("ArcRevolve"_n).ptr(), args.ptr(), options.ptr()));
+    return rt::call_star(rt::global("ArcRevolve"_n), args, options);
   });
   m.body("Arc._to_trimesh", [](Handle self) {
     // The untransformed arc, checked again as a new arc would be.
@@ -129,9 +136,10 @@ void arc_bodies(rt::Module& m) {
     py::object n_segments = rt::getattr(self, "_n_segments"_n);
     check_segments(n_segments);
     py::object rgba = rgba_of(rt::getattr(self, "color"_n));
-    py::object count = steal(PyNumber_Add(n_segments.ptr(), py::int_(1).ptr()));
+    py::object count = rt::steal(PyNumber_Add(n_segments.ptr(), py::int_(1).ptr()));
     const bool short_arc = short_arc_of(self);
-    const shape::Points pts = shape::discretize_arc(s.centre, s.start, s.end, short_arc, point_count(count));
+    const shape::Points pts =
+        shape::discretize_arc(s.centre, s.start, s.end, short_arc, point_count(count));
     py::list vertices;
     for (const Vec3& p : pts) vertices.append(py::make_tuple(p.x, p.y, p.z));
     return trimesh_path(vertices, rgba);

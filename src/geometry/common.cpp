@@ -2,6 +2,7 @@
 #include "geometry/geometry.hpp"
 
 #include "geometry/algo/mesh.hpp"
+#include "runtime/cpython.hpp"
 
 #include <pybind11/numpy.h>
 
@@ -18,16 +19,17 @@ State& state() {
 void take_state() {
   // Kept for the life of the process, like the module.
   const auto keep = [](py::object obj) { return obj.release().ptr(); };
-  const auto global = [&](const char* name) { return keep(py::object(rt::this_module().attr(name))); };
+  const py::object module = rt::this_module();
+  const auto global = [&](rt::Name name) { return keep(rt::getattr(module, name)); };
   State& s = state();
-  s.vector = global("Vector");
-  s.point = global("Point");
-  s.line = global("Line");
-  s.group = global("Group");
-  s.rdwgs = global("RDWGSConverter");
-  s.geo_point = global("GeoPoint");
-  s.geo_polyline = global("GeoPolyline");
-  s.geo_polygon = global("GeoPolygon");
+  s.vector = global("Vector"_n);
+  s.point = global("Point"_n);
+  s.line = global("Line"_n);
+  s.group = global("Group"_n);
+  s.rdwgs = global("RDWGSConverter"_n);
+  s.geo_point = global("GeoPoint"_n);
+  s.geo_polyline = global("GeoPolyline"_n);
+  s.geo_polygon = global("GeoPolygon"_n);
   s.translation_matrix = keep(rt::declared("translation_matrix"));
   s.scaling_matrix = keep(rt::declared("scaling_matrix"));
   s.rotation_matrix = keep(rt::declared("rotation_matrix"));
@@ -38,7 +40,9 @@ algo::Tolerance package_tolerance() {
   return {rt::as_double(rt::global("ISCLOSE_RTOL"_n)), rt::as_double(rt::global("ISCLOSE_ATOL"_n))};
 }
 
-double package_atol() { return rt::as_double(rt::global("ISCLOSE_ATOL"_n)); }
+double package_atol() {
+  return rt::as_double(rt::global("ISCLOSE_ATOL"_n));
+}
 
 algo::LineTolerances line_tolerances() {
   const algo::Tolerance t = package_tolerance();
@@ -46,7 +50,7 @@ algo::LineTolerances line_tolerances() {
 }
 
 py::object as_float(Handle v) {
-  if (PyFloat_CheckExact(v.ptr())) return borrow(v);
+  if (PyFloat_CheckExact(v.ptr())) return rt::borrow(v);
   return float_(rt::as_double(v));
 }
 
@@ -67,23 +71,6 @@ double attr_double(Handle obj, rt::Name name) {
   return d;
 }
 
-bool Fields::plain(PyTypeObject* type) const {
-  if ((type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG) && type == type_ && type->tp_version_tag == tag_) return true;
-  if (type->tp_getattro != PyObject_GenericGetAttr || type->tp_setattro != PyObject_GenericSetAttr) return false;
-  for (rt::Name n : names_)
-    if (_PyType_Lookup(type, n.ptr())) return false;
-  if (!(type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG)) return false;
-  type_ = type;
-  tag_ = type->tp_version_tag;
-  return true;
-}
-
-PyObject* Fields::dict_of(Handle obj) const {
-  if (!plain(Py_TYPE(obj.ptr()))) return nullptr;
-  PyObject** slot = _PyObject_GetDictPtr(obj.ptr());
-  return slot ? *slot : nullptr;
-}
-
 const Fields& vector_fields() {
   static const Fields f("x"_n, "y"_n, "z"_n);
   return f;
@@ -101,33 +88,16 @@ void abstract_member() {
 
 namespace {
 
-// The three fields as floats, read as attr_double reads them.
+// The three fields as floats, read through the attribute lookup (which finds an instance's
+// values without making a dict for it).
 Vec3 read_fields(Handle obj, const Fields& f) {
-  // The instance dict of a value holds just its three fields: one walk over it finds them
-  // (by their interned names) without a lookup each.
-  if (PyObject* dict = f.dict_of(obj)) {
-    PyObject* found[3] = {nullptr, nullptr, nullptr};
-    if (PyDict_GET_SIZE(dict) == 3) {
-      Py_ssize_t pos = 0;
-      PyObject *key, *value;
-      while (PyDict_Next(dict, &pos, &key, &value))
-        for (int k = 0; k < 3; ++k)
-          if (key == f.name(k).ptr()) found[k] = value;
-    }
-    for (int k = 0; k < 3; ++k)
-      if (!found[k] && !(found[k] = PyDict_GetItemWithError(dict, f.name(k).ptr())) && PyErr_Occurred())
-        rt::throw_current();
-    if (found[0] && found[1] && found[2] && PyFloat_CheckExact(found[0]) && PyFloat_CheckExact(found[1]) &&
-        PyFloat_CheckExact(found[2]))
-      return {PyFloat_AS_DOUBLE(found[0]), PyFloat_AS_DOUBLE(found[1]), PyFloat_AS_DOUBLE(found[2])};
-  }
   return {attr_double(obj, f.name(0)), attr_double(obj, f.name(1)), attr_double(obj, f.name(2))};
 }
 
 py::object bare_instance(PyObject* cls) {
   static PyObject* empty = PyTuple_New(0);
   auto* type = reinterpret_cast<PyTypeObject*>(cls);
-  return steal(type->tp_new(type, empty, nullptr));
+  return rt::steal(type->tp_new(type, empty, nullptr));
 }
 
 void set3(Handle obj, rt::Name a, rt::Name b, rt::Name c, double x, double y, double z) {
@@ -150,41 +120,117 @@ py::object new_vector(double x, double y, double z) {
   return v;
 }
 
-bool is_point(Handle p) { return is_instance_of(p, state().point); }
+bool is_point(Handle p) {
+  return is_instance_of(p, state().point);
+}
 
-bool is_vector(Handle v) { return is_instance_of(v, state().vector); }
+bool is_vector(Handle v) {
+  return is_instance_of(v, state().vector);
+}
 
 Vec3 point_coords(Handle p) {
   if (is_point(p)) return read_fields(p, point_fields());
   return {attr_double(p, "x"_n), attr_double(p, "y"_n), attr_double(p, "z"_n)};
 }
 
-Vec3 vector_coords(Handle v) { return read_fields(v, vector_fields()); }
+Vec3 vector_coords(Handle v) {
+  return read_fields(v, vector_fields());
+}
 
 py::object point_from_items(Handle value) {
   if (type_object(value) == state().point) return point_of(point_coords(value));
-  py::object items = steal(PySequence_Tuple(value.ptr()));
-  return steal(PyObject_Call(state().point, items.ptr(), nullptr));
+  py::object items = rt::steal(PySequence_Tuple(value.ptr()));
+  return rt::call_star(state().point, items);
 }
 
+namespace {
+
+// Reads the coordinates of the items of a sequence in turn. Behind the switch, a Point whose
+// class keeps its instances' attributes in inline values, looks attributes up generically and
+// has no class attribute `_x`, `_y` or `_z` is read straight from its inline values: the floats
+// the attribute lookup would give, without a lookup each. Anything else is read through the
+// attribute lookup, which may run Python code that changes a class: the class is then checked
+// again.
+class CoordsReader {
+ public:
+  Vec3 read(Handle p) {
+#if LUMORA_INTERNALS
+    Vec3 v;
+    if (inline_read(p.ptr(), v)) return v;
+    type_ = nullptr;
+#endif
+    return point_coords(p);
+  }
+
+ private:
+#if LUMORA_INTERNALS
+  bool inline_read(PyObject* p, Vec3& out) {
+    PyTypeObject* type = Py_TYPE(p);
+    if (type != type_ && !learn(type)) return false;
+    PyObject* const* values = rt::cpython::inline_values(p);
+    if (!values) return false;  // the instance has a dict of its own
+    PyObject* const x = values[index_[0]];
+    PyObject* const y = values[index_[1]];
+    PyObject* const z = values[index_[2]];
+    if (!x || !y || !z || !PyFloat_CheckExact(x) || !PyFloat_CheckExact(y) ||
+        !PyFloat_CheckExact(z))
+      return false;
+    out = {PyFloat_AS_DOUBLE(x), PyFloat_AS_DOUBLE(y), PyFloat_AS_DOUBLE(z)};
+    return true;
+  }
+
+  // Whether instances of `type` are read inline, and where their three fields are.
+  bool learn(PyTypeObject* type) {
+    type_ = nullptr;
+    if (type->tp_getattro != PyObject_GenericGetAttr || !is_instance_of_type(type)) return false;
+    const rt::cpython::SharedKeys* keys = rt::cpython::cached_keys(type);
+    if (!keys || keys->kind != rt::cpython::kSplitKeys) return false;
+    const rt::cpython::KeyEntry* entries = rt::cpython::entries_of(keys);
+    for (int k = 0; k < 3; ++k) {
+      const rt::Name name = point_fields().name(k);
+      if (rt::type_lookup(type, name)) return false;
+      index_[k] = -1;
+      for (Py_ssize_t i = 0; i < keys->nentries; ++i)
+        if (entries[i].key == name.ptr()) index_[k] = i;
+      if (index_[k] < 0) return false;
+    }
+    type_ = type;
+    return true;
+  }
+
+  static bool is_instance_of_type(PyTypeObject* type) {
+    return PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(state().point));
+  }
+
+  PyTypeObject* type_ = nullptr;
+  Py_ssize_t index_[3] = {0, 0, 0};
+#endif
+};
+
+}  // namespace
+
 std::vector<Vec3> coords_of(Handle seq) {
-  py::object fast = steal(PySequence_Fast(seq.ptr(), "expected a sequence of points"));
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.ptr());
+  py::object fast = rt::steal(PySequence_Fast(seq.ptr(), "expected a sequence of points"));
   std::vector<Vec3> out;
-  out.reserve(static_cast<size_t>(n));
-  for (Py_ssize_t i = 0; i < n; ++i) out.push_back(point_coords(PySequence_Fast_GET_ITEM(fast.ptr(), i)));
+  out.reserve(static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr())));
+  CoordsReader reader;
+  // A list may change while its items are read (a property of one is Python code): each item
+  // is held while it is read, and the length is taken again.
+  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i) {
+    const py::object p = rt::borrow(PySequence_Fast_GET_ITEM(fast.ptr(), i));
+    out.push_back(reader.read(p));
+  }
   return out;
 }
 
 py::object item(Handle seq, Py_ssize_t index) {
-  py::object key = steal(PyLong_FromSsize_t(index));
-  return steal(PyObject_GetItem(seq.ptr(), key.ptr()));
+  py::object key = rt::steal(PyLong_FromSsize_t(index));
+  return rt::steal(PyObject_GetItem(seq.ptr(), key.ptr()));
 }
 
 long checked_index(Handle index) {
   if (!PyLong_Check(index.ptr())) {
-    PyErr_Format(PyExc_TypeError, "list indices must be integers, not %.200s", Py_TYPE(index.ptr())->tp_name);
-    rt::throw_current();
+    rt::raise(PyExc_TypeError, "list indices must be integers, not " + rt::type_name(index));
   }
   int overflow = 0;
   const long i = PyLong_AsLongAndOverflow(index.ptr(), &overflow);
@@ -193,18 +239,21 @@ long checked_index(Handle index) {
   return i;
 }
 
-void index_out_of_range() { rt::raise(PyExc_IndexError, "list index out of range"); }
+void index_out_of_range() {
+  rt::raise(PyExc_IndexError, "list index out of range");
+}
 
 void unpack_error(Py_ssize_t n, Py_ssize_t got) {
-  if (got > n) rt::raise(PyExc_ValueError, "too many values to unpack (expected " + std::to_string(n) + ")");
-  rt::raise(PyExc_ValueError, "not enough values to unpack (expected " + std::to_string(n) + ", got " +
-                                  std::to_string(got) + ")");
+  if (got > n)
+    rt::raise(PyExc_ValueError, "too many values to unpack (expected " + std::to_string(n) + ")");
+  rt::raise(PyExc_ValueError, "not enough values to unpack (expected " + std::to_string(n) +
+                                  ", got " + std::to_string(got) + ")");
 }
 
 void not_unpackable(Handle value) {
   if (PyErr_ExceptionMatches(PyExc_TypeError)) {
     PyErr_Clear();
-    PyErr_Format(PyExc_TypeError, "cannot unpack non-iterable %.200s object", Py_TYPE(value.ptr())->tp_name);
+    rt::raise(PyExc_TypeError, "cannot unpack non-iterable " + rt::type_name(value) + " object");
   }
   rt::throw_current();
 }
@@ -226,8 +275,9 @@ Mat4 read_matrix(Handle array) {
   // numpy's own conversion, so that a value it cannot convert raises numpy's error.
   Array a = Array::check_(array)
                 ? py::reinterpret_borrow<Array>(array)
-                : py::reinterpret_steal<Array>(
-                      rt::call(py::module_::import("numpy"), "ascontiguousarray"_n, array, "float64").release());
+                : py::reinterpret_steal<Array>(rt::call(py::module_::import("numpy"),
+                                                        "ascontiguousarray"_n, array, "float64")
+                                                   .release());
   if (a.ndim() != 2 || a.shape(0) != 4 || a.shape(1) != 4)
     rt::raise(PyExc_ValueError, "a transformation must be a 4x4 matrix");
   Mat4 m;
@@ -235,9 +285,13 @@ Mat4 read_matrix(Handle array) {
   return m;
 }
 
-Mat4 transformation_of(Handle obj) { return read_matrix(rt::getattr(obj, "_transformation"_n)); }
+Mat4 transformation_of(Handle obj) {
+  return read_matrix(rt::getattr(obj, "_transformation"_n));
+}
 
-void set_transformation(Handle obj, const Mat4& m) { rt::setattr(obj, "_transformation"_n, new_matrix(m)); }
+void set_transformation(Handle obj, const Mat4& m) {
+  rt::setattr(obj, "_transformation"_n, new_matrix(m));
+}
 
 Segment line_segment(Handle line) {
   if (type_object(line) == state().line) {
@@ -252,8 +306,8 @@ Segment line_segment(Handle line) {
 }
 
 void raise_null_vector() {
-  py::object cause = steal(PyObject_CallFunction(PyExc_ZeroDivisionError, "s", "float division by zero"));
-  py::object error = steal(PyObject_CallFunction(PyExc_ValueError, "s", "Null vector can't be normalized"));
+  py::object cause = rt::call(PyExc_ZeroDivisionError, "float division by zero");
+  py::object error = rt::call(PyExc_ValueError, "Null vector can't be normalized");
   PyException_SetContext(error.ptr(), cause.inc_ref().ptr());
   PyException_SetCause(error.ptr(), cause.release().ptr());
   PyErr_SetObject(PyExc_ValueError, error.ptr());
@@ -269,7 +323,7 @@ Vec3 vector_to(const Vec3& from, Handle target) {
     if (PyFloat_Check(value.ptr()) || PyLong_Check(value.ptr())) {
       d[i] = rt::as_double(value) - own[i];
     } else {
-      py::object diff = steal(PyNumber_Subtract(value.ptr(), float_(own[i]).ptr()));
+      py::object diff = rt::steal(PyNumber_Subtract(value.ptr(), float_(own[i]).ptr()));
       d[i] = rt::as_double(diff);
     }
   }
@@ -277,35 +331,44 @@ Vec3 vector_to(const Vec3& from, Handle target) {
 }
 
 py::object rgba_of(Handle color) {
-  py::object rgb = steal(PySequence_Tuple(color.ptr()));
-  return steal(PySequence_Concat(rgb.ptr(), py::make_tuple(255).ptr()));
+  py::object rgb = rt::steal(PySequence_Tuple(color.ptr()));
+  return rt::steal(PySequence_Concat(rgb.ptr(), py::make_tuple(255).ptr()));
 }
 
 py::object trimesh_path(py::handle vertices, py::handle rgba) {
   py::list colors;
   colors.append(rgba);
-  return rt::call(rt::getattr(rt::global("trimesh"_n), "load_path"_n), vertices, rt::kw("colors"_n, colors));
+  return rt::call(rt::getattr(rt::global("trimesh"_n), "load_path"_n), vertices,
+                  rt::kw("colors"_n, colors));
 }
 
 // ---------------------------------------------------------------------------------
 // Solids and meshes
 
-py::object fresh_name() { return rt::getattr(rt::call(rt::global("uuid"_n), "uuid4"_n), "hex"_n); }
+py::object fresh_name() {
+  return rt::getattr(rt::call(rt::global("uuid"_n), "uuid4"_n), "hex"_n);
+}
 
-py::object new_uuid1() { return rt::call(rt::global("uuid"_n), "uuid1"_n); }
+py::object new_uuid1() {
+  return rt::call(rt::global("uuid"_n), "uuid1"_n);
+}
 
 py::object material_or_default(Handle material) {
-  if (rt::truth(material)) return borrow(material);
+  if (rt::truth(material)) return rt::borrow(material);
   return rt::call(rt::global("Material"_n), "default-material");
 }
 
-py::object visual_of(Handle obj) { return rt::call(rt::getattr(obj, "material"_n), "_to_trimesh"_n); }
+py::object visual_of(Handle obj) {
+  return rt::call(rt::getattr(obj, "material"_n), "_to_trimesh"_n);
+}
 
 py::object trimesh_mesh(std::span<const double> vertices, std::span<const std::int64_t> faces,
                         py::handle visual) {
   // The buffers become arrays of whole rows, and no face may reach outside the vertices.
-  if (vertices.size() % 3 != 0) rt::raise(PyExc_ValueError, "vertices must hold three coordinates each");
-  if (faces.size() % 3 != 0) rt::raise(PyExc_ValueError, "faces must hold three vertex indices each");
+  if (vertices.size() % 3 != 0)
+    rt::raise(PyExc_ValueError, "vertices must hold three coordinates each");
+  if (faces.size() % 3 != 0)
+    rt::raise(PyExc_ValueError, "faces must hold three vertex indices each");
   const size_t vertex_count = vertices.size() / 3;
   if (const auto at = algo::mesh::first_face_index_out_of_range(faces, vertex_count))
     rt::raise(PyExc_ValueError, "face " + std::to_string(*at / 3) + " refers to vertex " +

@@ -25,7 +25,8 @@ Mat4 segment_placement(const Segment& s, const Mat4& inner) {
   const double alpha = std::atan2(d.x, d.z);
   const double length_xz = std::sqrt(d.x * d.x + d.z * d.z);
   const double beta = std::atan2(d.y, length_xz);
-  Mat4 m = algo::multiply(algo::multiply(rotation_about(alpha, {0, 1, 0}), rotation_about(-beta, {1, 0, 0})), inner);
+  Mat4 m = algo::multiply(
+      algo::multiply(rotation_about(alpha, {0, 1, 0}), rotation_about(-beta, {1, 0, 0})), inner);
   m(0, 3) = s.start.x;
   m(1, 3) = s.start.y;
   m(2, 3) = s.start.z;
@@ -40,11 +41,13 @@ Segment end_first(Handle line) {
   return {point_coords(start), point_coords(end)};
 }
 
-void log_warning(const char* message) { rt::call(rt::global("logger"_n), "warning"_n, message); }
+void log_warning(const char* message) {
+  rt::call(rt::global("logger"_n), "warning"_n, message);
+}
 
 py::object slice(Handle seq, PyObject* start, PyObject* stop, PyObject* step) {
-  py::object s = steal(PySlice_New(start, stop, step));
-  return steal(PyObject_GetItem(seq.ptr(), s.ptr()));
+  py::object s = rt::steal(PySlice_New(start, stop, step));
+  return rt::steal(PyObject_GetItem(seq.ptr(), s.ptr()));
 }
 
 void check_profile(Handle profile) {
@@ -53,11 +56,13 @@ void check_profile(Handle profile) {
   const int equal = PyObject_RichCompareBool(first.ptr(), last.ptr(), Py_EQ);
   if (equal < 0) rt::throw_current();
   if (!equal) {
-    log_warning("An Extrusion is made with non-matching start and end-point. This is not supported.");
+    log_warning(
+        "An Extrusion is made with non-matching start and end-point. This is not supported.");
     return;
   }
   if (!rt::truth(rt::call(rt::global("circumference_is_clockwise"_n), profile)))
-    log_warning("An Extrusion is made with a counter-clockwise circumference. This is not supported.");
+    log_warning(
+        "An Extrusion is made with a counter-clockwise circumference. This is not supported.");
 }
 
 void init_extrusion(Handle self, Handle profile, Handle line, Handle rotation, Handle material) {
@@ -73,7 +78,8 @@ void init_extrusion(Handle self, Handle profile, Handle line, Handle rotation, H
 
 // Two triangles per consecutive pair of profile points, the upper corners raised by `length`.
 py::object side_wall_triangles(Handle profile, double length) {
-  py::object points = steal(PySequence_Fast(profile.ptr(), "a profile must be a sequence of points"));
+  py::object points =
+      rt::steal(PySequence_Fast(profile.ptr(), "a profile must be a sequence of points"));
   const Py_ssize_t n = PySequence_Fast_GET_SIZE(points.ptr());
   std::vector<double> coords(static_cast<size_t>(n) * 3);
   for (Py_ssize_t i = 0; i < n; ++i) {
@@ -102,19 +108,23 @@ py::object extrusion_elements(Handle self) {
   const double length = attr_double(rt::getattr(self, "_line"_n), "length"_n);
   py::object profile = rt::getattr(self, "_profile"_n);
   py::object material = rt::getattr(self, "_material"_n);
-  py::object minus_one = steal(PyLong_FromLong(-1));
+  py::object minus_one = rt::steal(PyLong_FromLong(-1));
   py::object cap = slice(profile, Py_None, minus_one.ptr(), Py_None);
   py::object reversed = slice(cap, Py_None, Py_None, minus_one.ptr());
   py::object polygon = rt::global("Polygon"_n);
-  py::object bottom = rt::call(polygon, reversed, rt::kw("surface_orientation"_n, true), rt::kw("material"_n, material));
-  py::object top = rt::call(polygon, cap, rt::kw("surface_orientation"_n, true), rt::kw("material"_n, material));
+  py::object bottom = rt::call(polygon, reversed, rt::kw("surface_orientation"_n, true),
+                               rt::kw("material"_n, material));
+  py::object top =
+      rt::call(polygon, cap, rt::kw("surface_orientation"_n, true), rt::kw("material"_n, material));
   rt::call(top, "translate"_n, new_vector(0.0, 0.0, length));
   py::object triangles = side_wall_triangles(profile, length);
-  py::object wall = rt::call(rt::global("TriangleAssembly"_n), triangles, rt::kw("material"_n, material));
+  py::object wall =
+      rt::call(rt::global("TriangleAssembly"_n), triangles, rt::kw("material"_n, material));
   return py::make_tuple(bottom, wall, top);
 }
 
-void init_rectangular(Handle self, double width, double height, Handle line, Handle rotation, Handle material) {
+void init_rectangular(Handle self, double width, double height, Handle line, Handle rotation,
+                      Handle material) {
   rt::setattr(self, "_width"_n, float_(width));
   rt::setattr(self, "_height"_n, float_(height));
   const double w = width * 0.5, h = height * 0.5;
@@ -127,10 +137,11 @@ void init_rectangular(Handle self, double width, double height, Handle line, Han
   init_extrusion(self, points, line, rotation, material);
 }
 
-void extrusion_class(rt::Module& m) {
-  m.body("Extrusion.__init__", [](Handle self, Handle profile, Handle line, Handle profile_rotation, Handle material) {
-    init_extrusion(self, profile, line, profile_rotation, material);
-  });
+void extrusion_type_bodies(rt::Module& m) {
+  m.body("Extrusion.__init__",
+         [](Handle self, Handle profile, Handle line, Handle profile_rotation, Handle material) {
+           init_extrusion(self, profile, line, profile_rotation, material);
+         });
   m.body("Extrusion.children", [](Handle self) { no_children(self); });
   m.body("Extrusion.profile", [](Handle self) { return rt::getattr(self, "_profile"_n); });
   m.body("Extrusion.material", [](Handle self) { return rt::getattr(self, "_material"_n); });
@@ -139,10 +150,12 @@ void extrusion_class(rt::Module& m) {
     set_material_of_children(self, material);
   });
   m.body("Extrusion.line", [](Handle self) { return rt::getattr(self, "_line"_n); });
-  m.body("Extrusion.length", [](Handle self) { return rt::getattr(rt::getattr(self, "_line"_n), "length"_n); });
+  m.body("Extrusion.length",
+         [](Handle self) { return rt::getattr(rt::getattr(self, "_line"_n), "length"_n); });
   m.body("Extrusion.uuid", [](Handle self) { return py::str(rt::getattr(self, "_uuid"_n)); });
   m.body("Extrusion.geometries", [](Handle self) { return rt::getattr(self, "_line"_n); });
-  m.body("Extrusion.transformation", [](Handle self) { return rt::getattr(self, "_transformation"_n); });
+  m.body("Extrusion.transformation",
+         [](Handle self) { return rt::getattr(self, "_transformation"_n); });
   m.body("Extrusion._generate_transformation_matrix", [](Handle self) {
     const Segment s = line_segment(rt::getattr(self, "line"_n));
     const double degrees = attr_double(self, "_profile_rotation"_n);
@@ -153,9 +166,9 @@ void extrusion_class(rt::Module& m) {
   m.body("Extrusion._name", [](Handle) { return py::str("extrusion"); });
 }
 
-void arc_extrusion_class(rt::Module& m) {
-  m.body("ArcExtrusion.__init__", [](Handle self, Handle profile, Handle arc, Handle profile_rotation,
-                                     Handle n_segments, Handle material) {
+void arc_extrusion_bodies(rt::Module& m) {
+  m.body("ArcExtrusion.__init__", [](Handle self, Handle profile, Handle arc,
+                                     Handle profile_rotation, Handle n_segments, Handle material) {
     rt::setattr(self, "_profile"_n, profile);
     rt::setattr(self, "_arc"_n, arc);
     rt::setattr(self, "_profile_rotation"_n, profile_rotation);
@@ -164,9 +177,10 @@ void arc_extrusion_class(rt::Module& m) {
   m.body("ArcExtrusion._name", [](Handle) { return py::str("arc-extrusion"); });
   m.body("ArcExtrusion.children", [](Handle self) { no_children(self); });
   m.body("ArcExtrusion._construct_segments", [](Handle self, Handle n_segments, Handle material) {
-    py::object count = steal(PyNumber_Add(n_segments.ptr(), py::int_(1).ptr()));
+    py::object count = rt::steal(PyNumber_Add(n_segments.ptr(), py::int_(1).ptr()));
     py::object points = rt::call(rt::getattr(self, "_arc"_n), "discretize"_n, count);
-    py::object seq = steal(PySequence_Fast(points.ptr(), "discretize must give a sequence of points"));
+    py::object seq =
+        rt::steal(PySequence_Fast(points.ptr(), "discretize must give a sequence of points"));
     py::object profile = rt::getattr(self, "_profile"_n);
     py::object rotation = rt::getattr(self, "_profile_rotation"_n);
     py::object line_cls = rt::global("Line"_n), extrusion = rt::global("Extrusion"_n);
@@ -185,31 +199,39 @@ void arc_extrusion_class(rt::Module& m) {
 void check_shell(Handle thickness, double diameter) {
   const int negative = PyObject_RichCompareBool(thickness.ptr(), py::int_(0).ptr(), Py_LT);
   if (negative < 0) rt::throw_current();
-  if (negative) rt::raise(PyExc_ValueError, "'shell_thickness' of CircularExtrusion cannot be smaller than 0");
+  if (negative)
+    rt::raise(PyExc_ValueError, "'shell_thickness' of CircularExtrusion cannot be smaller than 0");
   py::object radius = float_(diameter * 0.5);
   const int larger = PyObject_RichCompareBool(thickness.ptr(), radius.ptr(), Py_GT);
   if (larger < 0) rt::throw_current();
   if (larger)
-    rt::raise(PyExc_ValueError, "'shell_thickness' of CircularExtrusion cannot be larger than its radius (" +
-                                    rt::str(thickness) + "/" + rt::str(radius) + ")");
+    rt::raise(PyExc_ValueError,
+              "'shell_thickness' of CircularExtrusion cannot be larger than its radius (" +
+                  rt::str(thickness) + "/" + rt::str(radius) + ")");
 }
 
-void circular_extrusion_class(rt::Module& m) {
-  m.body("CircularExtrusion.__init__", [](Handle self, Handle diameter, Handle line, Handle shell_thickness,
-                                          Handle open_ends, Handle material) {
+void circular_extrusion_bodies(rt::Module& m) {
+  m.body("CircularExtrusion.__init__", [](Handle self, Handle diameter, Handle line,
+                                          Handle shell_thickness, Handle open_ends,
+                                          Handle material) {
     init_transformable(self);
     if (!shell_thickness.is_none()) check_shell(shell_thickness, PyFloat_AS_DOUBLE(diameter.ptr()));
     rt::setattr(self, "_line"_n, line);
     rt::setattr(self, "_diameter"_n, diameter);
     rt::setattr(self, "material"_n, material_or_default(material));
-    rt::setattr(self, "_shell_thickness"_n, rt::truth(open_ends) ? steal(PyLong_FromLong(0)) : borrow(shell_thickness));
+    rt::setattr(self, "_shell_thickness"_n,
+                rt::truth(open_ends) ? rt::steal(PyLong_FromLong(0)) : rt::borrow(shell_thickness));
     rt::call(self, "_generate_transformation_matrix"_n);
   });
   m.body("CircularExtrusion.line", [](Handle self) { return rt::getattr(self, "_line"_n); });
-  m.body("CircularExtrusion.length", [](Handle self) { return rt::getattr(rt::getattr(self, "_line"_n), "length"_n); });
-  m.body("CircularExtrusion.diameter", [](Handle self) { return rt::getattr(self, "_diameter"_n); });
-  m.body("CircularExtrusion.radius", [](Handle self) { return attr_double(self, "_diameter"_n) / 2; });
-  m.body("CircularExtrusion.shell_thickness", [](Handle self) { return rt::getattr(self, "_shell_thickness"_n); });
+  m.body("CircularExtrusion.length",
+         [](Handle self) { return rt::getattr(rt::getattr(self, "_line"_n), "length"_n); });
+  m.body("CircularExtrusion.diameter",
+         [](Handle self) { return rt::getattr(self, "_diameter"_n); });
+  m.body("CircularExtrusion.radius",
+         [](Handle self) { return attr_double(self, "_diameter"_n) / 2; });
+  m.body("CircularExtrusion.shell_thickness",
+         [](Handle self) { return rt::getattr(self, "_shell_thickness"_n); });
   m.body("CircularExtrusion.cross_sectional_area", [](Handle self) {
     const double r = attr_double(self, "_diameter"_n) / 2;
     return kPi * (r * r);
@@ -229,21 +251,22 @@ void circular_extrusion_class(rt::Module& m) {
     } else {
       const int none_thick = PyObject_RichCompareBool(thickness.ptr(), py::int_(0).ptr(), Py_EQ);
       if (none_thick < 0) rt::throw_current();
-      r_min = none_thick ? float_(r_max) : steal(PyNumber_Subtract(float_(r_max).ptr(), thickness.ptr()));
+      r_min = none_thick ? float_(r_max)
+                         : rt::steal(PyNumber_Subtract(float_(r_max).ptr(), thickness.ptr()));
     }
     py::object visual = visual_of(self);
     py::object tm = rt::global("trimesh"_n);
-    py::object z_to_y = rt::call(rt::getattr(tm, "geometry"_n), "align_vectors"_n, py::make_tuple(0, 0, 1),
-                                 py::make_tuple(0, 1, 0));
-    py::object tube = rt::call(rt::getattr(tm, "creation"_n), "annulus"_n, r_min, r_max, rt::kw("height"_n, height),
-                               rt::kw("transform"_n, z_to_y));
+    py::object z_to_y = rt::call(rt::getattr(tm, "geometry"_n), "align_vectors"_n,
+                                 py::make_tuple(0, 0, 1), py::make_tuple(0, 1, 0));
+    py::object tube = rt::call(rt::getattr(tm, "creation"_n), "annulus"_n, r_min, r_max,
+                               rt::kw("height"_n, height), rt::kw("transform"_n, z_to_y));
     rt::call(tube, "apply_translation"_n, py::make_tuple(0.0, height / 2, 0.0));
     rt::setattr(tube, "visual"_n, visual);
     return tube;
   });
 }
 
-void rectangular_extrusion_classes(rt::Module& m) {
+void rectangular_extrusion_bodies(rt::Module& m) {
   m.body("RectangularExtrusion.__init__", [](Handle self, double width, double height, Handle line,
                                              Handle profile_rotation, Handle material) {
     init_rectangular(self, width, height, line, profile_rotation, material);
@@ -258,28 +281,30 @@ void rectangular_extrusion_classes(rt::Module& m) {
     const double area = attr_double(self, "cross_sectional_area"_n);
     return area * attr_double(rt::getattr(self, "_line"_n), "length"_n);
   });
-  m.body("SquareBeam.__init__", [](Handle self, double length_x, double length_y, double length_z, Handle material) {
-    const double half = length_z * 0.5;
-    py::object point = rt::global("Point"_n);
-    py::object start = rt::call(point, 0, 0, -half);
-    py::object end = rt::call(point, 0, 0, half);
-    py::object line = rt::call(rt::global("Line"_n), start, end);
-    init_rectangular(self, length_x, length_y, line, float_(0.0), material);
-  });
+  m.body("SquareBeam.__init__",
+         [](Handle self, double length_x, double length_y, double length_z, Handle material) {
+           const double half = length_z * 0.5;
+           py::object point = rt::global("Point"_n);
+           py::object start = rt::call(point, 0, 0, -half);
+           py::object end = rt::call(point, 0, 0, half);
+           py::object line = rt::call(rt::global("Line"_n), start, end);
+           init_rectangular(self, length_x, length_y, line, float_(0.0), material);
+         });
 }
 
 }  // namespace
 
 void set_material_of_children(Handle self, Handle material) {
-  py::object children = steal(PySequence_Tuple(rt::getattr(self, "_children"_n).ptr()));
-  for (py::handle child : py::reinterpret_borrow<py::tuple>(children)) rt::setattr(child, "material"_n, material);
+  py::object children = rt::steal(PySequence_Tuple(rt::getattr(self, "_children"_n).ptr()));
+  for (py::handle child : py::reinterpret_borrow<py::tuple>(children))
+    rt::setattr(child, "material"_n, material);
 }
 
 void extrusion_bodies(rt::Module& m) {
-  extrusion_class(m);
-  arc_extrusion_class(m);
-  circular_extrusion_class(m);
-  rectangular_extrusion_classes(m);
+  extrusion_type_bodies(m);
+  arc_extrusion_bodies(m);
+  circular_extrusion_bodies(m);
+  rectangular_extrusion_bodies(m);
 }
 
 }  // namespace lumora::geometry

@@ -8,9 +8,13 @@
 namespace lumora::geometry {
 namespace {
 
-py::object float_type() { return borrow(reinterpret_cast<PyObject*>(&PyFloat_Type)); }
+py::object float_type() {
+  return rt::borrow(reinterpret_cast<PyObject*>(&PyFloat_Type));
+}
 
-bool is_number(PyObject* v) { return PyFloat_Check(v) || PyLong_Check(v); }
+bool is_number(PyObject* v) {
+  return PyFloat_Check(v) || PyLong_Check(v);
+}
 
 // The first three items of an exact tuple or list of plain numbers (at least three items
 // when `longer` is allowed, exactly three otherwise).
@@ -28,11 +32,12 @@ bool plain3(Handle seq, Vec3& out, bool longer) {
 // `value` as a float array that must hold exactly three numbers.
 Vec3 float_triple(Handle value, const char* what) {
   py::object arr = rt::call(rt::global("np"_n), "array"_n, value, rt::kw("dtype"_n, float_type()));
-  if (py::cast<int>(arr.attr("ndim")) != 1 || py::cast<int>(arr.attr("size")) != 3) {
-    const std::string shape = rt::str(arr.attr("shape"));
+  if (py::cast<int>(rt::getattr(arr, "ndim"_n)) != 1 ||
+      py::cast<int>(rt::getattr(arr, "size"_n)) != 3) {
+    const std::string shape = rt::str(rt::getattr(arr, "shape"_n));
     rt::raise(PyExc_ValueError, std::string(what) + " must hold three numbers, not shape " + shape);
   }
-  py::sequence s = py::reinterpret_borrow<py::sequence>(arr.attr("tolist")());
+  py::sequence s = py::reinterpret_borrow<py::sequence>(rt::call(arr, "tolist"_n));
   return {py::cast<double>(s[0]), py::cast<double>(s[1]), py::cast<double>(s[2])};
 }
 
@@ -41,14 +46,14 @@ Vec3 point_arg(Handle p, const char* what) {
   Vec3 out;
   if (is_point(p)) return point_coords(p);
   if (plain3(p, out, false)) return out;
-  return float_triple(steal(PySequence_Tuple(p.ptr())), what);
+  return float_triple(rt::steal(PySequence_Tuple(p.ptr())), what);
 }
 
 // Unpacks `value` into exactly `n` items, with Python's unpacking errors.
 std::vector<py::object> unpack(Handle value, size_t n) {
   PyObject* it = PyObject_GetIter(value.ptr());
   if (!it) not_unpackable(value);
-  py::object iter = steal(it);
+  py::object iter = rt::steal(it);
   std::vector<py::object> items;
   while (items.size() <= n) {
     PyObject* next = PyIter_Next(it);
@@ -56,9 +61,10 @@ std::vector<py::object> unpack(Handle value, size_t n) {
       if (PyErr_Occurred()) rt::throw_current();
       break;
     }
-    items.push_back(steal(next));
+    items.push_back(rt::steal(next));
   }
-  if (items.size() != n) unpack_error(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(items.size()));
+  if (items.size() != n)
+    unpack_error(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(items.size()));
   return items;
 }
 
@@ -74,9 +80,10 @@ py::object array3(double a, double b, double c) {
 }
 
 void warn_deprecated(const char* name, const char* replacement) {
-  rt::warn(PyExc_DeprecationWarning, std::string("lumora.geometry.") + name +
-                                         " is deprecated and will be removed in the future, please use Color." +
-                                         replacement + "(...) instead. \n See upgrade instruction U79 for more detail.");
+  rt::warn(PyExc_DeprecationWarning,
+           std::string("lumora.geometry.") + name +
+               " is deprecated and will be removed in the future, please use Color." + replacement +
+               "(...) instead. \n See upgrade instruction U79 for more detail.");
 }
 
 // unit_vector on numpy's terms: a copy of `data` (or `out`) divided by its length(s).
@@ -86,38 +93,41 @@ py::object unit_vector(Handle data_obj, Handle axis, Handle out) {
   if (out.is_none()) {
     data = rt::call(numpy, "array"_n, data_obj, rt::kw("dtype"_n, rt::getattr(numpy, "float64"_n)),
                     rt::kw("copy"_n, true));
-    if (py::cast<int>(data.attr("ndim")) == 1) {
+    if (py::cast<int>(rt::getattr(data, "ndim"_n)) == 1) {
       const double length = std::sqrt(rt::as_double(rt::call(numpy, "dot"_n, data, data)));
-      steal(PyNumber_InPlaceTrueDivide(data.ptr(), float_(length).ptr()));
+      rt::steal(PyNumber_InPlaceTrueDivide(data.ptr(), float_(length).ptr()));
       return data;
     }
   } else {
     if (!out.is(data_obj)) {
-      py::object everything = steal(PySlice_New(nullptr, nullptr, nullptr));
+      py::object everything = rt::steal(PySlice_New(nullptr, nullptr, nullptr));
       py::object values = rt::call(numpy, "asarray"_n, data_obj);
       if (PyObject_SetItem(out.ptr(), everything.ptr(), values.ptr()) < 0) rt::throw_current();
     }
-    data = borrow(out);
+    data = rt::borrow(out);
   }
-  py::object squares = steal(PyNumber_Multiply(data.ptr(), data.ptr()));
+  py::object squares = rt::steal(PyNumber_Multiply(data.ptr(), data.ptr()));
   py::object length = rt::call(numpy, "atleast_1d"_n, rt::call(numpy, "sum"_n, squares, axis));
   rt::call(numpy, "sqrt"_n, length, length);
   if (!axis.is_none()) length = rt::call(numpy, "expand_dims"_n, length, axis);
-  steal(PyNumber_InPlaceTrueDivide(data.ptr(), length.ptr()));
+  rt::steal(PyNumber_InPlaceTrueDivide(data.ptr(), length.ptr()));
   if (out.is_none()) return data;
   return py::none();
 }
 
-void coordinate_functions(rt::Module& m) {
+void coordinate_function_bodies(rt::Module& m) {
   m.body("spherical_to_cartesian", [](Handle spherical_coordinates) {
     const std::vector<double> c = unpack_doubles(spherical_coordinates, 3);
     const double r = c[0], theta = c[1], phi = c[2];
-    return array3((r * std::sin(theta)) * std::cos(phi), (r * std::sin(theta)) * std::sin(phi), r * std::cos(theta));
+    return array3((r * std::sin(theta)) * std::cos(phi), (r * std::sin(theta)) * std::sin(phi),
+                  r * std::cos(theta));
   });
   m.body("cartesian_to_spherical", [](Handle cartesian_coordinates) {
     py::object xo = item(cartesian_coordinates, 0), yo = item(cartesian_coordinates, 1),
                zo = item(cartesian_coordinates, 2);
-    const auto plain = [](const py::object& v) { return PyFloat_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()); };
+    const auto plain = [](const py::object& v) {
+      return PyFloat_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr());
+    };
     const bool all_plain = plain(xo) && plain(yo) && plain(zo);
     const double x = rt::as_double(xo), y = rt::as_double(yo), z = rt::as_double(zo);
     const double r = std::sqrt(x * x + y * y + z * z);
@@ -127,7 +137,7 @@ void coordinate_functions(rt::Module& m) {
       ratio = z / r;
     } else {
       // Array scalars divide on their own terms (NaN and a warning at the origin).
-      ratio = rt::as_double(steal(PyNumber_TrueDivide(zo.ptr(), float_(r).ptr())));
+      ratio = rt::as_double(rt::steal(PyNumber_TrueDivide(zo.ptr(), float_(r).ptr())));
     }
     return array3(r, std::acos(ratio), std::atan2(y, x));
   });
@@ -141,24 +151,28 @@ void coordinate_functions(rt::Module& m) {
   });
 }
 
-void matrix_functions(rt::Module& m) {
-  m.body("translation_matrix", [](Handle direction) { return new_matrix(translation_of(direction)); });
-  m.body("scaling_matrix", [](Handle scaling_vector) { return new_matrix(scaling_of(scaling_vector)); });
+void matrix_function_bodies(rt::Module& m) {
+  m.body("translation_matrix",
+         [](Handle direction) { return new_matrix(translation_of(direction)); });
+  m.body("scaling_matrix",
+         [](Handle scaling_vector) { return new_matrix(scaling_of(scaling_vector)); });
   m.body("rotation_matrix", [](double angle, Handle direction, Handle point) {
     return new_matrix(rotation_of(angle, direction, point));
   });
-  m.body("reflection_matrix", [](Handle point, Handle normal) { return new_matrix(reflection_of(point, normal)); });
+  m.body("reflection_matrix",
+         [](Handle point, Handle normal) { return new_matrix(reflection_of(point, normal)); });
   m.body("unit_vector", unit_vector);
   m.body("mirror_object", [](Handle obj, Handle point, Handle normal) {
     py::object copy = rt::call(rt::global("copy"_n), "deepcopy"_n, obj);
     rt::setattr(copy, "_uuid"_n, rt::call(rt::global("uuid"_n), "uuid1"_n));
-    if (!rt::getattr_or_null(obj, "mirror"_n)) rt::raise(PyExc_AttributeError, "Target object has no mirror method");
+    if (!rt::getattr_or_null(obj, "mirror"_n))
+      rt::raise(PyExc_AttributeError, "Target object has no mirror method");
     rt::call(copy, "mirror"_n, point, normal);
     return copy;
   });
 }
 
-void helper_functions(rt::Module& m) {
+void helper_function_bodies(rt::Module& m) {
   m.body("points_are_coplanar", [](Handle points) {
     const Py_ssize_t n = PyObject_Length(points.ptr());
     if (n < 0) rt::throw_current();
@@ -166,12 +180,13 @@ void helper_functions(rt::Module& m) {
     if (n == 3) return true;
     py::object numpy = rt::global("np"_n);
     const auto coordinates = [&](Py_ssize_t i) {
-      py::object p = steal(PySequence_GetItem(points.ptr(), i));
-      return rt::call(numpy, "array"_n, steal(PySequence_Tuple(p.ptr())));
+      py::object p = rt::steal(PySequence_GetItem(points.ptr(), i));
+      return rt::call(numpy, "array"_n, rt::steal(PySequence_Tuple(p.ptr())));
     };
     py::object last = coordinates(n - 1);
     py::list rows;
-    for (Py_ssize_t i = 0; i < n - 1; ++i) rows.append(steal(PyNumber_Subtract(coordinates(i).ptr(), last.ptr())));
+    for (Py_ssize_t i = 0; i < n - 1; ++i)
+      rows.append(rt::steal(PyNumber_Subtract(coordinates(i).ptr(), last.ptr())));
     py::object rank = rt::call(rt::getattr(rt::getattr(numpy, "linalg"_n), "matrix_rank"_n),
                                rt::call(numpy, "array"_n, rows));
     return py::cast<long>(rank) <= 2;
@@ -186,28 +201,29 @@ void helper_functions(rt::Module& m) {
   });
   m.body("calculate_distance_vector", [](Handle start_point, Handle end_point) {
     py::object numpy = rt::global("np"_n);
-    py::object end = rt::call(numpy, "array"_n, steal(PySequence_Tuple(end_point.ptr())));
-    py::object start = rt::call(numpy, "array"_n, steal(PySequence_Tuple(start_point.ptr())));
-    return steal(PyNumber_Subtract(end.ptr(), start.ptr()));
+    py::object end = rt::call(numpy, "array"_n, rt::steal(PySequence_Tuple(end_point.ptr())));
+    py::object start = rt::call(numpy, "array"_n, rt::steal(PySequence_Tuple(start_point.ptr())));
+    return rt::steal(PyNumber_Subtract(end.ptr(), start.ptr()));
   });
   m.body("hex_to_rgb", [](Handle value) {
     warn_deprecated("hex_to_rgb", "hex_to_rgb");
     py::object stripped =
-        steal(PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyUnicode_Type), "lstrip", "Os", value.ptr(), "#"));
+        rt::call(rt::getattr(reinterpret_cast<PyObject*>(&PyUnicode_Type), "lstrip"_n), value, "#");
     const Py_ssize_t n = PyUnicode_GetLength(stripped.ptr());
     const Py_ssize_t step = n / 3;
     if (step == 0) rt::raise(PyExc_ValueError, "range() arg 3 must not be zero");
     py::list parts;
     for (Py_ssize_t i = 0; i < n; i += step) {
-      py::object piece = steal(PyUnicode_Substring(stripped.ptr(), i, std::min(i + step, n)));
-      parts.append(steal(PyLong_FromUnicodeObject(piece.ptr(), 16)));
+      py::object piece = rt::steal(PyUnicode_Substring(stripped.ptr(), i, std::min(i + step, n)));
+      parts.append(rt::steal(PyLong_FromUnicodeObject(piece.ptr(), 16)));
     }
-    return steal(PyList_AsTuple(parts.ptr()));
+    return rt::steal(PyList_AsTuple(parts.ptr()));
   });
   m.body("rgb_to_hex", [](Handle red, Handle green, Handle blue, Handle include_hashtag) {
     warn_deprecated("rgb_to_hex", "rgb_to_hex");
     std::string text;
-    for (Handle c : {red, green, blue}) text += rt::str(steal(PyObject_Format(c.ptr(), py::str("02x").ptr())));
+    for (Handle c : {red, green, blue})
+      text += rt::str(rt::steal(PyObject_Format(c.ptr(), py::str("02x").ptr())));
     return py::str(rt::truth(include_hashtag) ? "#" + text : text);
   });
   m.body("find_overlap", [](Handle region_a, Handle region_b, Handle inclusive) -> py::object {
@@ -242,7 +258,7 @@ Mat4 translation_of(Handle direction) {
   if (is_vector(direction)) return algo::translation(vector_coords(direction));
   if (plain3(direction, v, false)) return algo::translation(v);
   py::object m = rt::call(rt::global("np"_n), "identity"_n, 4);
-  py::object cells = py::make_tuple(steal(PySlice_New(nullptr, py::int_(3).ptr(), nullptr)), 3);
+  py::object cells = py::make_tuple(rt::steal(PySlice_New(nullptr, py::int_(3).ptr(), nullptr)), 3);
   if (PyObject_SetItem(m.ptr(), cells.ptr(), direction.ptr()) < 0) rt::throw_current();
   return read_matrix(m);
 }
@@ -256,7 +272,8 @@ Mat4 scaling_of(Handle scaling_vector) {
     py::object value = item(scaling_vector, i);
     if (PyObject_SetItem(m.ptr(), py::make_tuple(i, i).ptr(), value.ptr()) < 0) rt::throw_current();
   }
-  if (PyObject_SetItem(m.ptr(), py::make_tuple(3, 3).ptr(), py::int_(1).ptr()) < 0) rt::throw_current();
+  if (PyObject_SetItem(m.ptr(), py::make_tuple(3, 3).ptr(), py::int_(1).ptr()) < 0)
+    rt::throw_current();
   return read_matrix(m);
 }
 
@@ -265,8 +282,8 @@ Mat4 rotation_of(double angle, Handle direction, Handle point) {
   if (is_vector(direction)) {
     d = vector_coords(direction);
   } else if (!plain3(direction, d, true)) {
-    py::object first3 = steal(PySlice_New(nullptr, py::int_(3).ptr(), nullptr));
-    d = float_triple(steal(PyObject_GetItem(direction.ptr(), first3.ptr())), "direction");
+    py::object first3 = rt::steal(PySlice_New(nullptr, py::int_(3).ptr(), nullptr));
+    d = float_triple(rt::steal(PyObject_GetItem(direction.ptr(), first3.ptr())), "direction");
   }
   Vec3 p;
   const bool has_point = !point.is_none();
@@ -290,9 +307,9 @@ Mat4 reflection_of(Handle point, Handle normal) {
 }
 
 void function_bodies(rt::Module& m) {
-  coordinate_functions(m);
-  matrix_functions(m);
-  helper_functions(m);
+  coordinate_function_bodies(m);
+  matrix_function_bodies(m);
+  helper_function_bodies(m);
 }
 
 }  // namespace lumora::geometry

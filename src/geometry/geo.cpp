@@ -7,7 +7,8 @@ namespace {
 
 algo::RdReference reference() {
   PyObject* cls = state().rdwgs;
-  return {attr_double(cls, "X0"_n), attr_double(cls, "Y0"_n), attr_double(cls, "phi0"_n), attr_double(cls, "lam0"_n)};
+  return {attr_double(cls, "X0"_n), attr_double(cls, "Y0"_n), attr_double(cls, "phi0"_n),
+          attr_double(cls, "lam0"_n)};
 }
 
 // A coordinate of a pair and the range outside which it is warned about.
@@ -23,8 +24,8 @@ std::array<double, 2> checked_pair(Handle coords, const Axis& first, const Axis&
   for (int k = 0; k < 2; ++k) {
     v[k] = rt::as_double(item(coords, k));
     if (algo::outside(v[k], axes[k]->min, axes[k]->max))
-      rt::warn(PyExc_UserWarning,
-               std::string("The given ") + axes[k]->what + " lies outside of the RD coordinate system bounds.");
+      rt::warn(PyExc_UserWarning, std::string("The given ") + axes[k]->what +
+                                      " lies outside of the RD coordinate system bounds.");
   }
   return v;
 }
@@ -51,12 +52,13 @@ std::array<double, 2> wgs_to_rd(Handle coords) {
 // Equality of two chains: same kind, same length and equal points in order.
 py::object chain_equal(Handle self, Handle other, PyObject* cls) {
   if (!is_instance_of(other, cls)) return not_implemented();
-  py::object mine = steal(PySequence_Tuple(rt::getattr(self, "_points"_n).ptr()));
-  py::object theirs = steal(PySequence_Tuple(rt::getattr(other, "_points"_n).ptr()));
+  py::object mine = rt::steal(PySequence_Tuple(rt::getattr(self, "_points"_n).ptr()));
+  py::object theirs = rt::steal(PySequence_Tuple(rt::getattr(other, "_points"_n).ptr()));
   const Py_ssize_t n = PyTuple_GET_SIZE(mine.ptr());
   if (n != PyTuple_GET_SIZE(theirs.ptr())) return bool_(false);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    const int eq = PyObject_RichCompareBool(PyTuple_GET_ITEM(mine.ptr(), i), PyTuple_GET_ITEM(theirs.ptr(), i), Py_EQ);
+    const int eq = PyObject_RichCompareBool(PyTuple_GET_ITEM(mine.ptr(), i),
+                                            PyTuple_GET_ITEM(theirs.ptr(), i), Py_EQ);
     if (eq < 0) rt::throw_current();
     if (!eq) return bool_(false);
   }
@@ -64,7 +66,7 @@ py::object chain_equal(Handle self, Handle other, PyObject* cls) {
 }
 
 py::object chain_repr(Handle self, const char* kind) {
-  py::object points = steal(PySequence_Tuple(rt::getattr(self, "_points"_n).ptr()));
+  py::object points = rt::steal(PySequence_Tuple(rt::getattr(self, "_points"_n).ptr()));
   std::string text = std::string(kind) + "(";
   const Py_ssize_t n = PyTuple_GET_SIZE(points.ptr());
   for (Py_ssize_t i = 0; i < n; ++i) {
@@ -75,20 +77,22 @@ py::object chain_repr(Handle self, const char* kind) {
 }
 
 // GeoPolyline and GeoPolygon: `minimum` points or the ValueError `message`.
-void chain_class(rt::Module& m, const std::string& name, Py_ssize_t minimum, const char* message,
-                 PyObject* State::*cls) {
+void chain_bodies(rt::Module& m, const std::string& name, Py_ssize_t minimum, const char* message,
+                  PyObject* State::* cls) {
   m.body((name + ".__init__").c_str(), [minimum, message](Handle self, Handle points) {
     if (PyTuple_GET_SIZE(points.ptr()) < minimum) rt::raise(PyExc_ValueError, message);
     rt::setattr(self, "_points"_n, points);
   });
   m.body((name + ".__eq__").c_str(),
          [cls](Handle self, Handle other) { return chain_equal(self, other, state().*cls); });
-  m.body((name + ".__repr__").c_str(), [name](Handle self) { return chain_repr(self, name.c_str()); });
-  m.body((name + ".points").c_str(),
-         [](Handle self) { return steal(PySequence_List(rt::getattr(self, "_points"_n).ptr())); });
+  m.body((name + ".__repr__").c_str(),
+         [name](Handle self) { return chain_repr(self, name.c_str()); });
+  m.body((name + ".points").c_str(), [](Handle self) {
+    return rt::steal(PySequence_List(rt::getattr(self, "_points"_n).ptr()));
+  });
 }
 
-void geo_point_class(rt::Module& m) {
+void geo_point_bodies(rt::Module& m) {
   m.body("GeoPoint.__init__", [](Handle self, Handle lat, Handle lon) {
     rt::setattr(self, "lat"_n, lat);
     rt::setattr(self, "lon"_n, lon);
@@ -101,8 +105,10 @@ void geo_point_class(rt::Module& m) {
   });
   m.body("GeoPoint.__repr__", [](Handle self) {
     py::str spec(".3e");
-    const std::string lat = rt::str(steal(PyObject_Format(rt::getattr(self, "lat"_n).ptr(), spec.ptr())));
-    const std::string lon = rt::str(steal(PyObject_Format(rt::getattr(self, "lon"_n).ptr(), spec.ptr())));
+    const std::string lat =
+        rt::str(rt::steal(PyObject_Format(rt::getattr(self, "lat"_n).ptr(), spec.ptr())));
+    const std::string lon =
+        rt::str(rt::steal(PyObject_Format(rt::getattr(self, "lon"_n).ptr(), spec.ptr())));
     return py::str("GeoPoint(lat=" + lat + ", lon=" + lon + ")");
   });
   m.body("GeoPoint.from_rd", [](Handle cls, Handle coords) {
@@ -110,7 +116,8 @@ void geo_point_class(rt::Module& m) {
     return rt::call(cls, wgs[0], wgs[1]);
   });
   m.body("GeoPoint.rd", [](Handle self) {
-    const py::tuple lat_lon = py::make_tuple(rt::getattr(self, "lat"_n), rt::getattr(self, "lon"_n));
+    const py::tuple lat_lon =
+        py::make_tuple(rt::getattr(self, "lat"_n), rt::getattr(self, "lon"_n));
     const std::array<double, 2> rd = wgs_to_rd(lat_lon);
     return py::make_tuple(rd[0], rd[1]);
   });
@@ -121,9 +128,11 @@ void geo_point_class(rt::Module& m) {
 void geo_bodies(rt::Module& m) {
   m.body("RDWGSConverter.from_rd_to_wgs", [](Handle coords) { return list2(rd_to_wgs(coords)); });
   m.body("RDWGSConverter.from_wgs_to_rd", [](Handle coords) { return list2(wgs_to_rd(coords)); });
-  geo_point_class(m);
-  chain_class(m, "GeoPolyline", 2, "GeoPolyline should have at least two points.", &State::geo_polyline);
-  chain_class(m, "GeoPolygon", 3, "GeoPolygon should have at least three points.", &State::geo_polygon);
+  geo_point_bodies(m);
+  chain_bodies(m, "GeoPolyline", 2, "GeoPolyline should have at least two points.",
+               &State::geo_polyline);
+  chain_bodies(m, "GeoPolygon", 3, "GeoPolygon should have at least three points.",
+               &State::geo_polygon);
 }
 
 }  // namespace lumora::geometry

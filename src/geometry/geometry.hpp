@@ -24,21 +24,22 @@ using rt::Handle;
 // ---------------------------------------------------------------------------------
 // The bodies of each class group, registered by module.cpp.
 
-void vector_bodies(rt::Module& m);         // vector.cpp: Vector, Point
-void gltf_bodies(rt::Module& m);           // gltf.cpp: _GLTF
-void material_bodies(rt::Module& m);       // material.cpp: Material
-void transformable_bodies(rt::Module& m);  // transformable.cpp: TransformableObject, Group, CartesianAxes
-void line_bodies(rt::Module& m);           // line.cpp: Line and the line functions
-void arc_bodies(rt::Module& m);            // arc.cpp: Arc
-void revolve_bodies(rt::Module& m);        // revolve.cpp: Revolve, LineRevolve, ArcRevolve
-void polygon_bodies(rt::Module& m);        // polygon.cpp: Triangle, Polygon
-void geo_bodies(rt::Module& m);            // geo.cpp: RDWGSConverter, GeoPoint, GeoPolyline, GeoPolygon
-void function_bodies(rt::Module& m);       // functions.cpp: coordinates, matrices, helpers
-void extrusion_bodies(rt::Module& m);      // extrusion.cpp: the extrusions and SquareBeam
-void pattern_bodies(rt::Module& m);        // pattern.cpp: Pattern, LinearPattern, BidirectionalPattern
-void polyline_bodies(rt::Module& m);       // polyline.cpp: Polyline
-void round_solid_bodies(rt::Module& m);    // round_solids.cpp: Cone, Sphere, Torus
-void mesh_bodies(rt::Module& m);           // mesh.cpp: TriangleAssembly, _Mesh, _MeshAssembly, OBJ
+void vector_bodies(rt::Module& m);    // vector.cpp: Vector, Point
+void gltf_bodies(rt::Module& m);      // gltf.cpp: _GLTF
+void material_bodies(rt::Module& m);  // material.cpp: Material
+void transformable_bodies(
+    rt::Module& m);                  // transformable.cpp: TransformableObject, Group, CartesianAxes
+void line_bodies(rt::Module& m);     // line.cpp: Line and the line functions
+void arc_bodies(rt::Module& m);      // arc.cpp: Arc
+void revolve_bodies(rt::Module& m);  // revolve.cpp: Revolve, LineRevolve, ArcRevolve
+void polygon_bodies(rt::Module& m);  // polygon.cpp: Triangle, Polygon
+void geo_bodies(rt::Module& m);      // geo.cpp: RDWGSConverter, GeoPoint, GeoPolyline, GeoPolygon
+void function_bodies(rt::Module& m);   // functions.cpp: coordinates, matrices, helpers
+void extrusion_bodies(rt::Module& m);  // extrusion.cpp: the extrusions and SquareBeam
+void pattern_bodies(rt::Module& m);    // pattern.cpp: Pattern, LinearPattern, BidirectionalPattern
+void polyline_bodies(rt::Module& m);   // polyline.cpp: Polyline
+void round_solid_bodies(rt::Module& m);  // round_solids.cpp: Cone, Sphere, Torus
+void mesh_bodies(rt::Module& m);         // mesh.cpp: TriangleAssembly, _Mesh, _MeshAssembly, OBJ
 
 // ---------------------------------------------------------------------------------
 // Module state: the declared classes and functions the bodies create or recognise, taken
@@ -71,19 +72,21 @@ algo::LineTolerances line_tolerances();
 // ---------------------------------------------------------------------------------
 // Values
 
-inline py::object steal(PyObject* o) {
-  if (!o) rt::throw_current();
-  return py::reinterpret_steal<py::object>(o);
+inline py::object float_(double v) {
+  return rt::steal(PyFloat_FromDouble(v));
 }
-inline py::object borrow(PyObject* o) { return py::reinterpret_borrow<py::object>(o); }
-inline py::object borrow(Handle o) { return py::reinterpret_borrow<py::object>(o); }
-inline py::object float_(double v) { return steal(PyFloat_FromDouble(v)); }
-inline py::object bool_(bool v) { return borrow(v ? Py_True : Py_False); }
-inline py::object not_implemented() { return borrow(Py_NotImplemented); }
+inline py::object bool_(bool v) {
+  return rt::borrow(v ? Py_True : Py_False);
+}
+inline py::object not_implemented() {
+  return rt::borrow(Py_NotImplemented);
+}
 // The value as a float object: itself when it is an exact float (no new box).
 py::object as_float(Handle v);
 double attr_double(Handle obj, rt::Name name);
-inline PyObject* type_object(Handle obj) { return reinterpret_cast<PyObject*>(Py_TYPE(obj.ptr())); }
+inline PyObject* type_object(Handle obj) {
+  return reinterpret_cast<PyObject*>(Py_TYPE(obj.ptr()));
+}
 inline bool is_instance_of(Handle obj, PyObject* cls) {
   return PyObject_TypeCheck(obj.ptr(), reinterpret_cast<PyTypeObject*>(cls));
 }
@@ -91,20 +94,14 @@ inline bool is_instance_of(Handle obj, PyObject* cls) {
 // NotImplementedError without a message, the behaviour of the abstract members.
 [[noreturn]] void abstract_member();
 
-// Direct access to instance attributes that the class cannot intercept: plain attribute
-// lookup and setting, and no class attribute of those names (checked once per version of
-// the class). `dict_of` is then the instance dict (borrowed), else null.
+// The names of the three coordinate fields of a value type.
 class Fields {
  public:
   Fields(rt::Name a, rt::Name b, rt::Name c) : names_{a, b, c} {}
-  PyObject* dict_of(Handle obj) const;
   rt::Name name(int k) const { return names_[k]; }
 
  private:
-  bool plain(PyTypeObject* type) const;
   rt::Name names_[3];
-  mutable PyTypeObject* type_ = nullptr;
-  mutable unsigned int tag_ = 0;
 };
 // The fields of Vector (x, y, z) and Point (_x, _y, _z).
 const Fields& vector_fields();
@@ -113,7 +110,9 @@ const Fields& point_fields();
 // Instances of the module's own Point and Vector, made without running a constructor.
 py::object new_point(double x, double y, double z = 0.0);
 py::object new_vector(double x, double y, double z);
-inline py::object point_of(const Vec3& p) { return new_point(p.x, p.y, p.z); }
+inline py::object point_of(const Vec3& p) {
+  return new_point(p.x, p.y, p.z);
+}
 
 // The coordinates of a Point (fields) or of any object with x, y and z.
 Vec3 point_coords(Handle p);
@@ -194,20 +193,5 @@ py::object trimesh_mesh(std::span<const double> vertices, std::span<const std::i
 void set_material_of_children(Handle self, Handle material);
 // The groups that are solids hide their children.
 [[noreturn]] void no_children(Handle self);
-
-// Pauses the cyclic collector while many new containers are made, which would otherwise be
-// walked again and again by collections during their making; restores it as it was.
-class CollectorPause {
- public:
-  CollectorPause() : was_enabled_(PyGC_Disable()) {}
-  ~CollectorPause() {
-    if (was_enabled_) PyGC_Enable();
-  }
-  CollectorPause(const CollectorPause&) = delete;
-  CollectorPause& operator=(const CollectorPause&) = delete;
-
- private:
-  int was_enabled_;
-};
 
 }  // namespace lumora::geometry

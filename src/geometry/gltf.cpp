@@ -28,8 +28,9 @@ py::object add_geometry_to_scene(Handle scene, Handle geometry, Handle name, Han
     return node;
   }
   py::object node = fresh_name();
-  rt::call(scene, "add_geometry"_n, geometry, rt::kw("node_name"_n, node), rt::kw("geom_name"_n, node),
-           rt::kw("transform"_n, transform), rt::kw("metadata"_n, extras));
+  rt::call(scene, "add_geometry"_n, geometry, rt::kw("node_name"_n, node),
+           rt::kw("geom_name"_n, node), rt::kw("transform"_n, transform),
+           rt::kw("metadata"_n, extras));
   return node;
 }
 
@@ -42,7 +43,7 @@ void write_binary(Handle file, Handle data) {
   try {
     rt::call(writer, "write"_n, data);
   } catch (py::error_already_set& e) {
-    py::object trace = e.trace() ? borrow(e.trace().ptr()) : borrow(Py_None);
+    py::object trace = e.trace() ? rt::borrow(e.trace().ptr()) : rt::borrow(Py_None);
     if (!rt::truth(rt::call(exit, e.type(), e.value(), trace))) throw;
     return;
   }
@@ -62,7 +63,8 @@ py::object export_scene(Handle cls, Handle objects) {
   }
   py::object file = rt::call(rt::global("File"_n));
   py::object trimesh = rt::global("trimesh"_n);
-  py::object exporter = rt::getattr(rt::getattr(rt::getattr(trimesh, "exchange"_n), "gltf"_n), "export_glb"_n);
+  py::object exporter =
+      rt::getattr(rt::getattr(rt::getattr(trimesh, "exchange"_n), "gltf"_n), "export_glb"_n);
   py::object data = rt::call(exporter, scene);
   write_binary(file, data);
   return file;
@@ -73,7 +75,10 @@ py::object export_scene(Handle cls, Handle objects) {
 class Setting {
  public:
   Setting(py::object obj, rt::Name name, py::handle value)
-      : obj_(std::move(obj)), name_(name), former_(rt::getattr(obj_, name)), uncaught_(std::uncaught_exceptions()) {
+      : obj_(std::move(obj)),
+        name_(name),
+        former_(rt::getattr(obj_, name)),
+        uncaught_(std::uncaught_exceptions()) {
     rt::setattr(obj_, name_, value);
   }
   ~Setting() noexcept(false) {

@@ -6,13 +6,17 @@
 namespace lumora::geometry {
 namespace {
 
-py::object point2(const algo::Point2& p) { return new_point(p.x, p.y, 0.0); }
+py::object point2(const algo::Point2& p) {
+  return new_point(p.x, p.y, 0.0);
+}
 
-py::object optional_point(const std::optional<algo::Point2>& p) { return p ? point2(*p) : py::none(); }
+py::object optional_point(const std::optional<algo::Point2>& p) {
+  return p ? point2(*p) : py::none();
+}
 
 // The value a bound test returns: true, false, or the `inclusive` argument itself.
 py::object bound_result(algo::Bound b, Handle inclusive) {
-  if (b == algo::Bound::AtBound) return borrow(inclusive);
+  if (b == algo::Bound::AtBound) return rt::borrow(inclusive);
   return bool_(b == algo::Bound::Inside);
 }
 
@@ -48,14 +52,14 @@ Vec3 projection(const Segment& s, Handle point) {
 py::object check_overlap_sign(Handle overlap, double line_delta) {
   py::object first = item(overlap, 0);
   py::object second = item(overlap, 1);
-  py::object delta = steal(PyNumber_Subtract(second.ptr(), first.ptr()));
+  py::object delta = rt::steal(PyNumber_Subtract(second.ptr(), first.ptr()));
   const int overlap_ascends = PyObject_RichCompareBool(delta.ptr(), py::int_(0).ptr(), Py_GT);
   if (overlap_ascends < 0) rt::throw_current();
   if ((overlap_ascends != 0) != (line_delta > 0)) return py::make_tuple(second, first);
-  return borrow(overlap);
+  return rt::borrow(overlap);
 }
 
-void line_class(rt::Module& m) {
+void line_type_bodies(rt::Module& m) {
   m.body("Line.__init__", [](Handle self, Handle start_point, Handle end_point, Handle color) {
     init_transformable(self);
     py::object start = point_from_items(start_point);
@@ -79,7 +83,7 @@ void line_class(rt::Module& m) {
   });
   m.body("Line.__iter__", [](Handle self) {
     py::tuple both = py::make_tuple(end_point_of(self, true), end_point_of(self, false));
-    return steal(PyObject_GetIter(both.ptr()));
+    return rt::steal(PyObject_GetIter(both.ptr()));
   });
   m.body("Line.__eq__", [](Handle self, Handle other) {
     if (!is_instance_of(other, state().line)) return not_implemented();
@@ -106,40 +110,46 @@ void line_class(rt::Module& m) {
     const Vec3 d = direction_of(s, true);
     return algo::is_close(d, u, t) || algo::is_close(d, Vec3{-u.x, -u.y, -u.z}, t);
   });
-  m.body("Line.project_point", [](Handle self, Handle point) { return point_of(projection(line_segment(self), point)); });
+  m.body("Line.project_point",
+         [](Handle self, Handle point) { return point_of(projection(line_segment(self), point)); });
   m.body("Line.distance_to_point", [](Handle self, Handle point) {
     const Vec3 p = projection(line_segment(self), point);
     return std::sqrt(algo::squared_magnitude(vector_to(p, point)));
   });
-  m.body("Line.length_vector", [](Handle self) { return array_of(direction_of(line_segment(self), false)); });
-  m.body("Line.unit_vector", [](Handle self) { return array_of(direction_of(line_segment(self), true)); });
+  m.body("Line.length_vector",
+         [](Handle self) { return array_of(direction_of(line_segment(self), false)); });
+  m.body("Line.unit_vector",
+         [](Handle self) { return array_of(direction_of(line_segment(self), true)); });
   m.body("Line.geometries", [](Handle self) {
     return py::make_tuple(end_point_of(self, true), end_point_of(self, false));
   });
-  m.body("Line.horizontal", [](Handle self) { return algo::is_horizontal(line_segment(self), package_tolerance()); });
-  m.body("Line.vertical", [](Handle self) { return algo::is_vertical(line_segment(self), package_tolerance()); });
+  m.body("Line.horizontal",
+         [](Handle self) { return algo::is_horizontal(line_segment(self), package_tolerance()); });
+  m.body("Line.vertical",
+         [](Handle self) { return algo::is_vertical(line_segment(self), package_tolerance()); });
   m.body("Line.discretize", [](Handle self, Handle num) {
     const int differs = PyObject_RichCompareBool(num.ptr(), py::int_(2).ptr(), Py_NE);
     if (differs < 0) rt::throw_current();
-    if (differs) rt::raise(PyExc_NotImplementedError, "Discretization of line not support for num != 2 ");
+    if (differs)
+      rt::raise(PyExc_NotImplementedError, "Discretization of line not support for num != 2 ");
     py::list points;
     points.append(end_point_of(self, true));
     points.append(end_point_of(self, false));
     return points;
   });
   m.body("Line.revolve", [](Handle self, Handle material, Handle kwargs) {
-    py::dict options = steal(PyDict_Copy(kwargs.ptr()));
+    py::dict options = rt::steal(PyDict_Copy(kwargs.ptr()));
     options["material"_n] = material;
     py::tuple args = py::make_tuple(self);
-    return steal(PyObject_Call(rt::global("LineRevolve"_n).ptr(), args.ptr(), options.ptr()));
+    return rt::call_star(rt::global("LineRevolve"_n), args, options);
   });
   m.body("Line.get_line_function_parameters", [](Handle self) {
     const auto [fa, fb] = algo::line_function(line_segment(self), package_tolerance());
     return py::make_tuple(fa, fb);
   });
   m.body("Line.find_overlap", [](Handle self, Handle other, Handle inclusive) -> py::object {
-    const algo::LineOverlap o =
-        algo::line_overlap(line_segment(self), line_segment(other), rt::truth(inclusive), line_tolerances());
+    const algo::LineOverlap o = algo::line_overlap(line_segment(self), line_segment(other),
+                                                   rt::truth(inclusive), line_tolerances());
     switch (o.kind) {
       case algo::LineOverlap::Kind::Point:
         return point2(o.first);
@@ -161,15 +171,18 @@ void line_class(rt::Module& m) {
     const Vec3 s = point_coords(rt::getattr(self, "_orig_start_point"_n));
     const Vec3 e = point_coords(rt::getattr(self, "_orig_end_point"_n));
     py::object rgba = rgba_of(rt::getattr(self, "color"_n));
-    return trimesh_path(py::make_tuple(py::make_tuple(s.x, s.y, s.z), py::make_tuple(e.x, e.y, e.z)), rgba);
+    return trimesh_path(
+        py::make_tuple(py::make_tuple(s.x, s.y, s.z), py::make_tuple(e.x, e.y, e.z)), rgba);
   });
 }
 
-void line_functions(rt::Module& m) {
-  m.body("calculate_intersection_bounded_line_with_y", [](Handle line, double y_intersection) -> py::object {
-    const auto x = algo::bounded_line_at_y(line_segment(line), y_intersection, line_tolerances());
-    return x ? float_(*x) : py::none();
-  });
+void line_function_bodies(rt::Module& m) {
+  m.body("calculate_intersection_bounded_line_with_y",
+         [](Handle line, double y_intersection) -> py::object {
+           const auto x =
+               algo::bounded_line_at_y(line_segment(line), y_intersection, line_tolerances());
+           return x ? float_(*x) : py::none();
+         });
   m.body("calculate_intersection_extended_line_with_y", [](Handle line, double y_intersection) {
     return algo::extended_line_at_y(line_segment(line), y_intersection, package_tolerance());
   });
@@ -183,34 +196,39 @@ void line_functions(rt::Module& m) {
   m.body("y_between_bounds", between);
   m.body("point_is_on_bounded_line", [](Handle point, Handle line, Handle inclusive) {
     const Vec3 p = point_coords(point_from_items(point));
-    py::object ends = steal(PySequence_Tuple(line.ptr()));
-    py::object bounded = steal(PyObject_Call(state().line, ends.ptr(), nullptr));
-    return bound_result(algo::point_on_segment(p, line_segment(bounded), package_tolerance()), inclusive);
+    py::object ends = rt::steal(PySequence_Tuple(line.ptr()));
+    py::object bounded = rt::call_star(state().line, ends);
+    return bound_result(algo::point_on_segment(p, line_segment(bounded), package_tolerance()),
+                        inclusive);
   });
   m.body("calculate_intersection_extended_line_with_x", [](Handle line, double x) {
     return point2(algo::extended_line_at_x(line_segment(line), x, package_tolerance()));
   });
-  m.body("get_line_function_parameters", [](Handle line) { return rt::call(line, "get_line_function_parameters"_n); });
+  m.body("get_line_function_parameters",
+         [](Handle line) { return rt::call(line, "get_line_function_parameters"_n); });
   m.body("calculate_intersection_extended_lines", [](Handle extended_line1, Handle extended_line2) {
-    return optional_point(
-        algo::intersect_extended_lines(line_segment(extended_line1), line_segment(extended_line2), line_tolerances()));
+    return optional_point(algo::intersect_extended_lines(
+        line_segment(extended_line1), line_segment(extended_line2), line_tolerances()));
   });
   m.body("calculate_intersection_bounded_line_extended_line",
          [](Handle bounded_line, Handle extended_line, Handle inclusive) {
-    return optional_point(algo::intersect_bounded_extended(line_segment(bounded_line), line_segment(extended_line),
-                                                           rt::truth(inclusive), line_tolerances()));
-  });
-  m.body("calculate_intersection_bounded_lines", [](Handle bounded_line1, Handle bounded_line2, Handle inclusive) {
-    return optional_point(algo::intersect_bounded_lines(line_segment(bounded_line1), line_segment(bounded_line2),
-                                                        rt::truth(inclusive), line_tolerances()));
-  });
+           return optional_point(algo::intersect_bounded_extended(
+               line_segment(bounded_line), line_segment(extended_line), rt::truth(inclusive),
+               line_tolerances()));
+         });
+  m.body("calculate_intersection_bounded_lines",
+         [](Handle bounded_line1, Handle bounded_line2, Handle inclusive) {
+           return optional_point(algo::intersect_bounded_lines(
+               line_segment(bounded_line1), line_segment(bounded_line2), rt::truth(inclusive),
+               line_tolerances()));
+         });
 }
 
 }  // namespace
 
 void line_bodies(rt::Module& m) {
-  line_class(m);
-  line_functions(m);
+  line_type_bodies(m);
+  line_function_bodies(m);
 }
 
 }  // namespace lumora::geometry

@@ -4,9 +4,9 @@
 namespace lumora::geometry {
 
 void material_bodies(rt::Module& m) {
-  m.body("Material.__init__", [](Handle self, Handle name, Handle density, Handle price, Handle /*threejs_type*/,
-                                 Handle threejs_roughness, Handle threejs_metalness, Handle threejs_opacity,
-                                 Handle color) {
+  m.body("Material.__init__", [](Handle self, Handle name, Handle density, Handle price,
+                                 Handle /*threejs_type*/, Handle threejs_roughness,
+                                 Handle threejs_metalness, Handle threejs_opacity, Handle color) {
     rt::setattr(self, "uuid"_n, rt::call(rt::global("uuid"_n), "uuid1"_n));
     rt::setattr(self, "_name"_n, name);
     rt::setattr(self, "_density"_n, density);
@@ -18,28 +18,31 @@ void material_bodies(rt::Module& m) {
   });
   m.body("Material.name", [](Handle self) { return rt::getattr(self, "_name"_n); });
   m.body("Material.density", [](Handle self) { return rt::getattr(self, "_density"_n); });
-  m.body("Material.density.setter", [](Handle self, Handle value) { rt::setattr(self, "_density"_n, value); });
+  m.body("Material.density.setter",
+         [](Handle self, Handle value) { rt::setattr(self, "_density"_n, value); });
   m.body("Material.price", [](Handle self) { return rt::getattr(self, "_price"_n); });
-  m.body("Material.price.setter", [](Handle self, Handle value) { rt::setattr(self, "_price"_n, value); });
+  m.body("Material.price.setter",
+         [](Handle self, Handle value) { rt::setattr(self, "_price"_n, value); });
   m.body("Material._to_trimesh", [](Handle self) {
     py::object opacity = rt::getattr(self, "_opacity"_n);
     const bool opaque = algo::is_close(rt::as_double(opacity), 1.0, algo::Tolerance{1e-9, 0.0});
     py::object components = rt::getattr(rt::getattr(self, "color"_n), "rgb"_n);
-    py::object items = steal(PySequence_Tuple(components.ptr()));
+    py::object items = rt::steal(PySequence_Tuple(components.ptr()));
     const Py_ssize_t n = PyTuple_GET_SIZE(items.ptr());
     if (n != 3) unpack_error(3, n);
     py::list factors;
     py::object scale = py::int_(255);
     for (Py_ssize_t i = 0; i < 3; ++i)
-      factors.append(steal(PyNumber_TrueDivide(PyTuple_GET_ITEM(items.ptr(), i), scale.ptr())));
+      factors.append(rt::steal(PyNumber_TrueDivide(PyTuple_GET_ITEM(items.ptr(), i), scale.ptr())));
     factors.append(opacity);
     py::object visual = rt::getattr(rt::global("trimesh"_n), "visual"_n);
-    py::object material = rt::call(
-        rt::getattr(rt::getattr(visual, "material"_n), "PBRMaterial"_n), rt::kw("name"_n, rt::getattr(self, "_name"_n)),
-        rt::kw("metallicFactor"_n, rt::getattr(self, "_metalness"_n)),
-        rt::kw("roughnessFactor"_n, rt::getattr(self, "_roughness"_n)),
-        rt::kw("alphaMode"_n, opaque ? "OPAQUE" : "BLEND"), rt::kw("alphaCutoff"_n, 1.0),
-        rt::kw("baseColorFactor"_n, factors));
+    py::object material =
+        rt::call(rt::getattr(rt::getattr(visual, "material"_n), "PBRMaterial"_n),
+                 rt::kw("name"_n, rt::getattr(self, "_name"_n)),
+                 rt::kw("metallicFactor"_n, rt::getattr(self, "_metalness"_n)),
+                 rt::kw("roughnessFactor"_n, rt::getattr(self, "_roughness"_n)),
+                 rt::kw("alphaMode"_n, opaque ? "OPAQUE" : "BLEND"), rt::kw("alphaCutoff"_n, 1.0),
+                 rt::kw("baseColorFactor"_n, factors));
     return rt::call(rt::getattr(visual, "TextureVisuals"_n), rt::kw("material"_n, material));
   });
 }

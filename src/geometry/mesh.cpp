@@ -32,7 +32,9 @@ struct Rows<double> {
   static constexpr const char* plural = "vertices";
   static constexpr const char* singular = "vertex";
   static constexpr const char* shape_error = "vertices must hold three coordinates each";
-  static double value(PyObject* v) { return PyFloat_CheckExact(v) ? PyFloat_AS_DOUBLE(v) : rt::as_double(v); }
+  static double value(PyObject* v) {
+    return PyFloat_CheckExact(v) ? PyFloat_AS_DOUBLE(v) : rt::as_double(v);
+  }
 };
 template <>
 struct Rows<std::int64_t> {
@@ -40,7 +42,7 @@ struct Rows<std::int64_t> {
   static constexpr const char* singular = "face";
   static constexpr const char* shape_error = "faces must hold three vertex indices each";
   static std::int64_t value(PyObject* v) {
-    py::object index = PyLong_CheckExact(v) ? borrow(v) : steal(PyNumber_Index(v));
+    py::object index = PyLong_CheckExact(v) ? rt::borrow(v) : rt::steal(PyNumber_Index(v));
     int overflow = 0;
     const long long i = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
     if (overflow) return overflow > 0 ? INT64_MAX : INT64_MIN;
@@ -65,7 +67,7 @@ template <class T>
 std::vector<T> read_rows(Handle rows) {
   if (py::isinstance<py::array>(rows)) return array_rows<T>(rows);
   const std::string not_sequence = std::string(Rows<T>::plural) + " must be a sequence";
-  py::object fast = steal(PySequence_Fast(rows.ptr(), not_sequence.c_str()));
+  py::object fast = rt::steal(PySequence_Fast(rows.ptr(), not_sequence.c_str()));
   const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.ptr());
   std::vector<T> out(static_cast<size_t>(n) * 3);
   PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
@@ -76,11 +78,11 @@ std::vector<T> read_rows(Handle rows) {
       for (int k = 0; k < 3; ++k) v[k] = Rows<T>::value(PyList_GET_ITEM(row, k));
       continue;
     }
-    py::object values = steal(PySequence_Fast(row, "a mesh entry must be a sequence"));
+    py::object values = rt::steal(PySequence_Fast(row, "a mesh entry must be a sequence"));
     const Py_ssize_t count = PySequence_Fast_GET_SIZE(values.ptr());
     if (count != 3)
-      rt::raise(PyExc_ValueError, std::string(Rows<T>::singular) + " " + std::to_string(i) + " has " +
-                                      std::to_string(count) + " values, expected 3");
+      rt::raise(PyExc_ValueError, std::string(Rows<T>::singular) + " " + std::to_string(i) +
+                                      " has " + std::to_string(count) + " values, expected 3");
     for (int k = 0; k < 3; ++k) v[k] = Rows<T>::value(PySequence_Fast_GET_ITEM(values.ptr(), k));
   }
   return out;
@@ -95,13 +97,13 @@ std::vector<double> triangle_corners(Handle triangles) {
   if (n < 0) rt::throw_current();
   std::vector<double> corners;
   corners.reserve(static_cast<size_t>(n) * 9);
-  py::object iter = steal(PyObject_GetIter(triangles.ptr()));
+  py::object iter = rt::steal(PyObject_GetIter(triangles.ptr()));
   while (PyObject* raw = PyIter_Next(iter.ptr())) {
-    py::object triangle = steal(raw);
+    py::object triangle = rt::steal(raw);
     py::object profile = rt::getattr(triangle, "profile"_n);
     PyObject* fast = PySequence_Fast(profile.ptr(), "");
     if (!fast) not_unpackable(profile);
-    py::object points = steal(fast);
+    py::object points = rt::steal(fast);
     const Py_ssize_t count = PySequence_Fast_GET_SIZE(points.ptr());
     if (count != 3) unpack_error(3, count);
     for (Py_ssize_t k = 0; k < 3; ++k) {
@@ -121,35 +123,39 @@ mesh::Buffers assembly_buffers(Handle self) {
 
 // Buffers from the (vertices, faces) pair of an app's own _get_vertices_and_faces.
 mesh::Buffers buffers_of_pair(Handle pair) {
-  py::object items = steal(PySequence_Tuple(pair.ptr()));
-  if (PyTuple_GET_SIZE(items.ptr()) != 2) rt::raise(PyExc_ValueError, "expected a pair of vertices and faces");
+  py::object items = rt::steal(PySequence_Tuple(pair.ptr()));
+  if (PyTuple_GET_SIZE(items.ptr()) != 2)
+    rt::raise(PyExc_ValueError, "expected a pair of vertices and faces");
   mesh::Buffers out;
   out.vertices = array_rows<double>(PyTuple_GET_ITEM(items.ptr(), 0));
   out.faces = array_rows<std::int64_t>(PyTuple_GET_ITEM(items.ptr(), 1));
   return out;
 }
 
-void triangle_assembly_class(rt::Module& m) {
-  m.body("TriangleAssembly.__init__", [](Handle self, Handle triangles, Handle material,
-                                         Handle skip_duplicate_vertices_check) {
-    rt::setattr(self, "_triangles"_n, triangles);
-    rt::setattr(self, "material"_n, material_or_default(material));
-    rt::setattr(self, "_skip_duplicate_vertices_check"_n, skip_duplicate_vertices_check);
-    init_transformable(self);
-  });
+void triangle_assembly_bodies(rt::Module& m) {
+  m.body("TriangleAssembly.__init__",
+         [](Handle self, Handle triangles, Handle material, Handle skip_duplicate_vertices_check) {
+           rt::setattr(self, "_triangles"_n, triangles);
+           rt::setattr(self, "material"_n, material_or_default(material));
+           rt::setattr(self, "_skip_duplicate_vertices_check"_n, skip_duplicate_vertices_check);
+           init_transformable(self);
+         });
   m.body("TriangleAssembly._get_vertices_and_faces", [](Handle self) {
     const mesh::Buffers b = assembly_buffers(self);
     py::list vertices, faces;
     for (size_t i = 0; i < b.vertex_count(); ++i)
-      vertices.append(py::list(py::make_tuple(b.vertices[3 * i], b.vertices[3 * i + 1], b.vertices[3 * i + 2])));
+      vertices.append(py::list(
+          py::make_tuple(b.vertices[3 * i], b.vertices[3 * i + 1], b.vertices[3 * i + 2])));
     for (size_t i = 0; i < b.face_count(); ++i)
-      faces.append(py::list(py::make_tuple(b.faces[3 * i], b.faces[3 * i + 1], b.faces[3 * i + 2])));
+      faces.append(
+          py::list(py::make_tuple(b.faces[3 * i], b.faces[3 * i + 1], b.faces[3 * i + 2])));
     return py::make_tuple(vertices, faces);
   });
   m.body("TriangleAssembly._name", [](Handle) { return py::str("assembly"); });
   m.body("TriangleAssembly._to_trimesh", [](Handle self) {
     // An app's own _get_vertices_and_faces is honoured; the module's runs in C++ without lists.
-    static const rt::Own own_vertices_and_faces("_get_vertices_and_faces"_n, "TriangleAssembly._get_vertices_and_faces");
+    static const rt::Own own_vertices_and_faces("_get_vertices_and_faces"_n,
+                                                "TriangleAssembly._get_vertices_and_faces");
     const mesh::Buffers b = own_vertices_and_faces.used_by(self)
                                 ? assembly_buffers(self)
                                 : buffers_of_pair(rt::call(self, "_get_vertices_and_faces"_n));
@@ -163,14 +169,15 @@ void triangle_assembly_class(rt::Module& m) {
 // A record cut short reads past the end of its line: an index error; every other fault is a
 // value error.
 [[noreturn]] void parse_error(const obj::ParseError& e) {
-  rt::raise(e.kind == obj::ParseError::Kind::truncated ? PyExc_IndexError : PyExc_ValueError, e.what());
+  rt::raise(e.kind == obj::ParseError::Kind::truncated ? PyExc_IndexError : PyExc_ValueError,
+            e.what());
 }
 
 // Feeds the whole stream to `reader` in pieces; text is read as UTF-8, bytes as they are.
 template <typename Reader>
 void feed_stream(Handle file, Reader& reader) {
   constexpr long kPiece = 1 << 20;
-  py::object size = steal(PyLong_FromLong(kPiece));
+  py::object size = rt::steal(PyLong_FromLong(kPiece));
   py::object read = rt::getattr(file, "read"_n);
   while (true) {
     py::object piece = rt::call(read, size);
@@ -183,9 +190,8 @@ void feed_stream(Handle file, Reader& reader) {
     } else if (PyBytes_Check(piece.ptr())) {
       text = {PyBytes_AS_STRING(piece.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(piece.ptr()))};
     } else {
-      PyErr_Format(PyExc_TypeError, "the file must be a readable stream, its read() gave %.200s",
-                   Py_TYPE(piece.ptr())->tp_name);
-      rt::throw_current();
+      rt::raise(PyExc_TypeError,
+                "the file must be a readable stream, its read() gave " + rt::type_name(piece));
     }
     if (text.empty()) return;
     try {
@@ -207,12 +213,16 @@ auto read_stream(Handle file, Reader reader) {
   }
 }
 
-obj::ObjContent read_obj_stream(Handle file, bool grouped) { return read_stream(file, obj::ObjReader(grouped)); }
+obj::ObjContent read_obj_stream(Handle file, bool grouped) {
+  return read_stream(file, obj::ObjReader(grouped));
+}
 
-std::vector<obj::MtlMaterial> read_mtl_stream(Handle file) { return read_stream(file, obj::MtlReader()); }
+std::vector<obj::MtlMaterial> read_mtl_stream(Handle file) {
+  return read_stream(file, obj::MtlReader());
+}
 
 py::object float_list(const double* v, int n) {
-  py::object list = steal(PyList_New(n));
+  py::object list = rt::steal(PyList_New(n));
   for (int k = 0; k < n; ++k) PyList_SET_ITEM(list.ptr(), k, float_(v[k]).release().ptr());
   return list;
 }
@@ -221,17 +231,18 @@ py::object float_list(const double* v, int n) {
 py::object vertex_list(const std::vector<double>& vertices) {
   // The lists hold only numbers: collections while they are made would walk every list
   // made so far again and again.
-  const CollectorPause pause;
+  const rt::CollectorPause pause;
   const Py_ssize_t n = static_cast<Py_ssize_t>(vertices.size() / 3);
-  py::object list = steal(PyList_New(n));
-  for (Py_ssize_t i = 0; i < n; ++i) PyList_SET_ITEM(list.ptr(), i, float_list(vertices.data() + 3 * i, 3).release().ptr());
+  py::object list = rt::steal(PyList_New(n));
+  for (Py_ssize_t i = 0; i < n; ++i)
+    PyList_SET_ITEM(list.ptr(), i, float_list(vertices.data() + 3 * i, 3).release().ptr());
   return list;
 }
 
 // [[i, j, k], ...] for the faces first .. first + count - 1.
 py::object face_list(const std::vector<std::int64_t>& faces, size_t first, size_t count) {
-  const CollectorPause pause;
-  py::object list = steal(PyList_New(static_cast<Py_ssize_t>(count)));
+  const rt::CollectorPause pause;
+  py::object list = rt::steal(PyList_New(static_cast<Py_ssize_t>(count)));
   for (size_t i = 0; i < count; ++i) {
     PyObject* face = PyList_New(3);
     if (!face) rt::throw_current();
@@ -247,7 +258,8 @@ py::object face_list(const std::vector<std::int64_t>& faces, size_t first, size_
 
 py::object optional_text(const std::optional<std::string>& text) {
   if (!text) return py::none();
-  return steal(PyUnicode_DecodeUTF8(text->data(), static_cast<Py_ssize_t>(text->size()), "surrogateescape"));
+  return rt::steal(
+      PyUnicode_DecodeUTF8(text->data(), static_cast<Py_ssize_t>(text->size()), "surrogateescape"));
 }
 
 py::object mtl_value(const obj::MtlValue& value) {
@@ -272,24 +284,26 @@ py::object library_material(const obj::MtlMaterial& m) {
   if (!kd) return rt::call(rt::global("Material"_n), "mesh_material");
   const auto& rgb = std::get<std::array<double, 3>>(*kd);
   py::object parts[3];
-  for (int k = 0; k < 3; ++k) parts[k] = steal(PyLong_FromDouble(rgb[k] * 255));
+  for (int k = 0; k < 3; ++k) parts[k] = rt::steal(PyLong_FromDouble(rgb[k] * 255));
   py::object color = rt::call(rt::global("Color"_n), parts[0], parts[1], parts[2]);
   return rt::call(rt::global("Material"_n), "mesh_material", rt::kw("color"_n, color));
 }
 
-void mesh_class(rt::Module& m) {
+void mesh_type_bodies(rt::Module& m) {
   m.body("_Mesh.__init__", [](Handle self, Handle vertices, Handle faces, Handle material) {
     init_transformable(self);
     rt::setattr(self, "_vertices"_n, vertices);
     rt::setattr(self, "_faces"_n, faces);
     rt::setattr(self, "material"_n,
-                material.is_none() ? rt::call(rt::global("Material"_n), "default-material") : borrow(material));
+                material.is_none() ? rt::call(rt::global("Material"_n), "default-material")
+                                   : rt::borrow(material));
   });
   m.body("_Mesh.from_obj", [](Handle cls, Handle file, Handle material) {
     const obj::ObjContent content = read_obj_stream(file, false);
     py::object vertices = vertex_list(content.vertices);
     py::object faces = face_list(content.faces, 0, content.face_count());
-    return rt::call(cls, rt::kw("vertices"_n, vertices), rt::kw("faces"_n, faces), rt::kw("material"_n, material));
+    return rt::call(cls, rt::kw("vertices"_n, vertices), rt::kw("faces"_n, faces),
+                    rt::kw("material"_n, material));
   });
   m.body("_Mesh._name", [](Handle) { return py::str("mesh"); });
   m.body("_Mesh._to_trimesh", [](Handle self) {
@@ -300,13 +314,15 @@ void mesh_class(rt::Module& m) {
   });
   m.body("_parse_vertices_and_faces_from_obj", [](Handle file) {
     const obj::ObjContent content = read_obj_stream(file, false);
-    return py::make_tuple(vertex_list(content.vertices), face_list(content.faces, 0, content.face_count()));
+    return py::make_tuple(vertex_list(content.vertices),
+                          face_list(content.faces, 0, content.face_count()));
   });
 }
 
-void mesh_assembly_class(rt::Module& m) {
+void mesh_assembly_bodies(rt::Module& m) {
   m.body("_MeshAssembly.__init__", [](Handle self, Handle meshes) { init_group(self, meshes); });
-  m.body("_MeshAssembly.from_obj", [](Handle cls, Handle file, Handle material_library, Handle default_material) {
+  m.body("_MeshAssembly.from_obj", [](Handle cls, Handle file, Handle material_library,
+                                      Handle default_material) {
     const obj::ObjContent content = read_obj_stream(file, true);
     std::optional<std::vector<obj::MtlMaterial>> library;
     std::unordered_map<std::string_view, const obj::MtlMaterial*> by_name;  // names are unique
@@ -325,7 +341,7 @@ void mesh_assembly_class(rt::Module& m) {
         const auto found = group.material ? by_name.find(*group.material) : by_name.end();
         material = found != by_name.end() ? library_material(*found->second) : py::none();
       } else {
-        material = borrow(default_material);
+        material = rt::borrow(default_material);
       }
       meshes.append(rt::call(mesh_cls, rt::kw("vertices"_n, vertices), rt::kw("faces"_n, faces),
                              rt::kw("material"_n, material)));
@@ -340,15 +356,16 @@ void mesh_assembly_class(rt::Module& m) {
                                    optional_text(group.material)));
     return py::make_tuple(vertex_list(content.vertices), groups);
   });
-  m.body("_parse_obj_material_library", [](Handle file) { return material_library(read_mtl_stream(file)); });
+  m.body("_parse_obj_material_library",
+         [](Handle file) { return material_library(read_mtl_stream(file)); });
 }
 
 }  // namespace
 
 void mesh_bodies(rt::Module& m) {
-  triangle_assembly_class(m);
-  mesh_class(m);
-  mesh_assembly_class(m);
+  triangle_assembly_bodies(m);
+  mesh_type_bodies(m);
+  mesh_assembly_bodies(m);
 }
 
 }  // namespace lumora::geometry

@@ -15,11 +15,11 @@ void init_pattern(Handle self, Handle base, Handle translations) {
   init_group(self, objects);
   rt::setattr(self, "base_object"_n, base);
   const py::object vector = rt::global("Vector"_n);
-  py::object iter = steal(PyObject_GetIter(translations.ptr()));
+  py::object iter = rt::steal(PyObject_GetIter(translations.ptr()));
   while (PyObject* raw = PyIter_Next(iter.ptr())) {
-    py::object element = steal(raw);
-    py::object components = steal(PySequence_Tuple(element.ptr()));
-    py::object translation = steal(PyObject_Call(vector.ptr(), components.ptr(), nullptr));
+    py::object element = rt::steal(raw);
+    py::object components = rt::steal(PySequence_Tuple(element.ptr()));
+    py::object translation = rt::call_star(vector, components);
     rt::call(self, "_add_base_object_copy"_n, translation);
   }
   if (PyErr_Occurred()) rt::throw_current();
@@ -27,7 +27,7 @@ void init_pattern(Handle self, Handle base, Handle translations) {
 
 // An element count as range() takes it.
 long long element_count(Handle value) {
-  py::object index = steal(PyNumber_Index(value.ptr()));
+  py::object index = rt::steal(PyNumber_Index(value.ptr()));
   int overflow = 0;
   const long long n = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
   if (overflow > 0) rt::raise(PyExc_OverflowError, "too many elements in a pattern");
@@ -36,7 +36,8 @@ long long element_count(Handle value) {
 }
 
 std::vector<double> direction_values(Handle direction) {
-  py::object items = steal(PySequence_Fast(direction.ptr(), "a pattern direction must be iterable"));
+  py::object items =
+      rt::steal(PySequence_Fast(direction.ptr(), "a pattern direction must be iterable"));
   std::vector<double> out;
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items.ptr()); ++i)
     out.push_back(rt::as_double(PySequence_Fast_GET_ITEM(items.ptr(), i)));
@@ -61,7 +62,7 @@ py::object relabelled_scene(Handle base_scene) {
   py::dict renamed;
   const auto fresh_for = [&](py::handle name) -> py::object {
     PyObject* known = PyDict_GetItemWithError(renamed.ptr(), name.ptr());
-    if (known) return borrow(known);
+    if (known) return rt::borrow(known);
     if (PyErr_Occurred()) rt::throw_current();
     py::object fresh = fresh_name();
     renamed[name] = fresh;
@@ -74,7 +75,8 @@ py::object relabelled_scene(Handle base_scene) {
     relabelled.append(py::make_tuple(parent, child, edge[py::int_(2)]));
   }
   py::object root = fresh_for(rt::getattr(graph, "base_frame"_n));
-  py::object copy = rt::call(rt::getattr(rt::global("trimesh"_n), "Scene"_n), rt::kw("base_frame"_n, root));
+  py::object copy =
+      rt::call(rt::getattr(rt::global("trimesh"_n), "Scene"_n), rt::kw("base_frame"_n, root));
   rt::call(rt::getattr(copy, "geometry"_n), "update"_n, rt::getattr(base_scene, "geometry"_n));
   rt::call(rt::getattr(copy, "graph"_n), "from_edgelist"_n, relabelled);
   return copy;
@@ -87,9 +89,10 @@ py::object pattern_scene(Handle self) {
   py::object base = rt::getattr(self, "base_object"_n);
   py::object geometry = rt::call(base, "_to_trimesh"_n);
   py::object base_name = rt::getattr(base, "_name"_n);
-  py::object node = rt::call(add, scene, geometry, rt::kw("transform"_n, rt::getattr(base, "_transformation"_n)),
-                             rt::kw("name"_n, base_name));
-  py::object children = steal(PySequence_Tuple(rt::getattr(self, "_children"_n).ptr()));
+  py::object node =
+      rt::call(add, scene, geometry, rt::kw("transform"_n, rt::getattr(base, "_transformation"_n)),
+               rt::kw("name"_n, base_name));
+  py::object children = rt::steal(PySequence_Tuple(rt::getattr(self, "_children"_n).ptr()));
   const int nested = PyObject_IsInstance(geometry.ptr(), scene_cls.ptr());
   if (nested < 0) rt::throw_current();
   py::object graph = rt::getattr(scene, "graph"_n);
@@ -104,7 +107,8 @@ py::object pattern_scene(Handle self) {
       rt::call(graph, "update"_n, rt::kw("frame_to"_n, fresh_name()), rt::kw("geometry"_n, node),
                rt::kw("matrix"_n, transform), rt::kw("metadata"_n, extras));
     } else {
-      rt::call(add, scene, relabelled_scene(geometry), rt::kw("transform"_n, transform), rt::kw("name"_n, name));
+      rt::call(add, scene, relabelled_scene(geometry), rt::kw("transform"_n, transform),
+               rt::kw("name"_n, name));
     }
   }
   return scene;
@@ -118,30 +122,34 @@ void pattern_bodies(rt::Module& m) {
     py::object base = rt::getattr(self, "base_object"_n);
     const int is_group = PyObject_IsInstance(base.ptr(), state().group);
     if (is_group < 0) rt::throw_current();
-    py::object copy = is_group ? rt::call(base, "duplicate"_n) : rt::call(rt::global("copy"_n), "deepcopy"_n, base);
+    py::object copy = is_group ? rt::call(base, "duplicate"_n)
+                               : rt::call(rt::global("copy"_n), "deepcopy"_n, base);
     rt::call(copy, "translate"_n, translation_vector);
     rt::call(self, "add"_n, copy);
   });
   m.body("Pattern._name", [](Handle) { return py::str("pattern"); });
   m.body("Pattern._to_trimesh", pattern_scene);
-  m.body("LinearPattern.__init__", [](Handle self, Handle base_object, Handle direction, Handle number_of_elements,
-                                      double spacing) {
+  m.body("LinearPattern.__init__", [](Handle self, Handle base_object, Handle direction,
+                                      Handle number_of_elements, double spacing) {
     const long long count = element_count(number_of_elements);
     gltf::Translations t;
-    if (count > 1) t = gltf::linear_pattern_translations(direction_values(direction), count, spacing);
+    if (count > 1)
+      t = gltf::linear_pattern_translations(direction_values(direction), count, spacing);
     init_pattern(self, base_object, translation_lists(t));
   });
-  m.body("BidirectionalPattern.__init__", [](Handle self, Handle base_object, Handle direction_1, Handle direction_2,
-                                             Handle number_of_elements_1, Handle number_of_elements_2,
-                                             double spacing_1, double spacing_2) {
-    const long long count_1 = element_count(number_of_elements_1);
-    const long long count_2 = count_1 >= 1 ? element_count(number_of_elements_2) : 0;
-    gltf::Translations t;
-    if (count_1 >= 1 && count_2 >= 1 && count_1 * count_2 > 1)
-      t = gltf::bidirectional_pattern_translations(direction_values(direction_1), direction_values(direction_2),
-                                                   count_1, count_2, spacing_1, spacing_2);
-    init_pattern(self, base_object, translation_lists(t));
-  });
+  m.body("BidirectionalPattern.__init__",
+         [](Handle self, Handle base_object, Handle direction_1, Handle direction_2,
+            Handle number_of_elements_1, Handle number_of_elements_2, double spacing_1,
+            double spacing_2) {
+           const long long count_1 = element_count(number_of_elements_1);
+           const long long count_2 = count_1 >= 1 ? element_count(number_of_elements_2) : 0;
+           gltf::Translations t;
+           if (count_1 >= 1 && count_2 >= 1 && count_1 * count_2 > 1)
+             t = gltf::bidirectional_pattern_translations(direction_values(direction_1),
+                                                          direction_values(direction_2), count_1,
+                                                          count_2, spacing_1, spacing_2);
+           init_pattern(self, base_object, translation_lists(t));
+         });
 }
 
 }  // namespace lumora::geometry

@@ -5,20 +5,12 @@
 #include "geometry/algo/mesh.hpp"
 #include "geometry/algo/polygon.hpp"
 #include "geometry/algo/triangulate.hpp"
-#include "runtime/ready_dict.hpp"
 
 #include <cstdint>
-#include <optional>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
-
-// Python 3.11's layout of instance attributes (OwnTriangles).
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-#define LUMORA_INLINE_VALUES 1
-#else
-#define LUMORA_INLINE_VALUES 0
-#endif
 
 namespace lumora::geometry {
 namespace {
@@ -41,7 +33,7 @@ Own& own() {
 
 void take_own() {
   Own& o = own();
-  o.triangle = py::object(rt::this_module().attr("Triangle")).release().ptr();
+  o.triangle = rt::getattr(rt::this_module(), "Triangle"_n).release().ptr();
   const rt::Name coords[3] = {"x"_n, "y"_n, "z"_n};
   for (int k = 0; k < 3; ++k) {
     o.property[k] = rt::getattr(state().point, coords[k]).release().ptr();
@@ -50,13 +42,15 @@ void take_own() {
 }
 
 // The members whose replacement changes how a polygon is cut.
-const rt::Own own_triangulate("_triangulate_by_earclipping"_n, "Polygon._triangulate_by_earclipping");
+const rt::Own own_triangulate("_triangulate_by_earclipping"_n,
+                              "Polygon._triangulate_by_earclipping");
 const rt::Own own_get_ear("_get_ear"_n, "Polygon._get_ear");
 const rt::Own own_convex("_convex_angle_when_ccw"_n, "Polygon._convex_angle_when_ccw");
 const rt::Own own_in_triangle("_in_triangle"_n, "Polygon._in_triangle");
 const rt::Own own_on_triangle("_on_triangle"_n, "Polygon._on_triangle");
 const rt::Own own_triangles("_triangles"_n, "Polygon._triangles");
-const rt::Own own_vertices_and_faces("_triangle_vertices_and_faces"_n, "Polygon._triangle_vertices_and_faces");
+const rt::Own own_vertices_and_faces("_triangle_vertices_and_faces"_n,
+                                     "Polygon._triangle_vertices_and_faces");
 
 // Whether the polygon still tests corners with the module's own tests.
 bool own_ear_tests(Handle self) {
@@ -129,8 +123,8 @@ class CornerReader {
     if (type->tp_getattro != PyObject_GenericGetAttr || !getters_own()) return false;
     const rt::Name public_names[3] = {"x"_n, "y"_n, "z"_n};
     for (int k = 0; k < 3; ++k) {
-      if (_PyType_Lookup(type, public_names[k].ptr()) != own().property[k]) return false;
-      if (_PyType_Lookup(type, field(k).ptr())) return false;
+      if (rt::type_lookup(type, public_names[k]) != own().property[k]) return false;
+      if (rt::type_lookup(type, field(k))) return false;
     }
     return true;
   }
@@ -140,7 +134,8 @@ class CornerReader {
     if (getters_checked_ < 0) {
       getters_checked_ = 1;
       for (int k = 0; k < 3 && getters_checked_; ++k) {
-        PyObject* g = own().property[k] ? PyObject_GetAttr(own().property[k], "fget"_n.ptr()) : nullptr;
+        PyObject* g =
+            own().property[k] ? PyObject_GetAttr(own().property[k], "fget"_n.ptr()) : nullptr;
         if (!g) {
           PyErr_Clear();
           getters_checked_ = 0;
@@ -183,7 +178,7 @@ class CornerValues {
 
 py::object vertex_list_of(const Corner& c) {
   if (!c.values) return vertex_list(c.point);
-  py::object v = steal(PyList_New(3));
+  py::object v = rt::steal(PyList_New(3));
   for (int k = 0; k < 3; ++k) PyList_SET_ITEM(v.ptr(), k, Py_NewRef(c.values[k]));
   return v;
 }
@@ -201,14 +196,16 @@ void init_triangle(Handle self, Handle p1, Handle p2, Handle p3) {
 // with the attributes its __init__ sets, in the same order.
 py::object new_triangle(const Corner (&c)[3]) {
   py::object cls = rt::global("Triangle"_n);
-  if (cls.ptr() != own().triangle) return rt::call(cls, Handle(c[0].point), Handle(c[1].point), Handle(c[2].point));
+  if (cls.ptr() != own().triangle)
+    return rt::call(cls, Handle(c[0].point), Handle(c[1].point), Handle(c[2].point));
   static PyObject* empty = PyTuple_New(0);
   auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
-  py::object t = steal(type->tp_new(type, empty, nullptr));
-  py::object profile = steal(PyList_New(3));
+  py::object t = rt::steal(type->tp_new(type, empty, nullptr));
+  py::object profile = rt::steal(PyList_New(3));
   for (int k = 0; k < 3; ++k) PyList_SET_ITEM(profile.ptr(), k, Py_NewRef(c[k].point));
-  py::object vertices = steal(PyList_New(3));
-  for (int k = 0; k < 3; ++k) PyList_SET_ITEM(vertices.ptr(), k, vertex_list_of(c[k]).release().ptr());
+  py::object vertices = rt::steal(PyList_New(3));
+  for (int k = 0; k < 3; ++k)
+    PyList_SET_ITEM(vertices.ptr(), k, vertex_list_of(c[k]).release().ptr());
   rt::setattr(t, "profile"_n, profile);
   rt::setattr(t, "vertices"_n, vertices);
   return t;
@@ -220,9 +217,10 @@ py::object new_triangle(const Corner (&c)[3]) {
 bool plain_own_triangle(Handle cls) {
   if (cls.ptr() != own().triangle) return false;
   auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
-  if (type->tp_new != PyBaseObject_Type.tp_new || type->tp_setattro != PyObject_GenericSetAttr) return false;
+  if (type->tp_new != PyBaseObject_Type.tp_new || type->tp_setattro != PyObject_GenericSetAttr)
+    return false;
   for (rt::Name name : {"profile"_n, "vertices"_n}) {
-    PyObject* attr = _PyType_Lookup(type, name.ptr());
+    PyObject* attr = rt::type_lookup(type, name);
     if (attr && Py_TYPE(attr)->tp_descr_set) return false;
   }
   return true;
@@ -264,7 +262,7 @@ double triangle_area_of(Handle self) {
   return shape::triangle_area(p[0], p[1], p[2]);
 }
 
-void triangle_class(rt::Module& m) {
+void triangle_bodies(rt::Module& m) {
   m.body("Triangle.__init__", init_triangle);
   m.body("Triangle.area", triangle_area_of);
   m.body("Triangle.centroid", [](Handle self) {
@@ -274,15 +272,18 @@ void triangle_class(rt::Module& m) {
   });
   m.body("Triangle.moment_of_inertia", [](Handle self) {
     const auto v = vertex_coords(self);
-    const auto [ix, iy] = shape::triangle_moment_of_inertia(v[0], v[1], v[2], triangle_area_of(self));
+    const auto [ix, iy] =
+        shape::triangle_moment_of_inertia(v[0], v[1], v[2], triangle_area_of(self));
     return py::make_tuple(ix, iy);
   });
   m.body("Triangle.__repr__", [](Handle self) {
-    py::object profile = steal(PySequence_Fast(rt::getattr(self, "profile"_n).ptr(), "cannot unpack non-iterable object"));
+    py::object profile = rt::steal(
+        PySequence_Fast(rt::getattr(self, "profile"_n).ptr(), "cannot unpack non-iterable object"));
     const Py_ssize_t n = PySequence_Fast_GET_SIZE(profile.ptr());
     if (n != 3) unpack_error(3, n);
     PyObject** p = PySequence_Fast_ITEMS(profile.ptr());
-    return py::str("<Triangle (" + rt::repr(p[0]) + ", " + rt::repr(p[1]) + ", " + rt::repr(p[2]) + ")>");
+    return py::str("<Triangle (" + rt::repr(p[0]) + ", " + rt::repr(p[1]) + ", " + rt::repr(p[2]) +
+                   ")>");
   });
 }
 
@@ -296,12 +297,14 @@ py::object triangle_vertices_faces(Handle triangles, Handle skip_duplicates) {
   return rt::call(assembly, "_get_vertices_and_faces"_n);
 }
 
-Points polygon_points(Handle self) { return coords_of(rt::getattr(self, "points"_n)); }
+Points polygon_points(Handle self) {
+  return coords_of(rt::getattr(self, "points"_n));
+}
 
 py::object triangles_of(Handle points, const std::vector<Triangle3>& tris) {
-  py::object fast = steal(PySequence_Fast(points.ptr(), "expected a sequence of points"));
+  py::object fast = rt::steal(PySequence_Fast(points.ptr(), "expected a sequence of points"));
   // The corners as they are now, held: a replaced Triangle may change the list meanwhile.
-  if (PyList_CheckExact(fast.ptr())) fast = steal(PyList_AsTuple(fast.ptr()));
+  if (PyList_CheckExact(fast.ptr())) fast = rt::steal(PyList_AsTuple(fast.ptr()));
   PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
   const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
   // Each corner is read once, on its first use, while no Python code has run since: up to a
@@ -310,8 +313,8 @@ py::object triangles_of(Handle points, const std::vector<Triangle3>& tris) {
   CornerValues values(n);
   CornerReader reader;
   bool quiet = true;
-  const CollectorPause pause;
-  py::object out = steal(PyList_New(static_cast<Py_ssize_t>(tris.size())));
+  const rt::CollectorPause pause;
+  py::object out = rt::steal(PyList_New(static_cast<Py_ssize_t>(tris.size())));
   Py_ssize_t i = 0;
   for (const Triangle3& t : tris) {
     Corner c[3];
@@ -328,16 +331,11 @@ py::object triangles_of(Handle points, const std::vector<Triangle3>& tris) {
   return out;
 }
 
-// The float objects of corners' x, y and z, borrowed from their instance dicts: they stay
-// there while no Python code runs.
-using CornerFloats = std::vector<std::array<PyObject*, 3>>;
-
 // The corners of a polygon read once for both the kernel and the triangles: when every
-// corner is a Point whose coordinates both reads take from its instance dict (the type
-// passes CornerReader and plain field access, the dict holds just the three fields as
-// floats), `floats` gets the float objects and `pts` their values. Reading this way runs no
-// Python code; false (nothing read) where one corner does not qualify.
-bool read_plain_corners(PyObject* const* items, size_t n, CornerFloats& floats, Points& pts) {
+// corner is a Point that CornerReader reads (its x, y and z are Point's own properties, which
+// give `_x`, `_y` and `_z`, and those are floats), `values` gets the float objects and `pts`
+// their values. Reading this way runs no Python code; false where one corner does not qualify.
+bool read_plain_corners(PyObject* const* items, size_t n, CornerValues& values, Points& pts) {
   CornerReader reader;
   auto* point_type = reinterpret_cast<PyTypeObject*>(state().point);
   PyTypeObject* checked = nullptr;
@@ -347,67 +345,37 @@ bool read_plain_corners(PyObject* const* items, size_t n, CornerFloats& floats, 
     if (!PyType_IsSubtype(type, point_type) || !reader.reads(type)) return false;
     checked = type;
   }
-  const Fields& fields = point_fields();
-  floats.resize(n);
   pts.resize(n);
   for (size_t j = 0; j < n; ++j) {
-    PyObject* dict = fields.dict_of(items[j]);
-    if (!dict || PyDict_GET_SIZE(dict) != 3) return false;
-    PyObject* found[3] = {nullptr, nullptr, nullptr};
-    Py_ssize_t pos = 0;
-    PyObject *key, *value;
-    while (PyDict_Next(dict, &pos, &key, &value))
-      for (int k = 0; k < 3; ++k)
-        if (key == fields.name(k).ptr()) found[k] = value;
-    for (PyObject* f : found)
-      if (!f || !PyFloat_CheckExact(f)) return false;
-    floats[j] = {found[0], found[1], found[2]};
-    pts[j] = {PyFloat_AS_DOUBLE(found[0]), PyFloat_AS_DOUBLE(found[1]), PyFloat_AS_DOUBLE(found[2])};
+    PyObject** xyz = values.of(j);
+    if (!reader.read(items[j], xyz)) return false;
+    pts[j] = {PyFloat_AS_DOUBLE(xyz[0]), PyFloat_AS_DOUBLE(xyz[1]), PyFloat_AS_DOUBLE(xyz[2])};
   }
   return true;
 }
 
-// The module's own Triangle, made as new_triangle makes it, from corners whose coordinates
-// were read already: no Python code runs, so the class is checked once for all of them.
+// The module's own Triangle, made as new_triangle makes it (its attributes set through the
+// generic attribute store, in its __init__'s order), from corners whose coordinates were read
+// already: no Python code runs, so the class is checked once for all of them.
 class OwnTriangles {
  public:
   // Whether the module namespace's Triangle is the module's own, plain one.
   static bool usable() { return plain_own_triangle(rt::global("Triangle"_n)); }
 
-  OwnTriangles() {
-#if LUMORA_INLINE_VALUES
-    const unsigned long flags = type_->tp_flags;
-    direct_ = (flags & Py_TPFLAGS_MANAGED_DICT) && (flags & Py_TPFLAGS_HEAPTYPE) &&
-              reinterpret_cast<PyHeapTypeObject*>(type_)->ht_cached_keys &&
-              !_PyType_Lookup(type_, "profile"_n.ptr()) && !_PyType_Lookup(type_, "vertices"_n.ptr());
-#endif
-  }
-
-  PyObject* make(PyObject* const (&point)[3], PyObject* const* const (&xyz)[3]) {
-    py::object t = steal(type_->tp_new(type_, empty(), nullptr));
-    py::object profile = steal(PyList_New(3));
+  PyObject* make(PyObject* const (&point)[3], PyObject* const* const (&xyz)[3]) const {
+    py::object t = rt::steal(type_->tp_new(type_, empty(), nullptr));
+    py::object profile = rt::steal(PyList_New(3));
     for (int k = 0; k < 3; ++k) PyList_SET_ITEM(profile.ptr(), k, Py_NewRef(point[k]));
-    py::object vertices = steal(PyList_New(3));
+    py::object vertices = rt::steal(PyList_New(3));
     for (int k = 0; k < 3; ++k) {
       PyObject* v = PyList_New(3);
       if (!v) rt::throw_current();
       for (int i = 0; i < 3; ++i) PyList_SET_ITEM(v, i, Py_NewRef(xyz[k][i]));
       PyList_SET_ITEM(vertices.ptr(), k, v);
     }
-#if LUMORA_INLINE_VALUES
-    if (slots_known_ && fresh_values(t.ptr())) {
-      PyObject** values = rt::inline_values(t.ptr());
-      add_value(values, profile_slot_, profile.release().ptr());
-      add_value(values, vertices_slot_, vertices.release().ptr());
-      return t.release().ptr();
-    }
-#endif
     if (PyObject_GenericSetAttr(t.ptr(), "profile"_n.ptr(), profile.ptr()) < 0 ||
         PyObject_GenericSetAttr(t.ptr(), "vertices"_n.ptr(), vertices.ptr()) < 0)
       rt::throw_current();
-#if LUMORA_INLINE_VALUES
-    if (direct_ && !slots_known_) learn_slots(t.ptr(), profile.ptr(), vertices.ptr());
-#endif
     return t.release().ptr();
   }
 
@@ -417,50 +385,19 @@ class OwnTriangles {
     return e;
   }
 
-#if LUMORA_INLINE_VALUES
-  // The attributes of a Triangle sit in its inline values (rt::inline_values). Setting an
-  // attribute that has no class attribute of its name stores the value at its index and
-  // appends the index to the order (what the interpreter's own attribute store does); the
-  // indices are learnt from the first triangle, whose attributes are set generically.
-  // Whether `obj` has its array of values, with no attribute set yet and no dict.
-  static bool fresh_values(PyObject* obj) {
-    PyObject** values = rt::inline_values(obj);
-    return values && !rt::managed_dict(obj) && *rt::set_count(values) == 0;
-  }
-
-  static void add_value(PyObject** values, std::uint8_t slot, PyObject* value) {
-    values[slot] = value;
-    rt::add_to_insertion_order(values, slot);
-  }
-
-  void learn_slots(PyObject* t, PyObject* profile, PyObject* vertices) {
-    PyObject** values = rt::inline_values(t);
-    if (!values || rt::managed_dict(t)) return;
-    const std::uint8_t* count = rt::set_count(values);
-    if (*count != 2) return;
-    const std::uint8_t first = count[-1], second = count[-2];
-    if (values[first] != profile || values[second] != vertices) return;
-    profile_slot_ = first;
-    vertices_slot_ = second;
-    slots_known_ = true;
-  }
-
-  bool direct_ = false;
-  bool slots_known_ = false;
-  std::uint8_t profile_slot_ = 0, vertices_slot_ = 0;
-#endif
   PyTypeObject* type_ = reinterpret_cast<PyTypeObject*>(own().triangle);
 };
 
 // The triangles of the kernel on corners read by read_plain_corners, by the module's own
-// Triangle (OwnTriangles::usable); the collector is paused by the caller.
-py::object own_triangles_of(PyObject* const* items, const std::vector<Triangle3>& tris, const CornerFloats& floats) {
-  OwnTriangles make;
-  py::object out = steal(PyList_New(static_cast<Py_ssize_t>(tris.size())));
+// Triangle (OwnTriangles::usable).
+py::object own_triangles_of(PyObject* const* items, const std::vector<Triangle3>& tris,
+                            CornerValues& values) {
+  const OwnTriangles make;
+  py::object out = rt::steal(PyList_New(static_cast<Py_ssize_t>(tris.size())));
   Py_ssize_t i = 0;
   for (const Triangle3& t : tris) {
     PyObject* const point[3] = {items[t[0]], items[t[1]], items[t[2]]};
-    PyObject* const* const xyz[3] = {floats[t[0]].data(), floats[t[1]].data(), floats[t[2]].data()};
+    PyObject* const* const xyz[3] = {values.of(t[0]), values.of(t[1]), values.of(t[2])};
     PyList_SET_ITEM(out.ptr(), i++, make.make(point, xyz));
   }
   return out;
@@ -472,27 +409,30 @@ py::object triangulate_own(Handle self) {
   py::object points = rt::getattr(self, "points"_n);
   const algo::LineTolerances tol = line_tolerances();
   if (PyList_CheckExact(points.ptr()) || PyTuple_CheckExact(points.ptr())) {
-    py::object fast = steal(PySequence_Fast(points.ptr(), "expected a sequence of points"));
-    PyObject* const* items = PySequence_Fast_ITEMS(fast.ptr());
-    const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
-    // No collection from the first corner read to the last triangle: its callbacks and
-    // finalizers could change the corners whose floats are borrowed (reading a corner can
-    // make its instance dict, an allocation that may start a collection).
-    const CollectorPause pause;
-    CornerFloats floats;
+    // The corners as they are now, held: the triangles are made of these.
+    py::object held =
+        PyList_CheckExact(points.ptr()) ? rt::steal(PyList_AsTuple(points.ptr())) : points;
+    PyObject* const* items = PySequence_Fast_ITEMS(held.ptr());
+    const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(held.ptr()));
+    // Many small lists are made at once, none of them in a cycle.
+    const rt::CollectorPause pause;
+    CornerValues values(n);
     Points pts;
-    if (read_plain_corners(items, n, floats, pts)) {
+    if (read_plain_corners(items, n, values, pts)) {
       const std::vector<Triangle3> tris = guarded([&] { return shape::triangulate(pts, tol); });
-      if (OwnTriangles::usable()) return own_triangles_of(items, tris, floats);
+      if (OwnTriangles::usable()) return own_triangles_of(items, tris, values);
       return triangles_of(points, tris);
     }
   }
-  const std::vector<Triangle3> tris = guarded([&] { return shape::triangulate(coords_of(points), tol); });
+  const std::vector<Triangle3> tris =
+      guarded([&] { return shape::triangulate(coords_of(points), tol); });
   return triangles_of(points, tris);
 }
 
 // Python's `a == b`, the left operand's equality first.
-bool py_equal(PyObject* a, PyObject* b) { return rt::truth(steal(PyObject_RichCompare(a, b, Py_EQ))); }
+bool py_equal(PyObject* a, PyObject* b) {
+  return rt::truth(rt::steal(PyObject_RichCompare(a, b, Py_EQ)));
+}
 
 bool ring_clockwise(Handle circumference) {
   Points ring = coords_of(circumference);
@@ -508,22 +448,26 @@ struct MethodTests {
   PyObject** c;
   bool clockwise() const { return ring_clockwise(circumference); }
   bool convex(size_t i1, size_t i2, size_t i3) const {
-    return rt::truth(rt::call(self, "_convex_angle_when_ccw"_n, Handle(c[i1]), Handle(c[i2]), Handle(c[i3])));
+    return rt::truth(
+        rt::call(self, "_convex_angle_when_ccw"_n, Handle(c[i1]), Handle(c[i2]), Handle(c[i3])));
   }
   bool blocks(size_t i1, size_t i2, size_t i3, size_t k) const {
     PyObject* p = c[k];
     if (py_equal(p, c[i1]) || py_equal(p, c[i2]) || py_equal(p, c[i3])) return false;
-    return rt::truth(rt::call(self, "_in_triangle"_n, Handle(c[i1]), Handle(c[i2]), Handle(c[i3]), Handle(p))) ||
-           rt::truth(rt::call(self, "_on_triangle"_n, Handle(c[i1]), Handle(c[i2]), Handle(c[i3]), Handle(p)));
+    return rt::truth(rt::call(self, "_in_triangle"_n, Handle(c[i1]), Handle(c[i2]), Handle(c[i3]),
+                              Handle(p))) ||
+           rt::truth(rt::call(self, "_on_triangle"_n, Handle(c[i1]), Handle(c[i2]), Handle(c[i3]),
+                              Handle(p)));
   }
 };
 
 // _get_ear: one ear off the circumference, by the module's own corner tests or by the
 // polygon's replaced ones.
 py::object get_ear(Handle self, Handle circumference) {
-  py::object fast = steal(PySequence_Fast(circumference.ptr(), "expected a sequence of points"));
+  py::object fast =
+      rt::steal(PySequence_Fast(circumference.ptr(), "expected a sequence of points"));
   // The corners as they are now, held: the corner tests may change the list meanwhile.
-  if (PyList_CheckExact(fast.ptr())) fast = steal(PyList_AsTuple(fast.ptr()));
+  if (PyList_CheckExact(fast.ptr())) fast = rt::steal(PyList_AsTuple(fast.ptr()));
   const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
   PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
   shape::EarStep step;
@@ -537,19 +481,22 @@ py::object get_ear(Handle self, Handle circumference) {
   if (!step.last)
     for (size_t k = 0; k < n; ++k)
       if (k != step.removed) rest.append(items[k]);
-  return py::make_tuple(new_triangle(items[step.ear[0]], items[step.ear[1]], items[step.ear[2]]), rest);
+  return py::make_tuple(new_triangle(items[step.ear[0]], items[step.ear[1]], items[step.ear[2]]),
+                        rest);
 }
 
 // Ear clipping with the polygon's own (possibly replaced) ear step.
 py::object triangulate_by_steps(Handle self) {
   // A copy: the polygon's own list stays as it is.
-  py::list circumference(steal(PySequence_List(rt::getattr(self, "points"_n).ptr())));
-  if (rt::truth(rt::call(self, "has_clockwise_circumference"_n)) && PyList_Reverse(circumference.ptr()) < 0)
+  py::list circumference(rt::steal(PySequence_List(rt::getattr(self, "points"_n).ptr())));
+  if (rt::truth(rt::call(self, "has_clockwise_circumference"_n)) &&
+      PyList_Reverse(circumference.ptr()) < 0)
     rt::throw_current();
   py::list result;
   py::object circ = circumference;
   while (PyObject_Length(circ.ptr()) >= 3) {
-    if (ring_clockwise(circ)) rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
+    if (ring_clockwise(circ))
+      rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
     py::tuple pair = py::tuple(rt::call(self, "_get_ear"_n, circ));
     result.append(pair[0]);
     circ = pair[1];
@@ -557,84 +504,18 @@ py::object triangulate_by_steps(Handle self) {
   return result;
 }
 
-// What a polygon's section was made from: its point list, the module's own Points in it
-// with their instance dicts as they were (a dict's version changes with every change to it,
-// and the coordinates were floats there), the Point class as it was, and the tolerances.
-// The references held keep every address from being reused by another object while the
-// record lives.
-class SectionSource {
- public:
-  // The record of the current points, if they can be told unchanged this way.
-  static std::optional<SectionSource> of(Handle points, const algo::Tolerance& tol) {
-#if PY_VERSION_HEX < 0x030C0000
-    if (!PyList_CheckExact(points.ptr())) return std::nullopt;
-    SectionSource s;
-    s.list_ = borrow(points);
-    s.tol_ = tol;
-    const Py_ssize_t n = PyList_GET_SIZE(points.ptr());
-    s.items_.reserve(static_cast<size_t>(n));
-    auto* type = reinterpret_cast<PyTypeObject*>(state().point);
-    if (!(type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG)) return std::nullopt;
-    s.type_ = borrow(state().point);
-    s.type_tag_ = type->tp_version_tag;
-    const rt::Name fields[3] = {"_x"_n, "_y"_n, "_z"_n};
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      PyObject* item = PyList_GET_ITEM(points.ptr(), i);
-      if (Py_TYPE(item) != type) return std::nullopt;
-      PyObject** dict = _PyObject_GetDictPtr(item);
-      if (!dict || !*dict) return std::nullopt;
-      for (rt::Name f : fields) {
-        PyObject* v = PyDict_GetItemWithError(*dict, f.ptr());
-        if (!v || !PyFloat_CheckExact(v)) {
-          PyErr_Clear();
-          return std::nullopt;
-        }
-      }
-      s.items_.push_back({borrow(item), borrow(*dict), reinterpret_cast<PyDictObject*>(*dict)->ma_version_tag});
-    }
-    return s;
-#else
-    (void)points;
-    (void)tol;
-    return std::nullopt;
-#endif
-  }
+// What a polygon's section was derived from: the coordinates of its corners as they were read
+// for it, and the tolerances. The section is a function of these alone, so a record whose
+// coordinates match those read again gives the section without cutting the polygon again.
+struct SectionSource {
+  Points coords;
+  algo::Tolerance tol{};
 
-  // Whether the points are still those of the record, unchanged.
-  bool same(Handle points, const algo::Tolerance& tol) const {
-#if PY_VERSION_HEX < 0x030C0000
-    if (points.ptr() != list_.ptr() || tol.rel != tol_.rel || tol.abs != tol_.abs) return false;
-    const Py_ssize_t n = PyList_GET_SIZE(points.ptr());
-    if (static_cast<size_t>(n) != items_.size()) return false;
-    if (n > 0) {
-      auto* type = reinterpret_cast<PyTypeObject*>(type_.ptr());
-      if (!(type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG) || type->tp_version_tag != type_tag_) return false;
-    }
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      PyObject* item = PyList_GET_ITEM(points.ptr(), i);
-      const Item& was = items_[static_cast<size_t>(i)];
-      if (item != was.point.ptr() || Py_TYPE(item) != reinterpret_cast<PyTypeObject*>(type_.ptr())) return false;
-      PyObject** dict = _PyObject_GetDictPtr(item);
-      if (!dict || *dict != was.dict.ptr() || reinterpret_cast<PyDictObject*>(*dict)->ma_version_tag != was.version)
-        return false;
-    }
-    return true;
-#else
-    (void)points;
-    (void)tol;
-    return false;
-#endif
+  bool same(const Points& now, const algo::Tolerance& t) const {
+    // Compared bit for bit: a coordinate that is NaN matches itself, -0.0 does not match 0.0.
+    return t.rel == tol.rel && t.abs == tol.abs && now.size() == coords.size() &&
+           (now.empty() || std::memcmp(now.data(), coords.data(), now.size() * sizeof(Vec3)) == 0);
   }
-
- private:
-  struct Item {
-    py::object point, dict;
-    std::uint64_t version;
-  };
-  py::object list_, type_;
-  unsigned int type_tag_ = 0;
-  algo::Tolerance tol_{};
-  std::vector<Item> items_;
 };
 
 // The sections of live polygons with what they were made from; an entry goes with its
@@ -666,28 +547,27 @@ PyObject* forget_section(PyObject* key, PyObject*) {
 shape::Section own_section(Handle self) {
   py::object points = rt::getattr(self, "points"_n);
   const algo::LineTolerances tol = line_tolerances();
+  // Reading the points may run Python code, which may change the cache: it is searched after.
+  Points coords = coords_of(points);
   auto& cache = section_cache();
-  if (const auto found = cache.find(self.ptr());
-      found != cache.end() && found->second.source.same(points, tol.package))
-    return found->second.section;
-  // Reading the points may run Python code, which may change the cache.
-  const shape::Section section = guarded([&] { return shape::section_properties(coords_of(points), tol); });
-  std::optional<SectionSource> source = SectionSource::of(points, tol.package);
-  if (!source) return section;
   if (const auto found = cache.find(self.ptr()); found != cache.end()) {
-    SectionSource old = std::exchange(found->second.source, std::move(*source));
+    if (found->second.source.same(coords, tol.package)) return found->second.section;
+    const shape::Section section = guarded([&] { return shape::section_properties(coords, tol); });
+    found->second.source = SectionSource{std::move(coords), tol.package};
     found->second.section = section;
     return section;
   }
+  const shape::Section section = guarded([&] { return shape::section_properties(coords, tol); });
+  SectionSource source{std::move(coords), tol.package};
   static PyMethodDef forget{"_forget_section", forget_section, METH_O, nullptr};
-  py::object key = steal(PyLong_FromVoidPtr(self.ptr()));
-  py::object callback = steal(PyCFunction_New(&forget, key.ptr()));
+  py::object key = rt::steal(PyLong_FromVoidPtr(self.ptr()));
+  py::object callback = rt::steal(PyCFunction_New(&forget, key.ptr()));
   PyObject* weak = PyWeakref_NewRef(self.ptr(), callback.ptr());
   if (!weak) {
     PyErr_Clear();  // a polygon without weak references keeps no record
     return section;
   }
-  cache.emplace(self.ptr(), CachedSection{std::move(*source), section, steal(weak)});
+  cache.emplace(self.ptr(), CachedSection{std::move(source), section, rt::steal(weak)});
   return section;
 }
 
@@ -696,7 +576,7 @@ shape::Section section_of(Handle self) {
   if (own_cutting(self) && own_triangles.used_by(self)) return own_section(self);
   // A replaced triangulation: sum over the Triangles it gives.
   py::object tris = rt::call(self, "_triangles"_n);
-  py::object fast = steal(PySequence_Fast(tris.ptr(), "expected a list of triangles"));
+  py::object fast = rt::steal(PySequence_Fast(tris.ptr(), "expected a list of triangles"));
   std::vector<shape::SectionTriangle> parts;
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i) {
     Handle t = PySequence_Fast_GET_ITEM(fast.ptr(), i);
@@ -720,10 +600,12 @@ shape::Section section_with_centroid(Handle self) {
 py::object vertices_faces_lists(const algo::mesh::Buffers& b, bool reverse_faces) {
   py::list vertices, faces;
   for (size_t i = 0; i < b.vertex_count(); ++i)
-    vertices.append(py::list(py::make_tuple(b.vertices[3 * i], b.vertices[3 * i + 1], b.vertices[3 * i + 2])));
+    vertices.append(
+        py::list(py::make_tuple(b.vertices[3 * i], b.vertices[3 * i + 1], b.vertices[3 * i + 2])));
   for (size_t i = 0; i < b.face_count(); ++i) {
     const auto* f = &b.faces[3 * i];
-    faces.append(reverse_faces ? py::list(py::make_tuple(f[2], f[1], f[0])) : py::list(py::make_tuple(f[0], f[1], f[2])));
+    faces.append(reverse_faces ? py::list(py::make_tuple(f[2], f[1], f[0]))
+                               : py::list(py::make_tuple(f[0], f[1], f[2])));
   }
   return py::make_tuple(vertices, faces);
 }
@@ -737,7 +619,8 @@ bool faces_reversed(Handle self) {
 
 algo::mesh::Buffers buffers_of(Handle self, bool& reversed) {
   const Points pts = polygon_points(self);
-  const std::vector<Triangle3> tris = guarded([&] { return shape::triangulate(pts, line_tolerances()); });
+  const std::vector<Triangle3> tris =
+      guarded([&] { return shape::triangulate(pts, line_tolerances()); });
   std::vector<double> corners;
   corners.reserve(tris.size() * 9);
   for (const Triangle3& t : tris)
@@ -757,7 +640,8 @@ bool assembly_is_own() {
   };
   py::object cls = rt::global("TriangleAssembly"_n);
   if (!PyType_Check(cls.ptr()) || !named(cls, "TriangleAssembly")) return false;
-  return named(rt::getattr(cls, "_get_vertices_and_faces"_n), "TriangleAssembly._get_vertices_and_faces");
+  return named(rt::getattr(cls, "_get_vertices_and_faces"_n),
+               "TriangleAssembly._get_vertices_and_faces");
 }
 
 py::object triangle_vertices_and_faces(Handle self) {
@@ -767,28 +651,31 @@ py::object triangle_vertices_and_faces(Handle self) {
     return vertices_faces_lists(b, reversed);
   }
   py::object tris = rt::call(self, "_triangulate_by_earclipping"_n);
-  py::tuple vf = py::tuple(triangle_vertices_faces(tris, rt::getattr(self, "_skip_duplicate_vertices_check"_n)));
+  py::tuple vf = py::tuple(
+      triangle_vertices_faces(tris, rt::getattr(self, "_skip_duplicate_vertices_check"_n)));
   if (!faces_reversed(self)) return py::make_tuple(vf[0], vf[1]);
   py::list faces;
   for (py::handle f : py::list(vf[1])) {
-    py::list face = py::list(borrow(f));
+    py::list face = py::list(rt::borrow(f));
     faces.append(py::list(py::make_tuple(face[2], face[1], face[0])));
   }
   return py::make_tuple(vf[0], faces);
 }
 
-void polygon_class(rt::Module& m) {
-  m.body("Polygon.__init__", [](Handle self, Handle points, Handle surface_orientation, Handle material,
-                                Handle skip_duplicate_vertices_check) {
+void polygon_type_bodies(rt::Module& m) {
+  m.body("Polygon.__init__", [](Handle self, Handle points, Handle surface_orientation,
+                                Handle material, Handle skip_duplicate_vertices_check) {
     init_transformable(self);
-    rt::setattr(self, "points"_n, steal(PySequence_List(points.ptr())));
+    rt::setattr(self, "points"_n, rt::steal(PySequence_List(points.ptr())));
     rt::setattr(self, "material"_n, material_or_default(material));
     rt::setattr(self, "_surface_orientation"_n, surface_orientation);
     rt::setattr(self, "_skip_duplicate_vertices_check"_n, skip_duplicate_vertices_check);
     rt::call(self, "_verify"_n);
   });
-  m.body("Polygon._verify", [](Handle self) { shape::verify_polygon(polygon_points(self), line_tolerances()); });
-  m.body("Polygon._is_simple", [](Handle points) { return shape::is_simple(coords_of(points), line_tolerances()); });
+  m.body("Polygon._verify",
+         [](Handle self) { shape::verify_polygon(polygon_points(self), line_tolerances()); });
+  m.body("Polygon._is_simple",
+         [](Handle points) { return shape::is_simple(coords_of(points), line_tolerances()); });
   m.body("Polygon.has_clockwise_circumference", [](Handle self) {
     return shape::has_clockwise_circumference(polygon_points(self), line_tolerances());
   });
@@ -807,7 +694,8 @@ void polygon_class(rt::Module& m) {
   });
   m.body("Polygon.extrude", [](Handle self, Handle line, double profile_rotation, Handle material) {
     if (!rt::truth(rt::call(self, "has_clockwise_circumference"_n)))
-      rt::raise(PyExc_ValueError, "Polygon must be defined in clockwise direction to support extrusion.");
+      rt::raise(PyExc_ValueError,
+                "Polygon must be defined in clockwise direction to support extrusion.");
     py::list profile;
     for (py::handle p : rt::getattr(self, "points"_n)) {
       const Vec3 c = point_coords(p);
@@ -818,17 +706,20 @@ void polygon_class(rt::Module& m) {
     py::dict kwargs;
     kwargs["material"_n] = material;
     py::tuple args = py::make_tuple(profile, line, float_(profile_rotation));
-    return steal(PyObject_Call(rt::global("Extrusion"_n).ptr(), args.ptr(), kwargs.ptr()));
+    return rt::call_star(rt::global("Extrusion"_n), args, kwargs);
   });
   m.body("Polygon._convex_angle_when_ccw", [](Handle p1, Handle p2, Handle p3) {
     return shape::convex_angle_when_ccw(point_coords(p1), point_coords(p2), point_coords(p3));
   });
   m.body("Polygon._on_triangle", [](Handle p1, Handle p2, Handle p3, Handle p) {
-    return shape::on_triangle(point_coords(p1), point_coords(p2), point_coords(p3), point_coords(p), line_tolerances());
+    return shape::on_triangle(point_coords(p1), point_coords(p2), point_coords(p3), point_coords(p),
+                              line_tolerances());
   });
   m.body("Polygon._in_triangle", [](Handle p1, Handle p2, Handle p3, Handle p) {
-    return guarded(
-        [&] { return shape::in_triangle(point_coords(p1), point_coords(p2), point_coords(p3), point_coords(p)); });
+    return guarded([&] {
+      return shape::in_triangle(point_coords(p1), point_coords(p2), point_coords(p3),
+                                point_coords(p));
+    });
   });
   m.body("Polygon._get_ear", get_ear);
   m.body("Polygon._triangulate_by_earclipping", [](Handle self) {
@@ -836,7 +727,8 @@ void polygon_class(rt::Module& m) {
     return triangulate_own(self);
   });
   m.body("Polygon._triangle_vertices_and_faces", triangle_vertices_and_faces);
-  m.body("Polygon._triangles", [](Handle self) { return rt::call(self, "_triangulate_by_earclipping"_n); });
+  m.body("Polygon._triangles",
+         [](Handle self) { return rt::call(self, "_triangulate_by_earclipping"_n); });
   m.body("Polygon._check_duplicate_points", [](Handle self) {
     shape::check_duplicate_points(polygon_points(self), line_tolerances());
   });
@@ -851,32 +743,35 @@ void polygon_class(rt::Module& m) {
     }
     py::tuple vf = py::tuple(rt::call(self, "_triangle_vertices_and_faces"_n));
     py::object visual = visual_of(self);
-    return rt::call(rt::getattr(rt::global("trimesh"_n), "Trimesh"_n), rt::kw("vertices"_n, py::object(vf[0])),
-                    rt::kw("faces"_n, py::object(vf[1])), rt::kw("visual"_n, visual), rt::kw("process"_n, false));
+    return rt::call(rt::getattr(rt::global("trimesh"_n), "Trimesh"_n),
+                    rt::kw("vertices"_n, py::object(vf[0])), rt::kw("faces"_n, py::object(vf[1])),
+                    rt::kw("visual"_n, visual), rt::kw("process"_n, false));
   });
 }
 
-void polygon_functions(rt::Module& m) {
+void polygon_function_bodies(rt::Module& m) {
   m.body("circumference_is_clockwise", [](Handle circumference) {
     return shape::circumference_is_clockwise(coords_of(circumference), line_tolerances());
   });
   m.body("add_point", [](Handle unique_points, Handle point) {
-    py::list points(steal(PySequence_List(unique_points.ptr())));
+    py::list points(rt::steal(PySequence_List(unique_points.ptr())));
     const Py_ssize_t n = PyList_GET_SIZE(points.ptr());
     for (Py_ssize_t i = 0; i < n; ++i)
-      if (py_equal(PyList_GET_ITEM(points.ptr(), i), point.ptr())) return py::object(py::make_tuple(points, i));
+      if (py_equal(PyList_GET_ITEM(points.ptr(), i), point.ptr()))
+        return py::object(py::make_tuple(points, i));
     points.append(point);
     return py::object(py::make_tuple(points, n));
   });
-  m.body("get_vertices_faces", [](Handle triangles) { return triangle_vertices_faces(triangles, Py_False); });
+  m.body("get_vertices_faces",
+         [](Handle triangles) { return triangle_vertices_faces(triangles, Py_False); });
 }
 
 }  // namespace
 
 void polygon_bodies(rt::Module& m) {
-  triangle_class(m);
-  polygon_class(m);
-  polygon_functions(m);
+  triangle_bodies(m);
+  polygon_type_bodies(m);
+  polygon_function_bodies(m);
   m.after(take_own);
 }
 

@@ -19,7 +19,7 @@ PyObject* polyline_class = nullptr;
 // The three coordinates of a stored element: a Point's, or the items it iterates.
 Vec3 element_coords(Handle item) {
   if (is_point(item)) return point_coords(item);
-  py::object t = steal(PySequence_Tuple(item.ptr()));
+  py::object t = rt::steal(PySequence_Tuple(item.ptr()));
   const Py_ssize_t n = PyTuple_GET_SIZE(t.ptr());
   if (n != 3) unpack_error(3, n);
   return {rt::as_double(PyTuple_GET_ITEM(t.ptr(), 0)), rt::as_double(PyTuple_GET_ITEM(t.ptr(), 1)),
@@ -27,11 +27,13 @@ Vec3 element_coords(Handle item) {
 }
 
 Points stored_points(Handle self) {
-  py::object fast = steal(PySequence_Fast(rt::getattr(self, "_orig_points"_n).ptr(), "points must be a sequence"));
+  py::object fast = rt::steal(
+      PySequence_Fast(rt::getattr(self, "_orig_points"_n).ptr(), "points must be a sequence"));
   const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.ptr());
   Points out;
   out.reserve(static_cast<size_t>(n));
-  for (Py_ssize_t i = 0; i < n; ++i) out.push_back(element_coords(PySequence_Fast_GET_ITEM(fast.ptr(), i)));
+  for (Py_ssize_t i = 0; i < n; ++i)
+    out.push_back(element_coords(PySequence_Fast_GET_ITEM(fast.ptr(), i)));
   return out;
 }
 
@@ -48,7 +50,8 @@ Points transformed_points(Handle self) {
 Points points_of(Handle polyline) {
   static const rt::Own own_points("points"_n, "Polyline.points");
   if (own_points.used_by(polyline)) return transformed_points(polyline);
-  py::object fast = steal(PySequence_Fast(rt::getattr(polyline, "points"_n).ptr(), "points must be a sequence"));
+  py::object fast = rt::steal(
+      PySequence_Fast(rt::getattr(polyline, "points"_n).ptr(), "points must be a sequence"));
   Points out;
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i)
     out.push_back(point_coords(PySequence_Fast_GET_ITEM(fast.ptr(), i)));
@@ -77,7 +80,9 @@ py::list point_list(const shape::Tagged& t, Handle first, Handle second) {
 }
 
 // A new plain Polyline of new points.
-py::object plain(const Points& pts) { return rt::call(polyline_class, point_list(pts)); }
+py::object plain(const Points& pts) {
+  return rt::call(polyline_class, point_list(pts));
+}
 
 // A point argument as the line functions take it: a Point, or a sequence of coordinates.
 Vec3 argument_point(Handle p) {
@@ -85,7 +90,9 @@ Vec3 argument_point(Handle p) {
   return point_coords(point_from_items(p));
 }
 
-shape::Tol tolerances() { return line_tolerances(); }
+shape::Tol tolerances() {
+  return line_tolerances();
+}
 
 // The extreme of one coordinate: the first strict improvement wins, None when empty.
 py::object extreme(Handle self, int axis, bool lowest) {
@@ -103,13 +110,13 @@ py::object first_or_last(Handle self, bool first) {
   return point_of(first ? pts.front() : pts.back());
 }
 
-void construction(rt::Module& m) {
+void polyline_construction_bodies(rt::Module& m) {
   m.body("Polyline.__init__", [](Handle self, Handle points, Handle color) {
     // Corners are read as the operations read them. An iterator is left unread, so that its
     // items stay for the polyline's first use.
     if (PySequence_Check(points.ptr())) {
       Points pts;
-      py::object fast = steal(PySequence_Fast(points.ptr(), "points must be a sequence"));
+      py::object fast = rt::steal(PySequence_Fast(points.ptr(), "points must be a sequence"));
       for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i)
         pts.push_back(element_coords(PySequence_Fast_GET_ITEM(fast.ptr(), i)));
       shape::check_finite_points(pts);
@@ -122,11 +129,11 @@ void construction(rt::Module& m) {
   m.body("Polyline.points", [](Handle self) { return point_list(transformed_points(self)); });
   m.body("Polyline._deserialize", [](Handle cls, Handle points) {
     py::list pts;
-    py::object iter = steal(PyObject_GetIter(points.ptr()));
+    py::object iter = rt::steal(PyObject_GetIter(points.ptr()));
     while (PyObject* raw = PyIter_Next(iter.ptr())) {
-      py::object map = steal(raw);
-      py::object x = steal(PyObject_GetItem(map.ptr(), "x"_n.ptr()));
-      py::object y = steal(PyObject_GetItem(map.ptr(), "y"_n.ptr()));
+      py::object map = rt::steal(raw);
+      py::object x = rt::steal(PyObject_GetItem(map.ptr(), "x"_n.ptr()));
+      py::object y = rt::steal(PyObject_GetItem(map.ptr(), "y"_n.ptr()));
       pts.append(rt::call(state().point, x, y));
     }
     if (PyErr_Occurred()) rt::throw_current();
@@ -137,15 +144,15 @@ void construction(rt::Module& m) {
     py::list pts;
     std::optional<Vec3> last;
     long i = 0;
-    py::object iter = steal(PyObject_GetIter(lines.ptr()));
+    py::object iter = rt::steal(PyObject_GetIter(lines.ptr()));
     while (PyObject* raw = PyIter_Next(iter.ptr())) {
-      py::object line = steal(raw);
+      py::object line = rt::steal(raw);
       py::object start = rt::getattr(line, "start_point"_n);
       if (i == 0) {
         pts.append(start);
       } else if (!algo::is_close(*last, point_coords(start), t)) {
-        rt::raise(PyExc_ValueError,
-                  "Start point of line " + std::to_string(i) + " does not coincide with end point of previous line.");
+        rt::raise(PyExc_ValueError, "Start point of line " + std::to_string(i) +
+                                        " does not coincide with end point of previous line.");
       }
       py::object end = rt::getattr(line, "end_point"_n);
       last = point_coords(end);
@@ -162,7 +169,7 @@ void construction(rt::Module& m) {
   });
 }
 
-void measures(rt::Module& m) {
+void polyline_measure_bodies(rt::Module& m) {
   m.body("Polyline.is_equal_to", [](Handle self, Handle other) {
     const Points p = points_of(self), q = points_of(other);
     if (p.size() != q.size()) return false;
@@ -215,9 +222,10 @@ void measures(rt::Module& m) {
   });
 }
 
-void profiles(rt::Module& m) {
+void polyline_profile_bodies(rt::Module& m) {
   m.body("Polyline.intersections_with_polyline", [](Handle self, Handle other_polyline) {
-    return point_list(shape::intersections_with_polyline(points_of(self), points_of(other_polyline), tolerances()));
+    return point_list(shape::intersections_with_polyline(points_of(self), points_of(other_polyline),
+                                                         tolerances()));
   });
   m.body("Polyline.intersections_with_x_location", [](Handle self, double x) {
     return point_list(shape::intersections_with_x(points_of(self), x, tolerances()));
@@ -225,14 +233,17 @@ void profiles(rt::Module& m) {
   m.body("Polyline.point_is_on_polyline", [](Handle self, Handle point) {
     return shape::point_on_polyline(points_of(self), argument_point(point), tolerances());
   });
-  m.body("Polyline.get_polyline_between", [](Handle self, Handle start_point, Handle end_point, Handle inclusive) {
-    const shape::Tagged part = shape::between(points_of(self), argument_point(start_point), argument_point(end_point),
-                                              rt::truth(inclusive), tolerances());
-    return rt::call(polyline_class, point_list(part, start_point, end_point));
-  });
+  m.body("Polyline.get_polyline_between",
+         [](Handle self, Handle start_point, Handle end_point, Handle inclusive) {
+           const shape::Tagged part =
+               shape::between(points_of(self), argument_point(start_point),
+                              argument_point(end_point), rt::truth(inclusive), tolerances());
+           return rt::call(polyline_class, point_list(part, start_point, end_point));
+         });
   m.body("Polyline.find_overlaps", [](Handle self, Handle other) {
     py::list out;
-    for (const Points& region : shape::find_overlaps(points_of(self), points_of(other), tolerances()))
+    for (const Points& region :
+         shape::find_overlaps(points_of(self), points_of(other), tolerances()))
       out.append(plain(region));
     return out;
   });
@@ -255,23 +266,25 @@ void profiles(rt::Module& m) {
     return py::make_tuple(rt::call(polyline_class, point_list(before, point, point)),
                           rt::call(polyline_class, point_list(after, point, point)));
   });
-  m.body("Polyline.get_lowest_or_highest_profile_x", [](Handle, Handle profile_1, Handle profile_2, Handle lowest) {
-    return plain(shape::lowest_or_highest_profile(points_of(profile_1), points_of(profile_2), rt::truth(lowest),
-                                                  tolerances()));
-  });
+  m.body("Polyline.get_lowest_or_highest_profile_x",
+         [](Handle, Handle profile_1, Handle profile_2, Handle lowest) {
+           return plain(shape::lowest_or_highest_profile(points_of(profile_1), points_of(profile_2),
+                                                         rt::truth(lowest), tolerances()));
+         });
   m.body("Polyline._find_lowest_or_highest_profile", [](Handle p1, Handle p2, Handle lowest) {
-    const int which = shape::lower_or_higher_piece(points_of(p1), points_of(p2), rt::truth(lowest), tolerances());
-    return borrow(which == 0 ? p1 : p2);
+    const int which =
+        shape::lower_or_higher_piece(points_of(p1), points_of(p2), rt::truth(lowest), tolerances());
+    return rt::borrow(which == 0 ? p1 : p2);
   });
 }
 
 }  // namespace
 
 void polyline_bodies(rt::Module& m) {
-  construction(m);
-  measures(m);
-  profiles(m);
-  m.after([] { polyline_class = py::object(rt::this_module().attr("Polyline")).release().ptr(); });
+  polyline_construction_bodies(m);
+  polyline_measure_bodies(m);
+  polyline_profile_bodies(m);
+  m.after([] { polyline_class = rt::getattr(rt::this_module(), "Polyline"_n).release().ptr(); });
 }
 
 }  // namespace lumora::geometry

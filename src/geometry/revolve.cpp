@@ -20,18 +20,21 @@ auto measure(F&& f) {
   try {
     return f();
   } catch (const rev::MeasureError& e) {
-    rt::raise(e.kind == rev::MeasureError::Kind::value ? PyExc_ValueError : PyExc_NotImplementedError, e.what());
+    rt::raise(
+        e.kind == rev::MeasureError::Kind::value ? PyExc_ValueError : PyExc_NotImplementedError,
+        e.what());
   }
 }
 
 // Radius and height pairs of a lathe profile.
 std::vector<rev::RadiusHeight> lathe_profile(Handle linestring) {
-  py::object points = steal(PySequence_Fast(linestring.ptr(), "a lathe profile must be a sequence of pairs"));
+  py::object points =
+      rt::steal(PySequence_Fast(linestring.ptr(), "a lathe profile must be a sequence of pairs"));
   const Py_ssize_t n = PySequence_Fast_GET_SIZE(points.ptr());
   std::vector<rev::RadiusHeight> out(static_cast<size_t>(n));
   for (Py_ssize_t i = 0; i < n; ++i) {
-    py::object pair = steal(PySequence_Fast(PySequence_Fast_GET_ITEM(points.ptr(), i),
-                                            "a lathe profile must be a sequence of pairs"));
+    py::object pair = rt::steal(PySequence_Fast(PySequence_Fast_GET_ITEM(points.ptr(), i),
+                                                "a lathe profile must be a sequence of pairs"));
     if (PySequence_Fast_GET_SIZE(pair.ptr()) != 2)
       rt::raise(PyExc_ValueError, "a lathe profile point must hold a radius and a height");
     out[i] = {rt::as_double(PySequence_Fast_GET_ITEM(pair.ptr(), 0)),
@@ -50,14 +53,18 @@ void init_revolve(Handle self, Handle rotation_angle, Handle material) {
   init_transformable(self);
   rt::setattr(self, "_thickness"_n, float_(0.0));
   rt::setattr(self, "_rotation_angle"_n,
-              rotation_angle.is_none() ? float_(2 * std::numbers::pi) : borrow(rotation_angle));
+              rotation_angle.is_none() ? float_(2 * std::numbers::pi) : rt::borrow(rotation_angle));
   rt::setattr(self, "material"_n, material_or_default(material));
 }
 
-rev::XY xy(const Vec3& p) { return {p.x, p.y}; }
+rev::XY xy(const Vec3& p) {
+  return {p.x, p.y};
+}
 
 // The current end points of a line revolve's line.
-Segment revolved_line(Handle self) { return line_segment(rt::getattr(self, "_line"_n)); }
+Segment revolved_line(Handle self) {
+  return line_segment(rt::getattr(self, "_line"_n));
+}
 
 // The arc of an arc revolve as it reports itself now.
 rev::ArcShape revolved_arc(Handle self) {
@@ -71,38 +78,45 @@ rev::ArcShape revolved_arc(Handle self) {
   return shape;
 }
 
-double rotation_angle_of(Handle self) { return rt::as_double(rt::getattr(self, "_rotation_angle"_n)); }
+double rotation_angle_of(Handle self) {
+  return rt::as_double(rt::getattr(self, "_rotation_angle"_n));
+}
 
-void revolve_class(rt::Module& m) {
-  m.body("Revolve.__init__", [](Handle self, Handle /*args*/, Handle rotation_angle, Handle material,
-                                Handle /*kwargs*/) { init_revolve(self, rotation_angle, material); });
+void revolve_type_bodies(rt::Module& m) {
+  m.body("Revolve.__init__",
+         [](Handle self, Handle /*args*/, Handle rotation_angle, Handle material,
+            Handle /*kwargs*/) { init_revolve(self, rotation_angle, material); });
   m.body("Revolve.surface_area", [](Handle) { abstract_member(); });
   m.body("Revolve.inner_volume", [](Handle) { abstract_member(); });
   m.body("Revolve.thickness", [](Handle self) { return rt::getattr(self, "_thickness"_n); });
-  m.body("Revolve.thickness.setter", [](Handle self, Handle thickness) { rt::setattr(self, "_thickness"_n, thickness); });
+  m.body("Revolve.thickness.setter",
+         [](Handle self, Handle thickness) { rt::setattr(self, "_thickness"_n, thickness); });
   m.body("Revolve.mass", [](Handle self) {
     py::object material = rt::getattr(self, "material"_n);
     if (rt::getattr(material, "density"_n).is_none())
-      rt::raise(PyExc_ValueError, "Mass can not be calculated, since material does not have a density assigned");
+      rt::raise(PyExc_ValueError,
+                "Mass can not be calculated, since material does not have a density assigned");
     py::object density = rt::getattr(material, "density"_n);
     py::object area = rt::getattr(self, "surface_area"_n);
     py::object thickness = rt::getattr(self, "_thickness"_n);
-    py::object product = steal(PyNumber_Multiply(density.ptr(), area.ptr()));
-    return steal(PyNumber_Multiply(product.ptr(), thickness.ptr()));
+    py::object product = rt::steal(PyNumber_Multiply(density.ptr(), area.ptr()));
+    return rt::steal(PyNumber_Multiply(product.ptr(), thickness.ptr()));
   });
   m.body("Revolve._name", [](Handle) { return py::str("revolve"); });
   m.body("Revolve._trimesh_linestring", [](Handle) { abstract_member(); });
   m.body("Revolve._to_trimesh", [](Handle self) {
     // The lathe turns the profile about the y axis in 60 sections; a partial sweep is left open.
     py::object visual = visual_of(self);
-    const std::vector<rev::RadiusHeight> profile = lathe_profile(rt::getattr(self, "_trimesh_linestring"_n));
+    const std::vector<rev::RadiusHeight> profile =
+        lathe_profile(rt::getattr(self, "_trimesh_linestring"_n));
     const rev::LatheMesh lathe = rev::lathe(profile, rotation_angle_of(self), 60);
     return trimesh_mesh(lathe.vertices, lathe.faces, visual);
   });
 }
 
-void line_revolve_class(rt::Module& m) {
-  m.body("LineRevolve.__init__", [](Handle self, Handle line, Handle /*args*/, Handle material, Handle /*kwargs*/) {
+void line_revolve_bodies(rt::Module& m) {
+  m.body("LineRevolve.__init__", [](Handle self, Handle line, Handle /*args*/, Handle material,
+                                    Handle /*kwargs*/) {
     for (rt::Name end : {"start_point"_n, "end_point"_n}) {
       const double z = attr_double(rt::getattr(line, end), "z"_n);
       if (!rev::close_relative(z, 0.0))
@@ -128,7 +142,8 @@ void line_revolve_class(rt::Module& m) {
     const Segment s = revolved_line(self);
     return measure([&] { return rev::line_revolve_inner_volume(xy(s.start), xy(s.end)); });
   });
-  m.body("LineRevolve.geometries", [](Handle self) { return py::make_tuple(rt::getattr(self, "_line"_n)); });
+  m.body("LineRevolve.geometries",
+         [](Handle self) { return py::make_tuple(rt::getattr(self, "_line"_n)); });
   m.body("LineRevolve._trimesh_linestring", [](Handle self) {
     const Segment s = revolved_line(self);
     py::list out;
@@ -138,9 +153,9 @@ void line_revolve_class(rt::Module& m) {
   });
 }
 
-void arc_revolve_class(rt::Module& m) {
-  m.body("ArcRevolve.__init__", [](Handle self, Handle arc, Handle /*args*/, Handle rotation_angle, Handle material,
-                                   Handle /*kwargs*/) {
+void arc_revolve_bodies(rt::Module& m) {
+  m.body("ArcRevolve.__init__", [](Handle self, Handle arc, Handle /*args*/, Handle rotation_angle,
+                                   Handle material, Handle /*kwargs*/) {
     init_revolve(self, rotation_angle, material);
     rt::setattr(self, "_arc"_n, arc);
     rt::setattr(self, "_uuid"_n, new_uuid1());
@@ -158,11 +173,14 @@ void arc_revolve_class(rt::Module& m) {
     const double angle = rotation_angle_of(self);
     return measure([&] { return rev::arc_revolve_inner_volume(arc, angle); });
   });
-  m.body("ArcRevolve.height", [](Handle self) { return rev::arc_revolve_height(revolved_arc(self)); });
-  m.body("ArcRevolve.geometries", [](Handle self) { return py::make_tuple(rt::getattr(self, "_arc"_n)); });
+  m.body("ArcRevolve.height",
+         [](Handle self) { return rev::arc_revolve_height(revolved_arc(self)); });
+  m.body("ArcRevolve.geometries",
+         [](Handle self) { return py::make_tuple(rt::getattr(self, "_arc"_n)); });
   m.body("ArcRevolve._trimesh_linestring", [](Handle self) {
     py::object points = rt::call(rt::getattr(self, "_arc"_n), "discretize"_n, 20);
-    py::object seq = steal(PySequence_Fast(points.ptr(), "discretize must give a sequence of points"));
+    py::object seq =
+        rt::steal(PySequence_Fast(points.ptr(), "discretize must give a sequence of points"));
     std::vector<rev::XY> xys;
     for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq.ptr()); ++i)
       xys.push_back(xy(point_coords(PySequence_Fast_GET_ITEM(seq.ptr(), i))));
@@ -170,22 +188,23 @@ void arc_revolve_class(rt::Module& m) {
   });
 }
 
-void solid_measures(rt::Module& m) {
+void solid_measure_bodies(rt::Module& m) {
   m.body("convert_points_for_lathe", [](Handle points) {
     py::list out;
-    py::object iter = steal(PyObject_GetIter(points.ptr()));
+    py::object iter = rt::steal(PyObject_GetIter(points.ptr()));
     while (PyObject* raw = PyIter_Next(iter.ptr())) {
-      py::object point = steal(raw);
+      py::object point = rt::steal(raw);
       py::dict entry;
-      entry["x"] = steal(PyNumber_Float(rt::getattr(point, "x"_n).ptr()));
-      entry["y"] = steal(PyNumber_Float(rt::getattr(point, "y"_n).ptr()));
+      entry["x"] = rt::steal(PyNumber_Float(rt::getattr(point, "x"_n).ptr()));
+      entry["y"] = rt::steal(PyNumber_Float(rt::getattr(point, "y"_n).ptr()));
       out.append(entry);
     }
     if (PyErr_Occurred()) rt::throw_current();
     return out;
   });
   m.body("volume_cone", [](double r, double h) { return rev::volume_cone(r, h); });
-  m.body("surface_cone_without_base", [](double r, double h) { return rev::surface_cone_without_base(r, h); });
+  m.body("surface_cone_without_base",
+         [](double r, double h) { return rev::surface_cone_without_base(r, h); });
   m.body("surface_area_dome", [](double theta1, double theta2, double r, double R) {
     return measure([&] { return rev::surface_area_dome(theta1, theta2, r, R); });
   });
@@ -194,10 +213,10 @@ void solid_measures(rt::Module& m) {
 }  // namespace
 
 void revolve_bodies(rt::Module& m) {
-  revolve_class(m);
-  line_revolve_class(m);
-  arc_revolve_class(m);
-  solid_measures(m);
+  revolve_type_bodies(m);
+  line_revolve_bodies(m);
+  arc_revolve_bodies(m);
+  solid_measure_bodies(m);
 }
 
 }  // namespace lumora::geometry

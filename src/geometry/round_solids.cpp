@@ -18,8 +18,8 @@ py::object create_cone(Handle self) {
   py::object line_cls = rt::global("Line"_n);
   py::object base = rt::call(rt::call(line_cls, new_point(0, 0), new_point(d / 2, 0)), "revolve"_n,
                              rt::kw("material"_n, material));
-  py::object mantle = rt::call(rt::call(line_cls, new_point(d / 2, 0), new_point(0, h)), "revolve"_n,
-                               rt::kw("material"_n, material));
+  py::object mantle = rt::call(rt::call(line_cls, new_point(d / 2, 0), new_point(0, h)),
+                               "revolve"_n, rt::kw("material"_n, material));
   py::object o = rt::call(rt::getattr(self, "_orientation"_n), "normalize"_n);
   const Vec3 unit = vector_coords(o);
   const double values[3] = {unit.x, unit.y, unit.z};
@@ -45,7 +45,8 @@ py::object cone_scene(Handle self) {
   py::dict metadata;
   metadata["lumora_name"] = name;
   py::object scene_cls = rt::getattr(rt::global("trimesh"_n), "Scene"_n);
-  py::object scene = rt::call(scene_cls, rt::kw("base_frame"_n, fresh_name()), rt::kw("metadata"_n, metadata));
+  py::object scene =
+      rt::call(scene_cls, rt::kw("base_frame"_n, fresh_name()), rt::kw("metadata"_n, metadata));
   py::object parts = rt::call(self, "_create_cone"_n);
   py::object add = rt::getattr(rt::global("_GLTF"_n), "add_geometry_to_scene"_n);
   const std::string prefix = rt::str(name) + "-";
@@ -57,24 +58,27 @@ py::object cone_scene(Handle self) {
   return scene;
 }
 
-void cone_class(rt::Module& m) {
-  m.body("Cone.__init__", [](Handle self, Handle diameter, Handle height, Handle origin, Handle orientation,
-                             Handle material) {
+void cone_bodies(rt::Module& m) {
+  m.body("Cone.__init__", [](Handle self, Handle diameter, Handle height, Handle origin,
+                             Handle orientation, Handle material) {
     init_transformable(self);
-    if (PyFloat_AS_DOUBLE(diameter.ptr()) <= 0) rt::raise(PyExc_ValueError, "Cone diameter should be larger than 0");
-    if (PyFloat_AS_DOUBLE(height.ptr()) <= 0) rt::raise(PyExc_ValueError, "Cone height should be larger than 0");
+    if (PyFloat_AS_DOUBLE(diameter.ptr()) <= 0)
+      rt::raise(PyExc_ValueError, "Cone diameter should be larger than 0");
+    if (PyFloat_AS_DOUBLE(height.ptr()) <= 0)
+      rt::raise(PyExc_ValueError, "Cone height should be larger than 0");
     rt::setattr(self, "_diameter"_n, diameter);
     rt::setattr(self, "_height"_n, height);
-    rt::setattr(self, "_origin"_n, rt::truth(origin) ? borrow(origin) : new_point(0, 0, 0));
-    rt::setattr(self, "_orientation"_n, rt::truth(orientation) ? borrow(orientation) : new_vector(0, 0, 1));
+    rt::setattr(self, "_origin"_n, rt::truth(origin) ? rt::borrow(origin) : new_point(0, 0, 0));
+    rt::setattr(self, "_orientation"_n,
+                rt::truth(orientation) ? rt::borrow(orientation) : new_vector(0, 0, 1));
     rt::setattr(self, "material"_n, material_or_default(material));
   });
   m.body("Cone.from_line", [](Handle cls, Handle diameter, Handle line, Handle material) {
     py::object length = rt::getattr(line, "length"_n);
     py::object start = rt::getattr(line, "start_point"_n);
     py::object direction = rt::call(line, "direction"_n);
-    return rt::call(cls, diameter, length, rt::kw("origin"_n, start), rt::kw("orientation"_n, direction),
-                    rt::kw("material"_n, material));
+    return rt::call(cls, diameter, length, rt::kw("origin"_n, start),
+                    rt::kw("orientation"_n, direction), rt::kw("material"_n, material));
   });
   m.body("Cone._create_cone", create_cone);
   m.body("Cone._name", [](Handle) { return py::str("cone"); });
@@ -84,14 +88,14 @@ void cone_class(rt::Module& m) {
 // factor * radius ** power, with the radius as it is now (also when an app replaced it).
 py::object radius_times(Handle self, double factor, long power) {
   py::object r = rt::getattr(self, "radius"_n);
-  py::object exponent = steal(PyLong_FromLong(power));
-  py::object scaled = power == 1 ? r : steal(PyNumber_Power(r.ptr(), exponent.ptr(), Py_None));
-  return steal(PyNumber_Multiply(float_(factor).ptr(), scaled.ptr()));
+  py::object exponent = rt::steal(PyLong_FromLong(power));
+  py::object scaled = power == 1 ? r : rt::steal(PyNumber_Power(r.ptr(), exponent.ptr(), Py_None));
+  return rt::steal(PyNumber_Multiply(float_(factor).ptr(), scaled.ptr()));
 }
 
-void sphere_class(rt::Module& m) {
-  m.body("Sphere.__init__", [](Handle self, Handle centre_point, Handle radius, Handle width_segments,
-                               Handle height_segments, Handle material) {
+void sphere_bodies(rt::Module& m) {
+  m.body("Sphere.__init__", [](Handle self, Handle centre_point, Handle radius,
+                               Handle width_segments, Handle height_segments, Handle material) {
     init_transformable(self);
     rt::setattr(self, "centre_point"_n, centre_point);
     rt::setattr(self, "radius"_n, radius);
@@ -103,15 +107,17 @@ void sphere_class(rt::Module& m) {
   });
   m.body("Sphere.diameter", [](Handle self) {
     py::object r = rt::getattr(self, "radius"_n);
-    return steal(PyNumber_Multiply(py::int_(2).ptr(), r.ptr()));
+    return rt::steal(PyNumber_Multiply(py::int_(2).ptr(), r.ptr()));
   });
   m.body("Sphere.circumference", [](Handle self) { return radius_times(self, 2 * kPi, 1); });
   m.body("Sphere.surface_area", [](Handle self) { return radius_times(self, 4 * kPi, 2); });
-  m.body("Sphere.volume", [](Handle self) { return radius_times(self, 1.3333333333333333 * kPi, 3); });
+  m.body("Sphere.volume",
+         [](Handle self) { return radius_times(self, 1.3333333333333333 * kPi, 3); });
   m.body("Sphere._name", [](Handle) { return py::str("sphere"); });
   m.body("Sphere._to_trimesh", [](Handle self) {
     py::object visual = visual_of(self);
-    py::object count = py::make_tuple(rt::getattr(self, "width_segments"_n), rt::getattr(self, "height_segments"_n));
+    py::object count = py::make_tuple(rt::getattr(self, "width_segments"_n),
+                                      rt::getattr(self, "height_segments"_n));
     py::object creation = rt::getattr(rt::global("trimesh"_n), "creation"_n);
     py::object sphere = rt::call(creation, "uv_sphere"_n, rt::getattr(self, "radius"_n), count);
     rt::setattr(sphere, "visual"_n, visual);
@@ -119,7 +125,7 @@ void sphere_class(rt::Module& m) {
   });
 }
 
-void torus_class(rt::Module& m) {
+void torus_bodies(rt::Module& m) {
   m.body("Torus.__init__", [](Handle self, Handle radius_cross_section, Handle radius_rotation_axis,
                               Handle rotation_angle, Handle material) {
     rt::setattr(self, "_radius_cross_section"_n, radius_cross_section);
@@ -142,7 +148,8 @@ void torus_class(rt::Module& m) {
     py::object quarter = rt::call(arc, centre, end, start, rt::kw("short_arc"_n, true));
     py::list revolves;
     for (const py::object& part : {three_quarters, quarter})
-      revolves.append(rt::call(part, "revolve"_n, rt::kw("rotation_angle"_n, angle), rt::kw("material"_n, material)));
+      revolves.append(rt::call(part, "revolve"_n, rt::kw("rotation_angle"_n, angle),
+                               rt::kw("material"_n, material)));
     return revolves;
   });
   m.body("Torus.children", [](Handle self) { no_children(self); });
@@ -162,9 +169,9 @@ void torus_class(rt::Module& m) {
 }  // namespace
 
 void round_solid_bodies(rt::Module& m) {
-  cone_class(m);
-  sphere_class(m);
-  torus_class(m);
+  cone_bodies(m);
+  sphere_bodies(m);
+  torus_bodies(m);
 }
 
 }  // namespace lumora::geometry

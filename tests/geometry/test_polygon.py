@@ -424,24 +424,27 @@ def test_triangles_follow_python_code_run_while_they_are_made(monkeypatch, where
                                                for p in t.profile]
 
 
-def test_corners_changed_by_a_collection_while_they_are_read():
-    polygon = Polygon(pts(L_SHAPE))
-    corners = polygon.points[:] = [Point(x + 0.5, y) for x, y in L_SHAPE]  # no instance dicts made yet
+@pytest.mark.parametrize("threshold", [1, 5, 50])
+def test_corners_moved_by_collections_while_the_triangles_are_made(threshold):
+    # A collection may start whenever objects are made, and its callbacks are Python code:
+    # here each one moves every corner. The triangles are still the polygon's cut, and each
+    # vertex holds its corner's coordinates as read at one moment (as Triangle's __init__
+    # reads them), never earlier than in a triangle made before it.
+    polygon = Polygon(pts([(x + 0.5, y) for x, y in L_SHAPE]))
+    corners = list(polygon.points)
+    cut = [[corners.index(p) for p in t.profile] for t in polygon._triangles()]
     start = {id(p): [p.x, p.y, p.z] for p in corners}
+    moves = []
 
     def move(phase, info):
         if phase == "start":
+            moves.append(phase)
             for p in corners:
                 p._x += 1000.0
 
-    # Reading a corner makes its instance dict; with the free dicts used up and the lowest
-    # threshold, every other one starts a collection.
     thresholds, enabled = gc.get_threshold(), gc.isenabled()
-    gc.disable()
-    gc.collect()
-    held = [dict() for _ in range(200)]
     gc.callbacks.append(move)
-    gc.set_threshold(1)
+    gc.set_threshold(threshold)
     gc.enable()
     try:
         triangles = polygon._triangles()
@@ -450,9 +453,34 @@ def test_corners_changed_by_a_collection_while_they_are_read():
         gc.set_threshold(*thresholds)
         if not enabled:
             gc.disable()
-    assert len(held) == 200 and len(triangles) == 4
+    assert [[corners.index(p) for p in t.profile] for t in triangles] == cut
+    last_seen = {}
     for t in triangles:
-        assert t.vertices == [start[id(p)] for p in t.profile]
+        for p, vertex in zip(t.profile, t.vertices):
+            x, y, z = start[id(p)]
+            steps = (vertex[0] - x) / 1000.0
+            assert all(type(v) is float for v in vertex) and vertex[1:] == [y, z]
+            assert steps == int(steps) and last_seen.get(id(p), 0) <= steps <= len(moves)
+            last_seen[id(p)] = steps
+
+
+def test_corners_that_shorten_their_list_while_they_are_read():
+    class Shortening:
+        def __init__(self, x, y):
+            self.xy = (x, y)
+
+        @property
+        def x(self):
+            del ring[5:]
+            return self.xy[0]
+
+        y = property(lambda self: self.xy[1])
+        z = 0.0
+
+    coords = [(0, 0), (0, 2), (2, 2), (2, 0), (0, 0), (1, -1), (0.5, -1)]
+    ring = [Shortening(*c) for c in coords]
+    assert g.circumference_is_clockwise(ring) is g.circumference_is_clockwise(pts(coords[:5])) is True
+    assert len(ring) == 5
 
 
 def test_replaced_corner_tests_that_change_the_circumference():
@@ -579,7 +607,33 @@ def assign_a_new_list(polygon):
     polygon.points = [Point(-0.5, 0)] + polygon.points[1:]
 
 
-@pytest.mark.parametrize("change", [move_first_point, replace_an_item, append_a_point, assign_a_new_list])
+def move_through_the_instance_dict(polygon):
+    vars(polygon.points[2])["_y"] = 0.9  # the point now has a dict of its own
+
+
+def move_to_an_int_coordinate(polygon):
+    polygon.points[0]._x = -1
+
+
+def delete_and_set_again(polygon):
+    p = polygon.points[3]
+    y = p._y
+    del p._y
+    p._y = y + 0.3
+
+
+def shadow_by_a_class_attribute(polygon):
+    class Shifted(Point):
+        pass
+
+    polygon.points[1:2] = [Shifted(polygon.points[1].x, polygon.points[1].y)]
+    section(polygon)  # read once as it is
+    Shifted._x = property(lambda self: vars(self)["_x"] + 0.4)
+
+
+@pytest.mark.parametrize("change", [move_first_point, replace_an_item, append_a_point, assign_a_new_list,
+                                    move_through_the_instance_dict, move_to_an_int_coordinate,
+                                    delete_and_set_again, shadow_by_a_class_attribute])
 def test_section_properties_follow_every_change_of_the_points(change):
     coords = [(0, 0), (3, 0), (3.5, 1), (1, 1.2), (0.7, 3), (0, 2.5)]
     polygon = Polygon(pts(coords))

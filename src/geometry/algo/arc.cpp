@@ -31,7 +31,9 @@ double floor_mod(double a, double b) {
   return m;
 }
 
-bool flat_zero(double z) { return algo::is_close(z, 0.0, algo::Tolerance{1e-9, 0.0}); }
+bool flat_zero(double z) {
+  return algo::is_close(z, 0.0, algo::Tolerance{1e-9, 0.0});
+}
 
 }  // namespace
 

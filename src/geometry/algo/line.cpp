@@ -111,8 +111,8 @@ std::optional<Point2> intersect_bounded_extended(const Segment& bounded, const S
   return std::nullopt;
 }
 
-std::optional<Point2> intersect_bounded_lines(const Segment& l1, const Segment& l2,
-                                              bool inclusive, const LineTolerances& t) {
+std::optional<Point2> intersect_bounded_lines(const Segment& l1, const Segment& l2, bool inclusive,
+                                              const LineTolerances& t) {
   const double x1_min = std::min(l1.start.x, l1.end.x), x1_max = std::max(l1.start.x, l1.end.x);
   const double y1_min = std::min(l1.start.y, l1.end.y), y1_max = std::max(l1.start.y, l1.end.y);
   const double x2_min = std::min(l2.start.x, l2.end.x), x2_max = std::max(l2.start.x, l2.end.x);
@@ -143,7 +143,7 @@ Bound point_on_segment(const Vec3& p, const Segment& s, const Tolerance& package
   if (!normalized(v, v_unit) || !normalized(d, d_unit)) return Bound::Outside;
   if (!is_close(v_unit, d_unit, package)) return Bound::Outside;
   return std::sqrt(squared_magnitude(v)) < std::sqrt(squared_magnitude(d)) ? Bound::Inside
-                                                                            : Bound::Outside;
+                                                                           : Bound::Outside;
 }
 
 std::optional<Overlap> find_overlap(const double (&bounds)[4], bool inclusive) {

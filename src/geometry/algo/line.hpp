@@ -57,8 +57,8 @@ std::optional<Point2> intersect_extended_lines(const Segment& l1, const Segment&
 std::optional<Point2> intersect_bounded_extended(const Segment& bounded, const Segment& extended,
                                                  bool inclusive, const LineTolerances& t);
 // The intersection of two segments (2D).
-std::optional<Point2> intersect_bounded_lines(const Segment& l1, const Segment& l2,
-                                              bool inclusive, const LineTolerances& t);
+std::optional<Point2> intersect_bounded_lines(const Segment& l1, const Segment& l2, bool inclusive,
+                                              const LineTolerances& t);
 
 // Whether `p` lies on the segment, in 3D. `AtBound` when it equals an end point.
 Bound point_on_segment(const Vec3& p, const Segment& s, const Tolerance& package);

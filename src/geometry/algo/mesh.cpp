@@ -210,8 +210,8 @@ std::vector<double> extrusion_side_wall(std::span<const double> profile, double 
     const double* b = a + 3;
     const double a_up[3] = {a[0], a[1], a[2] + length};
     const double b_up[3] = {b[0], b[1], b[2] + length};
-    for (const double* p : {b, a, static_cast<const double*>(b_up), static_cast<const double*>(b_up), a,
-                            static_cast<const double*>(a_up)})
+    for (const double* p : {b, a, static_cast<const double*>(b_up),
+                            static_cast<const double*>(b_up), a, static_cast<const double*>(a_up)})
       out.insert(out.end(), p, p + 3);
   }
   return out;

@@ -58,8 +58,8 @@ bool parse_double(std::string_view token, double& out) {
     if (!body.empty() && (body.front() == '+' || body.front() == '-')) return false;
   }
   if (body.empty() || body.find('(') != std::string_view::npos) return false;
-  const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), out,
-                                         std::chars_format::general);
+  const auto [end, ec] =
+      std::from_chars(body.data(), body.data() + body.size(), out, std::chars_format::general);
   return ec == std::errc() && end == body.data() + body.size();
 }
 
@@ -111,8 +111,8 @@ void ObjReader::line(std::string_view text) {
   const std::string_view keyword = tokens.next();
   if (keyword == "v") {
     for (int k = 0; k < 3; ++k)
-      content_.vertices.push_back(
-          number(required(tokens, keyword, "3 coordinates", "OBJ", line_number_), "OBJ", line_number_));
+      content_.vertices.push_back(number(
+          required(tokens, keyword, "3 coordinates", "OBJ", line_number_), "OBJ", line_number_));
   } else if (keyword == "f") {
     face(text);
   } else if (grouped_ && keyword == "g") {
@@ -134,7 +134,8 @@ void ObjReader::face(std::string_view text) {
   Tokens tokens(text);
   tokens.next();  // "f"
   corner_tokens_.clear();
-  for (std::string_view t = tokens.next(); !t.empty(); t = tokens.next()) corner_tokens_.push_back(t);
+  for (std::string_view t = tokens.next(); !t.empty(); t = tokens.next())
+    corner_tokens_.push_back(t);
   if (corner_tokens_.size() < 3) return;
   corners_.clear();
   for (const std::string_view c : corner_tokens_) corners_.push_back(corner_index(c));
@@ -161,7 +162,8 @@ std::int64_t ObjReader::corner_index(std::string_view token) {
   const auto out_of_range = [&] {
     return ParseError(ParseError::Kind::out_of_range, line_number_,
                       where("OBJ", line_number_) + "vertex index " + std::string(text) +
-                          " is out of range (" + std::to_string(count) + " vertices defined so far)");
+                          " is out of range (" + std::to_string(count) +
+                          " vertices defined so far)");
   };
   if (ec == std::errc::result_out_of_range || value == 0) throw out_of_range();
   if (value < 0) {
@@ -232,7 +234,8 @@ void MtlReader::line(std::string_view text) {
     set(keyword, rgb);
   } else if (keyword == "Ns" || keyword == "d" || keyword == "Tr" || keyword == "Ni" ||
              keyword == "illum") {
-    set(keyword, number(required(tokens, keyword, "a value", "MTL", line_number_), "MTL", line_number_));
+    set(keyword,
+        number(required(tokens, keyword, "a value", "MTL", line_number_), "MTL", line_number_));
   }
 }
 

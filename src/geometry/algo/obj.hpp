@@ -130,7 +130,8 @@ class MtlReader {
   LineSplitter lines_;
   std::size_t line_number_ = 0;
   std::vector<MtlMaterial> result_;
-  std::unordered_map<std::optional<std::string>, std::size_t> positions_;  // name -> place in result_
+  std::unordered_map<std::optional<std::string>, std::size_t>
+      positions_;  // name -> place in result_
   MtlMaterial current_;
 };
 

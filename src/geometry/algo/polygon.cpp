@@ -19,8 +19,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 bool boxes_meet(const Segment& a, const Segment& b) {
   const auto lo = [](double u, double v) { return std::min(u, v); };
   const auto hi = [](double u, double v) { return std::max(u, v); };
-  return !(hi(a.start.x, a.end.x) < lo(b.start.x, b.end.x) || lo(a.start.x, a.end.x) > hi(b.start.x, b.end.x) ||
-           hi(a.start.y, a.end.y) < lo(b.start.y, b.end.y) || lo(a.start.y, a.end.y) > hi(b.start.y, b.end.y));
+  return !(hi(a.start.x, a.end.x) < lo(b.start.x, b.end.x) ||
+           lo(a.start.x, a.end.x) > hi(b.start.x, b.end.x) ||
+           hi(a.start.y, a.end.y) < lo(b.start.y, b.end.y) ||
+           lo(a.start.y, a.end.y) > hi(b.start.y, b.end.y));
 }
 
 bool finite_edge(const Segment& e) {
@@ -73,7 +75,8 @@ bool for_meeting_boxes(const std::vector<Segment>& edges, Visit&& visit) {
   // Monotone in the coordinate, so boxes that meet get cell ranges that meet.
   const auto cell = [](double v, double lo, double extent, std::size_t count) -> std::size_t {
     if (count == 1) return 0;
-    return std::min(count - 1, static_cast<std::size_t>((v - lo) / extent * static_cast<double>(count)));
+    return std::min(count - 1,
+                    static_cast<std::size_t>((v - lo) / extent * static_cast<double>(count)));
   };
   struct Range {
     std::size_t x0, x1, y0, y1;
@@ -83,8 +86,10 @@ bool for_meeting_boxes(const std::vector<Segment>& edges, Visit&& visit) {
     std::size_t cover = 0;
     for (std::size_t k = 0; k < m; ++k) {
       const Segment& e = edges[live[k]];
-      range[k] = {cell(std::min(e.start.x, e.end.x), x0, w, nx), cell(std::max(e.start.x, e.end.x), x0, w, nx),
-                  cell(std::min(e.start.y, e.end.y), y0, h, ny), cell(std::max(e.start.y, e.end.y), y0, h, ny)};
+      range[k] = {cell(std::min(e.start.x, e.end.x), x0, w, nx),
+                  cell(std::max(e.start.x, e.end.x), x0, w, nx),
+                  cell(std::min(e.start.y, e.end.y), y0, h, ny),
+                  cell(std::max(e.start.y, e.end.y), y0, h, ny)};
       cover += (range[k].x1 - range[k].x0 + 1) * (range[k].y1 - range[k].y0 + 1);
     }
     if (cover <= 16 * m || (nx == 1 && ny == 1)) break;
@@ -186,7 +191,8 @@ bool circumference_is_clockwise(const Points& ring, const Tol& tol) {
   if (!same_point(ring.front(), ring.back(), tol))
     throw std::invalid_argument("Startpoint is not equal to endpoint");
   for (const P3& p : ring)
-    if (!algo::is_close(p.z, 0.0, algo::Tolerance{1e-9, 0.0})) throw std::invalid_argument("Points should line in x,y-plane");
+    if (!algo::is_close(p.z, 0.0, algo::Tolerance{1e-9, 0.0}))
+      throw std::invalid_argument("Points should line in x,y-plane");
   double sum = 0.0;
   for (std::size_t i = 0; i + 1 < ring.size(); ++i)
     sum += (ring[i + 1].x - ring[i].x) * (ring[i + 1].y + ring[i].y);
@@ -231,7 +237,8 @@ bool is_simple(const Points& pts, const Tol& tol) {
   edges.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Segment e{pts[i], pts[(i + 1) % n]};
-    if (same_point(e.start, e.end, tol)) throw std::invalid_argument("Start and end point may not coincide");
+    if (same_point(e.start, e.end, tol))
+      throw std::invalid_argument("Start and end point may not coincide");
     edges.push_back(e);
   }
 
@@ -251,10 +258,12 @@ void verify_polygon(const Points& pts, const Tol& tol) {
   check_finite_points(pts);
   check_duplicate_points(pts, tol);
   if (!is_simple(pts, tol))
-    throw std::invalid_argument("Constructed polygon has self-intersecting lines, which is not supported.");
+    throw std::invalid_argument(
+        "Constructed polygon has self-intersecting lines, which is not supported.");
   if (pts.size() < 2) throw std::out_of_range("list index out of range");
   const Segment base{pts[0], pts[1]};
-  if (same_point(base.start, base.end, tol)) throw std::invalid_argument("Start and end point may not coincide");
+  if (same_point(base.start, base.end, tol))
+    throw std::invalid_argument("Start and end point may not coincide");
   for (std::size_t i = 2; i < pts.size(); ++i)
     if (!collinear(base, pts[i], tol)) return;
   throw std::invalid_argument("All points of the polygon are collinear.");
@@ -324,7 +333,8 @@ Section section_of_triangles(const std::vector<SectionTriangle>& tris) {
   s.cx = x / s.area;
   s.cy = y / s.area;
   for (const SectionTriangle& t : tris) {
-    const auto [ix, iy] = triangle_second_moments(t.corners[0], t.corners[1], t.corners[2], t.area, s.cx, s.cy);
+    const auto [ix, iy] =
+        triangle_second_moments(t.corners[0], t.corners[1], t.corners[2], t.area, s.cx, s.cy);
     s.ix += ix;
     s.iy += iy;
   }

@@ -15,10 +15,18 @@ using algo::Segment;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 
-P3 sub(const P3& a, const P3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double squared(const P3& v) { return algo::squared_magnitude(v); }
-double magnitude(const P3& v) { return std::sqrt(squared(v)); }
-P3 flat(const algo::Point2& p) { return {p.x, p.y, 0.0}; }
+P3 sub(const P3& a, const P3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double squared(const P3& v) {
+  return algo::squared_magnitude(v);
+}
+double magnitude(const P3& v) {
+  return std::sqrt(squared(v));
+}
+P3 flat(const algo::Point2& p) {
+  return {p.x, p.y, 0.0};
+}
 
 bool on_segment(const P3& q, const P3& a, const P3& b, bool inclusive, const Tol& tol) {
   const algo::Bound r = algo::point_on_segment(q, Segment{a, b}, tol.package);
@@ -26,7 +34,9 @@ bool on_segment(const P3& q, const P3& a, const P3& b, bool inclusive, const Tol
 }
 
 // Closeness of x to a bound (relative 1e-9, absolute package tolerance).
-bool near_bound(double a, double b, const Tol& tol) { return algo::is_close(a, b, tol.bound); }
+bool near_bound(double a, double b, const Tol& tol) {
+  return algo::is_close(a, b, tol.bound);
+}
 
 double max_abs(const P3& p) {
   return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
@@ -45,7 +55,9 @@ void append_range(Points& out, const Points& in, std::size_t from) {
   if (from < in.size()) out.insert(out.end(), in.begin() + static_cast<long>(from), in.end());
 }
 
-Points reversed(const Points& pts) { return Points(pts.rbegin(), pts.rend()); }
+Points reversed(const Points& pts) {
+  return Points(pts.rbegin(), pts.rend());
+}
 
 // Stable ascending sort of items by key; NaN keys keep their place.
 template <class T>
@@ -98,8 +110,7 @@ Hit classify(const P3& a, const P3& b, std::size_t pair, const P3& q, bool degen
 }
 
 // Whether q lies on the pair (a, b) in the sense of the split walk, and how.
-std::optional<Hit> hit_on(const P3& a, const P3& b, std::size_t pair, const P3& q,
-                          const Tol& tol) {
+std::optional<Hit> hit_on(const P3& a, const P3& b, std::size_t pair, const P3& q, const Tol& tol) {
   const bool degenerate = same_point(a, b, tol);
   const bool on = degenerate ? same_point(a, q, tol) : on_segment(q, a, b, true, tol);
   if (!on) return std::nullopt;
@@ -142,7 +153,9 @@ bool any_segment(const std::vector<Hit>& hs) {
   return false;
 }
 
-bool is_trigger(Kind k) { return k == Kind::Interior || k == Kind::Start; }
+bool is_trigger(Kind k) {
+  return k == Kind::Interior || k == Kind::Start;
+}
 
 [[noreturn]] void split_error(const P3& q, const Points& pts) {
   throw std::invalid_argument("Trying to split a polyline on point " + point_text(q) +
@@ -221,8 +234,8 @@ Tagged trim(Tagged t, bool inclusive) {
 
 [[noreturn]] void region_count_error(std::size_t n) {
   throw std::invalid_argument(
-      "Only polylines with exactly one overlapping region can be combined, " +
-      std::to_string(n) + " were found.");
+      "Only polylines with exactly one overlapping region can be combined, " + std::to_string(n) +
+      " were found.");
 }
 
 [[noreturn]] void side_branch_error() {
@@ -309,8 +322,9 @@ std::string point_text(const P3& p) {
 void check_finite_points(const Points& pts) {
   for (const P3& p : pts)
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-      throw std::invalid_argument("Points with coordinates that are not finite numbers are not supported (" +
-                                  point_text(p) + ")");
+      throw std::invalid_argument(
+          "Points with coordinates that are not finite numbers are not supported (" +
+          point_text(p) + ")");
 }
 
 std::string points_text(const Points& pts) {
@@ -360,8 +374,7 @@ void Path::rebuild_from(std::size_t pair) {
 
 std::size_t Path::first_pair_reaching(double lo) const {
   if (std::isnan(lo)) return 0;
-  return static_cast<std::size_t>(std::lower_bound(pmax_.begin(), pmax_.end(), lo) -
-                                  pmax_.begin());
+  return static_cast<std::size_t>(std::lower_bound(pmax_.begin(), pmax_.end(), lo) - pmax_.begin());
 }
 
 void Path::pairs_in_x(double lo, double hi, std::vector<std::size_t>& out) const {
@@ -373,8 +386,8 @@ void Path::pairs_in_x(double lo, double hi, std::vector<std::size_t>& out) const
   const std::size_t i0 = first_pair_reaching(lo);
   std::size_t end = np;
   if (!growable_)
-    end = static_cast<std::size_t>(std::upper_bound(smin_.begin(), smin_.end(), hi) -
-                                   smin_.begin());
+    end =
+        static_cast<std::size_t>(std::upper_bound(smin_.begin(), smin_.end(), hi) - smin_.begin());
   for (std::size_t i = i0; i < end; ++i)
     if (maxx_[i] >= lo && minx_[i] <= hi) out.push_back(i);
 }
@@ -543,7 +556,8 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other) {
     olo = std::min(olo, p.x);
     ohi = std::max(ohi, p.x);
   }
-  const double om = 4 * close_window(std::max(std::fabs(olo), std::fabs(ohi)), tol.bound.rel, tol.bound.abs);
+  const double om =
+      4 * close_window(std::max(std::fabs(olo), std::fabs(ohi)), tol.bound.rel, tol.bound.abs);
   std::vector<std::size_t> own, cand;
   self.pairs_in_x(olo - om, ohi + om, own);
 
@@ -559,16 +573,18 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other) {
   for (std::size_t i : own) {
     const Segment s{sp[i], sp[i + 1]};
     if (same_point(s.start, s.end, tol)) continue;
-    const double m = 2 * close_window(std::max(std::fabs(s.start.x), std::fabs(s.end.x)), tol.bound.rel,
-                               tol.bound.abs);
+    const double m = 2 * close_window(std::max(std::fabs(s.start.x), std::fabs(s.end.x)),
+                                      tol.bound.rel, tol.bound.abs);
     other.pairs_in_x(std::min(s.start.x, s.end.x) - m, std::max(s.start.x, s.end.x) + m, cand);
     pieces.clear();
     for (std::size_t j : cand) {
       const Segment t{op[j], op[j + 1]};
       if (same_point(t.start, t.end, tol)) continue;
       const algo::LineOverlap o = algo::line_overlap(s, t, false, tol);
-      if (o.kind == algo::LineOverlap::Kind::Point) pieces.emplace_back(flat(o.first), flat(o.first));
-      if (o.kind == algo::LineOverlap::Kind::Line) pieces.emplace_back(flat(o.first), flat(o.second));
+      if (o.kind == algo::LineOverlap::Kind::Point)
+        pieces.emplace_back(flat(o.first), flat(o.first));
+      if (o.kind == algo::LineOverlap::Kind::Line)
+        pieces.emplace_back(flat(o.first), flat(o.second));
     }
     if (pieces.empty()) continue;
     keys.clear();
@@ -663,7 +679,8 @@ Tagged between(const Path& path, const P3& start, const P3& end, bool inclusive,
 
   // The rest of `after` only matters when `end` or `start` lies on it again.
   bool again = !seen;
-  for (const Hit& h : hs) again = again || (h.pair > f && h.pair >= *trigger && h.kind != Kind::End);
+  for (const Hit& h : hs)
+    again = again || (h.pair > f && h.pair >= *trigger && h.kind != Kind::End);
   for (const Hit& h : he) again = again || h.pair > *trigger;
   if (!again) return trim(std::move(out), inclusive);
 
@@ -690,8 +707,7 @@ Tagged between(const Path& path, const P3& start, const P3& end, bool inclusive,
   return trim(split_walk(after, end, Src::Second, tol, &origin, &place).first, inclusive);
 }
 
-Tagged between(const Points& pts, const P3& start, const P3& end, bool inclusive,
-               const Tol& tol) {
+Tagged between(const Points& pts, const P3& start, const P3& end, bool inclusive, const Tol& tol) {
   return between(Path(pts, tol), start, end, inclusive);
 }
 

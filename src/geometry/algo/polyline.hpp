@@ -69,8 +69,7 @@ std::vector<Points> find_overlaps(const Points& self, const Points& other, const
 // The parts before and after `point` (First marks the given point).
 std::pair<Tagged, Tagged> split(const Points& pts, const P3& point, const Tol& tol);
 // The piece from `start` (First) to `end` (Second).
-Tagged between(const Points& pts, const P3& start, const P3& end, bool inclusive,
-               const Tol& tol);
+Tagged between(const Points& pts, const P3& start, const P3& end, bool inclusive, const Tol& tol);
 Points concatenate(const Points& first, const Points& second, const Tol& tol);
 // Joins two polylines that meet at their ends or share exactly one stretch at an end.
 Points combine(const Points& self, const Points& other, const Tol& tol);

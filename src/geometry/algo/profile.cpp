@@ -7,8 +7,9 @@ namespace lumora::geometry::shape {
 
 namespace {
 
-
-[[noreturn]] void index_error() { throw std::out_of_range("list index out of range"); }
+[[noreturn]] void index_error() {
+  throw std::out_of_range("list index out of range");
+}
 
 // x_min / x_max as the polyline reports them: the first strict improvement wins.
 double x_extreme(const Points& pts, bool lowest) {
@@ -101,8 +102,10 @@ Points lowest_or_highest_profile(const Points& profile_1, const Points& profile_
   };
   for (std::size_t i = 0; i + 1 < ends_1.size(); ++i) {
     std::optional<Path> part_1, part_2;
-    if (!same_point(ends_1[i].point, ends_1[i + 1].point, tol)) part_1.emplace(piece(cut_1, ends_1[i], ends_1[i + 1]));
-    if (!same_point(ends_2[i].point, ends_2[i + 1].point, tol)) part_2.emplace(piece(cut_2, ends_2[i], ends_2[i + 1]));
+    if (!same_point(ends_1[i].point, ends_1[i + 1].point, tol))
+      part_1.emplace(piece(cut_1, ends_1[i], ends_1[i + 1]));
+    if (!same_point(ends_2[i].point, ends_2[i + 1].point, tol))
+      part_2.emplace(piece(cut_2, ends_2[i], ends_2[i + 1]));
     if (!part_1 || !part_2) continue;
     const bool first = choose(*part_1, *part_2, lowest, tol) == 0;
     combine_into(result, (first ? part_1 : part_2)->points());

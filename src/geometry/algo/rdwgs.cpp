@@ -20,8 +20,8 @@ constexpr Term kLatitude[] = {
 };
 // Longitude in arc seconds from the scaled RD offsets.
 constexpr Term kLongitude[] = {
-    {1, 0, 5260.52916}, {1, 1, 105.94684}, {1, 2, 2.45656}, {3, 0, -0.81885},
-    {1, 3, 0.05594},    {3, 1, -0.05607},  {0, 1, 0.01199}, {3, 2, -0.00256},
+    {1, 0, 5260.52916}, {1, 1, 105.94684}, {1, 2, 2.45656},  {3, 0, -0.81885},
+    {1, 3, 0.05594},    {3, 1, -0.05607},  {0, 1, 0.01199},  {3, 2, -0.00256},
     {1, 4, 0.00128},    {0, 2, 0.00022},   {2, 0, -0.00022}, {5, 0, 0.00026},
 };
 // RD x in metres from the scaled WGS84 offsets.
@@ -58,7 +58,8 @@ std::array<double, N + 1> powers(double v) {
 
 // Each term is (coefficient a^p) b^q, added in table order to a sum from 0.
 template <size_t N, size_t P, size_t Q>
-double series(const Term (&terms)[N], const std::array<double, P>& a, const std::array<double, Q>& b) {
+double series(const Term (&terms)[N], const std::array<double, P>& a,
+              const std::array<double, Q>& b) {
   double sum = 0.0;
   for (const Term& t : terms) sum += (t.coefficient * a[t.p]) * b[t.q];
   return sum;

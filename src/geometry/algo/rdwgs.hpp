@@ -24,7 +24,9 @@ inline constexpr double kLatMax = 53.627020058901856;
 inline constexpr double kLonMin = 3.100559333335453;
 inline constexpr double kLonMax = 7.578928993560541;
 
-inline bool outside(double v, double lo, double hi) { return v < lo || v > hi; }
+inline bool outside(double v, double lo, double hi) {
+  return v < lo || v > hi;
+}
 
 // [latitude, longitude] of the RD point (x, y).
 std::array<double, 2> rd_to_wgs(double x, double y, const RdReference& ref);

@@ -23,7 +23,9 @@ constexpr double kZeroArea = 1e-8;
 }
 
 // Zero of either sign reads as +0.0, as a matrix product with a zero entry gives it.
-double plus_zero(double v) { return v == 0.0 ? 0.0 : v; }
+double plus_zero(double v) {
+  return v == 0.0 ? 0.0 : v;
+}
 
 // Area of a triangle from the cross product of its edges p1 - p0 and p2 - p1.
 double triangle_area(const double* p0, const double* p1, const double* p2) {
@@ -133,7 +135,8 @@ double sloped_area_upward_right(XY s, XY e) {
 
 double line_revolve_surface_area(XY s, XY e) {
   if (close_relative(s.y, e.y)) {
-    if (close_relative(s.x, e.x)) value_error("Point revolve (two equal points) does not have a surface area");
+    if (close_relative(s.x, e.x))
+      value_error("Point revolve (two equal points) does not have a surface area");
     if (s.x * e.x < 0) return kPi * (s.x * s.x) + kPi * (e.x * e.x);  // a disc on either side
     const double rs = std::fabs(s.x);
     const double re = std::fabs(e.x);
@@ -163,7 +166,8 @@ double line_revolve_surface_area(XY s, XY e) {
 }
 
 double line_revolve_inner_volume(XY s, XY e) {
-  if (close_relative(s.y, e.y)) value_error("Horizontal line-revolve (equal y) does not have an inner volume");
+  if (close_relative(s.y, e.y))
+    value_error("Horizontal line-revolve (equal y) does not have an inner volume");
   // The solid is the same for the segment taken upward.
   if (e.y < s.y) std::swap(s, e);
   if (close_relative(s.x, e.x)) {
@@ -179,9 +183,13 @@ double line_revolve_inner_volume(XY s, XY e) {
   return ((1 / (a * a)) * kPi) * (part(e.y) - part(s.y));
 }
 
-double volume_cone(double r, double h) { return ((0.3333333333333333 * kPi) * (r * r)) * h; }
+double volume_cone(double r, double h) {
+  return ((0.3333333333333333 * kPi) * (r * r)) * h;
+}
 
-double surface_cone_without_base(double r, double h) { return (kPi * r) * std::sqrt(h * h + r * r); }
+double surface_cone_without_base(double r, double h) {
+  return (kPi * r) * std::sqrt(h * h + r * r);
+}
 
 // ---------------------------------------------------------------------------------------
 // Arc revolve
@@ -232,7 +240,8 @@ bool range_contains(double lo, double hi, double alpha) {
 
 // 2 pi r (G(t2) - G(t1)) with G(t) = R t + r sin t, as an absolute value.
 double dome_integral(double theta1, double theta2, double r, double R) {
-  return std::fabs(2 * kPi * r * ((theta2 * R + r * std::sin(theta2)) - (R * theta1 + r * std::sin(theta1))));
+  return std::fabs(2 * kPi * r *
+                   ((theta2 * R + r * std::sin(theta2)) - (R * theta1 + r * std::sin(theta1))));
 }
 
 // Antiderivative of (xc + r cos t)^2 r cos t.
@@ -245,7 +254,8 @@ double volume_antiderivative(double theta, double r, double xc) {
 }  // namespace
 
 double surface_area_dome(double theta1, double theta2, double r, double R) {
-  if (close_relative(theta1, theta2)) value_error("Point revolve (two equal points) does not have a surface area");
+  if (close_relative(theta1, theta2))
+    value_error("Point revolve (two equal points) does not have a surface area");
   return dome_integral(theta1, theta2, r, R);
 }
 
@@ -272,7 +282,8 @@ double arc_revolve_surface_area(const ArcShape& arc, double rotation_angle) {
     total = dome_integral(range.to, range.theta_s, r, R);
   else {
     total = 0.0;
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) total += dome_integral(cuts[i + 1], cuts[i], r, R);
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
+      total += dome_integral(cuts[i + 1], cuts[i], r, R);
   }
   return (rotation_angle / (2 * kPi)) * total;
 }
@@ -283,10 +294,14 @@ double arc_revolve_inner_volume(const ArcShape& arc, double rotation_angle) {
   const bool same_side = rsx * rex >= 0;
   bool outer = false;
   if (same_side)
-    outer = (arc.centre.x >= 0 && arc.start.y > arc.end.y) || (arc.centre.x < 0 && arc.start.y < arc.end.y);
-  if (!arc.short_arc) not_implemented("Inner volume of arc-revolve is not defined when using long arc");
-  if (!same_side) not_implemented("Start- and end-point should lie on the same vertical side from the centre");
-  if (!outer) not_implemented("Inner volume of arc-revolve is not defined with inner oriented surface");
+    outer = (arc.centre.x >= 0 && arc.start.y > arc.end.y) ||
+            (arc.centre.x < 0 && arc.start.y < arc.end.y);
+  if (!arc.short_arc)
+    not_implemented("Inner volume of arc-revolve is not defined when using long arc");
+  if (!same_side)
+    not_implemented("Start- and end-point should lie on the same vertical side from the centre");
+  if (!outer)
+    not_implemented("Inner volume of arc-revolve is not defined with inner oriented surface");
   const Range range = arc_range(arc);
   const double xc = arc.centre.x;
   const double r = arc.radius;
@@ -325,7 +340,8 @@ double torus_inner_volume(double r, double R, double rotation_angle) {
 
 AxisAngle cone_rotation(const double o[3], double rel, double abs) {
   // y x o for y = (0, 1, 0), and y . o.
-  const double axis[3] = {1.0 * o[2] - 0.0 * o[1], 0.0 * o[0] - 0.0 * o[2], 0.0 * o[1] - 1.0 * o[0]};
+  const double axis[3] = {1.0 * o[2] - 0.0 * o[1], 0.0 * o[0] - 0.0 * o[2],
+                          0.0 * o[1] - 1.0 * o[0]};
   const double dot = 0.0 * o[0] + 1.0 * o[1] + 0.0 * o[2];
   const auto near_zero = [&](double v) {
     if (v == 0.0) return true;

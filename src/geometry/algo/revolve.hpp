@@ -35,8 +35,8 @@ bool close_relative(double a, double b);
 // Lathe
 
 struct LatheMesh {
-  std::vector<double> vertices;      // x, y, z per vertex
-  std::vector<std::int64_t> faces;   // three vertex positions per face
+  std::vector<double> vertices;     // x, y, z per vertex
+  std::vector<std::int64_t> faces;  // three vertex positions per face
 };
 
 // The profile swept about the y axis over `angle` radians in `sections` equal steps, with

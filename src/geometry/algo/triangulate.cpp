@@ -25,7 +25,9 @@ namespace {
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-[[noreturn]] void not_ccw() { throw std::invalid_argument("Circumference should be counter clockwise"); }
+[[noreturn]] void not_ccw() {
+  throw std::invalid_argument("Circumference should be counter clockwise");
+}
 
 double size_of(const P3& p1, const P3& p2, const P3& p3) {
   const double w = std::max({p1.x, p2.x, p3.x}) - std::min({p1.x, p2.x, p3.x});
@@ -39,7 +41,9 @@ double term_of_size(double size) {
   const double t = 1e-7 * size * size;
   return t > 0 ? t : 1e-7;
 }
-double size_term(const P3& p1, const P3& p2, const P3& p3) { return term_of_size(size_of(p1, p2, p3)); }
+double size_term(const P3& p1, const P3& p2, const P3& p3) {
+  return term_of_size(size_of(p1, p2, p3));
+}
 
 double twice_area(const P3& p1, const P3& p2, const P3& p3) {
   return (p2.y - p3.y) * (p1.x - p3.x) + (p3.x - p2.x) * (p1.y - p3.y);
@@ -132,8 +136,8 @@ struct Region;
 // Set up by a constructor, which may run before the one that fills in the processor's features.
 const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 template <std::size_t N>
-__attribute__((target("avx2"))) std::uint32_t holds_avx2(const Region& region, const double* xs, const double* ys,
-                                                         std::uint32_t live);
+__attribute__((target("avx2"))) std::uint32_t holds_avx2(const Region& region, const double* xs,
+                                                         const double* ys, std::uint32_t live);
 #endif
 
 // A convex search region: a box and three half-planes a x + b y + k >= limit. Values
@@ -158,19 +162,20 @@ struct Region {
   template <std::size_t N>
   std::uint32_t holds_n(const double* xs, const double* ys) const {
 #if defined(__SSE2__)
-    const __m128d a0 = _mm_set1_pd(edges[0].a), b0 = _mm_set1_pd(edges[0].b), k0 = _mm_set1_pd(edges[0].k),
-                  l0 = _mm_set1_pd(edges[0].limit);
-    const __m128d a1 = _mm_set1_pd(edges[1].a), b1 = _mm_set1_pd(edges[1].b), k1 = _mm_set1_pd(edges[1].k),
-                  l1 = _mm_set1_pd(edges[1].limit);
-    const __m128d a2 = _mm_set1_pd(edges[2].a), b2 = _mm_set1_pd(edges[2].b), k2 = _mm_set1_pd(edges[2].k),
-                  l2 = _mm_set1_pd(edges[2].limit);
+    const __m128d a0 = _mm_set1_pd(edges[0].a), b0 = _mm_set1_pd(edges[0].b),
+                  k0 = _mm_set1_pd(edges[0].k), l0 = _mm_set1_pd(edges[0].limit);
+    const __m128d a1 = _mm_set1_pd(edges[1].a), b1 = _mm_set1_pd(edges[1].b),
+                  k1 = _mm_set1_pd(edges[1].k), l1 = _mm_set1_pd(edges[1].limit);
+    const __m128d a2 = _mm_set1_pd(edges[2].a), b2 = _mm_set1_pd(edges[2].b),
+                  k2 = _mm_set1_pd(edges[2].k), l2 = _mm_set1_pd(edges[2].limit);
     std::uint32_t out = 0;
     for (std::size_t i = 0; i < N; i += 2) {
       const __m128d x = _mm_loadu_pd(xs + i), y = _mm_loadu_pd(ys + i);
       const __m128d v0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a0, x), _mm_mul_pd(b0, y)), k0);
       const __m128d v1 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a1, x), _mm_mul_pd(b1, y)), k1);
       const __m128d v2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a2, x), _mm_mul_pd(b2, y)), k2);
-      const __m128d out_mask = _mm_or_pd(_mm_or_pd(_mm_cmplt_pd(v0, l0), _mm_cmplt_pd(v1, l1)), _mm_cmplt_pd(v2, l2));
+      const __m128d out_mask =
+          _mm_or_pd(_mm_or_pd(_mm_cmplt_pd(v0, l0), _mm_cmplt_pd(v1, l1)), _mm_cmplt_pd(v2, l2));
       out |= static_cast<std::uint32_t>(_mm_movemask_pd(out_mask) ^ 3) << i;
     }
     return out;
@@ -203,8 +208,8 @@ struct Region {
 #endif
     // Only the part within the region's box counts; its corners are as near as the
     // region's own, so the half-plane values keep the accuracy the margins allow for.
-    const std::array<double, 4> c = {std::max(box[0], x0), std::max(box[1], y0), std::min(box[2], x1),
-                                     std::min(box[3], y1)};
+    const std::array<double, 4> c = {std::max(box[0], x0), std::max(box[1], y0),
+                                     std::min(box[2], x1), std::min(box[3], y1)};
     for (const Edge& e : edges)
       if (e.a * c[e.cx] + e.b * c[e.cy] + e.k < e.limit) return false;
     return true;
@@ -215,15 +220,15 @@ struct Region {
 // Region::holds_n<N> & live four points at a time (the same products and sums, so the same
 // bits), from the group of four holding the first live point to that of the last.
 template <std::size_t N>
-__attribute__((target("avx2"))) std::uint32_t holds_avx2(const Region& region, const double* xs, const double* ys,
-                                                         std::uint32_t live) {
+__attribute__((target("avx2"))) std::uint32_t holds_avx2(const Region& region, const double* xs,
+                                                         const double* ys, std::uint32_t live) {
   const Region::Edge* e = region.edges;
-  const __m256d a0 = _mm256_set1_pd(e[0].a), b0 = _mm256_set1_pd(e[0].b), k0 = _mm256_set1_pd(e[0].k),
-                l0 = _mm256_set1_pd(e[0].limit);
-  const __m256d a1 = _mm256_set1_pd(e[1].a), b1 = _mm256_set1_pd(e[1].b), k1 = _mm256_set1_pd(e[1].k),
-                l1 = _mm256_set1_pd(e[1].limit);
-  const __m256d a2 = _mm256_set1_pd(e[2].a), b2 = _mm256_set1_pd(e[2].b), k2 = _mm256_set1_pd(e[2].k),
-                l2 = _mm256_set1_pd(e[2].limit);
+  const __m256d a0 = _mm256_set1_pd(e[0].a), b0 = _mm256_set1_pd(e[0].b),
+                k0 = _mm256_set1_pd(e[0].k), l0 = _mm256_set1_pd(e[0].limit);
+  const __m256d a1 = _mm256_set1_pd(e[1].a), b1 = _mm256_set1_pd(e[1].b),
+                k1 = _mm256_set1_pd(e[1].k), l1 = _mm256_set1_pd(e[1].limit);
+  const __m256d a2 = _mm256_set1_pd(e[2].a), b2 = _mm256_set1_pd(e[2].b),
+                k2 = _mm256_set1_pd(e[2].k), l2 = _mm256_set1_pd(e[2].limit);
   static_assert(N % 4 == 0 && N <= 32);
   if (live == 0) return 0;
   std::uint32_t out = 0;
@@ -233,8 +238,9 @@ __attribute__((target("avx2"))) std::uint32_t holds_avx2(const Region& region, c
     const __m256d v0 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a0, x), _mm256_mul_pd(b0, y)), k0);
     const __m256d v1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a1, x), _mm256_mul_pd(b1, y)), k1);
     const __m256d v2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a2, x), _mm256_mul_pd(b2, y)), k2);
-    const __m256d out_mask = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(v0, l0, _CMP_LT_OQ), _mm256_cmp_pd(v1, l1, _CMP_LT_OQ)),
-                                          _mm256_cmp_pd(v2, l2, _CMP_LT_OQ));
+    const __m256d out_mask = _mm256_or_pd(
+        _mm256_or_pd(_mm256_cmp_pd(v0, l0, _CMP_LT_OQ), _mm256_cmp_pd(v1, l1, _CMP_LT_OQ)),
+        _mm256_cmp_pd(v2, l2, _CMP_LT_OQ));
     out |= static_cast<std::uint32_t>(_mm256_movemask_pd(out_mask) ^ 15) << i;
   }
   return out & live;
@@ -271,16 +277,19 @@ class RingTree {
       if (begin >= end) continue;
       Box b = kNoBox;
       for (std::size_t i = begin; i < end; ++i) {
-        b = {std::min(b[0], sx_[i]), std::min(b[1], sy_[i]), std::max(b[2], sx_[i]), std::max(b[3], sy_[i])};
+        b = {std::min(b[0], sx_[i]), std::min(b[1], sy_[i]), std::max(b[2], sx_[i]),
+             std::max(b[3], sy_[i])};
       }
       box_[first_leaf_ + leaf] = b;
       count_[first_leaf_ + leaf] = static_cast<std::uint32_t>(end - begin);
-      live_[leaf] = end - begin == kLeaf ? ~std::uint32_t{0} >> (32 - kLeaf) : (std::uint32_t{1} << (end - begin)) - 1;
+      live_[leaf] = end - begin == kLeaf ? ~std::uint32_t{0} >> (32 - kLeaf)
+                                         : (std::uint32_t{1} << (end - begin)) - 1;
     }
     for (std::size_t k = first_leaf_ - 1; k >= 1; --k) {
       const Box& l = box_[2 * k];
       const Box& r = box_[2 * k + 1];
-      box_[k] = {std::min(l[0], r[0]), std::min(l[1], r[1]), std::max(l[2], r[2]), std::max(l[3], r[3])};
+      box_[k] = {std::min(l[0], r[0]), std::min(l[1], r[1]), std::max(l[2], r[2]),
+                 std::max(l[3], r[3])};
       count_[k] = count_[2 * k] + count_[2 * k + 1];
     }
   }
@@ -323,10 +332,13 @@ class RingTree {
       }
     }
     // Whether node k, `shift` levels above the leaves, lies above the first or the last.
-    bool holds(std::size_t k, int shift) const { return (leaf[0] >> shift) == k || (leaf[2] >> shift) == k; }
+    bool holds(std::size_t k, int shift) const {
+      return (leaf[0] >> shift) == k || (leaf[2] >> shift) == k;
+    }
     // The bits of the three corners in leaf k.
     std::uint32_t own(std::size_t k) const {
-      return (leaf[0] == k ? bit[0] : 0) | (leaf[1] == k ? bit[1] : 0) | (leaf[2] == k ? bit[2] : 0);
+      return (leaf[0] == k ? bit[0] : 0) | (leaf[1] == k ? bit[1] : 0) |
+             (leaf[2] == k ? bit[2] : 0);
     }
   };
 
@@ -335,7 +347,8 @@ class RingTree {
   bool scan(std::size_t k, const Region& region, const Path& path, F&& f) const {
     const std::size_t begin = (k - first_leaf_) * kLeaf;
     ++leaves_seen_;
-    std::uint32_t hits = region.holds_mask<kLeaf>(&sx_[begin], &sy_[begin], live_[k - first_leaf_] & ~path.own(k));
+    std::uint32_t hits =
+        region.holds_mask<kLeaf>(&sx_[begin], &sy_[begin], live_[k - first_leaf_] & ~path.own(k));
     for (; hits; hits &= hits - 1)
       if (f(begin + static_cast<std::size_t>(std::countr_zero(hits)))) return true;
     return false;
@@ -444,7 +457,8 @@ class KdTree {
         continue;
       }
       const std::size_t begin = (k - first_leaf_) * kLeaf;
-      std::uint32_t hits = region.holds_mask<kLeaf>(&sx_[begin], &sy_[begin], live_[k - first_leaf_]);
+      std::uint32_t hits =
+          region.holds_mask<kLeaf>(&sx_[begin], &sy_[begin], live_[k - first_leaf_]);
       for (; hits; hits &= hits - 1)
         if (f(id_[begin + static_cast<std::size_t>(std::countr_zero(hits))])) return true;
     }
@@ -516,24 +530,26 @@ class KdTree {
     count_[k] = count_[l] + count_[r];
     const Box& a = box_[l];
     const Box& b = box_[r];
-    box_[k] = {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
+    box_[k] = {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]),
+               std::max(a[3], b[3])};
   }
 
   std::vector<std::size_t> slot_of_;
   std::size_t first_leaf_ = 1;
-  int depth_ = 0;  // levels below the root
+  int depth_ = 0;                // levels below the root
   std::vector<double> sx_, sy_;  // per slot
   std::vector<std::size_t> id_;
   std::vector<unsigned char> alive_;
   std::vector<std::uint32_t> live_;  // per leaf, a bit per live slot
-  std::vector<Box> box_;  // bounds of the live corners under each node
+  std::vector<Box> box_;             // bounds of the live corners under each node
   std::vector<std::uint32_t> count_;
 };
 
 // A set of positions with fast lowest-member search (a two-level bitmap).
 class PositionSet {
  public:
-  explicit PositionSet(std::size_t n) : words_((n + 63) / 64, 0), summary_((words_.size() + 63) / 64, 0) {}
+  explicit PositionSet(std::size_t n)
+      : words_((n + 63) / 64, 0), summary_((words_.size() + 63) / 64, 0) {}
 
   void insert(std::size_t i) {
     words_[i / 64] |= bit(i % 64);
@@ -585,7 +601,8 @@ struct Sum {
   double value() const { return s + c; }
   double error() const {
     constexpr double u = kEps / 2;
-    return 4 * u * std::fabs(value()) + 8 * (count + 2) * u * u * added * (1 + 1e-6) + (count + 2) * 0x1p-1022;
+    return 4 * u * std::fabs(value()) + 8 * (count + 2) * u * u * added * (1 + 1e-6) +
+           (count + 2) * 0x1p-1022;
   }
 };
 
@@ -600,8 +617,17 @@ struct SamePoints {};
 class EarClipper {
  public:
   EarClipper(const Points& c, const Tol& tol, SearchIndex index)
-      : c_(c), tol_(tol), n_(c.size()), index_(index), tree_(c), prev_(n_), next_(n_), alive_(n_, 1),
-        rule_(n_), open_(n_), scale_(orientation_scale(c)) {
+      : c_(c),
+        tol_(tol),
+        n_(c.size()),
+        index_(index),
+        tree_(c),
+        prev_(n_),
+        next_(n_),
+        alive_(n_, 1),
+        rule_(n_),
+        open_(n_),
+        scale_(orientation_scale(c)) {
     if (index_ == SearchIndex::kd_tree) kd_.emplace(c_, alive_);
     if (scale_ > 0) {
       scaled_.resize(2 * n_);
@@ -695,7 +721,8 @@ class EarClipper {
     if (!kd_) {
       tree_.any(inside, region, f);
       ++searches_;
-      if (index_ == SearchIndex::automatic && searches_ % 256 == 0 && tree_.leaves_seen() > 8 * searches_)
+      if (index_ == SearchIndex::automatic && searches_ % 256 == 0 &&
+          tree_.leaves_seen() > 8 * searches_)
         kd_.emplace(c_, alive_);
       return;
     }
@@ -735,7 +762,8 @@ class EarClipper {
       return s;
     };
     double s = ring_sum([&](std::size_t a, std::size_t b) { return plain_edge_term(a, b); });
-    if (!std::isfinite(s)) s = ring_sum([&](std::size_t a, std::size_t b) { return edge_term(a, b); });
+    if (!std::isfinite(s))
+      s = ring_sum([&](std::size_t a, std::size_t b) { return edge_term(a, b); });
     return s >= 0;
   }
 
@@ -808,7 +836,8 @@ class EarClipper {
     std::optional<std::size_t> found;
     const auto test = [&](std::size_t id) {
       if (!alive_[id] || id == a || id == v || id == b) return false;
-      if (same_point(c_[id], p1, tol_) || same_point(c_[id], p2, tol_) || same_point(c_[id], p3, tol_))
+      if (same_point(c_[id], p1, tol_) || same_point(c_[id], p2, tol_) ||
+          same_point(c_[id], p3, tol_))
         throw SamePoints{};
       if (!in_closed_triangle(p1, p2, p3, c_[id])) return false;
       found = id;
@@ -822,7 +851,11 @@ class EarClipper {
     Region region;
     const auto edge = [&](const P3& u, const P3& w) {
       const double ex = w.x - u.x, ey = w.y - u.y;
-      return Region::Edge{-ey, ex, ey * u.x - ex * u.y, -slack * (std::fabs(ex) + std::fabs(ey)), -ey > 0 ? 2 : 0,
+      return Region::Edge{-ey,
+                          ex,
+                          ey * u.x - ex * u.y,
+                          -slack * (std::fabs(ex) + std::fabs(ey)),
+                          -ey > 0 ? 2 : 0,
                           ex > 0 ? 3 : 1};
     };
     region.edges[0] = edge(p1, p2);
@@ -832,10 +865,11 @@ class EarClipper {
     region.x1 = std::max({p1.x, p2.x, p3.x}) + slack;
     region.y0 = std::min({p1.y, p2.y, p3.y}) - slack;
     region.y1 = std::max({p1.y, p2.y, p3.y}) + slack;
-    bool finite = std::isfinite(region.x0) && std::isfinite(region.x1) && std::isfinite(region.y0) &&
-                  std::isfinite(region.y1);
+    bool finite = std::isfinite(region.x0) && std::isfinite(region.x1) &&
+                  std::isfinite(region.y0) && std::isfinite(region.y1);
     for (const Region::Edge& e : region.edges)
-      finite = finite && std::isfinite(e.a) && std::isfinite(e.b) && std::isfinite(e.k) && std::isfinite(e.limit);
+      finite = finite && std::isfinite(e.a) && std::isfinite(e.b) && std::isfinite(e.k) &&
+               std::isfinite(e.limit);
     if (finite) {
       search({a, v, b}, region, test);
       return found;
@@ -873,7 +907,8 @@ class EarClipper {
     // corner it would pass over ends the incremental search.
     const auto test = [&](std::size_t id) {
       if (!alive_[id] || id == a || id == v || id == b) return false;
-      if (same_point(c_[id], p1, tol_) || same_point(c_[id], p2, tol_) || same_point(c_[id], p3, tol_))
+      if (same_point(c_[id], p1, tol_) || same_point(c_[id], p2, tol_) ||
+          same_point(c_[id], p3, tol_))
         throw SamePoints{};
       if (!in_triangle(p1, p2, p3, c_[id]) && !on_triangle(p1, p2, p3, c_[id], tol_)) return false;
       found = id;
@@ -899,8 +934,8 @@ class EarClipper {
       const double margin = std::max(round, band) + 1e-12 * big;
       const P3 q1{p3.x + s * (p1.x - p3.x), p3.y + s * (p1.y - p3.y), 0.0};
       const P3 q2{p3.x + s * (p2.x - p3.x), p3.y + s * (p2.y - p3.y), 0.0};
-      if (std::isfinite(q1.x) && std::isfinite(q1.y) && std::isfinite(q2.x) && std::isfinite(q2.y) &&
-          std::isfinite(margin)) {
+      if (std::isfinite(q1.x) && std::isfinite(q1.y) && std::isfinite(q2.x) &&
+          std::isfinite(q2.y) && std::isfinite(margin)) {
         // Both regions lie in the scaled triangle (q1, q2, p3); a corner farther than
         // the margin outside it cannot block, so the exact tests are skipped for it.
         const double slack = 2 * margin;
@@ -910,7 +945,11 @@ class EarClipper {
         const auto edge = [&](const P3& u, const P3& w) {
           const double ex = w.x - u.x, ey = w.y - u.y;
           const double ea = -ey, eb = ex;
-          return Region::Edge{ea, eb, ey * u.x - ex * u.y, -slack * (std::fabs(ex) + std::fabs(ey)), ea > 0 ? 2 : 0,
+          return Region::Edge{ea,
+                              eb,
+                              ey * u.x - ex * u.y,
+                              -slack * (std::fabs(ex) + std::fabs(ey)),
+                              ea > 0 ? 2 : 0,
                               eb > 0 ? 3 : 1};
         };
         region.edges[0] = edge(q1, q2);
@@ -945,7 +984,7 @@ class EarClipper {
   Knowledge rule_;    // under the corner tests
   PositionSet open_;  // positions that may be the lowest ear: unknown or ear
   std::unique_ptr<ExactRule> exact_;
-  int scale_;                  // see orientation_scale
+  int scale_;                   // see orientation_scale
   std::vector<double> scaled_;  // x, y per corner, scaled by 2^-scale_ when it is not 0
   std::size_t first_ = 0;
   Sum sum_;
@@ -1002,8 +1041,10 @@ std::optional<bool> duplicate_in_cells(const Points& pts, const Tol& tol) {
     // The window is below a cell, so the neighbours bound the range where p +- window
     // rounds or overflows.
     const std::int64_t cx = cell(p.x, x0), cy = cell(p.y, y0);
-    const std::int64_t cx0 = std::max(cell(p.x - window, x0), cx - 1), cx1 = std::min(cell(p.x + window, x0), cx + 1);
-    const std::int64_t cy0 = std::max(cell(p.y - window, y0), cy - 1), cy1 = std::min(cell(p.y + window, y0), cy + 1);
+    const std::int64_t cx0 = std::max(cell(p.x - window, x0), cx - 1),
+                       cx1 = std::min(cell(p.x + window, x0), cx + 1);
+    const std::int64_t cy0 = std::max(cell(p.y - window, y0), cy - 1),
+                       cy1 = std::min(cell(p.y + window, y0), cy + 1);
     for (std::int64_t x = cx0; x <= cx1; ++x)
       for (std::int64_t y = cy0; y <= cy1; ++y) {
         const std::size_t at = find(key_of(x, y));
@@ -1146,7 +1187,9 @@ EarStep get_ear(const Points& circumference, const Tol& tol) {
       return shape::blocks(c[i1], c[i2], c[i3], c[k], tol);
     }
   };
-  if (const std::optional<EarStep> step = first_ear(circumference.size(), Tests{circumference, tol})) return *step;
+  if (const std::optional<EarStep> step =
+          first_ear(circumference.size(), Tests{circumference, tol}))
+    return *step;
   const std::optional<std::size_t> i = exact_ear(circumference, tol);
   if (!i) no_ear();
   const std::size_t n = circumference.size();
@@ -1166,7 +1209,8 @@ std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol, SearchInde
 
   bool fast = n > 3;
   for (std::size_t k = 0; k < n && fast; ++k)
-    fast = std::isfinite(circ[k].x) && std::isfinite(circ[k].y) && !same_point(circ[k], circ[k + 1 == n ? 0 : k + 1], tol);
+    fast = std::isfinite(circ[k].x) && std::isfinite(circ[k].y) &&
+           !same_point(circ[k], circ[k + 1 == n ? 0 : k + 1], tol);
   if (!fast) return triangulate_by_steps(std::move(circ), std::move(index), tol);
 
   std::vector<Triangle3> out;

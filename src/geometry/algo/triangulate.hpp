@@ -56,7 +56,8 @@ template <class Tests>
 std::optional<EarStep> first_ear(std::size_t n, Tests&& tests) {
   if (n == 0) throw std::out_of_range("list index out of range");
   if (tests.clockwise()) throw std::invalid_argument("Circumference should be counter clockwise");
-  if (n < 3) throw std::invalid_argument("Insufficient number of points on circumference, minimum of 3");
+  if (n < 3)
+    throw std::invalid_argument("Insufficient number of points on circumference, minimum of 3");
   if (n == 3) return EarStep{{0, 1, 2}, 0, true};
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t i1 = (i + n - 1) % n, i3 = (i + 1) % n;
@@ -68,7 +69,9 @@ std::optional<EarStep> first_ear(std::size_t n, Tests&& tests) {
   return std::nullopt;
 }
 
-[[noreturn]] inline void no_ear() { throw std::invalid_argument("No ear found, unexpected error"); }
+[[noreturn]] inline void no_ear() {
+  throw std::invalid_argument("No ear found, unexpected error");
+}
 
 template <class Tests>
 EarStep find_ear(std::size_t n, Tests&& tests) {
@@ -96,6 +99,7 @@ bool has_duplicate_point(const Points& pts, const Tol& tol);
 enum class SearchIndex { automatic, ring_tree, kd_tree };
 
 // The triangles as indices into `pts`, in the order the ears are cut.
-std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol, SearchIndex search = SearchIndex::automatic);
+std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol,
+                                   SearchIndex search = SearchIndex::automatic);
 
 }  // namespace lumora::geometry::shape

@@ -7,7 +7,8 @@
 // Built into the kernel test binary, where test_fuzz.cpp feeds it random bytes. With clang
 // it is a libFuzzer target as it stands:
 //   clang++ -std=c++20 -O1 -g -ffp-contract=off -fsanitize=fuzzer,address,undefined -Isrc \
-//     -Itests/cpp/geometry tests/cpp/geometry/fuzz_kernels.cpp src/geometry/algo/*.cpp -o fuzz_geometry
+//     -Itests/cpp/geometry tests/cpp/geometry/fuzz_kernels.cpp src/geometry/algo/*.cpp -o
+//     fuzz_geometry
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -49,8 +50,10 @@ class Bytes {
 };
 
 constexpr double kMax = std::numeric_limits<double>::max();
-constexpr double kSpecial[] = {0.0,  -0.0, 1.0,     -1.0,   kMax, -kMax, 1e308, 1e300, -1e300, 1e-300,
-                               5e-324, std::numeric_limits<double>::min(), 1e15, 4.5e15, 1e-9, 1e-6,
+constexpr double kSpecial[] = {0.0,      -0.0,      1.0,    -1.0,
+                               kMax,     -kMax,     1e308,  1e300,
+                               -1e300,   1e-300,    5e-324, std::numeric_limits<double>::min(),
+                               1e15,     4.5e15,    1e-9,   1e-6,
                                INFINITY, -INFINITY, NAN};
 constexpr double kScale[] = {1.0, 1e-3, 1e-7, 1e-12, 1e3, 1e6, 1e9, 1e15, 1e100, 1e300};
 
@@ -88,7 +91,8 @@ Points star_ring(Bytes& in, std::size_t n) {
   Points pts;
   for (std::size_t i = 0; i < n && !in.empty(); ++i) {
     const std::uint8_t a = in.byte(), r = in.byte();
-    const double angle = 2 * M_PI * (static_cast<double>(i) + a / 256.0 * 0.9) / static_cast<double>(n);
+    const double angle =
+        2 * M_PI * (static_cast<double>(i) + a / 256.0 * 0.9) / static_cast<double>(n);
     const double radius = (r < 16 ? 1.0 : 0.2 + r / 64.0) * scale;
     pts.push_back({cx + radius * std::cos(angle), cy + radius * std::sin(angle), 0.0});
   }
@@ -115,7 +119,8 @@ const Points* g_ring = nullptr;  // the ring under test, shown with a finding
 [[noreturn]] void finding(const std::string& what) {
   std::fprintf(stderr, "fuzz finding: %s\n", what.c_str());
   if (g_ring)
-    for (const P3& p : *g_ring) std::fprintf(stderr, "  P(%a, %a, %a),  // %.17g %.17g\n", p.x, p.y, p.z, p.x, p.y);
+    for (const P3& p : *g_ring)
+      std::fprintf(stderr, "  P(%a, %a, %a),  // %.17g %.17g\n", p.x, p.y, p.z, p.x, p.y);
   std::abort();
 }
 
@@ -137,7 +142,8 @@ std::string error_of(F&& f) {
 }
 
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 bool on_segment(const P3& a, const P3& b, const P3& p) {
@@ -167,7 +173,8 @@ bool exactly_simple(const Points& pts) {
     const P3& q = pts[i];
     const P3& r = pts[(i + 1) % n];
     if (q.x == r.x && q.y == r.y) return false;
-    if (orientation(p, q, r) == 0 && (r.x - q.x) * (p.x - q.x) + (r.y - q.y) * (p.y - q.y) > 0) return false;
+    if (orientation(p, q, r) == 0 && (r.x - q.x) * (p.x - q.x) + (r.y - q.y) * (p.y - q.y) > 0)
+      return false;
     for (std::size_t j = i + 2; j < n; ++j) {
       if (i == 0 && j == n - 1) continue;
       if (segments_meet(q, r, pts[j], pts[(j + 1) % n])) return false;
@@ -200,7 +207,8 @@ bool orientation_certain(const Points& pts) {
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const P3& a = pts[i];
     const P3& b = pts[(i + 1) % pts.size()];
-    const double t = (std::ldexp(b.x, -k) - std::ldexp(a.x, -k)) * (std::ldexp(b.y, -k) + std::ldexp(a.y, -k));
+    const double t =
+        (std::ldexp(b.x, -k) - std::ldexp(a.x, -k)) * (std::ldexp(b.y, -k) + std::ldexp(a.y, -k));
     sum += t;
     magnitudes += std::fabs(t);
   }
@@ -211,8 +219,10 @@ bool orientation_certain(const Points& pts) {
 void check_merge(const std::vector<double>& corners, const algo::Tolerance& tol) {
   const mesh::Buffers fast = mesh::merge_triangle_corners(corners, tol, false);
   const mesh::Buffers slow = mesh::merge_triangle_corners_by_scan(corners, tol);
-  if (!same_bits(fast.vertices, slow.vertices) || fast.faces != slow.faces) finding("grid merge differs from scan");
-  if (mesh::first_face_index_out_of_range(fast.faces, fast.vertex_count())) finding("merge made a face out of range");
+  if (!same_bits(fast.vertices, slow.vertices) || fast.faces != slow.faces)
+    finding("grid merge differs from scan");
+  if (mesh::first_face_index_out_of_range(fast.faces, fast.vertex_count()))
+    finding("merge made a face out of range");
   const mesh::Buffers all = mesh::merge_triangle_corners(corners, tol, true);
   if (all.vertices.size() != corners.size() || all.faces.size() != corners.size() / 3)
     finding("unmerged buffers have the wrong size");
@@ -229,8 +239,10 @@ void run_polygon(const Points& pts, const Tol& tol) {
   if (checked && pts.size() <= 24) {
     const std::string ref_ear_failed = error_of([&] { ref_step = shape_ref::ear_step(pts, tol); });
     if (ear_failed != ref_ear_failed ||
-        (ear_failed.empty() && (step.ear != ref_step.ear || step.removed != ref_step.removed || step.last != ref_step.last)))
-      finding("ear step differs from its literal form: '" + ear_failed + "' / '" + ref_ear_failed + "'");
+        (ear_failed.empty() && (step.ear != ref_step.ear || step.removed != ref_step.removed ||
+                                step.last != ref_step.last)))
+      finding("ear step differs from its literal form: '" + ear_failed + "' / '" + ref_ear_failed +
+              "'");
   }
   if (has_duplicate_point(pts, tol) != (first_duplicate_point(pts, tol) < pts.size()))
     finding("the two duplicate searches disagree");
@@ -250,7 +262,8 @@ void run_polygon(const Points& pts, const Tol& tol) {
     std::vector<Triangle3> ref;
     const std::string ref_failed = error_of([&] { ref = shape_ref::triangulate(pts, tol); });
     if (failed != ref_failed || (failed.empty() && tris != ref))
-      finding("triangulation differs from one ear at a time: '" + failed + "' / '" + ref_failed + "'");
+      finding("triangulation differs from one ear at a time: '" + failed + "' / '" + ref_failed +
+              "'");
   }
   error_of([&] { (void)section_properties(pts, tol); });
 
@@ -274,7 +287,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The corners as triangles of their own, with the faces of the rest of the bytes.
   std::vector<double> corners;
   for (std::size_t i = 0; i + 3 <= pts.size(); i += 3)
-    for (std::size_t k = i; k < i + 3; ++k) corners.insert(corners.end(), {pts[k].x, pts[k].y, pts[k].z});
+    for (std::size_t k = i; k < i + 3; ++k)
+      corners.insert(corners.end(), {pts[k].x, pts[k].y, pts[k].z});
   check_merge(corners, tol.package);
   std::vector<std::int64_t> faces;
   while (!in.empty()) faces.push_back(static_cast<std::int64_t>(in.raw()));

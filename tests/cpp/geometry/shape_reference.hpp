@@ -25,15 +25,16 @@ inline const Tol kTol = lumora::geometry::algo::line_tolerances(1e-9, 1e-6);
 
 using lumora::geometry::algo::Segment;
 
-inline Points reversed(const Points& p) { return Points(p.rbegin(), p.rend()); }
+inline Points reversed(const Points& p) {
+  return Points(p.rbegin(), p.rend());
+}
 
 inline double sq_dist(const P3& from, const P3& to) {
   const double x = to.x - from.x, y = to.y - from.y, z = to.z - from.z;
   return x * x + y * y + z * z;
 }
 
-inline Points intersections_with_polyline(const Points& self, const Points& other,
-                                          const Tol& tol) {
+inline Points intersections_with_polyline(const Points& self, const Points& other, const Tol& tol) {
   Points result;
   for (const Segment& s : segments(self, tol)) {
     Points found;
@@ -53,8 +54,7 @@ inline Points intersections_with_polyline(const Points& self, const Points& othe
   return result;
 }
 
-inline std::vector<Points> find_overlaps(const Points& self, const Points& other,
-                                         const Tol& tol) {
+inline std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol) {
   std::vector<Points> result;
   std::vector<std::pair<P3, P3>> run;
   const auto close_run = [&] {
@@ -70,7 +70,8 @@ inline std::vector<Points> find_overlaps(const Points& self, const Points& other
     for (std::size_t j = 0; j + 1 < other.size(); ++j) {
       if (same_point(other[j], other[j + 1], tol)) continue;
       using lumora::geometry::algo::LineOverlap;
-      const LineOverlap o = lumora::geometry::algo::line_overlap(own, {other[j], other[j + 1]}, false, tol);
+      const LineOverlap o =
+          lumora::geometry::algo::line_overlap(own, {other[j], other[j + 1]}, false, tol);
       const P3 a{o.first.x, o.first.y, 0.0}, b{o.second.x, o.second.y, 0.0};
       if (o.kind == LineOverlap::Kind::Point) pieces.emplace_back(a, a);
       if (o.kind == LineOverlap::Kind::Line) pieces.emplace_back(a, b);
@@ -88,10 +89,11 @@ inline std::vector<Points> find_overlaps(const Points& self, const Points& other
   return result;
 }
 
-inline Points between(const Points& pts, const P3& s, const P3& e, bool inclusive,
-                      const Tol& tol) {
-  if (!point_on_polyline(pts, s, tol)) throw std::invalid_argument("start_point not on given polyline");
-  if (!point_on_polyline(pts, e, tol)) throw std::invalid_argument("end_point not on given polyline");
+inline Points between(const Points& pts, const P3& s, const P3& e, bool inclusive, const Tol& tol) {
+  if (!point_on_polyline(pts, s, tol))
+    throw std::invalid_argument("start_point not on given polyline");
+  if (!point_on_polyline(pts, e, tol))
+    throw std::invalid_argument("end_point not on given polyline");
   const Points after = split(pts, s, tol).second.pts;
   Points part;
   try {
@@ -108,8 +110,8 @@ inline Points combine(const Points& self, const Points& other, const Tol& tol) {
   const auto eq = [&](const P3& a, const P3& b) { return same_point(a, b, tol); };
   const auto count_error = [](std::size_t n) {
     return std::invalid_argument(
-        "Only polylines with exactly one overlapping region can be combined, " +
-        std::to_string(n) + " were found.");
+        "Only polylines with exactly one overlapping region can be combined, " + std::to_string(n) +
+        " were found.");
   };
   const std::invalid_argument branch(
       "The overlapping region of two combined polylines must lie at either end of those "
@@ -212,7 +214,8 @@ inline Points profile(const Points& a, const Points& b, bool lowest, const Tol& 
   };
   const P3 s1 = at(a, x_min, true), e1 = at(a, x_max, false);
   const P3 s2 = at(b, x_min, true), e2 = at(b, x_max, false);
-  const Points c1 = shape_ref::between(a, s1, e1, true, tol), c2 = shape_ref::between(b, s2, e2, true, tol);
+  const Points c1 = shape_ref::between(a, s1, e1, true, tol),
+               c2 = shape_ref::between(b, s2, e2, true, tol);
   const Points meets = shape_ref::intersections_with_polyline(c1, c2, tol);
   Points ends1{s1}, ends2{s2};
   for (const P3& m : meets) {
@@ -224,10 +227,13 @@ inline Points profile(const Points& a, const Points& b, bool lowest, const Tol& 
   Points result;
   for (std::size_t i = 0; i + 1 < ends1.size(); ++i) {
     std::optional<Points> p1, p2;
-    if (!same_point(ends1[i], ends1[i + 1], tol)) p1 = shape_ref::between(c1, ends1[i], ends1[i + 1], true, tol);
-    if (!same_point(ends2[i], ends2[i + 1], tol)) p2 = shape_ref::between(c2, ends2[i], ends2[i + 1], true, tol);
+    if (!same_point(ends1[i], ends1[i + 1], tol))
+      p1 = shape_ref::between(c1, ends1[i], ends1[i + 1], true, tol);
+    if (!same_point(ends2[i], ends2[i + 1], tol))
+      p2 = shape_ref::between(c2, ends2[i], ends2[i + 1], true, tol);
     if (!p1 || !p2) continue;
-    result = shape_ref::combine(result, shape_ref::lower_or_higher_piece(*p1, *p2, lowest, tol) == 0 ? *p1 : *p2, tol);
+    result = shape_ref::combine(
+        result, shape_ref::lower_or_higher_piece(*p1, *p2, lowest, tol) == 0 ? *p1 : *p2, tol);
   }
   return result;
 }
@@ -248,7 +254,8 @@ inline std::optional<EarStep> rule_ear(const Points& c, const Tol& tol) {
     }
     bool blocks(std::size_t i1, std::size_t i2, std::size_t i3, std::size_t k) const {
       const P3& p = c[k];
-      if (same_point(p, c[i1], tol) || same_point(p, c[i2], tol) || same_point(p, c[i3], tol)) return false;
+      if (same_point(p, c[i1], tol) || same_point(p, c[i2], tol) || same_point(p, c[i3], tol))
+        return false;
       return in_triangle(c[i1], c[i2], c[i3], p) || on_triangle(c[i1], c[i2], c[i3], p, tol);
     }
   };
@@ -265,7 +272,9 @@ inline EarStep ear_step(const Points& c, const Tol& tol, int* exact_steps = null
     if (orientation(c[i1], c[i], c[i3]) <= 0) continue;
     bool blocked = false;
     for (std::size_t k = 0; k < n; ++k) {
-      if (same_point(c[k], c[i1], tol) || same_point(c[k], c[i], tol) || same_point(c[k], c[i3], tol)) continue;
+      if (same_point(c[k], c[i1], tol) || same_point(c[k], c[i], tol) ||
+          same_point(c[k], c[i3], tol))
+        continue;
       if (orientation(c[i1], c[i], c[k]) >= 0 && orientation(c[i], c[i3], c[k]) >= 0 &&
           orientation(c[i3], c[i1], c[k]) >= 0)
         blocked = true;
@@ -280,7 +289,8 @@ inline EarStep ear_step(const Points& c, const Tol& tol, int* exact_steps = null
 
 // The triangulation by repeated brute-force ear steps, as indices into pts; counts the
 // steps that took the exact ear.
-inline std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol, int* exact_steps = nullptr) {
+inline std::vector<Triangle3> triangulate(const Points& pts, const Tol& tol,
+                                          int* exact_steps = nullptr) {
   const std::size_t n = pts.size();
   const bool reverse = has_clockwise_circumference(pts, tol);
   std::vector<std::size_t> index(n);

@@ -13,7 +13,9 @@ namespace shape_test {
 using lumora::geometry::shape::P3;
 using lumora::geometry::shape::Points;
 
-inline P3 P(double x, double y, double z = 0) { return {x, y, z}; }
+inline P3 P(double x, double y, double z = 0) {
+  return {x, y, z};
+}
 
 using XY = std::vector<std::pair<double, double>>;
 

@@ -14,9 +14,15 @@ using lumora::geometry::algo::multiply;
 
 const Mat4 kIdentity = lumora::geometry::algo::identity();
 
-Mat4 rotation_x(double t) { return *lumora::geometry::algo::rotation(t, {1, 0, 0}, nullptr); }
-Mat4 rotation_z(double t) { return *lumora::geometry::algo::rotation(t, {0, 0, 1}, nullptr); }
-Mat4 translation(double x, double y, double z) { return lumora::geometry::algo::translation({x, y, z}); }
+Mat4 rotation_x(double t) {
+  return *lumora::geometry::algo::rotation(t, {1, 0, 0}, nullptr);
+}
+Mat4 rotation_z(double t) {
+  return *lumora::geometry::algo::rotation(t, {0, 0, 1}, nullptr);
+}
+Mat4 translation(double x, double y, double z) {
+  return lumora::geometry::algo::translation({x, y, z});
+}
 
 void expect_points(const Points& got, const std::vector<P3>& want) {
   ASSERT_EQ(got.size(), want.size());
@@ -80,7 +86,8 @@ TEST(ArcDiscretize, Examples) {
       {P(1, 0), P(1, 0), false, 4, {P(1, 0), P(1, 0), P(1, 0), P(1, 0)}},
       {P(1, 0), P(0, 1), true, 2, {P(1, 0), P(0, 1)}},
   };
-  for (const Case& c : cases) expect_points(discretize_arc(P(0, 0), c.s, c.e, c.short_arc, c.num), c.want);
+  for (const Case& c : cases)
+    expect_points(discretize_arc(P(0, 0), c.s, c.e, c.short_arc, c.num), c.want);
   for (long long num : {1LL, 0LL, -3LL})
     EXPECT_EQ(value_error([&] { discretize_arc(P(0, 0), P(1, 0), P(0, 1), true, num); }),
               "Provides at least two points (start and end)");

@@ -46,11 +46,14 @@ TEST(Fuzz, PolygonAndMeshKernelsOnRandomBytes) {
 // simplicity check and was then read past its end.
 TEST(FuzzFound, RingOfOneCornerThatIsNotANumber) {
   EXPECT_EQ(value_error([] { verify_polygon({P(NAN, 0)}, kTol); }),
-            "Points with coordinates that are not finite numbers are not supported (Point(nan, 0.000e+00, 0.000e+00))");
+            "Points with coordinates that are not finite numbers are not supported (Point(nan, "
+            "0.000e+00, 0.000e+00))");
   EXPECT_EQ(value_error([] { verify_polygon({P(0, 0), P(1, INFINITY), P(0, 1)}, kTol); }),
-            "Points with coordinates that are not finite numbers are not supported (Point(1.000e+00, inf, 0.000e+00))");
+            "Points with coordinates that are not finite numbers are not supported "
+            "(Point(1.000e+00, inf, 0.000e+00))");
   EXPECT_EQ(value_error([] { check_finite_points({P(0, 0, -INFINITY)}); }),
-            "Points with coordinates that are not finite numbers are not supported (Point(0.000e+00, 0.000e+00, -inf))");
+            "Points with coordinates that are not finite numbers are not supported "
+            "(Point(0.000e+00, 0.000e+00, -inf))");
   EXPECT_NO_THROW(check_finite_points({P(0, 0), P(std::numeric_limits<double>::max(), 5e-324)}));
 }
 
@@ -63,12 +66,15 @@ TEST(FuzzFound, CornerNextToTheLargestDoubleStaysInTheMergeGrid) {
   ASSERT_EQ(tris.size(), 1u);
   std::vector<double> corners;
   for (std::size_t k : tris[0]) corners.insert(corners.end(), {pts[k].x, pts[k].y, pts[k].z});
-  const auto merged = lumora::geometry::algo::mesh::merge_triangle_corners(corners, kTol.package, false);
+  const auto merged =
+      lumora::geometry::algo::mesh::merge_triangle_corners(corners, kTol.package, false);
   EXPECT_EQ(merged.vertices, (std::vector<double>{0, 0, 0, big, 0, 0, 0, -3, 0}));
   EXPECT_EQ(merged.faces, (std::vector<std::int64_t>{0, 1, 2}));
   // Corners at both ends of the range, close to each other only where they are equal.
-  const std::vector<double> extremes = {big, big, 0, -big, -big, 0, big, -big, 0, big, big, 0, -big, -big, 0, 1, 1, 0};
-  const auto both = lumora::geometry::algo::mesh::merge_triangle_corners(extremes, kTol.package, false);
+  const std::vector<double> extremes = {big, big, 0, -big, -big, 0, big, -big, 0,
+                                        big, big, 0, -big, -big, 0, 1,   1,    0};
+  const auto both =
+      lumora::geometry::algo::mesh::merge_triangle_corners(extremes, kTol.package, false);
   EXPECT_EQ(both.vertex_count(), 4u);
   EXPECT_EQ(both.faces, (std::vector<std::int64_t>{0, 1, 2, 0, 1, 3}));
 }

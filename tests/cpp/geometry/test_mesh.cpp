@@ -71,7 +71,8 @@ TEST(TriangleMerge, VertexMatchingAnEarlierCornerIsNotComparedWithLaterOnes) {
 
 TEST(TriangleMerge, RelativeToleranceOnLargeCoordinates) {
   const P far{1e6, 0, 0}, far_near{1e6 + 5e-4, 0, 0}, far_apart{1e6 + 2e-3, 0, 0};
-  const auto m = mesh::merge_triangle_corners(corners({{far, B, C}, {far_near, far_apart, D}}), kTol, false);
+  const auto m =
+      mesh::merge_triangle_corners(corners({{far, B, C}, {far_near, far_apart, D}}), kTol, false);
   EXPECT_EQ(m.faces, (std::vector<std::int64_t>{0, 1, 2, 0, 3, 4}));
 }
 
@@ -169,7 +170,8 @@ TEST(PatternTranslations, Linear) {
   auto t = gltf::linear_pattern_translations(x, 3, 2.0);
   EXPECT_EQ(t.dimension, 3u);
   EXPECT_EQ(t.values, (std::vector<double>{2, 0, 0, 4, 0, 0}));
-  for (const std::int64_t n : {1, 0, -2}) EXPECT_EQ(gltf::linear_pattern_translations(x, n, 2.0).count(), 0u);
+  for (const std::int64_t n : {1, 0, -2})
+    EXPECT_EQ(gltf::linear_pattern_translations(x, n, 2.0).count(), 0u);
   t = gltf::linear_pattern_translations(std::vector<double>{0, 2, 0}, 3, 1.5);
   EXPECT_EQ(t.values, (std::vector<double>{0, 3, 0, 0, 6, 0}));
   t = gltf::linear_pattern_translations(std::vector<double>{1, 1}, 2, 1.0);

@@ -12,11 +12,14 @@ namespace {
 
 using Faces = std::vector<std::int64_t>;
 
-const char* kSevenVertices =
-    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\n";
+const char* kSevenVertices = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\n";
 
-obj::ObjContent flat(const std::string& text) { return obj::read_obj(text, false); }
-obj::ObjContent grouped(const std::string& text) { return obj::read_obj(text, true); }
+obj::ObjContent flat(const std::string& text) {
+  return obj::read_obj(text, false);
+}
+obj::ObjContent grouped(const std::string& text) {
+  return obj::read_obj(text, true);
+}
 
 void expect_error(const std::string& text, obj::ParseError::Kind kind, std::size_t line,
                   const std::string& message, bool as_mtl = false) {
@@ -41,7 +44,8 @@ struct GroupView {
 
 std::vector<GroupView> groups_of(const obj::ObjContent& c) {
   std::vector<GroupView> out;
-  for (const auto& g : c.groups) out.push_back({g.first_face, g.face_count, g.material.value_or("-")});
+  for (const auto& g : c.groups)
+    out.push_back({g.first_face, g.face_count, g.material.value_or("-")});
   return out;
 }
 
@@ -101,7 +105,8 @@ TEST(ObjLines, LineEndsAndPiecesOfAnySize) {
   EXPECT_EQ(whole.faces, (Faces{0, 1, 2, 2, 1, 0}));
   for (std::size_t piece : {1u, 2u, 3u, 7u}) {
     obj::ObjReader reader(true);
-    for (std::size_t i = 0; i < text.size(); i += piece) reader.feed(std::string_view(text).substr(i, piece));
+    for (std::size_t i = 0; i < text.size(); i += piece)
+      reader.feed(std::string_view(text).substr(i, piece));
     const auto c = reader.finish();
     EXPECT_EQ(c.vertices, whole.vertices);
     EXPECT_EQ(c.faces, whole.faces);
@@ -117,28 +122,41 @@ TEST(ObjLines, LineEndsAndPiecesOfAnySize) {
 
 TEST(ObjErrors, NameTheLine) {
   const std::string v3 = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
-  expect_error(v3 + "v 1 2\n", obj::ParseError::Kind::truncated, 4, "OBJ line 4: 'v' needs 3 coordinates");
-  expect_error(v3 + "v 1 2 # 3\n", obj::ParseError::Kind::truncated, 4, "OBJ line 4: 'v' needs 3 coordinates");
-  expect_error("v 1 2 abc\n", obj::ParseError::Kind::malformed, 1, "OBJ line 1: 'abc' is not a number");
-  expect_error("v 1 2 0x10\n", obj::ParseError::Kind::malformed, 1, "OBJ line 1: '0x10' is not a number");
-  expect_error("v 1 2 +-3\n", obj::ParseError::Kind::malformed, 1, "OBJ line 1: '+-3' is not a number");
-  expect_error("v 1 2 nan(1)\n", obj::ParseError::Kind::malformed, 1, "OBJ line 1: 'nan(1)' is not a number");
-  expect_error(v3 + "f 1 2 x/1\n", obj::ParseError::Kind::malformed, 4, "OBJ line 4: 'x/1' is not a vertex index");
-  expect_error(v3 + "f 1 2 3#7\n", obj::ParseError::Kind::malformed, 4, "OBJ line 4: '3#7' is not a vertex index");
-  expect_error(v3 + "f 1 2 /1\n", obj::ParseError::Kind::malformed, 4, "OBJ line 4: '/1' is not a vertex index");
-  expect_error(v3 + "f 1 2 3.0\n", obj::ParseError::Kind::malformed, 4, "OBJ line 4: '3.0' is not a vertex index");
+  expect_error(v3 + "v 1 2\n", obj::ParseError::Kind::truncated, 4,
+               "OBJ line 4: 'v' needs 3 coordinates");
+  expect_error(v3 + "v 1 2 # 3\n", obj::ParseError::Kind::truncated, 4,
+               "OBJ line 4: 'v' needs 3 coordinates");
+  expect_error("v 1 2 abc\n", obj::ParseError::Kind::malformed, 1,
+               "OBJ line 1: 'abc' is not a number");
+  expect_error("v 1 2 0x10\n", obj::ParseError::Kind::malformed, 1,
+               "OBJ line 1: '0x10' is not a number");
+  expect_error("v 1 2 +-3\n", obj::ParseError::Kind::malformed, 1,
+               "OBJ line 1: '+-3' is not a number");
+  expect_error("v 1 2 nan(1)\n", obj::ParseError::Kind::malformed, 1,
+               "OBJ line 1: 'nan(1)' is not a number");
+  expect_error(v3 + "f 1 2 x/1\n", obj::ParseError::Kind::malformed, 4,
+               "OBJ line 4: 'x/1' is not a vertex index");
+  expect_error(v3 + "f 1 2 3#7\n", obj::ParseError::Kind::malformed, 4,
+               "OBJ line 4: '3#7' is not a vertex index");
+  expect_error(v3 + "f 1 2 /1\n", obj::ParseError::Kind::malformed, 4,
+               "OBJ line 4: '/1' is not a vertex index");
+  expect_error(v3 + "f 1 2 3.0\n", obj::ParseError::Kind::malformed, 4,
+               "OBJ line 4: '3.0' is not a vertex index");
   expect_error(v3 + "f 1 2 0\n", obj::ParseError::Kind::out_of_range, 4,
                "OBJ line 4: vertex index 0 is out of range (3 vertices defined so far)");
   expect_error(v3 + "f 1 2 -4\n", obj::ParseError::Kind::out_of_range, 4,
                "OBJ line 4: vertex index -4 is out of range (3 vertices defined so far)");
-  expect_error(v3 + "f 1 2 99999999999999999999\n", obj::ParseError::Kind::out_of_range, 4,
-               "OBJ line 4: vertex index 99999999999999999999 is out of range (3 vertices defined so far)");
+  expect_error(
+      v3 + "f 1 2 99999999999999999999\n", obj::ParseError::Kind::out_of_range, 4,
+      "OBJ line 4: vertex index 99999999999999999999 is out of range (3 vertices defined so far)");
   // The most negative 64-bit index cannot be negated; it is out of range like any other.
-  expect_error(v3 + "f 1 2 -9223372036854775808\n", obj::ParseError::Kind::out_of_range, 4,
-               "OBJ line 4: vertex index -9223372036854775808 is out of range (3 vertices defined so far)");
+  expect_error(
+      v3 + "f 1 2 -9223372036854775808\n", obj::ParseError::Kind::out_of_range, 4,
+      "OBJ line 4: vertex index -9223372036854775808 is out of range (3 vertices defined so far)");
   expect_error(v3 + "f 1 2 4\nf 1 2 3\nv 0 0 1\nf 1 2 5\n", obj::ParseError::Kind::out_of_range, 7,
                "OBJ line 7: vertex index 5 is out of range (the file has 4 vertices)");
-  expect_error(v3 + "g\nusemtl\n", obj::ParseError::Kind::truncated, 5, "OBJ line 5: 'usemtl' needs a material name");
+  expect_error(v3 + "g\nusemtl\n", obj::ParseError::Kind::truncated, 5,
+               "OBJ line 5: 'usemtl' needs a material name");
 }
 
 TEST(ObjErrors, FlatReaderIgnoresGroupLines) {
@@ -157,10 +175,12 @@ TEST(ObjGroups, MaterialAppliesToTheFacesThatFollowIt) {
             (G{{0, 1, "red"}, {1, 1, "blue"}}));
   EXPECT_EQ(groups_of(grouped(v + "usemtl red\ng\n" + kTri + "usemtl blue\ng\n" + kTri)),
             (G{{0, 1, "red"}, {1, 1, "blue"}}));
-  EXPECT_EQ(groups_of(grouped(v + kTri + "usemtl red\n" + kTri + kTri)), (G{{0, 1, "-"}, {1, 2, "red"}}));
+  EXPECT_EQ(groups_of(grouped(v + kTri + "usemtl red\n" + kTri + kTri)),
+            (G{{0, 1, "-"}, {1, 2, "red"}}));
   // The material stays set across group lines; the same material does not split a group.
-  EXPECT_EQ(groups_of(grouped(v + "g a\nusemtl red\n" + kTri + "g b\n" + kTri + "usemtl red\n" + kTri)),
-            (G{{0, 1, "red"}, {1, 2, "red"}}));
+  EXPECT_EQ(
+      groups_of(grouped(v + "g a\nusemtl red\n" + kTri + "g b\n" + kTri + "usemtl red\n" + kTri)),
+      (G{{0, 1, "red"}, {1, 2, "red"}}));
   EXPECT_EQ(groups_of(grouped(v + "g\ng\ng\n" + kTri + kTri + "g\n")), (G{{0, 2, "-"}}));
   EXPECT_EQ(groups_of(grouped(v + "usemtl a\nusemtl b\n" + kTri)), (G{{0, 1, "b"}}));
   EXPECT_TRUE(grouped(v + "g\nusemtl red\ng\n").groups.empty());
@@ -230,14 +250,18 @@ TEST(Mtl, PropertiesWithoutAnyNewmtl) {
 }
 
 TEST(Mtl, ErrorsNameTheLine) {
-  expect_error("newmtl m\nKd 0.5\n", obj::ParseError::Kind::truncated, 2, "MTL line 2: 'Kd' needs 3 values", true);
+  expect_error("newmtl m\nKd 0.5\n", obj::ParseError::Kind::truncated, 2,
+               "MTL line 2: 'Kd' needs 3 values", true);
   expect_error("newmtl m\nKa spectral a.rfl\n", obj::ParseError::Kind::malformed, 2,
                "MTL line 2: 'spectral' is not a number", true);
-  expect_error("newmtl m\nKs xyz 1 1 1\n", obj::ParseError::Kind::malformed, 2, "MTL line 2: 'xyz' is not a number",
-               true);
-  expect_error("newmtl m\n\nNs\n", obj::ParseError::Kind::truncated, 3, "MTL line 3: 'Ns' needs a value", true);
-  expect_error("newmtl\n", obj::ParseError::Kind::truncated, 1, "MTL line 1: 'newmtl' needs a material name", true);
-  expect_error("newmtl m\nd half\n", obj::ParseError::Kind::malformed, 2, "MTL line 2: 'half' is not a number", true);
+  expect_error("newmtl m\nKs xyz 1 1 1\n", obj::ParseError::Kind::malformed, 2,
+               "MTL line 2: 'xyz' is not a number", true);
+  expect_error("newmtl m\n\nNs\n", obj::ParseError::Kind::truncated, 3,
+               "MTL line 3: 'Ns' needs a value", true);
+  expect_error("newmtl\n", obj::ParseError::Kind::truncated, 1,
+               "MTL line 1: 'newmtl' needs a material name", true);
+  expect_error("newmtl m\nd half\n", obj::ParseError::Kind::malformed, 2,
+               "MTL line 2: 'half' is not a number", true);
 }
 
 TEST(Mtl, PiecesOfAnySize) {

@@ -60,7 +60,8 @@ TEST(PolygonVerify, Accepted) {
 
 TEST(PolygonVerify, Errors) {
   const std::string dup = "Duplicate points are not supported (";
-  const std::string crossing = "Constructed polygon has self-intersecting lines, which is not supported.";
+  const std::string crossing =
+      "Constructed polygon has self-intersecting lines, which is not supported.";
   const std::string flat = "All points of the polygon are collinear.";
   struct Case {
     Points pts;
@@ -71,7 +72,8 @@ TEST(PolygonVerify, Errors) {
       {{P(0, 0), P(1, 0), P(1, 1), P(1, 1e-12)}, dup + "Point(1.000e+00, 0.000e+00, 0.000e+00))"},
       {{P(0, 0), P(1, 1), P(1, 0), P(0, 1)}, crossing},
       {{P(0, 0), P(2, 0), P(2, 2), P(1, 0), P(0, 2)}, crossing},  // vertex on an edge
-      {{P(0, 0), P(1, 1), P(1, 0), P(0, 1), P(1, 1)}, dup + "Point(1.000e+00, 1.000e+00, 0.000e+00))"},
+      {{P(0, 0), P(1, 1), P(1, 0), P(0, 1), P(1, 1)},
+       dup + "Point(1.000e+00, 1.000e+00, 0.000e+00))"},
       {{P(0, 0), P(1, 0), P(2, 0)}, flat},
       {{P(0, 0), P(1, 0)}, flat},
       {{P(4, 4)}, "Start and end point may not coincide"},
@@ -246,8 +248,10 @@ TEST(Triangulation, DocumentedEarOrder) {
     Corners expected;
   };
   const std::vector<Case> cases = {
-      {{P(0, 0), P(1, 0), P(1, 1), P(0, 1)}, {{{{0, 1}, {0, 0}, {1, 0}}}, {{{1, 0}, {1, 1}, {0, 1}}}}},
-      {{P(0, 0), P(0, 1), P(1, 1), P(1, 0)}, {{{{0, 0}, {1, 0}, {1, 1}}}, {{{1, 1}, {0, 1}, {0, 0}}}}},
+      {{P(0, 0), P(1, 0), P(1, 1), P(0, 1)},
+       {{{{0, 1}, {0, 0}, {1, 0}}}, {{{1, 0}, {1, 1}, {0, 1}}}}},
+      {{P(0, 0), P(0, 1), P(1, 1), P(1, 0)},
+       {{{{0, 0}, {1, 0}, {1, 1}}}, {{{1, 1}, {0, 1}, {0, 0}}}}},
       {{P(0, 0), P(1, 0), P(0, 1)}, {{{{0, 0}, {1, 0}, {0, 1}}}}},
       {{P(0, 0), P(0, 1), P(1, 0)}, {{{{1, 0}, {0, 1}, {0, 0}}}}},
       {{P(0, 0), P(2, 0), P(2, 1), P(1, 1), P(1, 2), P(0, 2)},
@@ -255,7 +259,8 @@ TEST(Triangulation, DocumentedEarOrder) {
         {{{0, 0}, {2, 1}, {1, 1}}},
         {{{0, 2}, {0, 0}, {1, 1}}},
         {{{1, 1}, {1, 2}, {0, 2}}}}},
-      {{P(1, 0), P(2, 0), P(1, 1), P(0, 0)}, {{{{0, 0}, {1, 0}, {2, 0}}}, {{{2, 0}, {1, 1}, {0, 0}}}}},
+      {{P(1, 0), P(2, 0), P(1, 1), P(0, 0)},
+       {{{{0, 0}, {1, 0}, {2, 0}}}, {{{2, 0}, {1, 1}, {0, 0}}}}},
   };
   for (const Case& c : cases) EXPECT_EQ(corners(c.pts, triangulate(c.pts, kTol)), c.expected);
 }
@@ -263,9 +268,11 @@ TEST(Triangulation, DocumentedEarOrder) {
 TEST(Triangulation, ConvexPolygonIsAFanAroundItsLastPoint) {
   Points pts;
   const int n = 9;
-  for (int k = 0; k < n; ++k) pts.push_back(P(std::cos(2 * M_PI * k / n), std::sin(2 * M_PI * k / n)));
+  for (int k = 0; k < n; ++k)
+    pts.push_back(P(std::cos(2 * M_PI * k / n), std::sin(2 * M_PI * k / n)));
   std::vector<Triangle3> expected;
-  for (int k = 0; k <= n - 4; ++k) expected.push_back({std::size_t(n - 1), std::size_t(k), std::size_t(k + 1)});
+  for (int k = 0; k <= n - 4; ++k)
+    expected.push_back({std::size_t(n - 1), std::size_t(k), std::size_t(k + 1)});
   expected.push_back({std::size_t(n - 3), std::size_t(n - 2), std::size_t(n - 1)});
   EXPECT_EQ(triangulate(pts, kTol), expected);
 }
@@ -290,7 +297,8 @@ TEST(Triangulation, GeometricTests) {
   EXPECT_TRUE(in_triangle(a, b, c, P(0.5, 0)));  // on the edge p1-p2: c = 1e-7 / (1 + 1e-7)
   for (const P3& p : {P(0.5, 0), P(1, 0), P(1, 1), P(1.5, 1e-9), P(-1, -1)})
     EXPECT_FALSE(in_triangle(P(0, 0), P(1, 0), P(2, 0), p));
-  for (const P3& p : {a, b, c, P(0.5, 0), P(0.5, 0.5), P(0, 0.5)}) EXPECT_TRUE(on_triangle(a, b, c, p, kTol));
+  for (const P3& p : {a, b, c, P(0.5, 0), P(0.5, 0.5), P(0, 0.5)})
+    EXPECT_TRUE(on_triangle(a, b, c, p, kTol));
   EXPECT_FALSE(on_triangle(a, b, c, P(1.0 / 3, 1.0 / 3), kTol));
   EXPECT_EQ(value_error([] { on_triangle(P(0, 0), P(0, 0), P(1, 1), P(3, 3), kTol); }),
             "Start and end point may not coincide");
@@ -299,7 +307,8 @@ TEST(Triangulation, GeometricTests) {
 TEST(Triangulation, InsideTestDoesNotDependOnTheUnit) {
   // The same triangle and points at metre, millimetre and micrometre scale.
   const P3 a = P(0, 0), b = P(4, 0), c = P(0, 3);
-  const std::vector<P3> probes = {P(1, 1), P(2, 1.4), P(2, 1.6), P(0.5, -0.01), P(3.9, 0.1), P(2, 0)};
+  const std::vector<P3> probes = {P(1, 1),       P(2, 1.4),   P(2, 1.6),
+                                  P(0.5, -0.01), P(3.9, 0.1), P(2, 0)};
   for (double unit : {1.0, 1e-3, 1e-6}) {
     const auto s = [&](const P3& p) { return P(p.x * unit, p.y * unit); };
     for (const P3& p : probes)
@@ -356,21 +365,21 @@ void expect_tiling(const Points& pts, const std::vector<Triangle3>& tris) {
 // out: each convex corner's triangle holds another corner, except two thin triangles next to
 // the inner side, which the inside test widens over their neighbours.
 const Points kThinnedSpiral = {
-      P(1.750615598153284, 0.74715509312993533), P(0.14138700147908911, 3.0207176437256784),
-      P(-4.7252150888738198, -1.4151982050549343), P(-2.4475200830170967, -5.2303898284802157),
-      P(7.7897667738860861, 1.936337666141317), P(5.2194790340985247, 6.9748209385992643),
-      P(-0.16228839617639537, 9.369894768565084), P(-6.1004126562066299, 7.9355228946283729),
-      P(-10.710021712376513, -3.3788992732211773), P(-1.3097814501638101, -12.320233956758555),
-      P(5.6783963559625654, -11.638106956555477), P(14.029155135096152, -0.42986563032510883),
-      P(7.9505330462415769, 12.816130825308127), P(0.7069689010490583, 15.575773009338787),
-      P(-13.491458994196348, 9.64946140442912), P(-16.920670694885455, 2.2822591042010067),
-      P(-12.302301145641385, -13.177689164245638), P(-8.7416050410680874, -15.464594696132298),
-      P(-8.7486596802579104, -15.460063356293125), P(-8.7557119900166906, -15.45552880187209),
-      P(-15.317073660180737, 5.7207295500016846), P(2.973323499952925, 14.637840462162195),
-      P(13.510308197040564, -0.58610753015896555), P(1.3737290361242374, -12.031090199375548),
-      P(-10.305927315732339, -2.8603894659187956), P(-3.8505367415643144, 8.4453789180167469),
-      P(6.5604257116146316, 4.3435417497648938), P(-3.1375263176720813, -3.9449464342179734),
-      P(0.99734349949254231, 1.810905171103802), P(0.99859437894696601, 1.8091392227191241)};
+    P(1.750615598153284, 0.74715509312993533),   P(0.14138700147908911, 3.0207176437256784),
+    P(-4.7252150888738198, -1.4151982050549343), P(-2.4475200830170967, -5.2303898284802157),
+    P(7.7897667738860861, 1.936337666141317),    P(5.2194790340985247, 6.9748209385992643),
+    P(-0.16228839617639537, 9.369894768565084),  P(-6.1004126562066299, 7.9355228946283729),
+    P(-10.710021712376513, -3.3788992732211773), P(-1.3097814501638101, -12.320233956758555),
+    P(5.6783963559625654, -11.638106956555477),  P(14.029155135096152, -0.42986563032510883),
+    P(7.9505330462415769, 12.816130825308127),   P(0.7069689010490583, 15.575773009338787),
+    P(-13.491458994196348, 9.64946140442912),    P(-16.920670694885455, 2.2822591042010067),
+    P(-12.302301145641385, -13.177689164245638), P(-8.7416050410680874, -15.464594696132298),
+    P(-8.7486596802579104, -15.460063356293125), P(-8.7557119900166906, -15.45552880187209),
+    P(-15.317073660180737, 5.7207295500016846),  P(2.973323499952925, 14.637840462162195),
+    P(13.510308197040564, -0.58610753015896555), P(1.3737290361242374, -12.031090199375548),
+    P(-10.305927315732339, -2.8603894659187956), P(-3.8505367415643144, 8.4453789180167469),
+    P(6.5604257116146316, 4.3435417497648938),   P(-3.1375263176720813, -3.9449464342179734),
+    P(0.99734349949254231, 1.810905171103802),   P(0.99859437894696601, 1.8091392227191241)};
 
 TEST(Triangulation, ExactEarWhereTheCornerTestsFindNone) {
   const Points& pts = kThinnedSpiral;
@@ -380,7 +389,8 @@ TEST(Triangulation, ExactEarWhereTheCornerTestsFindNone) {
   ASSERT_TRUE(ear);
   const EarStep step = get_ear(pts, kTol);
   EXPECT_EQ(step.removed, *ear);
-  EXPECT_EQ(step.ear, (Triangle3{(*ear + pts.size() - 1) % pts.size(), *ear, (*ear + 1) % pts.size()}));
+  EXPECT_EQ(step.ear,
+            (Triangle3{(*ear + pts.size() - 1) % pts.size(), *ear, (*ear + 1) % pts.size()}));
   int exact_steps = 0;
   const auto ref = shape_ref::triangulate(pts, kTol, &exact_steps);
   EXPECT_GT(exact_steps, 0);
@@ -468,7 +478,8 @@ TEST(Triangulation, MatchesOneEarAtATime) {
       Points scaled = pts;
       for (P3& p : scaled) p = P(p.x * scale + 3 * scale, p.y * scale - scale);
       const auto slow = shape_ref::outcome([&] { return shape_ref::triangulate(scaled, kTol); });
-      for (SearchIndex index : {SearchIndex::automatic, SearchIndex::ring_tree, SearchIndex::kd_tree}) {
+      for (SearchIndex index :
+           {SearchIndex::automatic, SearchIndex::ring_tree, SearchIndex::kd_tree}) {
         const auto fast = shape_ref::outcome([&] { return triangulate(scaled, kTol, index); });
         ASSERT_EQ(fast.error, slow.error) << round;
         ASSERT_EQ(fast.value, slow.value) << round << " kind " << kind << " scale " << scale;
@@ -553,7 +564,8 @@ TEST(Triangulation, DuplicateSearchAgreesWithFirstDuplicate) {
       const int k = pick(rng);
       if (k == 0 && round % 2) return specials[rng() % 7];  // every other round finite only
       double v = coord(rng) * (k < 5 ? 1.0 : 1e6);
-      if (k % 3 == 0) v += (static_cast<double>(rng() % 5) - 2) * 0.5e-6 * std::max(1.0, std::fabs(v));
+      if (k % 3 == 0)
+        v += (static_cast<double>(rng() % 5) - 2) * 0.5e-6 * std::max(1.0, std::fabs(v));
       return v;
     };
     Points pts;
@@ -674,7 +686,8 @@ TEST(Section, IndependentOfVertexOrderAndPosition) {
       syy += (p.y * p.y + p.y * q.y + q.y * q.y) * cr;
     }
     const double area = a2 / 2, cx = sx / (3 * a2), cy = sy / (3 * a2);
-    const double ix = std::fabs(syy / 12 - area * cy * cy), iy = std::fabs(sxx / 12 - area * cx * cx);
+    const double ix = std::fabs(syy / 12 - area * cy * cy),
+                 iy = std::fabs(sxx / 12 - area * cx * cx);
     for (int variant = 0; variant < 4; ++variant) {
       Points v = pts;
       std::rotate(v.begin(), v.begin() + variant * 3 % v.size(), v.end());

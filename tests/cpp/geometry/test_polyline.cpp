@@ -86,7 +86,9 @@ TEST(PolylineOverlaps, Examples) {
       {{{4, 0}, {0, 0}}, {{1, 0}, {3, 0}}, {{{3, 0}, {1, 0}}}},
       {{{0, 0}, {4, 0}}, {{1, 0}, {2, 0}, {3, 0}}, {{{1, 0}, {2, 0}, {3, 0}}}},
       {{{0, 0}, {2, 0}, {4, 0}}, {{1, 0}, {3, 0}}, {{{1, 0}, {2, 0}, {3, 0}}}},
-      {{{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0}, {5, 0}}, {{0, 0}, {5, 0}}, {{{0, 0}, {1, 0}}, {{3, 0}, {5, 0}}}},
+      {{{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0}, {5, 0}},
+       {{0, 0}, {5, 0}},
+       {{{0, 0}, {1, 0}}, {{3, 0}, {5, 0}}}},
       {{{0, 0}, {2, 0}, {2, 1}, {2, 0}, {4, 0}}, {{0, 0}, {4, 0}}, {{{0, 0}, {2, 0}, {4, 0}}}},
       {{{0, 0}, {2, 2}}, {{0, 2}, {2, 0}}, {}},
       {{{0, 0}, {1, 0}}, {{1, 0}, {2, 0}}, {}},
@@ -96,7 +98,8 @@ TEST(PolylineOverlaps, Examples) {
       {{}, {{0, 0}, {4, 0}}, {}},
       {{{0, 0}, {4, 0}}, {{1, 0}}, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(xys(find_overlaps(line(c.self), line(c.other), kTol)), c.want);
+  for (const Case& c : cases)
+    EXPECT_EQ(xys(find_overlaps(line(c.self), line(c.other), kTol)), c.want);
 }
 
 TEST(PolylineOverlaps, SeparateStretchesOnOneSegmentStaySeparate) {
@@ -130,10 +133,11 @@ TEST(PolylineSplit, Examples) {
     EXPECT_EQ(xy(before.pts), c.before);
     EXPECT_EQ(xy(after.pts), c.after);
   }
-  EXPECT_EQ(value_error([&] { split(pts, P(5, 5), kTol); }),
-            "Trying to split a polyline on point Point(5.000e+00, 5.000e+00, 0.000e+00) that is not "
-            "on the polyline [Point(0.000e+00, 0.000e+00, 0.000e+00), Point(1.000e+00, 0.000e+00, "
-            "0.000e+00), Point(2.000e+00, 0.000e+00, 0.000e+00)]");
+  EXPECT_EQ(
+      value_error([&] { split(pts, P(5, 5), kTol); }),
+      "Trying to split a polyline on point Point(5.000e+00, 5.000e+00, 0.000e+00) that is not "
+      "on the polyline [Point(0.000e+00, 0.000e+00, 0.000e+00), Point(1.000e+00, 0.000e+00, "
+      "0.000e+00), Point(2.000e+00, 0.000e+00, 0.000e+00)]");
 }
 
 TEST(PolylineSplit, CutPointAndRepeats) {
@@ -178,8 +182,10 @@ TEST(PolylineBetween, Examples) {
     EXPECT_EQ(xy(between(pts, c.s, c.e, true, kTol).pts), c.inclusive);
     EXPECT_EQ(xy(between(pts, c.s, c.e, false, kTol).pts), c.exclusive);
   }
-  EXPECT_EQ(value_error([&] { between(pts, P(5, 5), P(6, 6), true, kTol); }), "start_point not on given polyline");
-  EXPECT_EQ(value_error([&] { between(pts, P(0.5, 0), P(5, 5), true, kTol); }), "end_point not on given polyline");
+  EXPECT_EQ(value_error([&] { between(pts, P(5, 5), P(6, 6), true, kTol); }),
+            "start_point not on given polyline");
+  EXPECT_EQ(value_error([&] { between(pts, P(0.5, 0), P(5, 5), true, kTol); }),
+            "end_point not on given polyline");
   EXPECT_EQ(value_error([&] { between(line({{0, 0}}), P(0, 0), P(0, 0), true, kTol); }),
             "start_point not on given polyline");
   const Tagged t = between(pts, P(0.5, 0), P(2.5, 0), true, kTol);
@@ -202,10 +208,12 @@ TEST(PolylineBetween, SecondPointCloseBeyondTheFirstOnOneSegment) {
 // Combination
 
 TEST(PolylineCombine, Concatenate) {
-  EXPECT_EQ(xy(concatenate(line({{0, 0}, {1, 0}}), line({{1, 0}, {2, 0}}), kTol)), (XY{{0, 0}, {1, 0}, {2, 0}}));
-  EXPECT_EQ(value_error([] { concatenate(line({{0, 0}, {1, 0}}), line({{2, 0}, {3, 0}}), kTol); }),
-            "Polylines can only be concatenated if the endpoint of the first line coincides with the "
-            "start point of the second");
+  EXPECT_EQ(xy(concatenate(line({{0, 0}, {1, 0}}), line({{1, 0}, {2, 0}}), kTol)),
+            (XY{{0, 0}, {1, 0}, {2, 0}}));
+  EXPECT_EQ(
+      value_error([] { concatenate(line({{0, 0}, {1, 0}}), line({{2, 0}, {3, 0}}), kTol); }),
+      "Polylines can only be concatenated if the endpoint of the first line coincides with the "
+      "start point of the second");
   EXPECT_EQ(xy(concatenate({}, line({{2, 0}, {3, 0}}), kTol)), (XY{{2, 0}, {3, 0}}));
   EXPECT_EQ(xy(concatenate(line({{2, 0}, {3, 0}}), {}, kTol)), (XY{{2, 0}, {3, 0}}));
 }
@@ -242,8 +250,8 @@ TEST(PolylineCombine, Errors) {
   const std::string branch =
       "The overlapping region of two combined polylines must lie at either end of those polylines";
   const auto count = [](int n) {
-    return "Only polylines with exactly one overlapping region can be combined, " + std::to_string(n) +
-           " were found.";
+    return "Only polylines with exactly one overlapping region can be combined, " +
+           std::to_string(n) + " were found.";
   };
   struct Case {
     XY self, other;
@@ -260,7 +268,8 @@ TEST(PolylineCombine, Errors) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(value_error([&] { combine(line(c.self), line(c.other), kTol); }), c.message);
-    EXPECT_EQ(value_error([&] { shape_ref::combine(line(c.self), line(c.other), kTol); }), c.message);
+    EXPECT_EQ(value_error([&] { shape_ref::combine(line(c.self), line(c.other), kTol); }),
+              c.message);
   }
 }
 
@@ -298,7 +307,8 @@ TEST(PolylineIndexed, BetweenMatchesTwoSplits) {
     const P3 s = random_point_on(rng, p), e = random_point_on(rng, p);
     const bool inclusive = rng() % 2;
     const auto fast = shape_ref::outcome([&] { return between(p, s, e, inclusive, kTol).pts; });
-    const auto slow = shape_ref::outcome([&] { return shape_ref::between(p, s, e, inclusive, kTol); });
+    const auto slow =
+        shape_ref::outcome([&] { return shape_ref::between(p, s, e, inclusive, kTol); });
     ASSERT_EQ(fast.error, slow.error) << round;
     if (fast.value) {
       ASSERT_TRUE(shape_ref::bitwise_equal(*fast.value, *slow.value)) << round;
@@ -313,7 +323,8 @@ TEST(PolylineIndexed, IntersectionsOverlapsAndCombinations) {
     const Points a = random_polyline(rng, static_cast<int>(rng() % 12), monotone);
     const Points b = random_polyline(rng, static_cast<int>(rng() % 12), monotone);
     const auto i1 = shape_ref::outcome([&] { return intersections_with_polyline(a, b, kTol); });
-    const auto i2 = shape_ref::outcome([&] { return shape_ref::intersections_with_polyline(a, b, kTol); });
+    const auto i2 =
+        shape_ref::outcome([&] { return shape_ref::intersections_with_polyline(a, b, kTol); });
     ASSERT_EQ(i1.error, i2.error) << round;
     if (i1.value) {
       ASSERT_TRUE(shape_ref::bitwise_equal(*i1.value, *i2.value)) << round;

@@ -23,7 +23,9 @@ TEST(Profile, Examples) {
       {{{0, 0}, {10, 10}}, {{0, 10}, {10, 0}}, true, {{0, 0}, {5, 5}, {10, 0}}},
       {{{0, 0}, {10, 10}}, {{0, 10}, {10, 0}}, false, {{0, 10}, {5, 5}, {10, 10}}},
       {{{0, 0}, {10, 10}}, {{0, 0}, {10, -10}}, true, {{0, 0}, {10, -10}}},
-      {{{0, 0}, {2, 0}, {4, 0}, {6, 2}}, {{0, 2}, {2, 0}, {4, 0}, {6, -2}}, true,
+      {{{0, 0}, {2, 0}, {4, 0}, {6, 2}},
+       {{0, 2}, {2, 0}, {4, 0}, {6, -2}},
+       true,
        {{0, 0}, {2, 0}, {4, 0}, {6, -2}}},
       {{{0, 10}, {0, 0}, {10, 0}}, {{0, 5}, {10, 5}, {10, -3}}, true, {{0, 0}, {10, 0}}},
       {{{0, 10}, {0, 0}, {10, 0}}, {{0, 5}, {10, 5}, {10, -3}}, false, {{0, 5}, {10, 5}}},
@@ -38,22 +40,32 @@ TEST(Profile, Examples) {
 }
 
 TEST(Profile, Errors) {
-  EXPECT_EQ(value_error([] { lowest_or_highest_profile(line({{1, 0}, {0, 0}}), line({{0, 0}, {1, 0}}), true, kTol); }),
+  EXPECT_EQ(value_error([] {
+              lowest_or_highest_profile(line({{1, 0}, {0, 0}}), line({{0, 0}, {1, 0}}), true, kTol);
+            }),
             "profile_1 is not monotonic ascending in x direction");
   EXPECT_EQ(value_error([] { lowest_or_highest_profile({}, line({{1, 0}, {0, 0}}), true, kTol); }),
             "profile_2 is not monotonic ascending in x direction");
   // Side by side without a common x.
-  EXPECT_EQ(value_error([] { lowest_or_highest_profile(line({{0, 0}, {5, 0}}), line({{6, 1}, {10, 1}}), true, kTol); }),
+  EXPECT_EQ(value_error([] {
+              lowest_or_highest_profile(line({{0, 0}, {5, 0}}), line({{6, 1}, {10, 1}}), true,
+                                        kTol);
+            }),
             "The x ranges of profile_1 and profile_2 do not overlap");
-  EXPECT_EQ(value_error([] { lowest_or_highest_profile(line({{6, 1}, {10, 1}}), line({{0, 0}, {5, 0}}), false, kTol); }),
+  EXPECT_EQ(value_error([] {
+              lowest_or_highest_profile(line({{6, 1}, {10, 1}}), line({{0, 0}, {5, 0}}), false,
+                                        kTol);
+            }),
             "The x ranges of profile_1 and profile_2 do not overlap");
   // A profile of one point has no segment to locate the range on.
-  EXPECT_THROW(lowest_or_highest_profile(line({{1, 0}}), line({{0, 0}, {5, 0}}), true, kTol), std::out_of_range);
+  EXPECT_THROW(lowest_or_highest_profile(line({{1, 0}}), line({{0, 0}, {5, 0}}), true, kTol),
+               std::out_of_range);
 }
 
 TEST(Profile, TouchingRanges) {
   // Ranges that meet in one x give no stretch of positive length.
-  EXPECT_TRUE(lowest_or_highest_profile(line({{0, 0}, {5, 0}}), line({{5, 1}, {10, 1}}), true, kTol).empty());
+  EXPECT_TRUE(lowest_or_highest_profile(line({{0, 0}, {5, 0}}), line({{5, 1}, {10, 1}}), true, kTol)
+                  .empty());
 }
 
 // Crossings a hair from a vertex at map coordinates (x around 150,000 m): computed in
@@ -65,10 +77,14 @@ TEST(Profile, CrossingsCloseToVerticesAtMapCoordinates) {
     Points a, b;
   };
   const std::vector<Case> cases = {
-      {{P(150000, 0.60403792414981505), P(150000.5, 0.40686975807274495), P(150001, 0.20817843674300351)},
-       {P(150000.25, 0.50545513948251819), P(150000.75, -0.30596666275414419), P(150001.25, 0.08675046388901908)}},
-      {{P(150000, 0.86893973757072906), P(150000.5, -0.34184053395955727), P(150001, -0.71106027371693881)},
-       {P(150000.25, 0.32294836803682347), P(150000.75, -0.52645324780747438), P(150001.25, 0.40261824886034558)}},
+      {{P(150000, 0.60403792414981505), P(150000.5, 0.40686975807274495),
+        P(150001, 0.20817843674300351)},
+       {P(150000.25, 0.50545513948251819), P(150000.75, -0.30596666275414419),
+        P(150001.25, 0.08675046388901908)}},
+      {{P(150000, 0.86893973757072906), P(150000.5, -0.34184053395955727),
+        P(150001, -0.71106027371693881)},
+       {P(150000.25, 0.32294836803682347), P(150000.75, -0.52645324780747438),
+        P(150001.25, 0.40261824886034558)}},
   };
   for (const Case& c : cases) {
     EXPECT_THROW(shape_ref::profile(c.a, c.b, true, kTol), std::invalid_argument);
@@ -86,12 +102,18 @@ TEST(Profile, CrossingsCloseToVerticesAtMapCoordinates) {
 }
 
 TEST(Profile, PieceChoice) {
-  EXPECT_EQ(lower_or_higher_piece(line({{0, 0}, {1, 1}, {2, 0}}), line({{0, 0}, {2, 0}}), true, kTol), 1);
-  EXPECT_EQ(lower_or_higher_piece(line({{0, 0}, {1, 1}, {2, 0}}), line({{0, 0}, {2, 0}}), false, kTol), 0);
+  EXPECT_EQ(
+      lower_or_higher_piece(line({{0, 0}, {1, 1}, {2, 0}}), line({{0, 0}, {2, 0}}), true, kTol), 1);
+  EXPECT_EQ(
+      lower_or_higher_piece(line({{0, 0}, {1, 1}, {2, 0}}), line({{0, 0}, {2, 0}}), false, kTol),
+      0);
   // The first piece has no vertex off the second: the second piece's vertices decide.
-  EXPECT_EQ(lower_or_higher_piece(line({{0, 0}, {2, 0}}), line({{0, 0}, {1, -1}, {2, 0}}), true, kTol), 1);
+  EXPECT_EQ(
+      lower_or_higher_piece(line({{0, 0}, {2, 0}}), line({{0, 0}, {1, -1}, {2, 0}}), true, kTol),
+      1);
   EXPECT_EQ(lower_or_higher_piece(line({{0, 0}, {2, 0}}), line({{0, 0}, {2, 0}}), true, kTol), 0);
-  EXPECT_THROW(lower_or_higher_piece(line({{0, 1}, {3, 1}}), line({{0, 1}, {2, 1}}), true, kTol), std::out_of_range);
+  EXPECT_THROW(lower_or_higher_piece(line({{0, 1}, {3, 1}}), line({{0, 1}, {2, 1}}), true, kTol),
+               std::out_of_range);
 }
 
 // Profiles on a coarse lattice meet, cross, touch and share stretches and vertical
@@ -114,7 +136,8 @@ TEST(Profile, MatchesTheLiteralSteps) {
     const Points a = random_profile(rng, 1 + static_cast<int>(rng() % 12));
     const Points b = random_profile(rng, 1 + static_cast<int>(rng() % 12));
     const bool lowest = rng() % 2;
-    const auto fast = shape_ref::outcome([&] { return lowest_or_highest_profile(a, b, lowest, kTol); });
+    const auto fast =
+        shape_ref::outcome([&] { return lowest_or_highest_profile(a, b, lowest, kTol); });
     const auto slow = shape_ref::outcome([&] { return shape_ref::profile(a, b, lowest, kTol); });
     ASSERT_EQ(fast.error, slow.error) << round;
     if (fast.value) {

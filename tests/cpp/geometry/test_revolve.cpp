@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Across the axis: both parts count.
                       LineCase{{-1, 0}, {1, 2}, std::sqrt(8.0) * kPi},
                       LineCase{{-1, 0}, {2, 0}, 5 * kPi},
-                      LineCase{{-1, 0}, {3, 4}, kPi * std::sqrt(32.0) * 10 / 4}));
+                      LineCase{{-1, 0}, {3, 4}, kPi* std::sqrt(32.0) * 10 / 4}));
 
 TEST(LineRevolve, UpwardRightAreaFollowsTheLineFormula) {
   // y = a x + b, area 2 pi / a sqrt(1 + 1/a^2) [y^2/2 - b y] from ys to ye.
@@ -156,7 +156,8 @@ TEST(LineRevolve, InnerVolume) {
   expect_rel(rv::line_revolve_inner_volume({0, 0}, {1, 2}), 2 * kPi / 3);
   expect_rel(rv::line_revolve_inner_volume({2, 0}, {2, 3}), 12 * kPi);
   expect_rel(rv::line_revolve_inner_volume({-2, 0}, {-2, 3}), 12 * kPi);
-  expect_measure_error([] { rv::line_revolve_inner_volume({1, 2}, {3, 2}); }, rv::MeasureError::Kind::value,
+  expect_measure_error([] { rv::line_revolve_inner_volume({1, 2}, {3, 2}); },
+                       rv::MeasureError::Kind::value,
                        "Horizontal line-revolve (equal y) does not have an inner volume");
 }
 
@@ -172,7 +173,8 @@ TEST(LineRevolve, ConeFormulas) {
   expect_rel(rv::volume_cone(3, 4), 12 * kPi);
   expect_rel(rv::surface_cone_without_base(3, 4), 15 * kPi);
   EXPECT_DOUBLE_EQ(rv::volume_cone(1, 2), rv::line_revolve_inner_volume({0, 0}, {1, 2}));
-  EXPECT_DOUBLE_EQ(rv::surface_cone_without_base(1, 2), rv::line_revolve_surface_area({0, 0}, {1, 2}));
+  EXPECT_DOUBLE_EQ(rv::surface_cone_without_base(1, 2),
+                   rv::line_revolve_surface_area({0, 0}, {1, 2}));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -203,9 +205,10 @@ TEST(ArcRevolve, ReversedHemisphere) {
 }
 
 TEST(ArcRevolve, InnerVolumeRefusals) {
-  expect_measure_error([] { rv::arc_revolve_inner_volume(arc({0, 0}, {-0.6, 0.8}, {0.6, 0.8}, false), 1); },
-                       rv::MeasureError::Kind::not_implemented,
-                       "Inner volume of arc-revolve is not defined when using long arc");
+  expect_measure_error(
+      [] { rv::arc_revolve_inner_volume(arc({0, 0}, {-0.6, 0.8}, {0.6, 0.8}, false), 1); },
+      rv::MeasureError::Kind::not_implemented,
+      "Inner volume of arc-revolve is not defined when using long arc");
   const auto over_top = arc({0, 0}, {-0.6, 0.8}, {0.6, 0.8});
   expect_measure_error([&] { rv::arc_revolve_inner_volume(over_top, 1); },
                        rv::MeasureError::Kind::not_implemented,
@@ -215,7 +218,8 @@ TEST(ArcRevolve, InnerVolumeRefusals) {
 
 TEST(ArcRevolve, DomeFormula) {
   for (const auto& [t1, t2] : {std::pair{1.0, 1.0}, std::pair{0.0, 0.0}})
-    expect_measure_error([&] { rv::surface_area_dome(t1, t2, 1.0, 2.0); }, rv::MeasureError::Kind::value,
+    expect_measure_error([&] { rv::surface_area_dome(t1, t2, 1.0, 2.0); },
+                         rv::MeasureError::Kind::value,
                          "Point revolve (two equal points) does not have a surface area");
   EXPECT_GT(rv::surface_area_dome(0.0, 1e-12, 1.0, 2.0), 0.0);
   EXPECT_LT(rv::surface_area_dome(0.0, 1e-12, 1.0, 2.0), 1e-10);
@@ -230,7 +234,8 @@ TEST(ArcRevolve, TorusArcsFollowTheirActualRange) {
   const auto quarter = arc({R, 0}, {R + r, 0}, {R, -r});
   expect_rel(rv::arc_revolve_surface_area(three_quarter, 2 * kPi), 2 * kPi * (4.5 * kPi - 1));
   expect_rel(rv::arc_revolve_surface_area(quarter, 2 * kPi), 2 * kPi * (1.5 * kPi + 1));
-  expect_rel(rv::arc_revolve_surface_area(three_quarter, 2 * kPi) + rv::arc_revolve_surface_area(quarter, 2 * kPi),
+  expect_rel(rv::arc_revolve_surface_area(three_quarter, 2 * kPi) +
+                 rv::arc_revolve_surface_area(quarter, 2 * kPi),
              4 * kPi * kPi * r * R);
   expect_rel(rv::arc_revolve_height(three_quarter), 2);
   expect_rel(rv::arc_revolve_height(quarter), 1);
@@ -240,9 +245,11 @@ TEST(ArcRevolve, ArcPassingPiLeftOfItsCentre) {
   const rv::XY c{5, 0};
   const auto a = arc(c, polar(c, 1, 3 * kPi / 4), polar(c, 1, 5 * kPi / 4));
   const auto x = [&](double t) { return c.x + std::cos(t); };
-  expect_rel(rv::arc_revolve_surface_area(a, 2 * kPi), 2 * kPi * integrate(x, 3 * kPi / 4, 5 * kPi / 4), 1e-10);
+  expect_rel(rv::arc_revolve_surface_area(a, 2 * kPi),
+             2 * kPi * integrate(x, 3 * kPi / 4, 5 * kPi / 4), 1e-10);
   const double volume =
-      kPi * std::fabs(integrate([&](double t) { return x(t) * x(t) * std::cos(t); }, 3 * kPi / 4, 5 * kPi / 4));
+      kPi * std::fabs(integrate([&](double t) { return x(t) * x(t) * std::cos(t); }, 3 * kPi / 4,
+                                5 * kPi / 4));
   expect_rel(rv::arc_revolve_inner_volume(a, 2 * kPi), volume, 1e-10);
   expect_rel(rv::arc_revolve_height(a), std::sqrt(2.0));
 }
@@ -252,7 +259,8 @@ TEST(ArcRevolve, AreaCountsBothSidesOfTheAxis) {
   const rv::XY c{1, 0};
   const auto a = arc(c, {1, -2}, {3, 0}, false);
   const double expected =
-      2 * kPi * 2 * integrate([&](double t) { return std::fabs(c.x + 2 * std::cos(t)); }, 0, 3 * kPi / 2, 200000);
+      2 * kPi * 2 *
+      integrate([&](double t) { return std::fabs(c.x + 2 * std::cos(t)); }, 0, 3 * kPi / 2, 200000);
   expect_rel(rv::arc_revolve_surface_area(a, 2 * kPi), expected, 1e-9);
 }
 

@@ -16,7 +16,9 @@ namespace {
 
 const g::LineTolerances kTol = g::line_tolerances(1e-9, 1e-6);
 
-g::Segment seg(double x0, double y0, double x1, double y1) { return {{x0, y0, 0}, {x1, y1, 0}}; }
+g::Segment seg(double x0, double y0, double x1, double y1) {
+  return {{x0, y0, 0}, {x1, y1, 0}};
+}
 
 void expect_point(const std::optional<g::Point2>& p, double x, double y) {
   ASSERT_TRUE(p.has_value());
@@ -181,24 +183,55 @@ double literal_series(const std::vector<std::array<double, 3>>& rows, double a, 
 
 std::array<double, 2> literal_rd_to_wgs(double x, double y) {
   const double a = 1e-5 * (x - 155000.0), b = 1e-5 * (y - 463000.0);
-  const double phi = literal_series({{0, 1, 3235.65389}, {2, 0, -32.58297}, {0, 2, -0.24750}, {2, 1, -0.84978},
-                                     {0, 3, -0.06550}, {2, 2, -0.01709}, {1, 0, -0.00738}, {4, 0, 0.00530},
-                                     {2, 3, -0.00039}, {4, 1, 0.00033}, {1, 1, -0.00012}},
+  const double phi = literal_series({{0, 1, 3235.65389},
+                                     {2, 0, -32.58297},
+                                     {0, 2, -0.24750},
+                                     {2, 1, -0.84978},
+                                     {0, 3, -0.06550},
+                                     {2, 2, -0.01709},
+                                     {1, 0, -0.00738},
+                                     {4, 0, 0.00530},
+                                     {2, 3, -0.00039},
+                                     {4, 1, 0.00033},
+                                     {1, 1, -0.00012}},
                                     a, b);
-  const double lam = literal_series({{1, 0, 5260.52916}, {1, 1, 105.94684}, {1, 2, 2.45656}, {3, 0, -0.81885},
-                                     {1, 3, 0.05594}, {3, 1, -0.05607}, {0, 1, 0.01199}, {3, 2, -0.00256},
-                                     {1, 4, 0.00128}, {0, 2, 0.00022}, {2, 0, -0.00022}, {5, 0, 0.00026}},
+  const double lam = literal_series({{1, 0, 5260.52916},
+                                     {1, 1, 105.94684},
+                                     {1, 2, 2.45656},
+                                     {3, 0, -0.81885},
+                                     {1, 3, 0.05594},
+                                     {3, 1, -0.05607},
+                                     {0, 1, 0.01199},
+                                     {3, 2, -0.00256},
+                                     {1, 4, 0.00128},
+                                     {0, 2, 0.00022},
+                                     {2, 0, -0.00022},
+                                     {5, 0, 0.00026}},
                                     a, b);
   return {52.1551744 + phi / 3600.0, 5.38720621 + lam / 3600.0};
 }
 
 std::array<double, 2> literal_wgs_to_rd(double lat, double lon) {
   const double a = 0.36 * (lat - 52.1551744), b = 0.36 * (lon - 5.38720621);
-  const double x = literal_series({{0, 1, 190094.945}, {1, 1, -11832.228}, {2, 1, -114.221}, {0, 3, -32.391},
-                                   {1, 0, -0.705}, {3, 1, -2.340}, {1, 3, -0.608}, {0, 2, -0.008}, {2, 3, 0.148}},
+  const double x = literal_series({{0, 1, 190094.945},
+                                   {1, 1, -11832.228},
+                                   {2, 1, -114.221},
+                                   {0, 3, -32.391},
+                                   {1, 0, -0.705},
+                                   {3, 1, -2.340},
+                                   {1, 3, -0.608},
+                                   {0, 2, -0.008},
+                                   {2, 3, 0.148}},
                                   a, b);
-  const double y = literal_series({{1, 0, 309056.544}, {0, 2, 3638.893}, {2, 0, 73.077}, {1, 2, -157.984},
-                                   {3, 0, 59.788}, {0, 1, 0.433}, {2, 2, -6.439}, {1, 1, -0.032}, {0, 4, 0.092},
+  const double y = literal_series({{1, 0, 309056.544},
+                                   {0, 2, 3638.893},
+                                   {2, 0, 73.077},
+                                   {1, 2, -157.984},
+                                   {3, 0, 59.788},
+                                   {0, 1, 0.433},
+                                   {2, 2, -6.439},
+                                   {1, 1, -0.032},
+                                   {0, 4, 0.092},
                                    {1, 4, -0.054}},
                                   a, b);
   return {x + 155000.0, y + 463000.0};
@@ -217,7 +250,8 @@ TEST(RdWgs, PowersComputedOnceGiveTheBitsOfTheSeriesAsWritten) {
     for (double y = 250000; y <= 680000; y += 2345.6789) {
       ASSERT_TRUE(same_bits(g::rd_to_wgs(x, y, ref), literal_rd_to_wgs(x, y))) << x << " " << y;
       const double lat = 49 + (y - 250000) / 70000, lon = 2 + (x + 60000) / 60000;
-      ASSERT_TRUE(same_bits(g::wgs_to_rd(lat, lon, ref), literal_wgs_to_rd(lat, lon))) << lat << " " << lon;
+      ASSERT_TRUE(same_bits(g::wgs_to_rd(lat, lon, ref), literal_wgs_to_rd(lat, lon)))
+          << lat << " " << lon;
       compared += 2;
     }
   EXPECT_GT(compared, 60000);
