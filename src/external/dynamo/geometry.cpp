@@ -39,7 +39,7 @@ py::object member(py::handle container, rt::Name key, const Place& at) {
 }
 
 // The decoded bytes of a packed member, checked to hold whole 4-byte values.
-py::bytes packed(py::handle entry, rt::Name name, const Place& at) {
+py::object packed(py::handle entry, rt::Name name, const Place& at) {
   py::object decoded = rt::call(rt::global("base64"_n), "b64decode"_n, member(entry, name, at));
   if (!PyBytes_Check(decoded.ptr())) expected("bytes", decoded);
   const auto size = static_cast<std::size_t>(PyBytes_GET_SIZE(decoded.ptr()));
@@ -47,13 +47,13 @@ py::bytes packed(py::handle entry, rt::Name name, const Place& at) {
     rt::raise(PyExc_ValueError, std::string("'") + name.c_str() + "' holds " +
                                     std::to_string(size) +
                                     " bytes, which is not a whole number of 4-byte values");
-  return py::reinterpret_steal<py::bytes>(decoded.release());
+  return decoded;
 }
 
-const unsigned char* data_of(const py::bytes& b) {
+const unsigned char* data_of(py::handle b) {
   return reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(b.ptr()));
 }
-std::size_t size_of(const py::bytes& b) {
+std::size_t size_of(py::handle b) {
   return static_cast<std::size_t>(PyBytes_GET_SIZE(b.ptr()));
 }
 
@@ -74,7 +74,7 @@ void check_finite(const double* v, std::size_t n, rt::Name name, const Place& at
 // negated when `negate_copy` is set.
 DoubleArray vertices(py::handle entry, rt::Name name, const Place& at, const char* what,
                      int copies = 1, bool negate_copy = false) {
-  const py::bytes b = packed(entry, name, at);
+  const py::object b = packed(entry, name, at);
   const std::size_t n = packed_vertex_count(size_of(b));
   DoubleArray out({static_cast<py::ssize_t>(copies * n), py::ssize_t{3}});
   double* dst = out.mutable_data();
@@ -94,7 +94,7 @@ std::size_t rows(const py::array& a) {
 // `copies` times over, as (rows, 4) red, green, blue, alpha bytes.
 ByteArray colors(py::handle entry, rt::Name name, const Place& at, std::size_t expected_count,
                  const char* what, std::size_t step = 1, int copies = 1) {
-  const py::bytes b = packed(entry, name, at);
+  const py::object b = packed(entry, name, at);
   const std::size_t n = size_of(b) / kPackedValueBytes;
   if (n != expected_count)
     rt::raise(PyExc_ValueError, std::string("'") + name.c_str() + "' holds " + std::to_string(n) +
@@ -124,7 +124,7 @@ py::object color_visuals(py::handle vertex_colors) {
 // the normals reversed, which carries every face reversed. Built in one pass, these are the
 // arrays a first one-sided mesh (processing off) would give back to be stacked.
 void add_mesh(py::handle scene, py::handle entry, const Place& at) {
-  const py::bytes corners = packed(entry, "TriangleVertices"_n, at);
+  const py::object corners = packed(entry, "TriangleVertices"_n, at);
   const std::size_t n = packed_vertex_count(size_of(corners));
   if (n == 0) return;
   DoubleArray v({static_cast<py::ssize_t>(2 * n), py::ssize_t{3}});
