@@ -10,9 +10,9 @@ namespace lumora::dynamo {
 namespace rt = lumora::rt;
 namespace py = pybind11;
 
-void declare_dynamo_file(rt::Module& m);
-void declare_result(rt::Module& m);
-void declare_geometry(rt::Module& m);
+void dynamo_file_bodies(rt::Module& m);
+void result_bodies(rt::Module& m);
+void geometry_bodies(rt::Module& m);
 
 // TypeError "Expected <type>, got <type of value>" for a value of the wrong kind.
 [[noreturn]] void expected(const char* type, py::handle value);

@@ -5,10 +5,8 @@ namespace lumora::dynamo {
 
 namespace {
 
-py::object item(py::handle container, const char* key) {
-  PyObject* v = PyObject_GetItem(container.ptr(), py::str(key).ptr());
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+py::object item(py::handle container, rt::Name key) {
+  return rt::steal(PyObject_GetItem(container.ptr(), key.ptr()));
 }
 
 bool equal(py::handle a, py::handle b) {
@@ -23,10 +21,10 @@ bool equal(py::handle a, py::handle b) {
 
 // The "Id" of the first node view whose "Name" equals `name`.
 py::object node_id(py::handle self, py::handle name) {
-  py::object views = item(item(rt::getattr(self, "_data"_n), "View"), "NodeViews");
+  const py::object views = item(item(rt::getattr(self, "_data"_n), "View"_n), "NodeViews"_n);
   for (py::handle view : views) {
-    if (!equal(item(view, "Name"), name)) continue;
-    py::object id = item(view, "Id");
+    if (!equal(item(view, "Name"_n), name)) continue;
+    py::object id = item(view, "Id"_n);
     if (!id.is_none() && !PyUnicode_CheckExact(id.ptr())) expected("str", id);
     return id;
   }
@@ -35,32 +33,30 @@ py::object node_id(py::handle self, py::handle name) {
 
 }  // namespace
 
-void declare_dynamo_file(rt::Module& m) {
+void dynamo_file_bodies(rt::Module& m) {
   m.body("DynamoFile.__init__", [](rt::Handle self, rt::Handle file) {
-    py::object content = rt::call(file, "getvalue_binary"_n);
-    py::object data = rt::call(rt::global("json"_n), "loads"_n, content);
-    rt::setattr(self, "_data"_n, data);
+    const py::object content = rt::call(file, "getvalue_binary"_n);
+    rt::setattr(self, "_data"_n, rt::call(rt::global("json"_n), "loads"_n, content));
   });
 
   m.body("DynamoFile.get_node_id",
          [](rt::Handle self, rt::Handle name) { return node_id(self, name); });
 
   m.body("DynamoFile.update", [](rt::Handle self, rt::Handle name, rt::Handle value) {
-    py::object id = node_id(self, name);
-    py::object nodes = item(rt::getattr(self, "_data"_n), "Nodes");
-    static const py::str input_value("InputValue");
+    const py::object id = node_id(self, name);
+    const py::object nodes = item(rt::getattr(self, "_data"_n), "Nodes"_n);
     for (py::handle node : nodes) {
-      if (!equal(item(node, "Id"), id)) continue;
-      if (PyObject_SetItem(node.ptr(), input_value.ptr(), value.ptr()) < 0) rt::throw_current();
+      if (!equal(item(node, "Id"_n), id)) continue;
+      if (PyObject_SetItem(node.ptr(), "InputValue"_n.ptr(), value.ptr()) < 0) rt::throw_current();
       return;
     }
     not_found(name);
   });
 
   m.body("DynamoFile.generate", [](rt::Handle self) {
-    py::object text = rt::call(rt::global("json"_n), "dumps"_n, rt::getattr(self, "_data"_n),
-                               rt::kw("indent"_n, 2));
-    py::object data = rt::call(text, "encode"_n, "utf-8");
+    const py::object text = rt::call(rt::global("json"_n), "dumps"_n, rt::getattr(self, "_data"_n),
+                                     rt::kw("indent"_n, 2));
+    const py::object data = rt::call(text, "encode"_n, "utf-8");
     return rt::call(rt::global("File"_n), "from_data"_n, data);
   });
 }

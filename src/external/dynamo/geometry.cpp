@@ -4,6 +4,8 @@
 
 #include <pybind11/numpy.h>
 
+#include <cmath>
+#include <cstring>
 #include <exception>
 
 namespace lumora::dynamo {
@@ -12,58 +14,102 @@ namespace {
 
 using DoubleArray = py::array_t<double, py::array::c_style>;
 using ByteArray = py::array_t<std::uint8_t, py::array::c_style>;
+using IndexArray = py::array_t<std::int64_t, py::array::c_style>;
 
-py::object item(py::handle container, const char* key) {
-  PyObject* v = PyObject_GetItem(container.ptr(), py::str(key).ptr());
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+// Where a geometry entry sits in the file, for the messages about it.
+struct Place {
+  Py_ssize_t record = 0;
+  Py_ssize_t entry = -1;  // -1: the record itself
+
+  std::string text() const {
+    const std::string r = "record " + std::to_string(record);
+    return entry < 0 ? "geometry " + r : "geometry entry " + std::to_string(entry) + " of " + r;
+  }
+};
+
+// `container[key]`; a missing key is a KeyError that says which member of what is missing.
+py::object member(py::handle container, rt::Name key, const Place& at) {
+  PyObject* v = PyObject_GetItem(container.ptr(), key.ptr());
+  if (v) return rt::steal(v);
+  if (!PyErr_ExceptionMatches(PyExc_KeyError)) rt::throw_current();
+  PyErr_Clear();
+  std::string where = at.text();
+  where[0] = 'G';
+  rt::raise(PyExc_KeyError, where + " has no member '" + key.c_str() + "'");
 }
 
 // The decoded bytes of a packed member, checked to hold whole 4-byte values.
-py::bytes packed(py::handle entry, const char* member) {
-  py::object decoded = rt::call(rt::global("base64"_n), "b64decode"_n, item(entry, member));
+py::object packed(py::handle entry, rt::Name name, const Place& at) {
+  py::object decoded = rt::call(rt::global("base64"_n), "b64decode"_n, member(entry, name, at));
   if (!PyBytes_Check(decoded.ptr())) expected("bytes", decoded);
-  const std::size_t size = static_cast<std::size_t>(PyBytes_GET_SIZE(decoded.ptr()));
+  const auto size = static_cast<std::size_t>(PyBytes_GET_SIZE(decoded.ptr()));
   if (size % kPackedValueBytes != 0)
-    rt::raise(PyExc_ValueError, std::string("'") + member + "' holds " + std::to_string(size) +
+    rt::raise(PyExc_ValueError, std::string("'") + name.c_str() + "' holds " +
+                                    std::to_string(size) +
                                     " bytes, which is not a whole number of 4-byte values");
-  return py::reinterpret_steal<py::bytes>(decoded.release());
+  return decoded;
 }
 
-const unsigned char* data_of(const py::bytes& b) {
+const unsigned char* data_of(py::handle b) {
   return reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(b.ptr()));
 }
-std::size_t size_of(const py::bytes& b) {
+std::size_t size_of(py::handle b) {
   return static_cast<std::size_t>(PyBytes_GET_SIZE(b.ptr()));
 }
 
-// (n, 3) doubles from packed floats.
-DoubleArray vertices(py::handle entry, const char* member) {
-  const py::bytes b = packed(entry, member);
-  const std::size_t n = packed_vertex_count(size_of(b));
-  DoubleArray out({static_cast<py::ssize_t>(n), py::ssize_t{3}});
-  unpack_vertices(data_of(b), n, out.mutable_data());
-  return out;
+// A NaN or infinite coordinate makes an invalid GLB (its JSON cannot hold it) or fails deep in
+// the mesh library; it is refused here, naming the member and the vertex.
+void check_finite(const double* v, std::size_t n, rt::Name name, const Place& at,
+                  const char* what) {
+  const std::size_t bad = first_non_finite(v, n);
+  if (bad == n) return;
+  const double* c = v + 3 * bad;
+  const bool nan = std::isnan(c[0]) || std::isnan(c[1]) || std::isnan(c[2]);
+  rt::raise(PyExc_ValueError, std::string("'") + name.c_str() + "' of " + at.text() + ": " + what +
+                                  " " + std::to_string(bad) + " has a coordinate that is " +
+                                  (nan ? "not a number (NaN)" : "infinite"));
 }
 
-// (n, 4) red, green, blue, alpha bytes, every `step`-th colour from the first.
-ByteArray colors(py::handle entry, const char* member, std::size_t expected_count, const char* what,
-                 std::size_t step = 1) {
-  const py::bytes b = packed(entry, member);
-  const std::size_t n = size_of(b) / kPackedValueBytes;
-  if (n != expected_count)
-    rt::raise(PyExc_ValueError, std::string("'") + member + "' holds " + std::to_string(n) +
-                                    " colours for " + std::to_string(expected_count) + " " + what);
-  const std::size_t taken = (n + step - 1) / step;
-  ByteArray out({static_cast<py::ssize_t>(taken), py::ssize_t{4}});
-  std::uint8_t* dst = out.mutable_data();
-  for (std::size_t i = 0; i < taken; ++i)
-    unpack_colors(data_of(b) + i * step * kPackedValueBytes, 1, dst + i * 4);
+// `copies` times the n packed vertices of a member as (copies * n, 3) doubles; the copy is
+// negated when `negate_copy` is set.
+DoubleArray vertices(py::handle entry, rt::Name name, const Place& at, const char* what,
+                     int copies = 1, bool negate_copy = false) {
+  const py::object b = packed(entry, name, at);
+  const std::size_t n = packed_vertex_count(size_of(b));
+  DoubleArray out({static_cast<py::ssize_t>(copies * n), py::ssize_t{3}});
+  double* dst = out.mutable_data();
+  unpack_vertices(data_of(b), n, dst);
+  check_finite(dst, n, name, at, what);
+  if (copies == 2) {
+    for (std::size_t i = 0; i < 3 * n; ++i) dst[3 * n + i] = negate_copy ? -dst[i] : dst[i];
+  }
   return out;
 }
 
 std::size_t rows(const py::array& a) {
   return static_cast<std::size_t>(a.shape(0));
+}
+
+// The colours of a member, which must be one per vertex: every `step`-th from the first,
+// `copies` times over, as (rows, 4) red, green, blue, alpha bytes.
+ByteArray colors(py::handle entry, rt::Name name, const Place& at, std::size_t expected_count,
+                 const char* what, std::size_t step = 1, int copies = 1) {
+  const py::object b = packed(entry, name, at);
+  const std::size_t n = size_of(b) / kPackedValueBytes;
+  if (n != expected_count)
+    rt::raise(PyExc_ValueError, std::string("'") + name.c_str() + "' holds " + std::to_string(n) +
+                                    " colours for " + std::to_string(expected_count) + " " + what);
+  const std::size_t taken = (n + step - 1) / step;
+  ByteArray out({static_cast<py::ssize_t>(copies * taken), py::ssize_t{4}});
+  std::uint8_t* dst = out.mutable_data();
+  if (step == 1) {
+    unpack_colors(data_of(b), n, dst);
+  } else {
+    for (std::size_t i = 0; i < taken; ++i)
+      unpack_colors(data_of(b) + i * step * kPackedValueBytes, 1, dst + i * 4);
+  }
+  if (copies == 2) std::memcpy(dst + taken * 4, dst, taken * 4);
+  return out;
 }
 
 py::object trimesh_attr(rt::Name name) {
@@ -74,63 +120,46 @@ py::object color_visuals(py::handle vertex_colors) {
                   rt::kw("vertex_colors"_n, vertex_colors));
 }
 
-py::object number(PyObject* r) {
-  if (!r) rt::throw_current();
-  return py::reinterpret_steal<py::object>(r);
-}
-
-void add_mesh(py::handle scene, py::handle entry) {
-  const DoubleArray v = vertices(entry, "TriangleVertices");
-  const std::size_t n = rows(v);
+// The triangles of an entry as one two-sided mesh: the corners followed by a copy of them with
+// the normals reversed, which carries every face reversed. Built in one pass, these are the
+// arrays a first one-sided mesh (processing off) would give back to be stacked.
+void add_mesh(py::handle scene, py::handle entry, const Place& at) {
+  const py::object corners = packed(entry, "TriangleVertices"_n, at);
+  const std::size_t n = packed_vertex_count(size_of(corners));
   if (n == 0) return;
-  const DoubleArray normals = vertices(entry, "TriangleNormals");
-  if (rows(normals) != n)
-    rt::raise(PyExc_ValueError, "'TriangleNormals' holds " + std::to_string(rows(normals)) +
+  DoubleArray v({static_cast<py::ssize_t>(2 * n), py::ssize_t{3}});
+  unpack_vertices(data_of(corners), n, v.mutable_data());
+  check_finite(v.data(), n, "TriangleVertices"_n, at, "vertex");
+  std::memcpy(v.mutable_data() + 3 * n, v.data(), 3 * n * sizeof(double));
+
+  const DoubleArray normals = vertices(entry, "TriangleNormals"_n, at, "normal", 2, true);
+  if (rows(normals) != 2 * n)
+    rt::raise(PyExc_ValueError, "'TriangleNormals' holds " + std::to_string(rows(normals) / 2) +
                                     " normals for " + std::to_string(n) + " triangle vertices");
-  const ByteArray c = colors(entry, "TriangleVertexColors", n, "triangle vertices");
+  const ByteArray c =
+      colors(entry, "TriangleVertexColors"_n, at, n, "triangle vertices", 1, /*copies=*/2);
 
   const std::size_t k = n / 3;
-  py::array_t<std::int64_t, py::array::c_style> faces(
-      {static_cast<py::ssize_t>(k), py::ssize_t{3}});
-  std::int64_t* f = faces.mutable_data();
-  for (std::size_t i = 0; i < 3 * k; ++i) f[i] = static_cast<std::int64_t>(i);
+  IndexArray faces({static_cast<py::ssize_t>(2 * k), py::ssize_t{3}});
+  two_sided_faces(n, faces.mutable_data());
 
-  py::object trimesh_type = trimesh_attr("Trimesh"_n);
-  py::object first = rt::call(trimesh_type, rt::kw("vertices"_n, v),
-                              rt::kw("vertex_normals"_n, normals), rt::kw("faces"_n, faces),
-                              rt::kw("visual"_n, color_visuals(c)), rt::kw("process"_n, false));
-
-  // Two-sided: a copy of every vertex with its normal reversed carries the faces reversed.
-  py::object np = rt::global("np"_n);
-  py::object vs = rt::getattr(first, "vertices"_n);
-  py::object ns = rt::getattr(first, "vertex_normals"_n);
-  py::object fs = rt::getattr(first, "faces"_n);
-  py::object cs = rt::getattr(rt::getattr(first, "visual"_n), "vertex_colors"_n);
-  py::object minus_one = py::int_(-1);
-  py::object offset = py::int_(n);
-  py::object reversed_faces =
-      number(PyNumber_Add(rt::call(np, "fliplr"_n, fs).ptr(), offset.ptr()));
-  py::object reversed_normals = number(PyNumber_Multiply(ns.ptr(), minus_one.ptr()));
-  py::object mesh = rt::call(
-      trimesh_type, rt::kw("vertices"_n, rt::call(np, "vstack"_n, py::make_tuple(vs, vs))),
-      rt::kw("vertex_normals"_n, rt::call(np, "vstack"_n, py::make_tuple(ns, reversed_normals))),
-      rt::kw("faces"_n, rt::call(np, "vstack"_n, py::make_tuple(fs, reversed_faces))),
-      rt::kw("visual"_n, color_visuals(rt::call(np, "vstack"_n, py::make_tuple(cs, cs)))),
-      rt::kw("process"_n, false));
-  rt::call(scene, "add_geometry"_n, mesh);
+  rt::call(scene, "add_geometry"_n,
+           rt::call(trimesh_attr("Trimesh"_n), rt::kw("vertices"_n, v),
+                    rt::kw("vertex_normals"_n, normals), rt::kw("faces"_n, faces),
+                    rt::kw("visual"_n, color_visuals(c)), rt::kw("process"_n, false)));
 }
 
-void add_path(py::handle scene, py::handle entry) {
-  const DoubleArray p = vertices(entry, "LineStripVertices");
+void add_path(py::handle scene, py::handle entry, const Place& at) {
+  const DoubleArray p = vertices(entry, "LineStripVertices"_n, at, "vertex");
   const std::size_t m = rows(p);
   if (m == 0) return;
   if (m % 2 != 0)
     rt::raise(PyExc_ValueError, "'LineStripVertices' holds " + std::to_string(m) +
                                     " vertices, which do not pair up into line segments");
   // Each segment takes the colour of its first end point.
-  const ByteArray c = colors(entry, "LineStripColors", m, "line vertices", 2);
-  py::object path = trimesh_attr("path"_n);
-  py::object line_type = rt::getattr(rt::getattr(path, "entities"_n), "Line"_n);
+  const ByteArray c = colors(entry, "LineStripColors"_n, at, m, "line vertices", 2);
+  const py::object path = trimesh_attr("path"_n);
+  const py::object line_type = rt::getattr(rt::getattr(path, "entities"_n), "Line"_n);
   py::list entities(m / 2);
   for (std::size_t i = 0; i < m; i += 2) {
     py::list points(2);
@@ -143,11 +172,11 @@ void add_path(py::handle scene, py::handle entry) {
                     rt::kw("vertices"_n, p), rt::kw("colors"_n, c)));
 }
 
-void add_points(py::handle scene, py::handle entry) {
-  const DoubleArray q = vertices(entry, "PointVertices");
+void add_points(py::handle scene, py::handle entry, const Place& at) {
+  const DoubleArray q = vertices(entry, "PointVertices"_n, at, "vertex");
   if (rows(q) == 0) return;
-  const ByteArray c = colors(entry, "PointVertexColors", rows(q), "points");
-  py::object cloud = rt::getattr(trimesh_attr("points"_n), "PointCloud"_n);
+  const ByteArray c = colors(entry, "PointVertexColors"_n, at, rows(q), "points");
+  const py::object cloud = rt::getattr(trimesh_attr("points"_n), "PointCloud"_n);
   rt::call(scene, "add_geometry"_n,
            rt::call(cloud, rt::kw("vertices"_n, q), rt::kw("colors"_n, c)));
 }
@@ -163,11 +192,14 @@ class QuietLogger {
     rt::setattr(logger_, "disabled"_n, py::bool_(true));
   }
   ~QuietLogger() noexcept(false) {
-    if (std::uncaught_exceptions() > uncaught_) {
-      if (PyObject_SetAttrString(logger_.ptr(), "disabled", was_.ptr()) < 0) PyErr_Clear();
+    if (std::uncaught_exceptions() == uncaught_) {
+      rt::setattr(logger_, "disabled"_n, was_);
       return;
     }
-    rt::setattr(logger_, "disabled"_n, was_);
+    try {
+      rt::setattr(logger_, "disabled"_n, was_);
+    } catch (...) {  // the conversion's error goes first
+    }
   }
   QuietLogger(const QuietLogger&) = delete;
   QuietLogger& operator=(const QuietLogger&) = delete;
@@ -178,35 +210,43 @@ class QuietLogger {
   int uncaught_;
 };
 
+// The set of wanted ids, or null for all (no filter or an empty one).
+py::object wanted_ids(py::handle filter) {
+  if (filter.is_none()) return py::object();
+  py::object wanted = rt::steal(PySet_New(filter.ptr()));
+  return PySet_GET_SIZE(wanted.ptr()) == 0 ? py::object() : wanted;
+}
+
+bool passes(py::handle record, const py::object& wanted, const Place& at) {
+  if (!wanted) return true;
+  const py::object id = rt::call(member(record, "Id"_n, at), "replace"_n, "-", "");
+  const int in = PySet_Contains(wanted.ptr(), id.ptr());
+  if (in < 0) rt::throw_current();
+  return in == 1;
+}
+
 py::object convert(py::handle file, py::handle filter) {
-  py::object data = rt::call(rt::global("json"_n), "loads"_n, rt::call(file, "getvalue_binary"_n));
+  const py::object data =
+      rt::call(rt::global("json"_n), "loads"_n, rt::call(file, "getvalue_binary"_n));
   if (!PyList_Check(data.ptr())) expected("list", data);
-  py::object wanted;
-  if (!filter.is_none()) {
-    PyObject* s = PySet_New(filter.ptr());
-    if (!s) rt::throw_current();
-    wanted = py::reinterpret_steal<py::object>(s);
-    if (PySet_GET_SIZE(s) == 0) wanted = py::object();
-  }
-  py::object scene = rt::call(trimesh_attr("Scene"_n));
+  const py::object wanted = wanted_ids(filter);
+  const py::object scene = rt::call(trimesh_attr("Scene"_n));
   // Records are walked by index: the list belongs to this call alone.
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(data.ptr()); ++i) {
-    py::handle record = PyList_GET_ITEM(data.ptr(), i);
-    if (wanted) {
-      py::object id = rt::call(item(record, "Id"), "replace"_n, "-", "");
-      const int in = PySet_Contains(wanted.ptr(), id.ptr());
-      if (in < 0) rt::throw_current();
-      if (!in) continue;
-    }
-    for (py::handle entry : item(record, "GeometryEntries")) {
-      add_mesh(scene, entry);
-      add_path(scene, entry);
-      add_points(scene, entry);
+    const py::handle record = PyList_GET_ITEM(data.ptr(), i);
+    Place at{i};
+    if (!passes(record, wanted, at)) continue;
+    at.entry = 0;
+    for (py::handle entry : member(record, "GeometryEntries"_n, Place{i})) {
+      add_mesh(scene, entry, at);
+      add_path(scene, entry, at);
+      add_points(scene, entry, at);
+      ++at.entry;
     }
   }
-  py::object gltf = rt::getattr(trimesh_attr("exchange"_n), "gltf"_n);
-  py::object glb = rt::call(rt::getattr(gltf, "export_glb"_n), scene);
-  py::object out = rt::call(rt::global("File"_n));
+  const py::object gltf = rt::getattr(trimesh_attr("exchange"_n), "gltf"_n);
+  const py::object glb = rt::call(rt::getattr(gltf, "export_glb"_n), scene);
+  const py::object out = rt::call(rt::global("File"_n));
   rt::Closing stream(rt::call(out, "open_binary"_n));
   rt::call(stream.get(), "write"_n, glb);
   stream.close();
@@ -215,9 +255,9 @@ py::object convert(py::handle file, py::handle filter) {
 
 }  // namespace
 
-void declare_geometry(rt::Module& m) {
+void geometry_bodies(rt::Module& m) {
   m.body("convert_geometry_to_glb", [](rt::Handle file, rt::Handle filter) {
-    QuietLogger quiet(rt::global("trimesh_logger"_n));
+    const QuietLogger quiet(rt::global("trimesh_logger"_n));
     return convert(file, filter);
   });
 }

@@ -11,9 +11,9 @@ namespace {
 
 void load(rt::Module& m) {
   m.set_policy(rt::Policy{.str_args = true, .dict_args = true});
-  declare_dynamo_file(m);
-  declare_result(m);
-  declare_geometry(m);
+  dynamo_file_bodies(m);
+  result_bodies(m);
+  geometry_bodies(m);
 }
 
 }  // namespace

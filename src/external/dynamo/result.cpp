@@ -21,33 +21,40 @@ std::optional<std::string> utf8_id(py::handle id) {
   return std::string(text, static_cast<std::size_t>(size));
 }
 
+// ElementTree's ParseError with expat's code and position, as ElementTree's own reader raises it.
 [[noreturn]] void raise_parse_error(const std::string& message, const SearchState& s, int code) {
-  py::object error_type = rt::getattr(rt::global("ET"_n), "ParseError"_n);
-  py::object error = rt::call(error_type, message + ": line " + std::to_string(s.line) +
-                                              ", column " + std::to_string(s.column));
+  const py::object error_type = rt::getattr(rt::global("ET"_n), "ParseError"_n);
+  const py::object error = rt::call(error_type, message + ": line " + std::to_string(s.line) +
+                                                    ", column " + std::to_string(s.column));
   rt::setattr(error, "code"_n, py::int_(code));
   rt::setattr(error, "position"_n, py::make_tuple(s.line, s.column));
   PyErr_SetObject(error_type.ptr(), error.ptr());
   rt::throw_current();
 }
 
+// The bytes of a buffer object, released when the scope ends.
+class BufferView {
+ public:
+  explicit BufferView(py::handle block) {
+    if (PyObject_GetBuffer(block.ptr(), &view_, PyBUF_SIMPLE) < 0) rt::throw_current();
+  }
+  ~BufferView() { PyBuffer_Release(&view_); }
+  BufferView(const BufferView&) = delete;
+  BufferView& operator=(const BufferView&) = delete;
+  const char* data() const { return static_cast<const char*>(view_.buf); }
+  std::size_t size() const { return static_cast<std::size_t>(view_.len); }
+
+ private:
+  Py_buffer view_;
+};
+
 // Reads the stream from its start until the search has its answer.
 const SearchState& search(py::handle file, NodeResultSearch& reader) {
-  py::object read = rt::getattr(file, "read"_n);
+  const py::object read = rt::getattr(file, "read"_n);
   for (;;) {
-    py::object block = rt::call(read, kReadBlock);
-    Py_buffer view;
-    if (PyObject_GetBuffer(block.ptr(), &view, PyBUF_SIMPLE) < 0) rt::throw_current();
-    const SearchState* state;
-    try {
-      state = &reader.feed(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len),
-                           view.len == 0);
-    } catch (...) {
-      PyBuffer_Release(&view);
-      throw;
-    }
-    PyBuffer_Release(&view);
-    if (state->done) return *state;
+    const BufferView block(rt::call(read, kReadBlock));
+    const SearchState& state = reader.feed(block.data(), block.size(), block.size() == 0);
+    if (state.done) return state;
   }
 }
 
@@ -73,26 +80,25 @@ py::object result(py::handle file, py::handle id) {
   return py::str(*s.value);
 }
 
+// Sets the stream back to `position` after a failure; a failing seek yields to the first error.
+void seek_back(py::handle file, py::handle position) noexcept {
+  try {
+    rt::call(file, "seek"_n, position);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
-void declare_result(rt::Module& m) {
+void result_bodies(rt::Module& m) {
   m.body("get_dynamo_result", [](rt::Handle file, rt::Handle id) {
-    py::object position = rt::call(file, "tell"_n);
+    const py::object position = rt::call(file, "tell"_n);
     rt::call(file, "seek"_n, 0);
     py::object value;
     try {
       value = result(file, id);
     } catch (...) {
-      // The stream goes back where the caller left it; a failing seek yields to the first error.
-      PyObject *type, *error, *trace;
-      if (PyErr_Occurred())
-        PyErr_Fetch(&type, &error, &trace);
-      else
-        type = error = trace = nullptr;
-      PyObject* r = PyObject_CallMethod(file.ptr(), "seek", "O", position.ptr());
-      Py_XDECREF(r);
-      PyErr_Clear();
-      if (type) PyErr_Restore(type, error, trace);
+      seek_back(file, position);
       throw;
     }
     rt::call(file, "seek"_n, position);

@@ -22,9 +22,9 @@ void load(rt::Module& m) {
   });
   m.body("PindleAnalysis._generate_job_content", worker::single_body_job_content);
   m.body("PindleAnalysis.get_output_file", [](Handle self, bool as_file) {
-    py::object result = rt::call(self, "_get_result_content"_n);
-    return worker::stream_or_file(worker::decode_body(py::object(result[py::str("body")])),
-                                  as_file);
+    const py::object result = rt::call(self, "_get_result_content"_n);
+    const py::object body = rt::steal(PyObject_GetItem(result.ptr(), "body"_n.ptr()));
+    return worker::stream_or_file(worker::decode_body(body), as_file);
   });
 }
 

@@ -13,8 +13,12 @@ py::list ids_in(Handle interface) {
 py::object job_content(Handle self) {
   const bool results = rt::truth(rt::getattr(self, "_return_results"_n));
   const bool model_file = rt::truth(rt::getattr(self, "_return_model"_n));
-  const char* command = results ? (model_file ? "RunReturnModel" : "Run") : model_file ? "CreateModel" : nullptr;
-  if (!command) rt::raise(PyExc_ValueError, "At least one of 'return_results' or 'return_model' should be True.");
+  const char* command = results      ? (model_file ? "RunReturnModel" : "Run")
+                        : model_file ? "CreateModel"
+                                     : nullptr;
+  if (!command)
+    rt::raise(PyExc_ValueError,
+              "At least one of 'return_results' or 'return_model' should be True.");
 
   py::object model = rt::getattr(self, "_model"_n);
   py::dict requested;
@@ -32,7 +36,8 @@ py::object job_content(Handle self) {
     const int is_stream = PyObject_IsInstance(report_template.ptr(), rt::global("BytesIO"_n).ptr());
     if (is_stream < 0) rt::throw_current();
     py::object data = rt::call(report_template, is_stream ? "getvalue"_n : "getvalue_binary"_n);
-    template_text = rt::call(rt::call(rt::global("base64"_n), "b64encode"_n, data), "decode"_n, "utf-8");
+    template_text =
+        rt::call(rt::call(rt::global("base64"_n), "b64encode"_n, data), "decode"_n, "utf-8");
   }
 
   py::object model_map = rt::call(model, "_serialize"_n);
@@ -41,15 +46,17 @@ py::object job_content(Handle self) {
     return rt::call(make, rt::kw("Model"_n, model_map), rt::kw("Results"_n, requested),
                     rt::kw("command"_n, command), rt::kw("report_template"_n, template_text));
   }
-  return rt::call(make, rt::kw("Model"_n, model_map), rt::kw("Results"_n, requested), rt::kw("command"_n, command));
+  return rt::call(make, rt::kw("Model"_n, model_map), rt::kw("Results"_n, requested),
+                  rt::kw("command"_n, command));
 }
 
 // The model or result file of the worker's answer. An empty (or null) entry means the worker sent
 // no file: that is answered with None, without the error that a missing result would log.
-py::object result_file(Handle self, rt::Name flag, const char* key, const char* refusal, Handle as_file) {
+py::object result_file(Handle self, rt::Name flag, rt::Name key, const char* refusal,
+                       Handle as_file) {
   if (!rt::truth(rt::getattr(self, flag))) rt::raise(PyExc_ValueError, refusal);
   py::object content = rt::call(self, "_get_result_content"_n);
-  py::object entry = content[py::str(key)];
+  const py::object entry = item(content, key);
   if (entry.is_none() || (PyUnicode_Check(entry.ptr()) && PyUnicode_GET_LENGTH(entry.ptr()) == 0))
     return py::none();
   py::object stream = rt::call(rt::global("_get_file_body"_n), entry);
@@ -59,11 +66,11 @@ py::object result_file(Handle self, rt::Name flag, const char* key, const char* 
 
 }  // namespace
 
-void declare_analysis(rt::Module& m) {
-  m.body("TavrelAnalysis.__init__", [](Handle self, Handle model, Handle return_results, Handle return_model,
-                                       Handle report_template) {
-    rt::call(rt::getattr(rt::global("Fenwix"_n), "__init__"_n), self, rt::kw("queue_name"_n, "tavrel"),
-             rt::kw("version"_n, 1));
+void analysis_bodies(rt::Module& m) {
+  m.body("TavrelAnalysis.__init__", [](Handle self, Handle model, Handle return_results,
+                                       Handle return_model, Handle report_template) {
+    rt::call(rt::getattr(rt::global("Fenwix"_n), "__init__"_n), self,
+             rt::kw("queue_name"_n, "tavrel"), rt::kw("version"_n, 1));
     rt::setattr(self, "_model"_n, model);
     rt::setattr(self, "_return_results"_n, return_results);
     rt::setattr(self, "_return_model"_n, return_model);
@@ -84,11 +91,11 @@ void declare_analysis(rt::Module& m) {
     return results;
   });
   m.body("TavrelAnalysis.get_model_file", [](Handle self, Handle as_file) {
-    return result_file(self, "_return_model"_n, "ModelFile", "The model is not available when return_model = False",
-                       as_file);
+    return result_file(self, "_return_model"_n, "ModelFile"_n,
+                       "The model is not available when return_model = False", as_file);
   });
   m.body("TavrelAnalysis.get_result_file", [](Handle self, Handle as_file) {
-    return result_file(self, "_return_results"_n, "ResultFile",
+    return result_file(self, "_return_results"_n, "ResultFile"_n,
                        "The result file is not available when return_results = False", as_file);
   });
 }

@@ -3,7 +3,9 @@
 
 namespace lumora::tavrel {
 
-void model_error(const std::string& message) { rt::raise(rt::global("ModelError"_n), message); }
+void model_error(const std::string& message) {
+  rt::raise(rt::global("ModelError"_n), message);
+}
 
 void raise_bare(PyObject* type) {
   PyErr_SetNone(type);
@@ -12,32 +14,41 @@ void raise_bare(PyObject* type) {
 
 namespace {
 
-Codes* g_codes = nullptr;
+Codes g_codes;
 
 py::object member(const char* owner, const char* enumeration, const char* name) {
-  return rt::getattr(rt::getattr(rt::global(rt::Name(owner)), rt::Name(enumeration)), rt::Name(name));
+  return rt::getattr(rt::getattr(rt::global(rt::Name(owner)), rt::Name(enumeration)),
+                     rt::Name(name));
+}
+py::handle kept(py::object value) {
+  return value.release();
+}
+py::handle kept_value(const char* owner, const char* enumeration, const char* name) {
+  return kept(rt::getattr(member(owner, enumeration, name), "value"_n));
 }
 
 }  // namespace
 
-const Codes& codes() { return *g_codes; }
+const Codes& codes() {
+  return g_codes;
+}
 
 void read_codes() {
-  auto* c = new Codes();  // kept for the process, like the module
-  c->beam = member("Member", "_Type", "BEAM");
-  c->rib = member("Member", "_Type", "RIB");
-  c->axis_x = member("Load", "Axis", "X");
-  c->axis_y = member("Load", "Axis", "Y");
-  c->axis_z = member("Load", "Axis", "Z");
-  c->constant = member("Domain", "EccentricityType", "CONSTANT");
-  c->one_way = member("Domain", "EccentricityType", "ONE_WAY");
-  c->two_way = member("Domain", "EccentricityType", "TWO_WAY");
-  c->straight_line = rt::getattr(member("Line", "_GeomType", "STRAIGHT_LINE"), "value"_n);
-  c->circle_arc = rt::getattr(member("Line", "_GeomType", "CIRCLE_ARC"), "value"_n);
-  c->standard = rt::getattr(member("LoadCase", "_Type", "STANDARD"), "value"_n);
-  c->segment = rt::getattr(member("Section", "_Type", "SEGMENT"), "value"_n);
-  c->linear_distribution = rt::getattr(member("Load", "_LoadDistributionType", "LINEAR"), "value"_n);
-  c->auto_correct = rt::getattr(member("_Calculation", "UserInteraction", "AUTO_CORRECT"), "value"_n);
+  Codes c;
+  c.beam = kept(member("Member", "_Type", "BEAM"));
+  c.rib = kept(member("Member", "_Type", "RIB"));
+  c.axis_x = kept(member("Load", "Axis", "X"));
+  c.axis_y = kept(member("Load", "Axis", "Y"));
+  c.axis_z = kept(member("Load", "Axis", "Z"));
+  c.constant = kept(member("Domain", "EccentricityType", "CONSTANT"));
+  c.one_way = kept(member("Domain", "EccentricityType", "ONE_WAY"));
+  c.two_way = kept(member("Domain", "EccentricityType", "TWO_WAY"));
+  c.straight_line = kept_value("Line", "_GeomType", "STRAIGHT_LINE");
+  c.circle_arc = kept_value("Line", "_GeomType", "CIRCLE_ARC");
+  c.standard = kept_value("LoadCase", "_Type", "STANDARD");
+  c.segment = kept_value("Section", "_Type", "SEGMENT");
+  c.linear_distribution = kept_value("Load", "_LoadDistributionType", "LINEAR");
+  c.auto_correct = kept_value("_Calculation", "UserInteraction", "AUTO_CORRECT");
   g_codes = c;
 }
 
@@ -50,12 +61,12 @@ struct Numpy {
   PyObject* ndarray = nullptr;
   bool ready() {
     if (generic) return true;
-    PyObject* np = PyImport_GetModule(py::str("numpy").ptr());
+    PyObject* np = PyImport_GetModule("numpy"_n.ptr());
     if (!np) {
       if (PyErr_Occurred()) rt::throw_current();
       return false;
     }
-    py::object mod = py::reinterpret_steal<py::object>(np);
+    const py::object mod = rt::steal(np);
     py::object g = rt::getattr_or_null(mod, "generic"_n);
     py::object a = rt::getattr_or_null(mod, "ndarray"_n);
     if (!g || !a) return false;  // a partly imported numpy
@@ -92,10 +103,12 @@ py::object json_ready(Handle value) {
 }
 
 py::object item(Handle seq, long i) {
-  py::int_ key(i);
-  PyObject* r = PyObject_GetItem(seq.ptr(), key.ptr());
-  if (!r) rt::throw_current();
-  return py::reinterpret_steal<py::object>(r);
+  const py::int_ key(i);
+  return rt::steal(PyObject_GetItem(seq.ptr(), key.ptr()));
+}
+
+py::object item(Handle map, rt::Name key) {
+  return rt::steal(PyObject_GetItem(map.ptr(), key.ptr()));
 }
 
 py::dict zero_point() {

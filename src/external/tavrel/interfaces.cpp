@@ -5,17 +5,25 @@
 namespace lumora::tavrel {
 namespace {
 
-const char* const kInterfaces[] = {
-    "ReferenceInterface", "MaterialInterface",    "NodeInterface",        "CrossSectionInterface",
-    "LineInterface",      "DomainInterface",      "NodeSupportInterface", "LineSupportInterface",
-    "LoadCaseInterface",  "LoadInterface",        "LoadCombinationInterface", "SectionInterface"};
+const char* const kInterfaces[] = {"ReferenceInterface",
+                                   "MaterialInterface",
+                                   "NodeInterface",
+                                   "CrossSectionInterface",
+                                   "LineInterface",
+                                   "DomainInterface",
+                                   "NodeSupportInterface",
+                                   "LineSupportInterface",
+                                   "LoadCaseInterface",
+                                   "LoadInterface",
+                                   "LoadCombinationInterface",
+                                   "SectionInterface"};
 
 // Identity membership in constant time: the interface keeps the ids of the objects it holds
 // beside its ordered list.
 bool holds(Handle self, Handle o) {
   py::object ids = rt::getattr_or_null(self, "_object_ids"_n);
   if (ids && PyAnySet_Check(ids.ptr())) {
-    py::object key = py::reinterpret_steal<py::object>(PyLong_FromVoidPtr(o.ptr()));
+    py::object key = rt::steal(PyLong_FromVoidPtr(o.ptr()));
     const int found = PySet_Contains(ids.ptr(), key.ptr());
     if (found < 0) rt::throw_current();
     return found;
@@ -25,7 +33,7 @@ bool holds(Handle self, Handle o) {
   return false;
 }
 
-void declare_container(rt::Module& m) {
+void container_bodies(rt::Module& m) {
   m.body("_Interface.__init__", [](Handle self) {
     rt::setattr(self, "_instructions"_n, rt::call(rt::global("_InstructionList"_n)));
     rt::setattr(self, "_objects"_n, py::list());
@@ -48,14 +56,10 @@ void declare_container(rt::Module& m) {
     m.body((c + ".__contains__").c_str(), [](Handle self, Handle o) { return holds(self, o); });
     m.body((c + ".__getitem__").c_str(), [](Handle self, Handle i) {
       py::object objects = rt::getattr(self, "_objects"_n);
-      PyObject* r = PyObject_GetItem(objects.ptr(), i.ptr());
-      if (!r) rt::throw_current();
-      return py::reinterpret_steal<py::object>(r);
+      return rt::steal(PyObject_GetItem(objects.ptr(), i.ptr()));
     });
     m.body((c + ".__iter__").c_str(), [](Handle self) {
-      PyObject* it = PyObject_GetIter(rt::getattr(self, "_objects"_n).ptr());
-      if (!it) rt::throw_current();
-      return py::reinterpret_steal<py::object>(it);
+      return rt::steal(PyObject_GetIter(rt::getattr(self, "_objects"_n).ptr()));
     });
     m.body((c + ".__len__").c_str(), [](Handle self) {
       const Py_ssize_t n = PyObject_Length(rt::getattr(self, "_objects"_n).ptr());
@@ -79,7 +83,9 @@ void declare_container(rt::Module& m) {
 // ---------------------------------------------------------------------------------
 // What every creating operation shares
 
-py::object instructions_of(Handle self) { return rt::getattr(self, "_instructions"_n); }
+py::object instructions_of(Handle self) {
+  return rt::getattr(self, "_instructions"_n);
+}
 
 // The identifier of the next object: the number of objects the interface holds, plus one.
 Py_ssize_t next_id(Handle self) {
@@ -98,7 +104,7 @@ void keep(Handle self, Handle obj) {
   }
   py::object ids = rt::getattr_or_null(self, "_object_ids"_n);
   if (ids && PyAnySet_Check(ids.ptr())) {
-    py::object key = py::reinterpret_steal<py::object>(PyLong_FromVoidPtr(obj.ptr()));
+    py::object key = rt::steal(PyLong_FromVoidPtr(obj.ptr()));
     if (PySet_Add(ids.ptr(), key.ptr()) < 0) rt::throw_current();
   }
 }
@@ -165,7 +171,7 @@ bool equals(Handle a, Handle b) {
 // ---------------------------------------------------------------------------------
 // References, materials, nodes and cross sections
 
-void declare_references(rt::Module& m) {
+void references_bodies(rt::Module& m) {
   m.body("ReferenceInterface.create_point", [](Handle self, Handle x, Handle y, Handle z) {
     py::object ref = rt::call(rt::global("_ReferencePoint"_n), next_id(self), x, y, z);
     rt::call(self, "_add_reference"_n, ref);
@@ -201,10 +207,26 @@ void declare_references(rt::Module& m) {
   });
 }
 
-void declare_materials(rt::Module& m) {
+void materials_bodies(rt::Module& m) {
   m.body("MaterialInterface.create_concrete_eurocode", [](rt::Args& a) {
-    enum { E_X = 1, E_Y, E_Z, NU_X, NU_Y, NU_Z, ALPHA_X, ALPHA_Y, ALPHA_Z, RHO, F_CK, GAMMA_C, ALPHA_CC, PHI_T,
-           CODE, NAME };
+    enum {
+      E_X = 1,
+      E_Y,
+      E_Z,
+      NU_X,
+      NU_Y,
+      NU_Z,
+      ALPHA_X,
+      ALPHA_Y,
+      ALPHA_Z,
+      RHO,
+      F_CK,
+      GAMMA_C,
+      ALPHA_CC,
+      PHI_T,
+      CODE,
+      NAME
+    };
     Handle self = a.self();
     const Py_ssize_t id = next_id(self);
     py::object name = effective_name(self, a[NAME], id, "Material");
@@ -214,8 +236,9 @@ void declare_materials(rt::Module& m) {
     py::dict params;
     put(params, "NationalDesignName"_n, py::str(""));
     put(params, "MaterialDesignName"_n,
-        PyUnicode_Check(code.ptr()) && PyUnicode_GET_LENGTH(code.ptr()) > 0 ? py::reinterpret_borrow<py::object>(code)
-                                                                           : py::str(""));
+        PyUnicode_Check(code.ptr()) && PyUnicode_GET_LENGTH(code.ptr()) > 0
+            ? py::reinterpret_borrow<py::object>(code)
+            : py::str(""));
     put(params, "Name"_n, name);
     put_int(params, "FillColour"_n, 0);
     put_int(params, "ContourColour"_n, 0);
@@ -251,7 +274,7 @@ void declare_materials(rt::Module& m) {
   });
 }
 
-void declare_nodes_and_cross_sections(rt::Module& m) {
+void nodes_and_cross_sections_bodies(rt::Module& m) {
   m.body("NodeInterface.create", [](Handle self, Handle x, Handle y, Handle z) {
     py::dict params;
     put(params, "x"_n, x);
@@ -312,7 +335,7 @@ py::dict zero_arc(bool ellipse) {
 void index_ends(Handle index, Handle line, Handle key, bool add) {
   for (rt::Name end : {"_node1"_n, "_node2"_n}) {
     py::object node = rt::getattr(line, end);
-    py::object node_key = py::reinterpret_steal<py::object>(PyLong_FromVoidPtr(node.ptr()));
+    py::object node_key = rt::steal(PyLong_FromVoidPtr(node.ptr()));
     PyObject* entries = PyDict_GetItemWithError(index.ptr(), node_key.ptr());
     if (!entries && PyErr_Occurred()) rt::throw_current();
     if (add) {
@@ -332,14 +355,17 @@ void index_ends(Handle index, Handle line, Handle key, bool add) {
   }
 }
 
-bool has_ends(Handle line) { return rt::hasattr(line, "_node1"_n) && rt::hasattr(line, "_node2"_n); }
+bool has_ends(Handle line) {
+  return rt::hasattr(line, "_node1"_n) && rt::hasattr(line, "_node2"_n);
+}
 
 // Files the member under its line's id (replacing an earlier member of that line, which keeps
 // its place in the map's order) and keeps the node index in step.
 void file_member(Handle self, Handle key, Handle member, Handle line) {
   py::object members = rt::getattr(self, "_members"_n);
   py::object index = rt::getattr_or_null(self, "_node_members"_n);
-  bool indexed = index && PyDict_Check(index.ptr()) && PyDict_Check(members.ptr()) && has_ends(line);
+  bool indexed =
+      index && PyDict_Check(index.ptr()) && PyDict_Check(members.ptr()) && has_ends(line);
   py::object old_line;
   if (indexed) {
     PyObject* old = PyDict_GetItemWithError(members.ptr(), key.ptr());
@@ -361,12 +387,13 @@ void file_member(Handle self, Handle key, Handle member, Handle line) {
   index_ends(index, line, key, true);
 }
 
-void declare_lines(rt::Module& m) {
+void lines_bodies(rt::Module& m) {
   m.body("LineInterface.create", [](Handle self, Handle start, Handle end, Handle arc) {
     const bool curved = rt::truth(arc);
     const Codes& c = codes();
     py::dict geometry;
-    put(geometry, "CircleArc"_n, curved ? rt::call(arc, "_serialize"_n) : py::object(zero_arc(false)));
+    put(geometry, "CircleArc"_n,
+        curved ? rt::call(arc, "_serialize"_n) : py::object(zero_arc(false)));
     put(geometry, "EllipseArc"_n, zero_arc(true));
     py::dict params;
     put(params, "StartNode"_n, id_of(start));
@@ -378,24 +405,26 @@ void declare_lines(rt::Module& m) {
     keep(self, line);
     return line;
   });
-  m.body("LineInterface.define_as_beam", [](Handle self, Handle line, Handle material, Handle css_start,
-                                            Handle css_end, Handle local_z_reference) {
-    py::dict params;
-    put(params, "MaterialIndex"_n, id_of(material));
-    put(params, "StartCrossSectionIndex"_n, id_of(css_start));
-    put(params, "EndCrossSectionIndex"_n, id_of(rt::truth(css_end) ? css_end : css_start));
-    put(params, "StartEccentricity"_n, zero_point());
-    put(params, "EndEccentricity"_n, zero_point());
-    put(params, "LineIndex"_n, id_of(line));
-    // Everything that can fail comes before the first record.
-    py::object key = rt::getattr(line, "id"_n);
-    if (PyObject_Hash(key.ptr()) == -1) rt::throw_current();
-    py::object member = rt::call(rt::global("Member"_n), line, codes().beam);
-    if (rt::truth(local_z_reference)) rt::call(self, "_set_reference"_n, line, local_z_reference);
-    record_function(instructions_of(self), "DefineAsBeam"_n, params);
-    file_member(self, key, member, line);
-    return member;
-  });
+  m.body("LineInterface.define_as_beam",
+         [](Handle self, Handle line, Handle material, Handle css_start, Handle css_end,
+            Handle local_z_reference) {
+           py::dict params;
+           put(params, "MaterialIndex"_n, id_of(material));
+           put(params, "StartCrossSectionIndex"_n, id_of(css_start));
+           put(params, "EndCrossSectionIndex"_n, id_of(rt::truth(css_end) ? css_end : css_start));
+           put(params, "StartEccentricity"_n, zero_point());
+           put(params, "EndEccentricity"_n, zero_point());
+           put(params, "LineIndex"_n, id_of(line));
+           // Everything that can fail comes before the first record.
+           py::object key = rt::getattr(line, "id"_n);
+           if (PyObject_Hash(key.ptr()) == -1) rt::throw_current();
+           py::object member = rt::call(rt::global("Member"_n), line, codes().beam);
+           if (rt::truth(local_z_reference))
+             rt::call(self, "_set_reference"_n, line, local_z_reference);
+           record_function(instructions_of(self), "DefineAsBeam"_n, params);
+           file_member(self, key, member, line);
+           return member;
+         });
   m.body("LineInterface.split_by_number", [](Handle self, Handle line, Handle n) {
     py::dict params;
     put(params, "N"_n, json_ready(n));
@@ -403,7 +432,8 @@ void declare_lines(rt::Module& m) {
     record_function(instructions_of(self), "SplitByN"_n, params);
   });
   m.body("LineInterface._set_reference", [](Handle self, Handle line, Handle reference) {
-    const int is_vector = PyObject_IsInstance(reference.ptr(), rt::global("_ReferenceVector"_n).ptr());
+    const int is_vector =
+        PyObject_IsInstance(reference.ptr(), rt::global("_ReferenceVector"_n).ptr());
     if (is_vector < 0) rt::throw_current();
     if (!is_vector) model_error("reference must be of type 'vector'");
     py::dict value;
@@ -416,32 +446,32 @@ void declare_lines(rt::Module& m) {
 // ---------------------------------------------------------------------------------
 // Domains
 
-void declare_domains(rt::Module& m) {
-  m.body("DomainInterface.create", [](Handle self, Handle lines, Handle surface_type, Handle thickness,
-                                      Handle material) {
-    py::dict xyz_float = zero_point();
-    py::dict xyz_int;
-    put_int(xyz_int, "x"_n, 0);
-    put_int(xyz_int, "y"_n, 0);
-    put_int(xyz_int, "z"_n, 0);
-    py::dict surface;
-    put(surface, "Thickness"_n, thickness);
-    put(surface, "SurfaceType"_n, value_of(surface_type));
-    put_int(surface, "RefZId"_n, 0);
-    put_int(surface, "RefXId"_n, 0);
-    put(surface, "MaterialId"_n, id_of(material));
-    put(surface, "ElasticFoundation"_n, xyz_float);
-    put(surface, "NonLinearity"_n, xyz_int);
-    put(surface, "Resistance"_n, zero_point());
-    put_int(surface, "Characteristics"_n, 0);
-    py::dict params;
-    put(params, "LineIds"_n, ids_of(lines));
-    put(params, "SurfaceAttr"_n, surface);
-    py::object domain = rt::call(rt::global("Domain"_n), next_id(self), self);
-    record_function(instructions_of(self), "Add"_n, params);
-    keep(self, domain);
-    return domain;
-  });
+void domains_bodies(rt::Module& m) {
+  m.body("DomainInterface.create",
+         [](Handle self, Handle lines, Handle surface_type, Handle thickness, Handle material) {
+           py::dict xyz_float = zero_point();
+           py::dict xyz_int;
+           put_int(xyz_int, "x"_n, 0);
+           put_int(xyz_int, "y"_n, 0);
+           put_int(xyz_int, "z"_n, 0);
+           py::dict surface;
+           put(surface, "Thickness"_n, thickness);
+           put(surface, "SurfaceType"_n, value_of(surface_type));
+           put_int(surface, "RefZId"_n, 0);
+           put_int(surface, "RefXId"_n, 0);
+           put(surface, "MaterialId"_n, id_of(material));
+           put(surface, "ElasticFoundation"_n, xyz_float);
+           put(surface, "NonLinearity"_n, xyz_int);
+           put(surface, "Resistance"_n, zero_point());
+           put_int(surface, "Characteristics"_n, 0);
+           py::dict params;
+           put(params, "LineIds"_n, ids_of(lines));
+           put(params, "SurfaceAttr"_n, surface);
+           py::object domain = rt::call(rt::global("Domain"_n), next_id(self), self);
+           record_function(instructions_of(self), "Add"_n, params);
+           keep(self, domain);
+           return domain;
+         });
   m.body("DomainInterface.generate_mesh_on_domains", [](rt::Args& a) {
     enum { DOMAINS = 1, GEOMETRY, SIZE, TYPE, FIT_POINT, FIT_LINE, FIT_SURFACE, QUALITY };
     py::object quality = json_ready(a[QUALITY]);
@@ -454,9 +484,10 @@ void declare_domains(rt::Module& m) {
     py::dict mesh;
     put(mesh, "MeshSize"_n, a[SIZE]);
     put(mesh, "MeshType"_n, value_of(a[TYPE]));
-    const std::pair<rt::Name, rt::Name> fits[] = {{"IsFitToPointLoad"_n, "FitToPointLoadValue"_n},
-                                                 {"IsFitToLineLoad"_n, "FitToLineLoadValue"_n},
-                                                 {"IsFitToSurfaceLoad"_n, "FitToSurfaceLoadValue"_n}};
+    const std::pair<rt::Name, rt::Name> fits[] = {
+        {"IsFitToPointLoad"_n, "FitToPointLoadValue"_n},
+        {"IsFitToLineLoad"_n, "FitToLineLoadValue"_n},
+        {"IsFitToSurfaceLoad"_n, "FitToSurfaceLoadValue"_n}};
     for (int i = 0; i < 3; ++i) {
       Handle fit = a[FIT_POINT + i];
       put_int(mesh, fits[i].first, fit.is_none() ? 0 : 1);
@@ -487,7 +518,9 @@ void declare_domains(rt::Module& m) {
     require(one_way, P2, "p2");
     require(two_way, ECC_3, "ecc_3");
     require(two_way, P3, "p3");
-    auto point = [&](int slot) { return rt::truth(a[slot]) ? point_map(a[slot]) : py::object(zero_point()); };
+    auto point = [&](int slot) {
+      return rt::truth(a[slot]) ? point_map(a[slot]) : py::object(zero_point());
+    };
     py::dict eccentricity;
     put(eccentricity, "ExcentricityType"_n, value_of(type));
     put(eccentricity, "exc1"_n, or_zero(a[ECC_1]));
@@ -517,7 +550,7 @@ py::object find_node_member(Handle lines, Handle node) {
   py::object found;
   Py_ssize_t count = 0;
   if (index && PyDict_Check(index.ptr())) {
-    py::object node_key = py::reinterpret_steal<py::object>(PyLong_FromVoidPtr(node.ptr()));
+    py::object node_key = rt::steal(PyLong_FromVoidPtr(node.ptr()));
     PyObject* entries = PyDict_GetItemWithError(index.ptr(), node_key.ptr());
     if (!entries && PyErr_Occurred()) rt::throw_current();
     count = entries ? PyList_GET_SIZE(entries) : 0;
@@ -533,13 +566,15 @@ py::object find_node_member(Handle lines, Handle node) {
     }
   }
   if (count == 0) model_error("node is not part of a member (line)");
-  if (count > 1) model_error("cannot create a nodal support on a node that is part of 2 or more members");
+  if (count > 1)
+    model_error("cannot create a nodal support on a node that is part of 2 or more members");
   return found;
 }
 
-void declare_supports(rt::Module& m) {
-  m.body("NodeSupportInterface._find_node_member",
-         [](Handle self, Handle node) { return find_node_member(rt::getattr(self, "_lines"_n), node); });
+void supports_bodies(rt::Module& m) {
+  m.body("NodeSupportInterface._find_node_member", [](Handle self, Handle node) {
+    return find_node_member(rt::getattr(self, "_lines"_n), node);
+  });
   m.body("NodeSupportInterface.create_relative_to_member", [](rt::Args& a) {
     enum { NODE = 1, STIFFNESS = 2, RESISTANCE = 8, NON_LINEARITY = 14 };
     Handle self = a.self();
@@ -568,7 +603,8 @@ void declare_supports(rt::Module& m) {
   m.body("LineSupportInterface.create_on_member", [](rt::Args& a) {
     enum { MEMBER = 1, K = 2, NON_LINEARITY = 5, RESISTANCE = 8 };
     Handle self = a.self();
-    if (!equals(rt::getattr(a[MEMBER], "_type"_n), codes().beam)) model_error("member must be of type 'beam'");
+    if (!equals(rt::getattr(a[MEMBER], "_type"_n), codes().beam))
+      model_error("member must be of type 'beam'");
     py::dict stiffnesses, non_linearity, resistances;
     for (int i = 0; i < 3; ++i) {
       put(stiffnesses, kSix[i], a[K + i]);
@@ -590,7 +626,7 @@ void declare_supports(rt::Module& m) {
 // ---------------------------------------------------------------------------------
 // Load cases, loads, load combinations and sections
 
-void declare_loading(rt::Module& m) {
+void loading_bodies(rt::Module& m) {
   m.body("LoadCaseInterface.create", [](Handle self, Handle name) {
     const Py_ssize_t id = next_id(self);
     py::object effective = effective_name(self, name, id, "Load case");
@@ -614,7 +650,8 @@ void declare_loading(rt::Module& m) {
     enum { CASE = 1, DOMAIN, LOAD, COMPONENT, POINT_1, POINT_2, POINT_3, DISTRIBUTION, ON_HOLE };
     const Codes& c = codes();
     Handle component = a[COMPONENT];
-    if (!equals(component, c.axis_x) && !equals(component, c.axis_y) && !equals(component, c.axis_z))
+    if (!equals(component, c.axis_x) && !equals(component, c.axis_y) &&
+        !equals(component, c.axis_z))
       model_error("'component' must be one of (X, Y, Z)");
     py::dict data;
     put(data, "LoadCaseId"_n, id_of(a[CASE]));
@@ -624,7 +661,8 @@ void declare_loading(rt::Module& m) {
     put(data, "Component"_n, value_of(component));
     const rt::Name loads[] = {"P1"_n, "P2"_n, "P3"_n};
     for (int i = 0; i < 3; ++i) put(data, loads[i], json_ready(item(a[LOAD], i)));
-    const rt::Name coordinates[3][3] = {{"x1"_n, "y1"_n, "z1"_n}, {"x2"_n, "y2"_n, "z2"_n}, {"x3"_n, "y3"_n, "z3"_n}};
+    const rt::Name coordinates[3][3] = {
+        {"x1"_n, "y1"_n, "z1"_n}, {"x2"_n, "y2"_n, "z2"_n}, {"x3"_n, "y3"_n, "z3"_n}};
     for (int p = 0; p < 3; ++p)
       for (int i = 0; i < 3; ++i) put(data, coordinates[p][i], json_ready(item(a[POINT_1 + p], i)));
     put_int(data, "WindowLoad"_n, rt::truth(a[ON_HOLE]) ? 0 : 1);
@@ -632,96 +670,110 @@ void declare_loading(rt::Module& m) {
     put(params, "Data"_n, data);
     return add_load(a.self(), "AddDomainLinear"_n, params);
   });
-  m.body("LoadInterface.create_domain_constant", [add_load](Handle self, Handle load_case, Handle domain,
-                                                            Handle load, Handle distribution, Handle system) {
-    py::dict data;
-    put(data, "LoadCaseId"_n, id_of(load_case));
-    put(data, "DomainId"_n, id_of(domain));
-    put(data, "qx"_n, json_ready(item(load, 0)));
-    put(data, "qy"_n, json_ready(item(load, 1)));
-    put(data, "qz"_n, json_ready(item(load, 2)));
-    put(data, "DistributionType"_n, value_of(distribution));
-    put(data, "SystemGLR"_n, value_of(system));
-    py::dict params;
-    put(params, "Data"_n, data);
-    return add_load(self, "AddDomainConstant"_n, params);
-  });
-  m.body("LoadInterface.create_domain_self_weight", [add_load](Handle self, Handle load_case, Handle domain) {
-    py::dict params;
-    put(params, "DomainId"_n, id_of(domain));
-    put(params, "LoadCaseId"_n, id_of(load_case));
-    return add_load(self, "AddDomainSelfWeight"_n, params);
-  });
-  m.body("LoadInterface.create_beam_self_weight", [add_load](Handle self, Handle load_case, Handle member) {
-    py::dict params;
-    put(params, "LineId"_n, id_of(member));
-    put(params, "LoadCaseId"_n, id_of(load_case));
-    return add_load(self, "AddBeamSelfWeight"_n, params);
-  });
+  m.body("LoadInterface.create_domain_constant",
+         [add_load](Handle self, Handle load_case, Handle domain, Handle load, Handle distribution,
+                    Handle system) {
+           py::dict data;
+           put(data, "LoadCaseId"_n, id_of(load_case));
+           put(data, "DomainId"_n, id_of(domain));
+           put(data, "qx"_n, json_ready(item(load, 0)));
+           put(data, "qy"_n, json_ready(item(load, 1)));
+           put(data, "qz"_n, json_ready(item(load, 2)));
+           put(data, "DistributionType"_n, value_of(distribution));
+           put(data, "SystemGLR"_n, value_of(system));
+           py::dict params;
+           put(params, "Data"_n, data);
+           return add_load(self, "AddDomainConstant"_n, params);
+         });
+  m.body("LoadInterface.create_domain_self_weight",
+         [add_load](Handle self, Handle load_case, Handle domain) {
+           py::dict params;
+           put(params, "DomainId"_n, id_of(domain));
+           put(params, "LoadCaseId"_n, id_of(load_case));
+           return add_load(self, "AddDomainSelfWeight"_n, params);
+         });
+  m.body("LoadInterface.create_beam_self_weight",
+         [add_load](Handle self, Handle load_case, Handle member) {
+           py::dict params;
+           put(params, "LineId"_n, id_of(member));
+           put(params, "LoadCaseId"_n, id_of(load_case));
+           return add_load(self, "AddBeamSelfWeight"_n, params);
+         });
 
-  m.body("LoadCombinationInterface.create", [](Handle self, Handle type, Handle factors, Handle name) {
-    const Py_ssize_t id = next_id(self);
-    py::object effective = effective_name(self, name, id, "Load combination");
-    py::list values, load_cases;
-    for (py::handle pair : rt::call(factors, "items"_n)) {
-      py::object key = item(pair, 0);
-      values.append(json_ready(item(pair, 1)));
-      load_cases.append(id_of(key));
-    }
-    py::dict params;
-    put(params, "Name"_n, effective);
-    put(params, "CombinationType"_n, value_of(type));
-    put(params, "Factors"_n, values);
-    put(params, "LoadCaseIds"_n, load_cases);
-    py::object combination = rt::call(rt::global("LoadCombination"_n), id, effective);
-    record_function(instructions_of(self), "Add"_n, params);
-    keep(self, combination);
-    note_name(self, effective);
-    return combination;
-  });
+  m.body("LoadCombinationInterface.create",
+         [](Handle self, Handle type, Handle factors, Handle name) {
+           const Py_ssize_t id = next_id(self);
+           py::object effective = effective_name(self, name, id, "Load combination");
+           py::list values, load_cases;
+           for (py::handle pair : rt::call(factors, "items"_n)) {
+             py::object key = item(pair, 0);
+             values.append(json_ready(item(pair, 1)));
+             load_cases.append(id_of(key));
+           }
+           py::dict params;
+           put(params, "Name"_n, effective);
+           put(params, "CombinationType"_n, value_of(type));
+           put(params, "Factors"_n, values);
+           put(params, "LoadCaseIds"_n, load_cases);
+           py::object combination = rt::call(rt::global("LoadCombination"_n), id, effective);
+           record_function(instructions_of(self), "Add"_n, params);
+           keep(self, combination);
+           note_name(self, effective);
+           return combination;
+         });
 
-  m.body("SectionInterface.create", [](Handle self, Handle start, Handle end, Handle normal, Handle name) {
-    const Py_ssize_t id = next_id(self);
-    py::object effective = effective_name(self, name, id, "Section");
-    py::dict block;
-    for (auto [key, value] : {std::pair{"AnalysisType"_n, 0}, {"CombinationType"_n, 0}, {"EnvelopeUID"_n, 0},
-                              {"LoadCaseId"_n, 1}, {"LoadCombinationId"_n, 1}, {"LoadLevel"_n, 1},
-                              {"MinMaxType"_n, 2}, {"ResultType"_n, 1}})
-      put_int(block, key, value);
-    py::dict section;
-    put(section, "SectionType"_n, codes().segment);
-    put(section, "Name"_n, effective);
-    put_int(section, "Visible"_n, 0);
-    put(section, "P"_n, point_map(start));
-    put(section, "N"_n, point_map(normal));
-    put(section, "SegmentEndP"_n, point_map(end));
-    put_int(section, "InAllResultBlocks"_n, 1);
-    put(section, "ResultBlock"_n, block);
-    for (auto [key, value] : {std::pair{"ForAllResultComponents"_n, 1}, {"ResultComponent"_n, 0},
-                              {"DisplayMode"_n, 0}, {"L"_n, 0}, {"R"_n, 0}, {"DiagOnBothSide"_n, 0},
-                              {"DiagInPlane"_n, 0}})
-      put_int(section, key, value);
-    py::dict params;
-    put(params, "Section"_n, section);
-    py::object created = rt::call(rt::global("Section"_n), id, self, effective);
-    record_function(instructions_of(self), "Add"_n, params);
-    keep(self, created);
-    note_name(self, effective);
-    return created;
-  });
+  m.body("SectionInterface.create",
+         [](Handle self, Handle start, Handle end, Handle normal, Handle name) {
+           const Py_ssize_t id = next_id(self);
+           py::object effective = effective_name(self, name, id, "Section");
+           py::dict block;
+           for (auto [key, value] : {std::pair{"AnalysisType"_n, 0},
+                                     {"CombinationType"_n, 0},
+                                     {"EnvelopeUID"_n, 0},
+                                     {"LoadCaseId"_n, 1},
+                                     {"LoadCombinationId"_n, 1},
+                                     {"LoadLevel"_n, 1},
+                                     {"MinMaxType"_n, 2},
+                                     {"ResultType"_n, 1}})
+             put_int(block, key, value);
+           py::dict section;
+           put(section, "SectionType"_n, codes().segment);
+           put(section, "Name"_n, effective);
+           put_int(section, "Visible"_n, 0);
+           put(section, "P"_n, point_map(start));
+           put(section, "N"_n, point_map(normal));
+           put(section, "SegmentEndP"_n, point_map(end));
+           put_int(section, "InAllResultBlocks"_n, 1);
+           put(section, "ResultBlock"_n, block);
+           for (auto [key, value] : {std::pair{"ForAllResultComponents"_n, 1},
+                                     {"ResultComponent"_n, 0},
+                                     {"DisplayMode"_n, 0},
+                                     {"L"_n, 0},
+                                     {"R"_n, 0},
+                                     {"DiagOnBothSide"_n, 0},
+                                     {"DiagInPlane"_n, 0}})
+             put_int(section, key, value);
+           py::dict params;
+           put(params, "Section"_n, section);
+           py::object created = rt::call(rt::global("Section"_n), id, self, effective);
+           record_function(instructions_of(self), "Add"_n, params);
+           keep(self, created);
+           note_name(self, effective);
+           return created;
+         });
 }
 
 }  // namespace
 
-void declare_interfaces(rt::Module& m) {
-  declare_container(m);
-  declare_references(m);
-  declare_materials(m);
-  declare_nodes_and_cross_sections(m);
-  declare_lines(m);
-  declare_domains(m);
-  declare_supports(m);
-  declare_loading(m);
+void interfaces_bodies(rt::Module& m) {
+  container_bodies(m);
+  references_bodies(m);
+  materials_bodies(m);
+  nodes_and_cross_sections_bodies(m);
+  lines_bodies(m);
+  domains_bodies(m);
+  supports_bodies(m);
+  loading_bodies(m);
 }
 
 }  // namespace lumora::tavrel

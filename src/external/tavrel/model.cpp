@@ -6,12 +6,12 @@
 namespace lumora::tavrel {
 namespace {
 
-py::object new_list() { return rt::call(rt::global("_InstructionList"_n)); }
+py::object new_list() {
+  return rt::call(rt::global("_InstructionList"_n));
+}
 
 py::object as_list(Handle iterable) {
-  PyObject* list = PySequence_List(iterable.ptr());
-  if (!list) rt::throw_current();
-  return py::reinterpret_steal<py::object>(list);
+  return rt::steal(PySequence_List(iterable.ptr()));
 }
 
 // One call per object, each naming the object's id under `key`; every id is read before the
@@ -34,7 +34,8 @@ py::object all_or(Handle given, Handle source) {
 
 // Section results are asked for per load combination; a load case given in their place would be
 // recorded as a combination with the load case's id and ask for the wrong results.
-void section_request(Handle self, Handle sections, Handle cases, Handle chain_index, rt::Name call) {
+void section_request(Handle self, Handle sections, Handle cases, Handle chain_index,
+                     rt::Name call) {
   py::object section_interface = rt::getattr(self, "_sections"_n);
   py::object chosen = all_or(sections, section_interface);
   py::object combinations = as_list(cases);
@@ -65,31 +66,34 @@ void section_request(Handle self, Handle sections, Handle cases, Handle chain_in
   }
 }
 
-void declare_results(rt::Module& m) {
-  m.body("ResultInterface.__init__", [](Handle self, Handle nodes, Handle node_supports, Handle lines,
-                                        Handle sections) {
-    rt::setattr(self, "_nodes"_n, nodes);
-    rt::setattr(self, "_node_supports"_n, node_supports);
-    rt::setattr(self, "_lines"_n, lines);
-    rt::setattr(self, "_sections"_n, sections);
-    rt::setattr(self, "_force_instructions"_n, new_list());
-    rt::setattr(self, "_displacement_instructions"_n, new_list());
-  });
+void results_bodies(rt::Module& m) {
+  m.body("ResultInterface.__init__",
+         [](Handle self, Handle nodes, Handle node_supports, Handle lines, Handle sections) {
+           rt::setattr(self, "_nodes"_n, nodes);
+           rt::setattr(self, "_node_supports"_n, node_supports);
+           rt::setattr(self, "_lines"_n, lines);
+           rt::setattr(self, "_sections"_n, sections);
+           rt::setattr(self, "_force_instructions"_n, new_list());
+           rt::setattr(self, "_displacement_instructions"_n, new_list());
+         });
   m.body("ResultInterface.nodal_displacements", [](Handle self, Handle nodes, Handle by_load_case) {
     py::object chosen = all_or(nodes, rt::getattr(self, "_nodes"_n));
     request_each(rt::getattr(self, "_displacement_instructions"_n), chosen, rt::truth(by_load_case),
-                 "NodalDisplacementByLoadCaseId"_n, "NodalDisplacementByLoadCombinationId"_n, "NodeId"_n);
+                 "NodalDisplacementByLoadCaseId"_n, "NodalDisplacementByLoadCombinationId"_n,
+                 "NodeId"_n);
   });
-  m.body("ResultInterface.nodal_support_forces", [](Handle self, Handle supports, Handle by_load_case) {
-    py::object chosen = all_or(supports, rt::getattr(self, "_node_supports"_n));
-    request_each(rt::getattr(self, "_force_instructions"_n), chosen, rt::truth(by_load_case),
-                 "NodalSupportForceByLoadCaseId"_n, "NodalSupportForceByLoadCombinationId"_n,
-                 "NodalSupportId"_n);
-  });
+  m.body("ResultInterface.nodal_support_forces",
+         [](Handle self, Handle supports, Handle by_load_case) {
+           py::object chosen = all_or(supports, rt::getattr(self, "_node_supports"_n));
+           request_each(rt::getattr(self, "_force_instructions"_n), chosen, rt::truth(by_load_case),
+                        "NodalSupportForceByLoadCaseId"_n, "NodalSupportForceByLoadCombinationId"_n,
+                        "NodalSupportId"_n);
+         });
   m.body("ResultInterface.line_forces", [](Handle self, Handle members, Handle by_load_case) {
     py::object chosen =
         members.is_none()
-            ? as_list(rt::call(rt::getattr(rt::getattr(self, "_lines"_n), "_members"_n), "values"_n))
+            ? as_list(
+                  rt::call(rt::getattr(rt::getattr(self, "_lines"_n), "_members"_n), "values"_n))
             : py::reinterpret_borrow<py::object>(members);
     request_each(rt::getattr(self, "_force_instructions"_n), chosen, rt::truth(by_load_case),
                  "LineForcesByLoadCaseId"_n, "LineForcesByLoadCombinationId"_n, "LineId"_n);
@@ -107,15 +111,17 @@ void declare_results(rt::Module& m) {
   m.body("ResultInterface._serialize", [](Handle self) {
     py::dict d;
     put(d, "Forces"_n, rt::call(rt::getattr(self, "_force_instructions"_n), "serialize"_n));
-    put(d, "Displacements"_n, rt::call(rt::getattr(self, "_displacement_instructions"_n), "serialize"_n));
+    put(d, "Displacements"_n,
+        rt::call(rt::getattr(self, "_displacement_instructions"_n), "serialize"_n));
     put(d, "Sections"_n,
         rt::call(rt::getattr(rt::getattr(self, "_sections"_n), "_instructions"_n), "serialize"_n));
     return d;
   });
 }
 
-void declare_calculation(rt::Module& m) {
-  m.body("_CalculationInterface.__init__", [](Handle self) { rt::setattr(self, "instructions"_n, new_list()); });
+void calculation_bodies(rt::Module& m) {
+  m.body("_CalculationInterface.__init__",
+         [](Handle self) { rt::setattr(self, "instructions"_n, new_list()); });
   m.body("_CalculationInterface.create_linear_analysis", [](Handle self) {
     py::dict params;
     put(params, "UserInteraction"_n, codes().auto_correct);
@@ -131,16 +137,21 @@ struct Part {
 };
 
 const Part kParts[] = {
-    {"_references"_n, "References"_n},       {"_materials"_n, "Materials"_n},
-    {"_nodes"_n, "Nodes"_n},                 {"_cross_sections"_n, "CrossSections"_n},
-    {"_lines"_n, "Lines"_n},                 {"_domains"_n, "Domains"_n},
-    {"_node_supports"_n, "NodesSupports"_n}, {"_line_supports"_n, "LineSupports"_n},
-    {"_load_cases"_n, "LoadCases"_n},        {"_loads"_n, "Loads"_n},
+    {"_references"_n, "References"_n},
+    {"_materials"_n, "Materials"_n},
+    {"_nodes"_n, "Nodes"_n},
+    {"_cross_sections"_n, "CrossSections"_n},
+    {"_lines"_n, "Lines"_n},
+    {"_domains"_n, "Domains"_n},
+    {"_node_supports"_n, "NodesSupports"_n},
+    {"_line_supports"_n, "LineSupports"_n},
+    {"_load_cases"_n, "LoadCases"_n},
+    {"_loads"_n, "Loads"_n},
     {"_load_combinations"_n, "LoadCombinations"_n},
 };
 
 bool records_linear_analysis(Handle serialized) {
-  py::object functions = serialized[py::str("Functions")];
+  const py::object functions = item(serialized, "Functions"_n);
   for (py::handle entry : functions) {
     py::object name = item(entry, 0);
     if (PyUnicode_Check(name.ptr()) && rt::str(name) == "LinearAnalysis") return true;
@@ -148,7 +159,7 @@ bool records_linear_analysis(Handle serialized) {
   return false;
 }
 
-void declare_model_class(rt::Module& m) {
+void model_type_bodies(rt::Module& m) {
   m.body("Model.__init__", [](Handle self) {
     auto make = [&](rt::Name field, rt::Name cls) {
       py::object made = rt::call(rt::global(cls));
@@ -169,15 +180,22 @@ void declare_model_class(rt::Module& m) {
     make("_load_combinations"_n, "LoadCombinationInterface"_n);
     make("_calculations"_n, "_CalculationInterface"_n);
     py::object sections = make("_sections"_n, "SectionInterface"_n);
-    rt::setattr(self, "_results"_n, rt::call(rt::global("ResultInterface"_n), nodes, node_supports, lines, sections));
+    rt::setattr(self, "_results"_n,
+                rt::call(rt::global("ResultInterface"_n), nodes, node_supports, lines, sections));
   });
   const std::pair<const char*, rt::Name> properties[] = {
-      {"Model.references", "_references"_n},       {"Model.materials", "_materials"_n},
-      {"Model.nodes", "_nodes"_n},                 {"Model.cross_sections", "_cross_sections"_n},
-      {"Model.lines", "_lines"_n},                 {"Model.domains", "_domains"_n},
-      {"Model.node_supports", "_node_supports"_n}, {"Model.line_supports", "_line_supports"_n},
-      {"Model.load_cases", "_load_cases"_n},       {"Model.loads", "_loads"_n},
-      {"Model.load_combinations", "_load_combinations"_n}, {"Model.sections", "_sections"_n},
+      {"Model.references", "_references"_n},
+      {"Model.materials", "_materials"_n},
+      {"Model.nodes", "_nodes"_n},
+      {"Model.cross_sections", "_cross_sections"_n},
+      {"Model.lines", "_lines"_n},
+      {"Model.domains", "_domains"_n},
+      {"Model.node_supports", "_node_supports"_n},
+      {"Model.line_supports", "_line_supports"_n},
+      {"Model.load_cases", "_load_cases"_n},
+      {"Model.loads", "_loads"_n},
+      {"Model.load_combinations", "_load_combinations"_n},
+      {"Model.sections", "_sections"_n},
       {"Model.results", "_results"_n}};
   for (const auto& [q, field] : properties) {
     const rt::Name f = field;
@@ -187,17 +205,19 @@ void declare_model_class(rt::Module& m) {
   // the model as it was, so a model sent twice asks for one analysis each time.
   m.body("Model._serialize", [](Handle self) {
     py::dict d;
-    for (const Part& p : kParts) put(d, p.key, rt::call(rt::getattr(self, p.field), "_serialize"_n));
+    for (const Part& p : kParts)
+      put(d, p.key, rt::call(rt::getattr(self, p.field), "_serialize"_n));
     py::object calculation = rt::call(rt::getattr(self, "_calculations"_n), "_serialize"_n);
     if (!records_linear_analysis(calculation)) {
       py::object run = rt::call(rt::global("_CalculationInterface"_n));
       rt::call(run, "create_linear_analysis"_n);
       py::dict with_run;
-      py::list functions = py::reinterpret_steal<py::list>(PySequence_List(calculation[py::str("Functions")].ptr()));
-      if (!functions) rt::throw_current();
-      for (py::handle entry : rt::call(run, "_serialize"_n)[py::str("Functions")]) functions.append(entry);
+      const py::object functions = as_list(item(calculation, "Functions"_n));
+      for (py::handle entry : item(rt::call(run, "_serialize"_n), "Functions"_n)) {
+        if (PyList_Append(functions.ptr(), entry.ptr()) < 0) rt::throw_current();
+      }
       put(with_run, "Functions"_n, functions);
-      put(with_run, "Properties"_n, py::object(calculation[py::str("Properties")]));
+      put(with_run, "Properties"_n, item(calculation, "Properties"_n));
       calculation = with_run;
     }
     put(d, "Calculation"_n, calculation);
@@ -207,10 +227,10 @@ void declare_model_class(rt::Module& m) {
 
 }  // namespace
 
-void declare_model(rt::Module& m) {
-  declare_results(m);
-  declare_calculation(m);
-  declare_model_class(m);
+void model_bodies(rt::Module& m) {
+  results_bodies(m);
+  calculation_bodies(m);
+  model_type_bodies(m);
 }
 
 }  // namespace lumora::tavrel

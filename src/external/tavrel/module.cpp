@@ -8,10 +8,10 @@ void load(lumora::rt::Module& m) {
   // Float parameters without a None default are converted on entry; text parameters accept
   // exactly str or None.
   m.set_policy(lumora::rt::Policy{.float_args = true, .str_args = true});
-  lumora::tavrel::declare_objects(m);
-  lumora::tavrel::declare_interfaces(m);
-  lumora::tavrel::declare_model(m);
-  lumora::tavrel::declare_analysis(m);
+  lumora::tavrel::objects_bodies(m);
+  lumora::tavrel::interfaces_bodies(m);
+  lumora::tavrel::model_bodies(m);
+  lumora::tavrel::analysis_bodies(m);
   m.after(lumora::tavrel::read_codes);
 }
 

@@ -4,17 +4,20 @@
 namespace lumora::tavrel {
 namespace {
 
-void set_float(Handle self, rt::Name name, double v) { rt::setattr(self, name, py::float_(v)); }
+void set_float(Handle self, rt::Name name, double v) {
+  rt::setattr(self, name, py::float_(v));
+}
 
 // The `name` of load cases, load combinations and sections: text or None, as declared.
 py::object checked_name(Handle self) {
   py::object name = rt::getattr(self, "_name"_n);
   if (!name.is_none() && !PyUnicode_CheckExact(name.ptr()))
-    rt::raise(PyExc_TypeError, "Expected unicode, got " + std::string(Py_TYPE(name.ptr())->tp_name));
+    rt::raise(PyExc_TypeError,
+              "Expected unicode, got " + std::string(Py_TYPE(name.ptr())->tp_name));
   return name;
 }
 
-void declare_values(rt::Module& m) {
+void values_bodies(rt::Module& m) {
   m.body("_Point3D.__init__", [](Handle self, double x, double y, double z) {
     set_float(self, "x"_n, x);
     set_float(self, "y"_n, y);
@@ -46,17 +49,17 @@ void declare_values(rt::Module& m) {
   });
 }
 
-void declare_instruction_list(rt::Module& m) {
+void instruction_list_bodies(rt::Module& m) {
   m.body("_InstructionList.__init__", [](Handle self) {
     rt::setattr(self, "_functions"_n, py::list());
     rt::setattr(self, "_properties"_n, py::list());
   });
-  m.body(
-      "_InstructionList.add_function",
-      [](Handle self, Handle name, Handle parameters) {
-        rt::call(rt::getattr(self, "_functions"_n), "append"_n, py::make_tuple(name, parameters));
-      },
-      {{"parameters", rt::Check::Dict}});
+  m.body("_InstructionList.add_function",
+         [](Handle self, Handle name, Handle parameters) {
+           rt::call(rt::getattr(self, "_functions"_n), "append"_n,
+                    py::make_tuple(name, parameters));
+         },
+         {{"parameters", rt::Check::Dict}});
   m.body("_InstructionList.add_property", [](Handle self, Handle name, Handle value) {
     rt::call(rt::getattr(self, "_properties"_n), "append"_n, py::make_tuple(name, value));
   });
@@ -69,11 +72,12 @@ void declare_instruction_list(rt::Module& m) {
 }
 
 // The reference kinds and the reference-data record they serialise into.
-void declare_references(rt::Module& m) {
+void references_bodies(rt::Module& m) {
   m.body("Object.__init__", [](Handle self, Handle id) { rt::setattr(self, "_id"_n, id); });
   m.body("Object.id", [](Handle self) { return rt::getattr(self, "_id"_n); });
   m.body("Reference._type", [](Handle) -> py::object { raise_bare(PyExc_NotImplementedError); });
-  m.body("Reference._serialize", [](Handle) -> py::object { raise_bare(PyExc_NotImplementedError); });
+  m.body("Reference._serialize",
+         [](Handle) -> py::object { raise_bare(PyExc_NotImplementedError); });
 
   m.body("_ReferencePoint.__init__", [](Handle self, Handle id, double x, double y, double z) {
     rt::setattr(self, "_id"_n, id);
@@ -111,26 +115,29 @@ void declare_references(rt::Module& m) {
   m.body("_ReferencePlane._serialize", serialize_as("plane"_n));
   m.body("_ReferenceAngle._serialize", serialize_as("angle"_n));
 
-  m.body("_ReferenceData.__init__",
-         [](Handle self, Handle point, Handle vector, Handle axis, Handle plane, Handle angle) {
-           const py::tuple zero = py::make_tuple(0.0, 0.0, 0.0);
-           auto slot = [&](rt::Name name, Handle given, auto placeholder) {
-             rt::setattr(self, name, rt::truth(given) ? py::reinterpret_borrow<py::object>(given)
-                                                      : placeholder());
-           };
-           slot("point"_n, point, [] { return rt::call(rt::global("_ReferencePoint"_n), 0, 0.0, 0.0, 0.0); });
-           slot("vector"_n, vector, [&] { return rt::call(rt::global("_ReferenceVector"_n), 0, zero, zero); });
-           slot("axis"_n, axis, [&] { return rt::call(rt::global("_ReferenceAxis"_n), 0, zero, zero); });
-           slot("plane"_n, plane,
-                [&] { return rt::call(rt::global("_ReferencePlane"_n), 0, zero, zero, zero); });
-           slot("angle"_n, angle, [] { return rt::call(rt::global("_ReferenceAngle"_n), 0, 0.0); });
-         });
+  m.body("_ReferenceData.__init__", [](Handle self, Handle point, Handle vector, Handle axis,
+                                       Handle plane, Handle angle) {
+    const py::tuple zero = py::make_tuple(0.0, 0.0, 0.0);
+    auto slot = [&](rt::Name name, Handle given, auto placeholder) {
+      rt::setattr(self, name,
+                  rt::truth(given) ? py::reinterpret_borrow<py::object>(given) : placeholder());
+    };
+    slot("point"_n, point,
+         [] { return rt::call(rt::global("_ReferencePoint"_n), 0, 0.0, 0.0, 0.0); });
+    slot("vector"_n, vector,
+         [&] { return rt::call(rt::global("_ReferenceVector"_n), 0, zero, zero); });
+    slot("axis"_n, axis, [&] { return rt::call(rt::global("_ReferenceAxis"_n), 0, zero, zero); });
+    slot("plane"_n, plane,
+         [&] { return rt::call(rt::global("_ReferencePlane"_n), 0, zero, zero, zero); });
+    slot("angle"_n, angle, [] { return rt::call(rt::global("_ReferenceAngle"_n), 0, 0.0); });
+  });
   m.body("_ReferenceData.serialize", [](Handle self) {
     py::object point_cls = rt::global("_Point3D"_n);
     auto points = [&](Handle ref, std::initializer_list<std::pair<rt::Name, rt::Name>> keys) {
       py::dict part;
       for (const auto& [key, attr] : keys)
-        put(part, key, rt::call(rt::call(point_cls, "from_tuple"_n, rt::getattr(ref, attr)), "serialize"_n));
+        put(part, key,
+            rt::call(rt::call(point_cls, "from_tuple"_n, rt::getattr(ref, attr)), "serialize"_n));
       return part;
     };
     py::dict record;
@@ -141,10 +148,13 @@ void declare_references(rt::Module& m) {
       put(part, "P"_n, rt::call(rt::call(point_cls, x, y, z), "serialize"_n));
       put(record, "Point"_n, part);
     }
-    put(record, "Vector"_n, points(rt::getattr(self, "vector"_n), {{"P1"_n, "point_1"_n}, {"P2"_n, "point_2"_n}}));
-    put(record, "Axis"_n, points(rt::getattr(self, "axis"_n), {{"P1"_n, "point_1"_n}, {"P2"_n, "point_2"_n}}));
-    put(record, "Plane"_n, points(rt::getattr(self, "plane"_n),
-                                  {{"P1"_n, "point_1"_n}, {"P2"_n, "point_2"_n}, {"P3"_n, "point_3"_n}}));
+    put(record, "Vector"_n,
+        points(rt::getattr(self, "vector"_n), {{"P1"_n, "point_1"_n}, {"P2"_n, "point_2"_n}}));
+    put(record, "Axis"_n,
+        points(rt::getattr(self, "axis"_n), {{"P1"_n, "point_1"_n}, {"P2"_n, "point_2"_n}}));
+    put(record, "Plane"_n,
+        points(rt::getattr(self, "plane"_n),
+               {{"P1"_n, "point_1"_n}, {"P2"_n, "point_2"_n}, {"P3"_n, "point_3"_n}}));
     py::dict beta;
     put(beta, "Beta"_n, rt::getattr(rt::getattr(self, "angle"_n), "angle"_n));
     put(record, "Beta"_n, beta);
@@ -152,7 +162,7 @@ void declare_references(rt::Module& m) {
   });
 }
 
-void declare_handles(rt::Module& m) {
+void handles_bodies(rt::Module& m) {
   auto id_and_name = [](Handle self, Handle id, Handle name) {
     rt::setattr(self, "_id"_n, id);
     rt::setattr(self, "_name"_n, name);
@@ -193,8 +203,8 @@ void declare_handles(rt::Module& m) {
   m.body("Line.end_node", [](Handle self) { return rt::getattr(self, "_node2"_n); });
   m.body("Line.define_as_beam", [](Handle self, Handle material, Handle css_start, Handle css_end,
                                    Handle local_z_reference) {
-    return rt::call(rt::getattr(self, "_interface"_n), "define_as_beam"_n, self, material, css_start,
-                    css_end, rt::kw("local_z_reference"_n, local_z_reference));
+    return rt::call(rt::getattr(self, "_interface"_n), "define_as_beam"_n, self, material,
+                    css_start, css_end, rt::kw("local_z_reference"_n, local_z_reference));
   });
   m.body("Line.split_by_number", [](Handle self, Handle n) {
     rt::call(rt::getattr(self, "_interface"_n), "split_by_number"_n, self, n);
@@ -211,30 +221,33 @@ void declare_handles(rt::Module& m) {
     rt::setattr(self, "_id"_n, id);
     rt::setattr(self, "_interface"_n, interface);
   });
-  m.body("Domain.generate_mesh", [](Handle self, Handle mesh_geometry, double mesh_size, Handle mesh_type,
-                                    Handle fit_point, Handle fit_line, Handle fit_surface, Handle quality) {
-    py::object generate = rt::getattr(rt::getattr(self, "_interface"_n), "generate_mesh_on_domains"_n);
+  m.body("Domain.generate_mesh", [](Handle self, Handle mesh_geometry, double mesh_size,
+                                    Handle mesh_type, Handle fit_point, Handle fit_line,
+                                    Handle fit_surface, Handle quality) {
+    py::object generate =
+        rt::getattr(rt::getattr(self, "_interface"_n), "generate_mesh_on_domains"_n);
     py::list domains;
     domains.append(self);
     rt::call(generate, domains, mesh_geometry, mesh_size, rt::kw("mesh_type"_n, mesh_type),
              rt::kw("fit_to_point_loads"_n, fit_point), rt::kw("fit_to_line_loads"_n, fit_line),
              rt::kw("fit_to_surface_loads"_n, fit_surface), rt::kw("quad_mesh_quality"_n, quality));
   });
-  m.body("Domain.set_eccentricity", [](Handle self, Handle type, Handle ecc_1, Handle p1, Handle ecc_2,
-                                       Handle p2, Handle ecc_3, Handle p3) {
+  m.body("Domain.set_eccentricity", [](Handle self, Handle type, Handle ecc_1, Handle p1,
+                                       Handle ecc_2, Handle p2, Handle ecc_3, Handle p3) {
     py::object set = rt::getattr(rt::getattr(self, "_interface"_n), "set_eccentricity"_n);
-    rt::call(set, self, type, rt::kw("ecc_1"_n, ecc_1), rt::kw("p1"_n, p1), rt::kw("ecc_2"_n, ecc_2),
-             rt::kw("p2"_n, p2), rt::kw("ecc_3"_n, ecc_3), rt::kw("p3"_n, p3));
+    rt::call(set, self, type, rt::kw("ecc_1"_n, ecc_1), rt::kw("p1"_n, p1),
+             rt::kw("ecc_2"_n, ecc_2), rt::kw("p2"_n, p2), rt::kw("ecc_3"_n, ecc_3),
+             rt::kw("p3"_n, p3));
   });
 }
 
 }  // namespace
 
-void declare_objects(rt::Module& m) {
-  declare_values(m);
-  declare_instruction_list(m);
-  declare_references(m);
-  declare_handles(m);
+void objects_bodies(rt::Module& m) {
+  values_bodies(m);
+  instruction_list_bodies(m);
+  references_bodies(m);
+  handles_bodies(m);
 }
 
 }  // namespace lumora::tavrel

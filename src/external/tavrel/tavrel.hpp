@@ -12,22 +12,23 @@ namespace rt = lumora::rt;
 namespace py = pybind11;
 using rt::Handle;
 
-void declare_objects(rt::Module& m);     // points, arcs, instruction lists, model objects
-void declare_interfaces(rt::Module& m);  // the object interfaces
-void declare_model(rt::Module& m);       // results, calculation, model
-void declare_analysis(rt::Module& m);    // TavrelAnalysis
+void objects_bodies(rt::Module& m);     // points, arcs, instruction lists, model objects
+void interfaces_bodies(rt::Module& m);  // the object interfaces
+void model_bodies(rt::Module& m);       // results, calculation, model
+void analysis_bodies(rt::Module& m);    // TavrelAnalysis
 
 // Enumeration members and values the operations compare with or record, read once the
-// declarations have run.
+// declarations have run. Their references are kept for the process (never released, as the
+// module's classes hold them anyway), so nothing is freed after the interpreter is gone.
 struct Codes {
-  py::object beam, rib;                    // Member._Type
-  py::object axis_x, axis_y, axis_z;       // Load.Axis
-  py::object constant, one_way, two_way;   // Domain.EccentricityType
-  py::object straight_line, circle_arc;    // values of Line._GeomType
-  py::object standard;                     // value of LoadCase._Type.STANDARD
-  py::object segment;                      // value of Section._Type.SEGMENT
-  py::object linear_distribution;          // value of Load._LoadDistributionType.LINEAR
-  py::object auto_correct;                 // value of _Calculation.UserInteraction.AUTO_CORRECT
+  py::handle beam, rib;                   // Member._Type
+  py::handle axis_x, axis_y, axis_z;      // Load.Axis
+  py::handle constant, one_way, two_way;  // Domain.EccentricityType
+  py::handle straight_line, circle_arc;   // values of Line._GeomType
+  py::handle standard;                    // value of LoadCase._Type.STANDARD
+  py::handle segment;                     // value of Section._Type.SEGMENT
+  py::handle linear_distribution;         // value of Load._LoadDistributionType.LINEAR
+  py::handle auto_correct;                // value of _Calculation.UserInteraction.AUTO_CORRECT
 };
 const Codes& codes();
 void read_codes();
@@ -41,17 +42,26 @@ void read_codes();
 inline void put(py::dict& d, rt::Name key, Handle value) {
   if (PyDict_SetItem(d.ptr(), key.ptr(), value.ptr()) < 0) rt::throw_current();
 }
-inline void put(py::dict& d, rt::Name key, double value) { put(d, key, py::float_(value)); }
-inline void put_int(py::dict& d, rt::Name key, long value) { put(d, key, py::int_(value)); }
+inline void put(py::dict& d, rt::Name key, double value) {
+  put(d, key, py::float_(value));
+}
+inline void put_int(py::dict& d, rt::Name key, long value) {
+  put(d, key, py::int_(value));
+}
 
 // The value as it goes into a recorded call: numpy scalars (and 0-d arrays) become the equal
 // Python number, text or truth value; everything else stays the object it is.
 py::object json_ready(Handle value);
 // `obj.id` and `member.value`, JSON-ready.
-inline py::object id_of(Handle obj) { return json_ready(rt::getattr(obj, "id"_n)); }
-inline py::object value_of(Handle member) { return json_ready(rt::getattr(member, "value"_n)); }
-// `seq[i]` with the sequence's own item access.
+inline py::object id_of(Handle obj) {
+  return json_ready(rt::getattr(obj, "id"_n));
+}
+inline py::object value_of(Handle member) {
+  return json_ready(rt::getattr(member, "value"_n));
+}
+// `seq[i]` and `map[key]` with the container's own item access.
 py::object item(Handle seq, long i);
+py::object item(Handle map, rt::Name key);
 
 // {"x": 0.0, "y": 0.0, "z": 0.0}, a new map each time.
 py::dict zero_point();

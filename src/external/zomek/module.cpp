@@ -27,7 +27,7 @@ py::object loading_value(Handle self) {
   return rt::getattr(rt::getattr(self, "loading_type"_n), "value"_n);
 }
 
-void declare_actions(rt::Module& m) {
+void actions_bodies(rt::Module& m) {
   m.body("ZomekAction.__init__", [](Handle self, Handle id) { rt::setattr(self, "_id"_n, id); });
   m.body("ZomekAction._config", [](Handle) -> py::object {
     PyErr_SetNone(PyExc_NotImplementedError);
@@ -57,7 +57,7 @@ void declare_actions(rt::Module& m) {
            rt::setattr(self, "factor"_n, py::float_(factor));
            // A one-shot iterator (such as a zip of two lists) is kept as a list, so that every
            // reading of the configuration sees all pairs.
-           py::object pairs = py::reinterpret_borrow<py::object>(copy_from_to);
+           py::object pairs = rt::borrow(copy_from_to);
            if (PyIter_Check(copy_from_to.ptr())) pairs = py::list(pairs);
            rt::setattr(self, "copy_from_to"_n, pairs);
            rt::setattr(self, "loading_type"_n, loading_type);
@@ -65,7 +65,7 @@ void declare_actions(rt::Module& m) {
   m.body("CopyNodalLoadAction._config", [](Handle self) {
     py::list from, to;
     for (Handle pair : rt::getattr(self, "copy_from_to"_n)) {
-      py::list items(py::reinterpret_borrow<py::object>(pair));
+      py::list items(rt::borrow(pair));
       if (items.size() != 2) {
         rt::raise(PyExc_ValueError, items.size() < 2
                                         ? "not enough values to unpack (expected 2, got " +
@@ -150,10 +150,10 @@ void handle_execution_error(Handle, Handle message) {
 py::object zomek_result_content(Handle self) {
   py::object content = rt::call(self, "_get_result_content"_n);
   if (!worker::contains(content, "model")) worker::raise_global("ExecutionError", kNoArchive);
-  py::object model = content[py::str("model")];
+  const py::object model = rt::steal(PyObject_GetItem(content.ptr(), "model"_n.ptr()));
   if (model.is_none() || !worker::contains(model, "body"))
     worker::raise_global("ExecutionError", kNoArchive);
-  py::object body = model[py::str("body")];
+  const py::object body = rt::steal(PyObject_GetItem(model.ptr(), "body"_n.ptr()));
   // An empty body is no archive at all.
   if (worker::is_empty_text(body)) worker::raise_global("ExecutionError", kNoArchive);
   py::object archive = rt::call(rt::global("_get_file_body"_n), body);
@@ -161,60 +161,103 @@ py::object zomek_result_content(Handle self) {
   return archive;
 }
 
-bool matches_any(const py::error_already_set& e, const std::vector<py::object>& types) {
-  for (const py::object& t : types)
-    if (e.matches(t)) return true;
-  return false;
+py::object import_module(rt::Name name) {
+  return rt::steal(PyImport_Import(name.ptr()));
 }
 
-// The member `file_name` of the result archive, read whole. Its declared size is held to the
-// job protocol's size limit before anything is decompressed (the reader stops at the declared
-// size, so a member cannot grow past it); a damaged archive is a BadZipFile that says so. A
-// missing member is zipfile's KeyError, which the getters translate.
-py::object file_from_zip(Handle self, Handle file_name, bool as_file) {
-  py::object archive = rt::call(self, "_get_zomek_result_content"_n);
-  py::module_ zipfile = py::module_::import("zipfile");
-  py::object bad_zip = zipfile.attr("BadZipFile");
-  const std::vector<py::object> damage = {bad_zip,
-                                          py::module_::import("zlib").attr("error"),
-                                          py::reinterpret_borrow<py::object>(PyExc_EOFError),
-                                          py::reinterpret_borrow<py::object>(PyExc_OSError),
-                                          py::reinterpret_borrow<py::object>(PyExc_ValueError),
-                                          py::module_::import("struct").attr("error")};
-  auto corrupt = [&](const py::error_already_set& e) {
-    const std::string reason = rt::str(e.value());
-    rt::raise(bad_zip,
-              "The result archive of the Zomek analysis is damaged: " +
-                  (reason.empty() ? std::string(py::str(e.type().attr("__name__"))) : reason));
-  };
+constexpr Py_ssize_t kReadBlock = 1 << 20;
 
-  py::object zip;
-  try {
-    zip = rt::call(zipfile.attr("ZipFile"), archive);
-  } catch (py::error_already_set& e) {
-    if (!matches_any(e, damage)) throw;
-    corrupt(e);
+// The errors by which zipfile, zlib and struct tell of an archive they cannot read: damaged
+// data, and encrypted or unsupported members (RuntimeError, NotImplementedError).
+class ArchiveErrors {
+ public:
+  ArchiveErrors()
+      : bad_zip_(rt::getattr(import_module("zipfile"_n), "BadZipFile"_n)),
+        kinds_{bad_zip_,
+               rt::getattr(import_module("zlib"_n), "error"_n),
+               rt::getattr(import_module("struct"_n), "error"_n),
+               rt::borrow(PyExc_EOFError),
+               rt::borrow(PyExc_OSError),
+               rt::borrow(PyExc_ValueError),
+               rt::borrow(PyExc_RuntimeError),
+               rt::borrow(PyExc_NotImplementedError)} {}
+
+  // `step()`, with an archive error raised again as the BadZipFile that says the archive is
+  // damaged.
+  template <class Step>
+  py::object guard(Step step) const {
+    try {
+      return step();
+    } catch (const py::error_already_set& e) {
+      if (!is_damage(e)) throw;
+      std::string reason = rt::str(e.value());
+      if (reason.empty()) reason = rt::str(rt::getattr(e.type(), "__name__"_n));
+      rt::raise(bad_zip_, "The result archive of the Zomek analysis is damaged: " + reason);
+    }
   }
+
+ private:
+  bool is_damage(const py::error_already_set& e) const {
+    for (const py::object& kind : kinds_)
+      if (e.matches(kind)) return true;
+    return false;
+  }
+
+  py::object bad_zip_;
+  std::vector<py::object> kinds_;
+};
+
+bool greater(Handle a, Handle b) {
+  const int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_GT);
+  if (r < 0) rt::throw_current();
+  return r == 1;
+}
+
+[[noreturn]] void over_limit(Handle file_name, Handle limit) {
+  rt::raise(PyExc_ValueError, "The member '" + rt::str(file_name) +
+                                  "' of the result archive is larger than the size limit of " +
+                                  rt::str(limit) + " bytes");
+}
+
+// The member's bytes, inflated block by block and held to the size limit as they come: a
+// member that declares less than it holds stops at its declared size (zipfile then checks its
+// CRC), so no more than the limit and one block is ever inflated.
+py::object read_member(const ArchiveErrors& errors, Handle member, Handle file_name, Handle limit) {
+  const py::object read = rt::getattr(member, "read"_n);
+  py::list blocks;
+  Py_ssize_t total = 0;
+  for (;;) {
+    const py::object block = errors.guard([&] { return rt::call(read, kReadBlock); });
+    const Py_ssize_t n = PyObject_Length(block.ptr());
+    if (n < 0) rt::throw_current();
+    if (n == 0) break;
+    total += n;
+    if (!limit.is_none() && greater(py::int_(total), limit)) over_limit(file_name, limit);
+    if (PyList_Append(blocks.ptr(), block.ptr()) < 0) rt::throw_current();
+  }
+  return rt::call(py::bytes(), "join"_n, blocks);
+}
+
+// The member `file_name` of the result archive, read whole. A member that declares more than
+// the job protocol's size limit is refused before anything is inflated, and the bytes inflated
+// are held to it too; a damaged, encrypted or unsupported archive is a BadZipFile that says so.
+// A missing member is zipfile's KeyError, which the getters translate.
+py::object file_from_zip(Handle self, Handle file_name, bool as_file) {
+  const py::object archive = rt::call(self, "_get_zomek_result_content"_n);
+  const py::object zipfile = import_module("zipfile"_n);
+  const ArchiveErrors errors;
+  const py::object zip =
+      errors.guard([&] { return rt::call(rt::getattr(zipfile, "ZipFile"_n), archive); });
   rt::Closing closing(zip);
-  py::object info = rt::call(zip, "getinfo"_n, file_name);
-  py::object limit = py::module_::import("lumora.external.fenwix").attr("_RESULT_SIZE_LIMIT");
-  if (!limit.is_none()) {
-    const int over =
-        PyObject_RichCompareBool(rt::getattr(info, "file_size"_n).ptr(), limit.ptr(), Py_GT);
-    if (over < 0) rt::throw_current();
-    if (over)
-      rt::raise(PyExc_ValueError, "The member '" + rt::str(file_name) +
-                                      "' of the result archive is larger than the size limit of " +
-                                      rt::str(limit) + " bytes");
-  }
+  const py::object info = rt::call(zip, "getinfo"_n, file_name);
+  const py::object limit =
+      rt::getattr(import_module("lumora.external.fenwix"_n), "_RESULT_SIZE_LIMIT"_n);
+  if (!limit.is_none() && greater(rt::getattr(info, "file_size"_n), limit))
+    over_limit(file_name, limit);
   py::object data;
-  try {
-    py::object member = rt::call(zip, "open"_n, info);
-    rt::Closing member_closing(member);
-    data = rt::call(member, "read"_n);
-  } catch (py::error_already_set& e) {
-    if (!matches_any(e, damage)) throw;
-    corrupt(e);
+  {
+    rt::Closing member(errors.guard([&] { return rt::call(zip, "open"_n, info); }));
+    data = read_member(errors, member.get(), file_name, limit);
   }
   closing.close();
   if (as_file) return rt::call(rt::global("File"_n), "from_data"_n, data);
@@ -233,7 +276,7 @@ py::object member_or(Handle self, const py::object& name, Handle as_file, Missin
   return py::none();
 }
 
-void declare_analysis(rt::Module& m) {
+void analysis_bodies(rt::Module& m) {
   m.body("ZomekAnalysis.__init__", [](Handle self, Handle zmx_file, Handle actions) {
     worker::init_fenwix(self, "ZomekAnalysis", "zomek");
     rt::setattr(self, "_zmx_file"_n, zmx_file);
@@ -261,8 +304,8 @@ void declare_analysis(rt::Module& m) {
 
 void load(rt::Module& m) {
   m.set_policy(rt::Policy{.float_args = true, .str_args = true});
-  declare_actions(m);
-  declare_analysis(m);
+  actions_bodies(m);
+  analysis_bodies(m);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "external/dynamo/algo/packed.hpp"
@@ -33,4 +34,28 @@ TEST(Packed, ColoursAreRedGreenBlueAlpha) {
   std::uint8_t out[8];
   unpack_colors(in, 2, out);
   EXPECT_EQ(std::vector<int>(out, out + 8), (std::vector<int>{255, 0, 0, 128, 1, 2, 3, 4}));
+}
+
+TEST(Packed, FirstNonFiniteVertex) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> finite = {0, 1, 2, -3e38, 3e38, 5};
+  EXPECT_EQ(first_non_finite(finite.data(), 2), 2u);
+  EXPECT_EQ(first_non_finite(finite.data(), 0), 0u);
+  for (const double bad : {nan, inf, -inf}) {
+    for (std::size_t at = 0; at < 6; ++at) {
+      std::vector<double> v = finite;
+      v[at] = bad;
+      EXPECT_EQ(first_non_finite(v.data(), 2), at / 3) << at;
+    }
+  }
+}
+
+TEST(Packed, TwoSidedFacesReverseOnTheCopy) {
+  std::vector<std::int64_t> faces(12);
+  two_sided_faces(7, faces.data());  // two faces; the seventh corner belongs to none
+  EXPECT_EQ(faces, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 9, 8, 7, 12, 11, 10}));
+  std::vector<std::int64_t> none(3, -1);
+  two_sided_faces(2, none.data());  // no whole face: nothing written
+  EXPECT_EQ(none, (std::vector<std::int64_t>{-1, -1, -1}));
 }

@@ -187,16 +187,52 @@ def bad(member, value, **kwargs):
     (bad("PointVertices", "\u00e9\u00e9\u00e9\u00e9"), ValueError, "ASCII"),
     (bad("PointVertices", None), TypeError, None),
     (bad("PointVertices", 12), TypeError, None),
-    ([{"GeometryEntries": [{"TriangleVertices": ""}]}], KeyError, "LineStripVertices"),
     ([{"GeometryEntries": [None]}], TypeError, None),
     ([{"GeometryEntries": [[1]]}], TypeError, None),
-    ([{"Id": "a"}], KeyError, "GeometryEntries"),
     ({"GeometryEntries": []}, TypeError, "list"),
     (None, TypeError, "list"),
 ])
 def test_bad_input(records, error, match):
     with pytest.raises(error, match=match):
         convert_geometry_to_glb(geometry_file(records))
+
+
+@pytest.mark.parametrize("records, filter_, message", [
+    ([{"Id": "a"}], None, "Geometry record 0 has no member 'GeometryEntries'"),
+    ([{"GeometryEntries": []}, {"GeometryEntries": [entry(), {"TriangleVertices": ""}]}], None,
+     "Geometry entry 1 of record 1 has no member 'LineStripVertices'"),
+    ([{"GeometryEntries": [{k: v for k, v in entry(SQUARE).items() if k != "TriangleNormals"}]}], None,
+     "Geometry entry 0 of record 0 has no member 'TriangleNormals'"),
+    ([{"GeometryEntries": [{k: v for k, v in entry(points=[(0, 0, 0)]).items() if k != "PointVertexColors"}]}],
+     None, "Geometry entry 0 of record 0 has no member 'PointVertexColors'"),
+    ([{"Id": "x", "GeometryEntries": []}, {"GeometryEntries": []}], ["x"], "Geometry record 1 has no member 'Id'"),
+])
+def test_missing_members_are_named_with_their_place(records, filter_, message):
+    with pytest.raises(KeyError) as raised:
+        convert_geometry_to_glb(geometry_file(records), filter_)
+    assert raised.value.args == (message,)
+
+
+NAN, INF = float("nan"), float("inf")
+
+
+@pytest.mark.parametrize("kwargs, message", [
+    (dict(triangles=SQUARE[:5] + [(1, NAN, 0)]), "'TriangleVertices' of geometry entry 0 of record 0: vertex 5 has "
+                                                 "a coordinate that is not a number (NaN)"),
+    (dict(triangles=SQUARE, normals=[(0, 0, 1), (0, 0, -INF)] + [(0, 0, 1)] * 4),
+     "'TriangleNormals' of geometry entry 0 of record 0: normal 1 has a coordinate that is infinite"),
+    (dict(lines=[(0, 0, 0), (INF, 0, 0)]), "'LineStripVertices' of geometry entry 0 of record 0: vertex 1 has a "
+                                           "coordinate that is infinite"),
+    (dict(points=[(0, 0, 0), (0, 0, NAN)]), "'PointVertices' of geometry entry 0 of record 0: vertex 1 has a "
+                                            "coordinate that is not a number (NaN)"),
+])
+def test_vertices_that_are_not_finite_are_refused(kwargs, message, monkeypatch):
+    built = []
+    monkeypatch.setattr(trimesh.Scene, "add_geometry", lambda self, g, *a, **k: built.append(g))
+    with pytest.raises(ValueError) as raised:
+        convert_geometry_to_glb(geometry_file([{"GeometryEntries": [entry(**kwargs)]}]))
+    assert str(raised.value) == message
+    assert built == []  # refused before the mesh library saw any of it
 
 
 @pytest.mark.parametrize("records, error", [

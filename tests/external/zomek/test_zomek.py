@@ -4,7 +4,10 @@ import base64
 import io
 import json
 import logging
+import struct
+import tracemalloc
 import zipfile
+import zlib
 
 import pytest
 
@@ -254,3 +257,76 @@ def test_members_are_held_to_the_size_limit(with_result, monkeypatch):
     assert analysis.get_result(1).getvalue() == b"{}"
     monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", None)
     assert analysis.get_model().getvalue() == big
+
+
+# Crafted archives: one member written header by header, so that what the member declares (its
+# size, CRC, method, flags, version) can differ from what it holds.
+def crafted_zip(payload, *, name="results.zmx", method=zipfile.ZIP_DEFLATED, size=None, crc=0, flags=0,
+                version=20):
+    size = len(payload) if size is None else size
+    fields = struct.pack("<HHHHHIII", version, flags, method, 0, 0x21, crc, len(payload), size)
+    local = b"PK\x03\x04" + fields + struct.pack("<HH", len(name), 0) + name.encode() + payload
+    central = (b"PK\x01\x02" + struct.pack("<H", 20) + fields + struct.pack("<HHHHHII", len(name), 0, 0, 0, 0, 0, 0)
+               + name.encode())
+    end = b"PK\x05\x06" + struct.pack("<HHHHIIH", 0, 0, 1, 1, len(central), len(local), 0)
+    return local + central + end
+
+
+def deflated_zeros(mebibytes):
+    """Raw deflate data of `mebibytes` MiB of zero bytes, about 1 KB per MiB: one fully flushed
+    block repeated (each starts afresh), then the final block."""
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    block = compressor.compress(bytes(1 << 20)) + compressor.flush(zlib.Z_FULL_FLUSH)
+    return block * mebibytes + compressor.flush()
+
+
+def test_crafted_archive_generator_makes_readable_archives():
+    payload = deflated_zeros(2)
+    archive = zipfile.ZipFile(io.BytesIO(crafted_zip(payload, size=2 << 20, crc=zlib.crc32(bytes(2 << 20)))))
+    assert archive.read("results.zmx") == bytes(2 << 20)
+
+
+@pytest.mark.parametrize("declared", [1000, 60 << 20])
+def test_a_member_that_holds_more_than_it_declares_is_not_inflated(with_result, monkeypatch, declared):
+    # 256 MiB of zeros in about 260 KB, declared as far less: the reading stops at the declared size
+    # and fails on the CRC, without inflating the rest.
+    bomb = crafted_zip(deflated_zeros(256), size=declared)
+    analysis = with_result({"model": {"body": b64(bomb)}})
+    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 64 << 20)
+    tracemalloc.start()
+    try:
+        with pytest.raises(zipfile.BadZipFile, match="The result archive of the Zomek analysis is damaged: Bad CRC"):
+            analysis.get_model()
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert peak < declared + (24 << 20)
+
+
+def test_bytes_read_are_held_to_the_limit_whatever_the_member_declares(with_result, monkeypatch):
+    analysis = with_result({"model": {"body": b64(zip_bytes({"results.zmx": b"x" * 10}))}})
+
+    class Declares10(zipfile.ZipFile):
+        def open(self, name, mode="r", pwd=None, **kwargs):
+            return io.BytesIO(b"0" * 5000)
+
+    monkeypatch.setattr(zipfile, "ZipFile", Declares10)
+    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 1000)
+    with pytest.raises(ValueError) as raised:
+        analysis.get_model()
+    assert str(raised.value) == ("The member 'results.zmx' of the result archive is larger than the size limit "
+                                 "of 1000 bytes")
+
+
+@pytest.mark.parametrize("archive, reason", [
+    (crafted_zip(b"secret", method=zipfile.ZIP_STORED, flags=0x1), "is encrypted, password required"),
+    (crafted_zip(b"data", method=99), "compression"),
+    (crafted_zip(b"data", method=6), "compression"),
+    (crafted_zip(b"data", method=zipfile.ZIP_STORED, version=70), "zip file version 7.0"),
+], ids=["encrypted", "aes", "imploded", "too new"])
+def test_encrypted_and_unsupported_members_are_damage(with_result, archive, reason):
+    analysis = with_result({"model": {"body": b64(archive)}})
+    with pytest.raises(zipfile.BadZipFile) as raised:
+        analysis.get_model()
+    assert str(raised.value).startswith("The result archive of the Zomek analysis is damaged: ")
+    assert reason in str(raised.value)
