@@ -75,12 +75,10 @@ class EntryChecks {
     }
     for (int slot : texts_) {
       PyObject* v = values[slot];
-      if (v != Py_None && !PyUnicode_CheckExact(v)) {
-        PyErr_Format(PyExc_TypeError,
-                     "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)",
-                     PyUnicode_AsUTF8(fn.params[slot].name.ptr()), "str", Py_TYPE(v)->tp_name);
-        rt::throw_current();
-      }
+      if (v != Py_None && !PyUnicode_CheckExact(v))
+        rt::raise(PyExc_TypeError, "Argument '" + rt::str(fn.params[slot].name) +
+                                       "' has incorrect type (expected str, got " +
+                                       std::string(Py_TYPE(v)->tp_name).substr(0, 200) + ")");
     }
   }
 

@@ -63,11 +63,19 @@ def _member_layout(m, cls):
                                                                 ("format", format(m)), ("hash", hash(m))]
 
 
+def _shared(value):
+    """An entry that EnumType takes from enum.Enum: from 3.12 on each class has its own
+    staticmethod wrapper of `_generate_next_value_`, around the same function."""
+    return value.__func__ if isinstance(value, staticmethod) else value
+
+
 def _class_layout(cls):
     """The class namespace with members and maps spelled out; other entries as objects."""
     out = []
     for key, value in cls.__dict__.items():
-        if isinstance(value, cls):
+        if key == "_generate_next_value_":
+            value = (type(value), _shared(value))
+        elif isinstance(value, cls):
             value = ("member", _member_layout(value, cls))
         elif key in ("_member_map_", "_value2member_map_"):
             value = [(k, m._name_) for k, m in value.items()]
@@ -88,7 +96,7 @@ def test_enum_is_the_one_enum_type_makes(qualname, tree):
     # Entries that are shared objects are the same objects.
     for key in ("_generate_next_value_", "_new_member_", "_use_args_", "_member_type_", "_value_repr_",
                 "__new__"):
-        assert kit.__dict__[key] is ref.__dict__[key]
+        assert _shared(kit.__dict__[key]) is _shared(ref.__dict__[key])
     assert dir(kit) == dir(ref)
     assert list(kit.__members__) == list(ref.__members__)
     assert [m.name for m in kit] == [m.name for m in ref] == ref._member_names_

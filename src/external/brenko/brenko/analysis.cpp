@@ -96,11 +96,11 @@ class Inputs {
  private:
   void close() {
     for (const py::object& stream : opened_) {
-      PyObject* r = PyObject_CallMethod(stream.ptr(), "close", nullptr);
-      if (r)
-        Py_DECREF(r);
-      else
-        PyErr_Clear();
+      try {
+        rt::call(stream, "close"_n);
+      } catch (...) {
+        // a failure to close is dropped: the streams were only read
+      }
     }
     opened_.clear();
   }
@@ -143,7 +143,7 @@ void write_job_content(Handle self, Handle w) {
   rt::call(write, rest);
 }
 
-void declare_job(rt::Module& m) {
+void job_bodies(rt::Module& m) {
   m.body("BrenkoAnalysis.__init__",
          [](Handle self, Handle input_file, Handle xml_def_file, Handle brenko_model,
             Handle calculation_setting, Handle xml_doc_name, Handle result_type,
@@ -303,7 +303,7 @@ py::object get_result(Handle cls, Handle file, Handle table_name, Handle parent)
   });
 }
 
-void declare_reader(rt::Module& m) {
+void reader_bodies(rt::Module& m) {
   m.body("OutputFileParser.get_result", get_result,
          {{"table_name", rt::Check::Str}, {"parent", rt::Check::Str}});
   m.body("OutputFileParser._get_table_element",
@@ -324,11 +324,11 @@ void declare_reader(rt::Module& m) {
 
 }  // namespace
 
-void declare_analysis(rt::Module& m) {
-  declare_job(m);
+void analysis_bodies(rt::Module& m) {
+  job_bodies(m);
 }
-void declare_output(rt::Module& m) {
-  declare_reader(m);
+void output_bodies(rt::Module& m) {
+  reader_bodies(m);
 }
 
 }  // namespace lumora::brenko

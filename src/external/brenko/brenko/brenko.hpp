@@ -18,9 +18,9 @@ Py_ssize_t collection_size(Handle model, rt::Name collection);
 
 [[noreturn]] void value_error(const std::string& message);
 
-void declare_model(rt::Module& m);
-void declare_builders(rt::Module& m);
-void declare_analysis(rt::Module& m);
-void declare_output(rt::Module& m);
+void model_bodies(rt::Module& m);
+void builder_bodies(rt::Module& m);
+void analysis_bodies(rt::Module& m);
+void output_bodies(rt::Module& m);
 
 }  // namespace lumora::brenko

@@ -413,16 +413,14 @@ py::object build(Builder& b, rt::Args& a) {
     }
   }
   py::object cls = rt::global(b.cls);
-  PyObject* made = PyObject_Call(cls.ptr(), py::tuple(positional).ptr(), keywords.ptr());
-  if (!made) rt::throw_current();
-  py::object obj = py::reinterpret_steal<py::object>(made);
+  py::object obj = rt::call_star(cls, py::tuple(positional), keywords);
   register_object(model, b.collection, obj);
   return obj;
 }
 
 }  // namespace
 
-void declare_builders(rt::Module& m) {
+void builder_bodies(rt::Module& m) {
   for (const BuilderSpec& spec : builder_specs()) {
     auto b = std::make_shared<Builder>();
     b->spec = &spec;

@@ -234,7 +234,8 @@ py::object serialize_model(Handle model) {
   // Every object at any depth is written as its own object map; the JSON text is read back
   // so that the description holds plain values only.
   py::object json = rt::global("json"_n);
-  py::object serialize = py::module_::import("operator").attr("methodcaller")("_serialize");
+  py::object serialize =
+      rt::call(rt::getattr(py::module_::import("operator"), "methodcaller"_n), "_serialize");
   py::object text = rt::call(json, "dumps"_n, description, rt::kw("default"_n, serialize));
   return rt::call(json, "loads"_n, text);
 }
@@ -394,9 +395,7 @@ py::object create_circular_plane(rt::Args& a, EntryChecks& entry) {
   if (v[Axis] == Py_None) {
     axis = rt::call(vector, 0, 0, 1);
   } else if (PyTuple_Check(v[Axis])) {
-    PyObject* made = PyObject_CallObject(vector.ptr(), v[Axis]);
-    if (!made) rt::throw_current();
-    axis = py::reinterpret_steal<py::object>(made);
+    axis = rt::call_star(vector, v[Axis]);
   } else {
     axis = py::reinterpret_borrow<py::object>(v[Axis]);
   }
@@ -454,7 +453,7 @@ py::object create_circular_plane(rt::Args& a, EntryChecks& entry) {
 
 }  // namespace
 
-void declare_model(rt::Module& m) {
+void model_bodies(rt::Module& m) {
   m.body("Model.__init__", [](Handle self, Handle mesh_setup, Handle solver_setup,
                               Handle project_data) {
     rt::setattr(self, "_layers"_n, py::dict());

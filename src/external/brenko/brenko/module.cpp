@@ -8,10 +8,10 @@ namespace {
 void load(rt::Module& m) {
   // The builders convert float arguments before they test str arguments (entry_checks.hpp);
   // the other str arguments are checked per parameter where they are declared.
-  declare_model(m);
-  declare_builders(m);
-  declare_analysis(m);
-  declare_output(m);
+  model_bodies(m);
+  builder_bodies(m);
+  analysis_bodies(m);
+  output_bodies(m);
 }
 
 }  // namespace

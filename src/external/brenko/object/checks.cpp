@@ -8,9 +8,7 @@ namespace lumora::brenko::checks {
 namespace {
 
 py::object item(Handle seq, Py_ssize_t i) {
-  PyObject* v = PySequence_GetItem(seq.ptr(), i);
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::steal(PySequence_GetItem(seq.ptr(), i));
 }
 
 bool less(Handle a, Handle b, int op) {

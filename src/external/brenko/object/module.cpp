@@ -1,15 +1,13 @@
 // lumora.external.brenko.object: the objects of a Brenko structural model.
-#include "external/brenko/object/enums.hpp"
 #include "external/brenko/object/objects.hpp"
 
 namespace lumora::brenko {
 namespace {
 
 void load(rt::Module& m) {
-  lean_enum_classes(m);
   // Float and str arguments are converted and checked by the constructors themselves:
   // every float conversion comes before the first text check.
-  declare_objects(m, constructor_specs(), map_specs(), property_specs());
+  object_bodies(m);
   m.after(collect_enum_types);
 }
 

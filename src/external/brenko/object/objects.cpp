@@ -46,63 +46,56 @@ void value_error(const std::string& message) {
 }
 
 // ---------------------------------------------------------------------------------
-// Direct field access
+// Field reads
 //
-// For a type whose attribute lookup (or store) is the generic one and which defines none of
-// the names used (nor do its bases), `obj.name` is the instance's own entry: it is read or
-// stored there without the type lookups. The answer is kept per type until the type changes
-// (its version tag).
-//
-// CPython 3.11 keeps the attributes of an instance whose __dict__ nobody asked for in a
-// values array beside the object, in the order of its type's shared keys; they are read and
-// stored there by the key's position, as the interpreter's specialised attribute access
-// does, so that no instance dict is made (asking for it would make one per object, which
-// then stays and is traversed by every collection). A name the shared keys do not hold yet,
-// and an instance whose dict exists, take the generic path.
+// A field is read as `obj.name` through the public attribute read. Where the runtime may read
+// CPython 3.11's layouts (LUMORA_INTERNALS), an object whose type reads attributes the generic
+// way and defines none of the names (nor do its bases) keeps them, until a dict of its own is
+// made, as inline values in the order of its type's shared keys: they are read there by the
+// key's position, as the interpreter's specialised attribute read does. The positions are kept
+// per type until the type changes (its version tag) or its shared keys grow.
 
 namespace {
 
-using rt::kInlineValues;
-using rt::SharedKeys;
-
-// obj.name, the name at `position`: from the values array by the shared-key positions
-// `index` where given, else from the instance dict where the instance's own entries may be
-// used (`direct`), else by getattr.
-py::object read_field(Handle obj, const std::int8_t* index, bool direct, std::size_t position,
-                      rt::Name name);
-
 class InstanceFields {
  public:
-  enum class Use { Read, Write };
-  static constexpr std::size_t kMaxNames = 64;  // later names take the generic path
+  static constexpr std::size_t kMaxNames = 64;  // later names are read through getattr
 
-  InstanceFields(std::vector<PyObject*> names, Use use) : names_(std::move(names)), use_(use) {}
+  explicit InstanceFields(std::vector<PyObject*> names) : names_(std::move(names)) {}
 
   // How the fields of one object are reached, copied so that it stays right whatever the
   // calls in between do to the cache.
   struct View {
-    bool direct = false;         // the instance's own entries may be used
-    bool inline_values = false;  // ... and they are in a values array
+    bool inline_values = false;    // the fields are read from the inline values
     std::int8_t index[kMaxNames];  // by name, the position in the shared keys, -1 for none
   };
 
-  View view(PyObject* obj) {
+  View view([[maybe_unused]] PyObject* obj) {
     View v;
-    bool direct = false;
-    const Seen* s = ready(obj, direct);
-    v.direct = direct;
-    if (s) {
+#if LUMORA_INTERNALS
+    if (const Seen* s = ready(obj)) {
       v.inline_values = true;
       std::memcpy(v.index, s->index, std::min(names_.size(), kMaxNames));
     }
+#endif
     return v;
   }
 
   // obj.name for the name at `position`, read at once.
-  py::object get(Handle obj, std::size_t position, rt::Name name) {
-    bool direct = false;
-    const Seen* s = ready(obj.ptr(), direct);
-    return read_field(obj, s ? s->index : nullptr, direct, position, name);
+  py::object get(Handle obj, [[maybe_unused]] std::size_t position, rt::Name name) {
+#if LUMORA_INTERNALS
+    if (const Seen* s = ready(obj.ptr())) return read(obj, s->index, position, name);
+#endif
+    return rt::getattr(obj, name);
+  }
+
+  // obj.name, the name at `position` of the fields that made `view`.
+  static py::object get(Handle obj, [[maybe_unused]] const View& view,
+                        [[maybe_unused]] std::size_t position, rt::Name name) {
+#if LUMORA_INTERNALS
+    if (view.inline_values) return read(obj, view.index, position, name);
+#endif
+    return rt::getattr(obj, name);
   }
 
   // The position of `name` in the list this reader was made with.
@@ -113,20 +106,30 @@ class InstanceFields {
   }
 
  private:
+#if LUMORA_INTERNALS
   struct Seen {
     PyTypeObject* type = nullptr;
     unsigned int version = 0;
     bool fits = false;
-    bool inline_values = false;
     Py_ssize_t nentries = 0;
     bool checked = false;  // the layout was confirmed on an instance
     std::int8_t index[kMaxNames];
   };
 
+  static py::object read(Handle obj, const std::int8_t* index, std::size_t position,
+                         rt::Name name) {
+    PyObject** values = rt::cpython::inline_values(obj.ptr());
+    if (values && position < kMaxNames) {
+      const int k = index[position];
+      if (k >= 0 && values[k]) return rt::borrow(values[k]);
+    }
+    return rt::getattr(obj, name);
+  }
+
   // Confirms on `obj` that an entry found by position is the one getattr finds; without
   // one to compare, the next instance is asked.
   bool check(PyObject* obj, Seen& s) {
-    PyObject** values = rt::inline_values(obj);
+    PyObject** values = rt::cpython::inline_values(obj);
     if (!values) return true;
     for (std::size_t i = 0; i < names_.size() && i < kMaxNames; ++i) {
       if (s.index[i] < 0 || !values[s.index[i]]) continue;
@@ -140,22 +143,14 @@ class InstanceFields {
     return true;
   }
 
-  // The entry of the object's type when its fields are in a values array (then `direct`
-  // too); else nullptr, with `direct` telling whether its dict may be read.
-  const Seen* ready(PyObject* obj, bool& direct) {
+  // The entry of the object's type when its fields are read from its inline values.
+  const Seen* ready(PyObject* obj) {
     PyTypeObject* type = Py_TYPE(obj);
     const Seen* s = seen(type);
-    direct = s != nullptr;
-    if (!s || !s->inline_values) return nullptr;
-    if (shared_keys(type)->nentries != s->nentries) s = refresh(type);
+    if (!s) return nullptr;
+    if (rt::cpython::cached_keys(type)->nentries != s->nentries) s = refresh(type);
     if (s && !s->checked && !check(obj, slot_of(type))) s = nullptr;
-    if (!s) direct = false;
     return s;
-  }
-
-  static const SharedKeys* shared_keys(PyTypeObject* type) {
-    return reinterpret_cast<const SharedKeys*>(
-        reinterpret_cast<PyHeapTypeObject*>(type)->ht_cached_keys);
   }
 
   static bool current(const Seen& s, PyTypeObject* type) {
@@ -167,35 +162,30 @@ class InstanceFields {
     return seen_[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kSeen];
   }
 
-  // The entry of a type whose instances' own entries may be used, else nullptr.
+  // The entry of a type whose instances' inline values may be read, else nullptr.
   const Seen* seen(PyTypeObject* type) {
     Seen& s = slot_of(type);
     if (current(s, type)) return s.fits ? &s : nullptr;
-    bool ok = use_ == Use::Read ? type->tp_getattro == PyObject_GenericGetAttr
-                                : type->tp_setattro == PyObject_GenericSetAttr;
+    bool ok = type->tp_getattro == PyObject_GenericGetAttr &&
+              (type->tp_flags & Py_TPFLAGS_HEAPTYPE) && rt::cpython::cached_keys(type);
     for (PyObject* name : names_) {
       if (!ok) break;
-      if (_PyType_Lookup(type, name)) ok = false;  // also gives the type a version tag
+      if (rt::type_lookup(type, name)) ok = false;  // also gives the type a version tag
     }
     if (!(type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG)) return nullptr;
     s = Seen{type, type->tp_version_tag, ok};
-    if (ok && kInlineValues && (type->tp_flags & Py_TPFLAGS_MANAGED_DICT) &&
-        (type->tp_flags & Py_TPFLAGS_HEAPTYPE) && shared_keys(type)) {
-      s.inline_values = true;
-      return refresh(type);
-    }
-    return ok ? &s : nullptr;
+    return ok ? refresh(type) : nullptr;
   }
 
   // Finds the names in the type's shared keys again (they only ever gain names).
   const Seen* refresh(PyTypeObject* type) {
     Seen& s = slot_of(type);
-    const SharedKeys* keys = shared_keys(type);
-    if (keys->kind == rt::kGeneralKeys || keys->nentries > 127) {  // not str-keyed shared keys
+    const rt::cpython::SharedKeys* keys = rt::cpython::cached_keys(type);
+    if (keys->kind == rt::cpython::kGeneralKeys || keys->nentries > 127) {  // not str-keyed
       s.fits = false;
       return nullptr;
     }
-    const rt::KeyEntry* entries = rt::entries_of(keys);
+    const rt::cpython::KeyEntry* entries = rt::cpython::entries_of(keys);
     s.nentries = keys->nentries;
     std::fill(std::begin(s.index), std::end(s.index), -1);
     for (std::size_t i = 0; i < names_.size() && i < kMaxNames; ++i)
@@ -205,54 +195,25 @@ class InstanceFields {
   }
 
   static constexpr std::uintptr_t kSeen = 61;  // types remembered, by address
-  std::vector<PyObject*> names_;
-  Use use_;
   Seen seen_[kSeen];
+#endif
+  std::vector<PyObject*> names_;
 };
-
-py::object read_field(Handle obj, const std::int8_t* index, bool direct, std::size_t position,
-                      rt::Name name) {
-  if (index) {
-    PyObject** values = rt::inline_values(obj.ptr());
-    if (values && position < InstanceFields::kMaxNames) {
-      const int k = index[position];
-      if (k >= 0 && values[k]) return py::reinterpret_borrow<py::object>(values[k]);
-    }
-  } else if (direct) {
-    PyObject** slot = _PyObject_GetDictPtr(obj.ptr());
-    if (slot && *slot) {
-      PyObject* v = PyDict_GetItemWithError(*slot, name.ptr());
-      if (v) return py::reinterpret_borrow<py::object>(v);
-      if (PyErr_Occurred()) rt::throw_current();
-    }
-  }
-  return rt::getattr(obj, name);
-}
 
 // obj.name, the name at `position` of the fields that made `view`.
 py::object field(Handle obj, const InstanceFields::View& view, std::size_t position,
                  rt::Name name) {
-  return read_field(obj, view.inline_values ? view.index : nullptr, view.direct, position, name);
+  return InstanceFields::get(obj, view, position, name);
 }
 
-// obj.name = value, the name at `position` of the fields that made `view`.
-void store(Handle obj, const InstanceFields::View& view, std::size_t position, rt::Name name,
-           PyObject* value) {
-  if (view.inline_values && position < InstanceFields::kMaxNames) {
-    PyObject** values = rt::inline_values(obj.ptr());
-    const int k = view.index[position];
-    if (values && k >= 0) {
-      PyObject* old = values[k];
-      Py_INCREF(value);
-      values[k] = value;
-      if (old)
-        Py_DECREF(old);
-      else
-        rt::add_to_insertion_order(values, static_cast<std::uint8_t>(k));
-      return;
-    }
-  }
-  rt::setattr(obj, name, value);
+// obj.name = value through the public attribute store (the generic one called at once where
+// the type has it).
+void store(Handle obj, rt::Name name, PyObject* value) {
+  PyObject* o = obj.ptr();
+  const int failed = Py_TYPE(o)->tp_setattro == PyObject_GenericSetAttr
+                         ? PyObject_GenericSetAttr(o, name.ptr(), value)
+                         : PyObject_SetAttr(o, name.ptr(), value);
+  if (failed) rt::throw_current();
 }
 
 // The module's enumeration classes, by address (open addressing; filled once after load).
@@ -288,19 +249,19 @@ EnumTypes& enum_types() {
 }  // namespace
 
 void collect_enum_types() {
-  py::object enum_base = py::module_::import("enum").attr("Enum");
-  py::dict globals = py::reinterpret_borrow<py::dict>(rt::this_module().attr("__dict__"));
-  for (auto item : globals) {
+  const py::object enum_base = rt::getattr(py::module_::import("enum"), "Enum"_n);
+  const py::object globals = rt::borrow(PyModule_GetDict(rt::this_module().ptr()));
+  for (const auto& item : py::reinterpret_borrow<py::dict>(globals)) {
     if (!PyType_Check(item.second.ptr())) continue;
-    // The class's own namespace (its __dict__ attribute is a read-only proxy of it).
-    py::dict ns = py::reinterpret_borrow<py::dict>(
-        reinterpret_cast<PyTypeObject*>(item.second.ptr())->tp_dict);
-    for (auto member : ns) {
-      if (PyType_Check(member.second.ptr()) &&
-          PyObject_IsSubclass(member.second.ptr(), enum_base.ptr()) == 1) {
-        Py_INCREF(member.second.ptr());
-        enum_types().add(reinterpret_cast<PyTypeObject*>(member.second.ptr()));
-      }
+    // The enumerations declared in the class's own namespace.
+    const py::object members = rt::call(rt::getattr(item.second, "__dict__"_n), "values"_n);
+    for (const Handle member : members) {
+      if (!PyType_Check(member.ptr())) continue;
+      const int is_enum = PyObject_IsSubclass(member.ptr(), enum_base.ptr());
+      if (is_enum < 0) rt::throw_current();
+      if (!is_enum) continue;
+      Py_INCREF(member.ptr());  // kept for the process, as the module's classes are
+      enum_types().add(reinterpret_cast<PyTypeObject*>(member.ptr()));
     }
   }
 }
@@ -308,14 +269,14 @@ void collect_enum_types() {
 py::object enum_value(Handle member) {
   // The module's own members keep their value in `_value_`; anything else is asked for
   // its `value` as written.
-  static InstanceFields reads({"_value_"_n.ptr()}, InstanceFields::Use::Read);
+  static InstanceFields reads({"_value_"_n.ptr()});
   if (enum_types().has(Py_TYPE(member.ptr()))) return reads.get(member, 0, "_value_"_n);
   return rt::getattr(member, "value"_n);
 }
 
 py::object object_id(Handle obj) {
   static const rt::Own own("object_id"_n, "_BrenkoObject.object_id");
-  static InstanceFields reads({"_object_id"_n.ptr()}, InstanceFields::Use::Read);
+  static InstanceFields reads({"_object_id"_n.ptr()});
   // The property's own read of `_object_id`, where no __getattribute__ sees `object_id` first.
   if (Py_TYPE(obj.ptr())->tp_getattro == PyObject_GenericGetAttr && own.used_by(obj))
     return reads.get(obj, 0, "_object_id"_n);
@@ -323,11 +284,7 @@ py::object object_id(Handle obj) {
 }
 
 py::object edge_plane(Handle edge) {
-  if (PyTuple_Check(edge.ptr())) {
-    PyObject* plane = PySequence_GetItem(edge.ptr(), 0);
-    if (!plane) rt::throw_current();
-    return py::reinterpret_steal<py::object>(plane);
-  }
+  if (PyTuple_Check(edge.ptr())) return rt::steal(PySequence_GetItem(edge.ptr(), 0));
   return rt::getattr(edge, "plane"_n);
 }
 
@@ -370,29 +327,34 @@ std::string strip_underscore(const std::string& s) {
 }
 
 py::object new_list(std::size_t n) {
-  PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
-  if (!list) rt::throw_current();
-  return py::reinterpret_steal<py::object>(list);
+  return rt::steal(PyList_New(static_cast<Py_ssize_t>(n)));
 }
 
 py::object as_list(Handle value) {
-  PyObject* list = PySequence_List(value.ptr());
-  if (!list) rt::throw_current();
-  return py::reinterpret_steal<py::object>(list);
+  return rt::steal(PySequence_List(value.ptr()));
 }
 
 py::object as_tuple(Handle value) {
-  PyObject* tuple = PySequence_Tuple(value.ptr());
-  if (!tuple) rt::throw_current();
-  return py::reinterpret_steal<py::object>(tuple);
+  return rt::steal(PySequence_Tuple(value.ptr()));
+}
+
+// seq[i]
+py::object item(Handle seq, Py_ssize_t i) {
+  return rt::steal(PySequence_GetItem(seq.ptr(), i));
+}
+
+// [first, second]
+py::object pair(py::object first, py::object second) {
+  py::object out = new_list(2);
+  PyList_SET_ITEM(out.ptr(), 0, first.release().ptr());
+  PyList_SET_ITEM(out.ptr(), 1, second.release().ptr());
+  return out;
 }
 
 // [f(item) for item in value]
 template <class F>
 py::object map_items(Handle value, F f) {
-  py::object seq =
-      py::reinterpret_steal<py::object>(PySequence_Fast(value.ptr(), "a sequence is expected"));
-  if (!seq) rt::throw_current();
+  const py::object seq = rt::steal(PySequence_Fast(value.ptr(), "a sequence is expected"));
   const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.ptr());
   py::object out = new_list(static_cast<std::size_t>(n));
   PyObject** items = PySequence_Fast_ITEMS(seq.ptr());
@@ -414,7 +376,6 @@ enum class StoreKind { Param, ParamOrEmpty, ParamList, Member, None, Computed };
 struct StoreOp {
   StoreKind kind;
   rt::Name attr;
-  std::size_t position = 0;  // of `attr` in the constructor's fields
   int slot = -1;
   std::vector<int> slots;
   std::shared_ptr<Member> member;
@@ -428,7 +389,6 @@ struct CtorState {
   std::vector<StoreOp> stores;
   int slot_id = -1;
   int slot_name = -1;
-  std::unique_ptr<InstanceFields> fields;  // _object_id, _name, then each store's field
 };
 
 int slot_of(const CtorState& st, const std::string& param) {
@@ -478,10 +438,6 @@ void prepare(CtorState& st, const rt::Args& a) {
     }
     st.stores.push_back(std::move(op));
   }
-  std::vector<PyObject*> names{"_object_id"_n.ptr(), "_name"_n.ptr()};
-  for (const StoreOp& op : st.stores) names.push_back(op.attr.ptr());
-  st.fields = std::make_unique<InstanceFields>(names, InstanceFields::Use::Write);
-  for (StoreOp& op : st.stores) op.position = st.fields->position(op.attr.ptr());
   st.ready = true;
 }
 
@@ -496,45 +452,39 @@ void construct(CtorState& st, rt::Args& a) {
   st.entry.apply(a.function(), values, converted);
   Handle self = a.self();
   Ctx ctx(self, st.names.data(), values, n);
-  InstanceFields::View view = st.fields->view(self.ptr());
-  auto set = [&](std::size_t position, rt::Name name, PyObject* value) {
-    store(self, view, position, name, value);
-  };
+  auto set = [&](rt::Name name, PyObject* value) { store(self, name, value); };
   switch (st.spec->base) {
     case Base::Std:
-      set(0, "_object_id"_n, values[st.slot_id]);
-      set(1, "_name"_n, values[st.slot_name]);
+      set("_object_id"_n, values[st.slot_id]);
+      set("_name"_n, values[st.slot_name]);
       break;
     case Base::Rigid: {
-      set(0, "_object_id"_n, values[st.slot_id]);
+      set("_object_id"_n, values[st.slot_id]);
       if (values[st.slot_name] == Py_None)
-        set(1, "_name"_n, py::str("N" + rt::str(values[st.slot_id])).ptr());
+        set("_name"_n, py::str("N" + rt::str(values[st.slot_id])).ptr());
       else
-        set(1, "_name"_n, values[st.slot_name]);
+        set("_name"_n, values[st.slot_name]);
       break;
     }
     case Base::Settings:
-      set(0, "_object_id"_n, py::int_(1).ptr());
-      set(1, "_name"_n, py::str("").ptr());
+      set("_object_id"_n, py::int_(1).ptr());
+      set("_name"_n, py::str("").ptr());
       break;
     case Base::None:
       break;
   }
-  if (st.spec->check) {
-    st.spec->check(ctx);
-    view = st.fields->view(self.ptr());  // the check may have stored fields of its own
-  }
+  if (st.spec->check) st.spec->check(ctx);
   for (const StoreOp& op : st.stores) {
     switch (op.kind) {
       case StoreKind::Param:
-        set(op.position, op.attr, values[op.slot]);
+        set(op.attr, values[op.slot]);
         break;
       case StoreKind::ParamOrEmpty: {
         PyObject* v = values[op.slot];
         if (rt::truth(v))
-          set(op.position, op.attr, v);
+          set(op.attr, v);
         else
-          set(op.position, op.attr, new_list(0).ptr());
+          set(op.attr, new_list(0).ptr());
         break;
       }
       case StoreKind::ParamList: {
@@ -544,17 +494,17 @@ void construct(CtorState& st, rt::Args& a) {
           Py_INCREF(v);
           PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), v);
         }
-        set(op.position, op.attr, list.ptr());
+        set(op.attr, list.ptr());
         break;
       }
       case StoreKind::Member:
-        set(op.position, op.attr, op.member->get());
+        set(op.attr, op.member->get());
         break;
       case StoreKind::None:
-        set(op.position, op.attr, Py_None);
+        set(op.attr, Py_None);
         break;
       case StoreKind::Computed:
-        set(op.position, op.attr, ctx.computed(op.attr.ptr()));
+        set(op.attr, ctx.computed(op.attr.ptr()));
         break;
     }
   }
@@ -662,7 +612,7 @@ void prepare(MapState& st) {
   std::vector<PyObject*> names;
   for (const KeyOp& op : st.keys)
     for (const rt::Name& f : op.fields) names.push_back(f.ptr());
-  st.reads = std::make_unique<InstanceFields>(std::move(names), InstanceFields::Use::Read);
+  st.reads = std::make_unique<InstanceFields>(std::move(names));
   for (KeyOp& op : st.keys)
     for (const rt::Name& f : op.fields) op.positions.push_back(st.reads->position(f.ptr()));
   st.ready = true;
@@ -670,15 +620,7 @@ void prepare(MapState& st) {
 
 py::object edge_value(Handle edge) {
   if (PyTuple_Check(edge.ptr())) {
-    PyObject* plane = PySequence_GetItem(edge.ptr(), 0);
-    if (!plane) rt::throw_current();
-    py::object plane_obj = py::reinterpret_steal<py::object>(plane);
-    PyObject* number = PySequence_GetItem(edge.ptr(), 1);
-    if (!number) rt::throw_current();
-    py::object out = new_list(2);
-    PyList_SET_ITEM(out.ptr(), 0, object_id(plane_obj).release().ptr());
-    PyList_SET_ITEM(out.ptr(), 1, number);
-    return out;
+    return pair(object_id(item(edge, 0)), item(edge, 1));
   }
   return object_id(edge);
 }
@@ -731,36 +673,22 @@ py::object key_value(Handle self, const InstanceFields::View& view, const KeyOp&
       return edge_value(v);
     case KeyMode::Pairs: {
       py::object items = rt::call(v, "items"_n);
-      return map_items(items, [](Handle pair) {
-        py::object out = new_list(2);
-        PyObject* key = PySequence_GetItem(pair.ptr(), 0);
-        if (!key) rt::throw_current();
-        py::object key_obj = py::reinterpret_steal<py::object>(key);
-        PyObject* coefficient = PySequence_GetItem(pair.ptr(), 1);
-        if (!coefficient) rt::throw_current();
-        PyList_SET_ITEM(out.ptr(), 0, object_id(key_obj).release().ptr());
-        PyList_SET_ITEM(out.ptr(), 1, coefficient);
-        return out;
-      });
+      return map_items(
+          items, [](Handle entry) { return pair(object_id(item(entry, 0)), item(entry, 1)); });
     }
     default:
       return v;
   }
 }
 
-py::object steal_dict(PyObject* d) {
-  if (!d) rt::throw_current();
-  return py::reinterpret_steal<py::object>(d);
-}
-
 // An empty dict that grows key by key as Python's own do (a presized one has a larger, general
 // table).
-py::object new_dict() { return steal_dict(PyDict_New()); }
+py::object new_dict() {
+  return rt::steal(PyDict_New());
+}
 
-// Maps are made by copying a dict that has their keys (in their order, values None) and
-// putting the values into the copy's entries: the keys are neither hashed nor probed again.
-// Where the copy is not in the layout read (other Python versions), the keys are set one by
-// one.
+// Maps are copies of a ready dict of their keys (in their order, values None) given their
+// values (rt::ReadyDict).
 
 // Owns the values of one map until the dict takes them.
 class MapValues {
@@ -790,12 +718,10 @@ std::unique_ptr<rt::ReadyDict> make_template(const std::vector<PyObject*>& names
                                          "_ObjectMap");
 }
 
-// A copy of `templ` holding `values` in its entries (which it then owns), or a null object
-// when the copy is not filled in place.
+// A copy of `templ` holding `values`, which it takes over (also when it fails).
 py::object fill_template(const rt::ReadyDict& templ, MapValues& values) {
-  py::object out = templ.fill_taking(values.data());
-  if (out) values.release();
-  return out;
+  values.release();
+  return templ.fill_taking(values.data());
 }
 
 const rt::ReadyDict* template_for(MapState& st, std::uint64_t present) {
@@ -831,9 +757,9 @@ py::object serialize(MapState& st, Handle self) {
       present |= std::uint64_t{1} << i;
       values.add(std::move(v));
     }
-    if (const rt::ReadyDict* templ = template_for(st, present))
+    if (const rt::ReadyDict* templ = template_for(st, present)) {
       fields = fill_template(*templ, values);
-    if (!fields) {
+    } else {
       fields = new_dict();
       std::size_t k = 0;
       for (std::size_t i = 0; i < st.keys.size(); ++i)
@@ -847,12 +773,8 @@ py::object serialize(MapState& st, Handle self) {
   if (!st.wrapper) return fields;
   if (!st.wrapper_template) st.wrapper_template = make_template({st.wrapper->ptr()});
   MapValues inner;
-  inner.add(fields);
-  py::object out = fill_template(*st.wrapper_template, inner);
-  if (out) return out;
-  out = new_dict();
-  if (PyDict_SetItem(out.ptr(), st.wrapper->ptr(), fields.ptr()) < 0) rt::throw_current();
-  return out;
+  inner.add(std::move(fields));
+  return fill_template(*st.wrapper_template, inner);
 }
 
 // ---------------------------------------------------------------------------------
@@ -939,32 +861,26 @@ void prepare(PropState& st) {
 
 py::object get_property(PropState& st, Handle self) {
   if (!st.ready) prepare(st);
-  auto member = [](const std::shared_ptr<Member>& m) {
-    return py::reinterpret_borrow<py::object>(m->get());
-  };
+  auto member = [](const std::shared_ptr<Member>& m) { return rt::borrow(m->get()); };
   switch (st.mode) {
     case PropMode::ReturnNone:
       return py::none();
     case PropMode::Const:
       return member(st.first);
     case PropMode::TupleOrMember: {
-      PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(st.fields.size()));
-      if (!tuple) rt::throw_current();
-      py::object out = py::reinterpret_steal<py::object>(tuple);
+      py::object out = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(st.fields.size())));
       for (std::size_t i = 0; i < st.fields.size(); ++i) {
         py::object v = rt::getattr(self, st.fields[i]);
         if (v.is_none()) v = member(st.first);
-        PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), v.release().ptr());
+        PyTuple_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), v.release().ptr());
       }
       return out;
     }
     case PropMode::Tuple:
       if (st.fields.size() > 1) {
-        PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(st.fields.size()));
-        if (!tuple) rt::throw_current();
-        py::object out = py::reinterpret_steal<py::object>(tuple);
+        py::object out = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(st.fields.size())));
         for (std::size_t i = 0; i < st.fields.size(); ++i)
-          PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i),
+          PyTuple_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i),
                            rt::getattr(self, st.fields[i]).release().ptr());
         return out;
       }
@@ -980,14 +896,9 @@ py::object get_property(PropState& st, Handle self) {
       return as_list(v);
     case PropMode::Tuple:
       return as_tuple(v);
-    case PropMode::Dict: {
-      PyObject* copy =
-          PyDict_Check(v.ptr())
-              ? PyDict_Copy(v.ptr())
-              : PyObject_CallOneArg(reinterpret_cast<PyObject*>(&PyDict_Type), v.ptr());
-      if (!copy) rt::throw_current();
-      return py::reinterpret_steal<py::object>(copy);
-    }
+    case PropMode::Dict:
+      if (PyDict_Check(v.ptr())) return rt::steal(PyDict_Copy(v.ptr()));
+      return rt::call(reinterpret_cast<PyObject*>(&PyDict_Type), v);
     case PropMode::ListOrEmpty:
       return v.is_none() ? new_list(0) : as_list(v);
     case PropMode::OrZero:
@@ -1003,11 +914,9 @@ py::object get_property(PropState& st, Handle self) {
     case PropMode::EdgePlane:
       return edge_plane(v);
     case PropMode::Name:
-      if (!v.is_none() && !PyUnicode_CheckExact(v.ptr())) {
-        PyErr_Format(PyExc_TypeError, "Expected %.16s, got %.200s", "unicode",
-                     Py_TYPE(v.ptr())->tp_name);
-        rt::throw_current();
-      }
+      if (!v.is_none() && !PyUnicode_CheckExact(v.ptr()))
+        rt::raise(PyExc_TypeError,
+                  "Expected unicode, got " + std::string(Py_TYPE(v.ptr())->tp_name).substr(0, 200));
       return v;
     default:
       return v;
@@ -1016,20 +925,19 @@ py::object get_property(PropState& st, Handle self) {
 
 }  // namespace
 
-void declare_objects(rt::Module& m, const std::vector<CtorSpec>& ctors,
-                     const std::vector<MapSpec>& maps, const std::vector<PropSpec>& props) {
-  for (const CtorSpec& spec : ctors) {
+void object_bodies(rt::Module& m) {
+  for (const CtorSpec& spec : constructor_specs()) {
     auto st = std::make_shared<CtorState>();
     st->spec = &spec;
     m.body(spec.qualname, [st](rt::Args& a) { construct(*st, a); });
   }
-  for (const MapSpec& spec : maps) {
+  for (const MapSpec& spec : map_specs()) {
     auto st = std::make_shared<MapState>();
     st->spec = &spec;
     const std::string q = std::string(spec.cls) + "._serialize";
     m.body(q.c_str(), [st](Handle self) { return serialize(*st, self); });
   }
-  for (const PropSpec& spec : props) {
+  for (const PropSpec& spec : property_specs()) {
     auto st = std::make_shared<PropState>();
     st->spec = &spec;
     m.body(spec.qualname, [st](Handle self) { return get_property(*st, self); });

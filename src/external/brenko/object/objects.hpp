@@ -79,8 +79,7 @@ py::object edge_plane(Handle edge);               // plane of a (plane, n) pair 
 [[noreturn]] void value_error(const std::string& message);
 
 // Registers the bodies of every constructor, object map and property of the tables.
-void declare_objects(rt::Module& m, const std::vector<CtorSpec>& ctors,
-                     const std::vector<MapSpec>& maps, const std::vector<PropSpec>& props);
+void object_bodies(rt::Module& m);
 // Remembers the module's enumeration classes (after load) for the fast value read.
 void collect_enum_types();
 
