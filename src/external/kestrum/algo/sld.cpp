@@ -12,7 +12,9 @@ namespace {
 // ---------------------------------------------------------------------------------
 // UTF-8
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool is_continuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
 
 // The code point at `pos` and its length in bytes (texts come from Python, so they are
 // well-formed; a stray byte counts as one code point).
@@ -25,7 +27,8 @@ char32_t decode(std::string_view t, std::size_t pos, std::size_t& len) {
   std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
   if (pos + n > t.size()) n = 1;
   char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (std::size_t i = 1; i < n; ++i) cp = (cp << 6) | (static_cast<unsigned char>(t[pos + i]) & 0x3F);
+  for (std::size_t i = 1; i < n; ++i)
+    cp = (cp << 6) | (static_cast<unsigned char>(t[pos + i]) & 0x3F);
   len = n;
   return cp;
 }
@@ -55,47 +58,160 @@ struct Node {
   int group = 0;  // Open / Close
 };
 
-constexpr Node lit(std::string_view s) { return Node{Op::Lit, s}; }
-constexpr Node le() { return Node{Op::LineEnd}; }
-constexpr Node lazy() { return Node{Op::LazyAny}; }
-constexpr Node rep(Cls c, int min) { return Node{Op::Repeat, {}, c, min}; }
-constexpr Node one(Cls c) { return Node{Op::One, {}, c}; }
-constexpr Node open(int g) { return Node{Op::Open, {}, Cls::Space, 0, g}; }
-constexpr Node close(int g) { return Node{Op::Close, {}, Cls::Space, 0, g}; }
+constexpr Node lit(std::string_view s) {
+  return Node{Op::Lit, s};
+}
+constexpr Node le() {
+  return Node{Op::LineEnd};
+}
+constexpr Node lazy() {
+  return Node{Op::LazyAny};
+}
+constexpr Node rep(Cls c, int min) {
+  return Node{Op::Repeat, {}, c, min};
+}
+constexpr Node one(Cls c) {
+  return Node{Op::One, {}, c};
+}
+constexpr Node open(int g) {
+  return Node{Op::Open, {}, Cls::Space, 0, g};
+}
+constexpr Node close(int g) {
+  return Node{Op::Close, {}, Cls::Space, 0, g};
+}
 
-constexpr Node kResults[] = {lit("[Results]"), le(), open(0), lazy(), close(0), le(), lit("[End of Results]")};
-constexpr Node kVertical[] = {lit("[Vertical]"), le(), open(0), lazy(), close(0), le(), lit("[End of Vertical]")};
-constexpr Node kDepths[] = {lit("[Depths]"), le(), open(0), lazy(), close(0), le(), lit("[End of Depths]"), le()};
-constexpr Node kLeakages[] = {lit("[Leakages]"), le(), open(0), lazy(), close(0),
-                              le(), lit("[End of Leakages]"), le()};
-constexpr Node kDrainedLayers[] = {lit("[Drained Layers]"), le(), open(0), lazy(), close(0),
-                                   le(), lit("[End of Drained Layers]"), le()};
-constexpr Node kStresses[] = {
-    lit("[Stresses]"), le(), lit("[Column Indication]"), le(), open(0), lazy(), close(0), le(),
-    lit("[End of Column Indication]"), le(), lit("[Stress Data]"), le(), rep(Cls::Space, 0),
-    rep(Cls::Ascii09, 1), rep(Cls::Space, 1), lit("="), rep(Cls::Space, 1), lit("Depth step count"),
-    le(), open(1), lazy(), close(1), le(), lit("[End of Stress Data]"), le(), lit("[End of Stresses]")};
-constexpr Node kTimeSettlement[] = {
-    lit("[Time-Settlement per Load]"), le(), rep(Cls::Space, 0), open(0), rep(Cls::Digit, 1), close(0),
-    rep(Cls::Space, 1), lit("="), rep(Cls::Space, 1), lit("Time"), one(Cls::Space), lit("step"),
-    one(Cls::Space), lit("count"), rep(Cls::Space, 0), le(), rep(Cls::Space, 0), open(1),
-    rep(Cls::Digit, 1), close(1), rep(Cls::Space, 1), lit("="), rep(Cls::Space, 1), lit("Load"),
-    one(Cls::Space), lit("step"), one(Cls::Space), lit("count"), rep(Cls::Space, 0), le(), open(2),
-    lazy(), close(2), le(), lit("[End of Time-Settlement per Load]")};
-constexpr Node kTimeDependent[] = {lit("[Time-dependent Data]"), le(), lit("[Column Indication]"), le(),
-                                   open(0), lazy(), close(0), le(), lit("[End of Column Indication]"),
-                                   le(), open(1), lazy(), close(1), le(),
+constexpr Node kResults[] = {lit("[Results]"),       le(), open(0), lazy(), close(0), le(),
+                             lit("[End of Results]")};
+constexpr Node kVertical[] = {lit("[Vertical]"),       le(), open(0), lazy(), close(0), le(),
+                              lit("[End of Vertical]")};
+constexpr Node kDepths[] = {lit("[Depths]"),        le(), open(0), lazy(), close(0), le(),
+                            lit("[End of Depths]"), le()};
+constexpr Node kLeakages[] = {lit("[Leakages]"),        le(), open(0), lazy(), close(0), le(),
+                              lit("[End of Leakages]"), le()};
+constexpr Node kDrainedLayers[] = {
+    lit("[Drained Layers]"),        le(), open(0), lazy(), close(0), le(),
+    lit("[End of Drained Layers]"), le()};
+constexpr Node kStresses[] = {lit("[Stresses]"),
+                              le(),
+                              lit("[Column Indication]"),
+                              le(),
+                              open(0),
+                              lazy(),
+                              close(0),
+                              le(),
+                              lit("[End of Column Indication]"),
+                              le(),
+                              lit("[Stress Data]"),
+                              le(),
+                              rep(Cls::Space, 0),
+                              rep(Cls::Ascii09, 1),
+                              rep(Cls::Space, 1),
+                              lit("="),
+                              rep(Cls::Space, 1),
+                              lit("Depth step count"),
+                              le(),
+                              open(1),
+                              lazy(),
+                              close(1),
+                              le(),
+                              lit("[End of Stress Data]"),
+                              le(),
+                              lit("[End of Stresses]")};
+constexpr Node kTimeSettlement[] = {lit("[Time-Settlement per Load]"),
+                                    le(),
+                                    rep(Cls::Space, 0),
+                                    open(0),
+                                    rep(Cls::Digit, 1),
+                                    close(0),
+                                    rep(Cls::Space, 1),
+                                    lit("="),
+                                    rep(Cls::Space, 1),
+                                    lit("Time"),
+                                    one(Cls::Space),
+                                    lit("step"),
+                                    one(Cls::Space),
+                                    lit("count"),
+                                    rep(Cls::Space, 0),
+                                    le(),
+                                    rep(Cls::Space, 0),
+                                    open(1),
+                                    rep(Cls::Digit, 1),
+                                    close(1),
+                                    rep(Cls::Space, 1),
+                                    lit("="),
+                                    rep(Cls::Space, 1),
+                                    lit("Load"),
+                                    one(Cls::Space),
+                                    lit("step"),
+                                    one(Cls::Space),
+                                    lit("count"),
+                                    rep(Cls::Space, 0),
+                                    le(),
+                                    open(2),
+                                    lazy(),
+                                    close(2),
+                                    le(),
+                                    lit("[End of Time-Settlement per Load]")};
+constexpr Node kTimeDependent[] = {lit("[Time-dependent Data]"),
+                                   le(),
+                                   lit("[Column Indication]"),
+                                   le(),
+                                   open(0),
+                                   lazy(),
+                                   close(0),
+                                   le(),
+                                   lit("[End of Column Indication]"),
+                                   le(),
+                                   open(1),
+                                   lazy(),
+                                   close(1),
+                                   le(),
                                    lit("[End of Time dependent Data]")};
-constexpr Node kVerticalDataAtTime[] = {
-    lit("[Vertical Data at Time]"), le(), rep(Cls::Space, 0), open(0), rep(Cls::Digit, 1), lit("."),
-    rep(Cls::Digit, 1), close(0), rep(Cls::Space, 1), lit("="), rep(Cls::Space, 1), lit("Time"),
-    one(Cls::Space), lit("in"), one(Cls::Space), lit("days"), le(), open(1), lazy(), close(1), le(),
-    lit("[End of Vertical Data at Time]")};
-constexpr Node kResidual[] = {
-    lit("[RESIDUAL SETTLEMENTS]"), le(), lit("[Column Indication]"), le(), open(0), lazy(), close(0),
-    le(), lit("[End of Column Indication]"), le(), lit("[DATA COUNT]"), le(), lazy(), le(),
-    lit("[END OF DATA COUNT]"), le(), lit("[RESIDUAL SETTLEMENT DATA]"), le(), open(1), lazy(),
-    close(1), le(), lit("[END OF RESIDUAL SETTLEMENT DATA]")};
+constexpr Node kVerticalDataAtTime[] = {lit("[Vertical Data at Time]"),
+                                        le(),
+                                        rep(Cls::Space, 0),
+                                        open(0),
+                                        rep(Cls::Digit, 1),
+                                        lit("."),
+                                        rep(Cls::Digit, 1),
+                                        close(0),
+                                        rep(Cls::Space, 1),
+                                        lit("="),
+                                        rep(Cls::Space, 1),
+                                        lit("Time"),
+                                        one(Cls::Space),
+                                        lit("in"),
+                                        one(Cls::Space),
+                                        lit("days"),
+                                        le(),
+                                        open(1),
+                                        lazy(),
+                                        close(1),
+                                        le(),
+                                        lit("[End of Vertical Data at Time]")};
+constexpr Node kResidual[] = {lit("[RESIDUAL SETTLEMENTS]"),
+                              le(),
+                              lit("[Column Indication]"),
+                              le(),
+                              open(0),
+                              lazy(),
+                              close(0),
+                              le(),
+                              lit("[End of Column Indication]"),
+                              le(),
+                              lit("[DATA COUNT]"),
+                              le(),
+                              lazy(),
+                              le(),
+                              lit("[END OF DATA COUNT]"),
+                              le(),
+                              lit("[RESIDUAL SETTLEMENT DATA]"),
+                              le(),
+                              open(1),
+                              lazy(),
+                              close(1),
+                              le(),
+                              lit("[END OF RESIDUAL SETTLEMENT DATA]")};
 
 struct Program {
   const Node* nodes;
@@ -109,17 +225,28 @@ constexpr Program program(const Node (&nodes)[N]) {
 
 Program program_of(Pattern p) {
   switch (p) {
-    case Pattern::Results: return program(kResults);
-    case Pattern::Vertical: return program(kVertical);
-    case Pattern::TimeSettlementPerLoad: return program(kTimeSettlement);
-    case Pattern::Depths: return program(kDepths);
-    case Pattern::Leakages: return program(kLeakages);
-    case Pattern::DrainedLayers: return program(kDrainedLayers);
-    case Pattern::Stresses: return program(kStresses);
-    case Pattern::TimeDependentData: return program(kTimeDependent);
-    case Pattern::VerticalDataAtTime: return program(kVerticalDataAtTime);
-    case Pattern::ResidualSettlements: return program(kResidual);
-    default: break;
+    case Pattern::Results:
+      return program(kResults);
+    case Pattern::Vertical:
+      return program(kVertical);
+    case Pattern::TimeSettlementPerLoad:
+      return program(kTimeSettlement);
+    case Pattern::Depths:
+      return program(kDepths);
+    case Pattern::Leakages:
+      return program(kLeakages);
+    case Pattern::DrainedLayers:
+      return program(kDrainedLayers);
+    case Pattern::Stresses:
+      return program(kStresses);
+    case Pattern::TimeDependentData:
+      return program(kTimeDependent);
+    case Pattern::VerticalDataAtTime:
+      return program(kVerticalDataAtTime);
+    case Pattern::ResidualSettlements:
+      return program(kResidual);
+    default:
+      break;
   }
   throw std::logic_error("no program for this pattern");
 }
@@ -146,12 +273,15 @@ class Engine {
     std::size_t len = 1;
     const char32_t c = decode(t_, pos, len);
     switch (cls) {
-      case Cls::Space: return is_space(c) ? len : 0;
-      case Cls::Ascii09: return c >= '0' && c <= '9' ? len : 0;
+      case Cls::Space:
+        return is_space(c) ? len : 0;
+      case Cls::Ascii09:
+        return c >= '0' && c <= '9' ? len : 0;
       case Cls::Digit:
         if (c < 0x80) return c >= '0' && c <= '9' ? len : 0;
         return is_decimal_(c) ? len : 0;
-      case Cls::Axis: return c == 'X' || c == 'Z' || c == '|' ? len : 0;
+      case Cls::Axis:
+        return c == 'X' || c == 'Z' || c == '|' ? len : 0;
     }
     return 0;
   }
@@ -318,7 +448,9 @@ bool search_coordinate(std::string_view t, std::size_t pos, Match& out) {
 // ---------------------------------------------------------------------------------
 // Numbers
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // [+-]? (digits [. digits*] | . digits) ([eE] [+-]? digits)? without surrounding space.
 bool fast_number(std::string_view s, double& out) {
@@ -369,9 +501,12 @@ int data_group(Pattern p) {
     case Pattern::Stresses:
     case Pattern::TimeDependentData:
     case Pattern::VerticalDataAtTime:
-    case Pattern::ResidualSettlements: return 1;
-    case Pattern::TimeSettlementPerLoad: return 2;
-    default: return 0;
+    case Pattern::ResidualSettlements:
+      return 1;
+    case Pattern::TimeSettlementPerLoad:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -392,7 +527,8 @@ bool find_block(Matcher& m, Pattern p, std::string_view marker, std::string_view
   const std::size_t first = text.find(marker);
   const bool found = m.search(p, text, 0, out);
   if (first != kNone && (!found || out.whole.begin != first) && !empty_section(m, p, text, first))
-    throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + first), problem);
+    throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + first),
+                      problem);
   return found;
 }
 
@@ -404,7 +540,8 @@ void for_each_section(Matcher& m, Pattern p, std::string_view marker, std::strin
                       std::string_view base, const char* unreadable, const char* unclosed,
                       const std::function<void(const Match&)>& visit) {
   const auto fail = [&](std::size_t at, const char* problem) {
-    throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + at), problem);
+    throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + at),
+                      problem);
   };
   for (std::size_t pos = 0; pos <= text.size();) {
     const std::size_t at = text.find(marker, pos);
@@ -437,8 +574,8 @@ std::size_t offset_in(std::string_view base, std::string_view part) {
 }
 
 std::string fields_problem(std::size_t got, std::size_t expected, const char* what) {
-  return "the row has " + std::to_string(got) + (got == 1 ? " field" : " fields") + " where " + what +
-         " " + std::to_string(expected);
+  return "the row has " + std::to_string(got) + (got == 1 ? " field" : " fields") + " where " +
+         what + " " + std::to_string(expected);
 }
 
 // Rows of a table under a column indication: every row one field per column name; the
@@ -467,9 +604,11 @@ std::vector<Column> read_table(std::string_view block, const std::vector<Line>& 
   return columns;
 }
 
-std::vector<Line> data_lines(Matcher& m, Pattern p, std::string_view marker, std::string_view block) {
+std::vector<Line> data_lines(Matcher& m, Pattern p, std::string_view marker,
+                             std::string_view block) {
   Match found;
-  if (!find_block(m, p, marker, block, found, "the block opened here cannot be read", block)) return {};
+  if (!find_block(m, p, marker, block, found, "the block opened here cannot be read", block))
+    return {};
   std::vector<Line> lines = split_lines(found.group[0].in(block));
   if (!lines.empty()) lines.erase(lines.begin());
   return lines;
@@ -482,7 +621,8 @@ std::vector<double> numbers(const std::vector<Line>& lines, const SlowNumber& sl
   return out;
 }
 
-void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& slow, VerticalResult& r) {
+void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& slow,
+                          VerticalResult& r) {
   static constexpr std::string_view kMarker = "[Time-Settlement per Load]";
   Match found;
   if (!find_block(m, Pattern::TimeSettlementPerLoad, kMarker, block, found,
@@ -500,12 +640,15 @@ void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& 
     const std::size_t got = fields.size() - before;
     if (i == 0) width = got;
     if (width == 0)
-      throw FormatError(offset_in(block, rows[i].text), "the Time-Settlement per Load block holds no data");
+      throw FormatError(offset_in(block, rows[i].text),
+                        "the Time-Settlement per Load block holds no data");
     if (got != width)
-      throw FormatError(offset_in(block, rows[i].text), fields_problem(got, width, "the first row has"));
+      throw FormatError(offset_in(block, rows[i].text),
+                        fields_problem(got, width, "the first row has"));
   }
   if (rows.empty())
-    throw FormatError(line_start(block, found.whole.begin), "the Time-Settlement per Load block holds no data");
+    throw FormatError(line_start(block, found.whole.begin),
+                      "the Time-Settlement per Load block holds no data");
   r.time_settlement.assign(width, {});
   for (auto& column : r.time_settlement) column.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i)
@@ -513,7 +656,8 @@ void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& 
       r.time_settlement[k].push_back(parse_number(fields[i * width + k], slow));
 }
 
-void read_time_dependent(Matcher& m, std::string_view block, const SlowNumber& slow, VerticalResult& r) {
+void read_time_dependent(Matcher& m, std::string_view block, const SlowNumber& slow,
+                         VerticalResult& r) {
   static constexpr std::string_view kMarker = "[Vertical Data at Time]";
   Match found;
   std::vector<Line> names;
@@ -525,12 +669,15 @@ void read_time_dependent(Matcher& m, std::string_view block, const SlowNumber& s
   }
   // Every time-block marker of the body opens a time block of its own.
   std::vector<Match> blocks;
-  for_each_section(m, Pattern::VerticalDataAtTime, kMarker, body, block, "the time block opened here cannot be read",
-                   "a time block opens before the previous one ends with '[End of Vertical Data at Time]'",
-                   [&](const Match& b) { blocks.push_back(b); });
+  for_each_section(
+      m, Pattern::VerticalDataAtTime, kMarker, body, block,
+      "the time block opened here cannot be read",
+      "a time block opens before the previous one ends with '[End of Vertical Data at Time]'",
+      [&](const Match& b) { blocks.push_back(b); });
   r.vertical_data.reserve(blocks.size());
   for (const Match& b : blocks)
-    r.vertical_data.push_back(TimeBlock{b.group[0].in(body), read_table(block, names, b.group[1].in(body), slow)});
+    r.vertical_data.push_back(
+        TimeBlock{b.group[0].in(body), read_table(block, names, b.group[1].in(body), slow)});
 }
 
 }  // namespace
@@ -553,7 +700,8 @@ std::vector<Line> split_lines(std::string_view text) {
     std::size_t len = 1;
     bool boundary;
     if (c < 0x80) {
-      boundary = c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E;
+      boundary =
+          c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E;
     } else {
       boundary = is_line_boundary(decode(text, i, len));
     }
@@ -617,8 +765,10 @@ std::string_view line_at(std::string_view text, std::size_t offset) {
 std::size_t line_number(std::string_view text, std::size_t offset) {
   std::size_t line = 1;
   for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') ++line;
-    else if (text[i] == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n')) ++line;
+    if (text[i] == '\n')
+      ++line;
+    else if (text[i] == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n'))
+      ++line;
   }
   return line;
 }
@@ -667,12 +817,14 @@ VerticalResult parse_vertical(Matcher& m, std::string_view block, const SlowNumb
   // 2.-4. Depths, leakages and drained layers: their lines now, their numbers last.
   const std::vector<Line> depths = data_lines(m, Pattern::Depths, "[Depths]", block);
   const std::vector<Line> leakages = data_lines(m, Pattern::Leakages, "[Leakages]", block);
-  const std::vector<Line> drained = data_lines(m, Pattern::DrainedLayers, "[Drained Layers]", block);
+  const std::vector<Line> drained =
+      data_lines(m, Pattern::DrainedLayers, "[Drained Layers]", block);
   // 5. Stresses.
   Match stresses;
-  if (find_block(m, Pattern::Stresses, "[Stresses]", block, stresses, "the block opened here cannot be read",
-                 block))
-    r.stresses = read_table(block, split_lines(stresses.group[0].in(block)), stresses.group[1].in(block), slow);
+  if (find_block(m, Pattern::Stresses, "[Stresses]", block, stresses,
+                 "the block opened here cannot be read", block))
+    r.stresses = read_table(block, split_lines(stresses.group[0].in(block)),
+                            stresses.group[1].in(block), slow);
   // 6. Settlement per load.
   read_time_settlement(m, block, slow, r);
   // 7.-8. Time-dependent data and its time blocks.
@@ -698,8 +850,9 @@ ResidualTable read_residuals(Matcher& m, std::string_view results) {
     row.offset = offset_in(results, line.text);
     split_fields(line.text, row.fields);
     if (row.fields.size() != width)
-      throw FormatError(row.offset, fields_problem(row.fields.size(), width,
-                                                   "the vertical number and the column indication make"));
+      throw FormatError(row.offset,
+                        fields_problem(row.fields.size(), width,
+                                       "the vertical number and the column indication make"));
     table.rows.push_back(std::move(row));
   }
   return table;

@@ -133,7 +133,7 @@ struct VerticalResult {
   std::vector<Column> stresses;
   bool has_time_settlement = false;
   std::string_view time_step_count, load_step_count;  // digits
-  std::vector<std::vector<double>> time_settlement;    // columns: time, load 1, load 2, ...
+  std::vector<std::vector<double>> time_settlement;   // columns: time, load 1, load 2, ...
   std::vector<TimeBlock> vertical_data;
 };
 
