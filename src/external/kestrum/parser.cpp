@@ -260,12 +260,40 @@ py::dict vertical_dict(const sld::VerticalResult& r) {
   return out;
 }
 
+// The type of the reader's errors for a row that lacks fields its columns need: a ValueError
+// that is also an IndexError, so that callers catching either see it.
+PyObject* short_row_error() {
+  static PyObject* const type = [] {
+    const py::object bases =
+        py::make_tuple(py::handle(PyExc_ValueError), py::handle(PyExc_IndexError));
+    PyObject* made =
+        PyErr_NewException("lumora.external.kestrum._ShortRowError", bases.ptr(), nullptr);
+    if (!made) rt::throw_current();
+    return made;
+  }();
+  return type;
+}
+
 // A ValueError naming where the text does not read as the file's grammar.
 [[noreturn]] void format_error(const std::string& what, const sld::FormatError& e,
                                std::string_view text, std::size_t offset, const char* where) {
   const std::size_t line = sld::line_number(text, offset);
-  rt::raise(PyExc_ValueError, what + ", line " + std::to_string(line) + where + ": " + e.problem +
-                                  ": " + rt::repr(decode(sld::line_at(text, offset))));
+  rt::raise(e.short_row ? short_row_error() : PyExc_ValueError,
+            what + ", line " + std::to_string(line) + where + ": " + e.problem + ": " +
+                rt::repr(decode(sld::line_at(text, offset))));
+}
+
+// The vertical number of a residual settlements row; one that is no integer is a ValueError
+// naming the row.
+py::object vertical_number(const sld::ResidualRow& row, std::string_view results) {
+  try {
+    return integer(row.fields[0]);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError)) throw;
+  }
+  format_error("Residual settlements",
+               sld::FormatError(row.offset, "the vertical number is not an integer"), results,
+               row.offset, " of the Results block");
 }
 
 // New dicts and lists all the way down; the numbers and texts in them are shared.
@@ -423,7 +451,7 @@ void parser_bodies(rt::Module& m) {
            for (std::string_view name : table.names) names.push_back(decode(name));
            py::dict out;
            for (const sld::ResidualRow& row : table.rows) {
-             py::object number = integer(row.fields[0]);
+             py::object number = vertical_number(row, text);
              PyObject* found = PyDict_GetItemWithError(out.ptr(), number.ptr());
              if (!found && PyErr_Occurred()) rt::throw_current();
              py::object columns = found ? rt::borrow(found) : py::object(py::dict());

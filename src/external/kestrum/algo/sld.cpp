@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 
 namespace lumora::kestrum::sld {
@@ -446,6 +447,89 @@ bool search_coordinate(std::string_view t, std::size_t pos, Match& out) {
 }
 
 // ---------------------------------------------------------------------------------
+// Sections of one lazy body: OPEN (?:\r\n|\n|\r) (?P<g>.*?) (?:\r\n|\n|\r) CLOSE, optionally
+// followed by a line end, found without backtracking so that a search costs the distance to the
+// closing marker (a run of opening markers without one is read in linear time).
+
+bool is_break(char c) {
+  return c == '\r' || c == '\n';
+}
+
+struct Section {
+  std::string_view open, close;
+  bool line_end_after;
+};
+
+std::optional<Section> one_body_section(Pattern p) {
+  switch (p) {
+    case Pattern::Results:
+      return Section{"[Results]", "[End of Results]", false};
+    case Pattern::Vertical:
+      return Section{"[Vertical]", "[End of Vertical]", false};
+    case Pattern::Depths:
+      return Section{"[Depths]", "[End of Depths]", true};
+    case Pattern::Leakages:
+      return Section{"[Leakages]", "[End of Leakages]", true};
+    case Pattern::DrainedLayers:
+      return Section{"[Drained Layers]", "[End of Drained Layers]", true};
+    default:
+      return std::nullopt;
+  }
+}
+
+// The length of the line end at `pos` as the alternatives CR LF, LF, CR take it (0: none).
+std::size_t line_end_at(std::string_view t, std::size_t pos) {
+  if (pos >= t.size() || !is_break(t[pos])) return 0;
+  return t[pos] == '\r' && pos + 1 < t.size() && t[pos + 1] == '\n' ? 2 : 1;
+}
+
+// The end of the lazy body that starts at `body`: the first line end at or after it that is
+// followed by the closing marker (and by a line end when one must follow); `end` is then the
+// end of the whole match. kNone when there is none.
+std::size_t body_end(const Section& s, std::string_view t, std::size_t body, std::size_t& end) {
+  for (std::size_t c = t.find(s.close, body + 1); c != kNone; c = t.find(s.close, c + 1)) {
+    std::size_t k;
+    if (c >= body + 2 && t[c - 2] == '\r' && t[c - 1] == '\n')
+      k = c - 2;  // CR LF, the first alternative, at the earlier position
+    else if (is_break(t[c - 1]))
+      k = c - 1;
+    else
+      continue;
+    end = c + s.close.size();
+    if (s.line_end_after) {
+      const std::size_t after = line_end_at(t, end);
+      if (!after) continue;
+      end += after;
+    }
+    return k;
+  }
+  return kNone;
+}
+
+bool search_one_body(const Section& s, std::string_view t, std::size_t pos, Match& out) {
+  for (std::size_t at = t.find(s.open, pos); at != kNone; at = t.find(s.open, at + 1)) {
+    const std::size_t opened = at + s.open.size();
+    const std::size_t le = line_end_at(t, opened);
+    if (!le) continue;
+    std::size_t end = 0;
+    std::size_t body = opened + le;
+    std::size_t k = body_end(s, t, body, end);
+    if (k == kNone && le == 2) {
+      // CR alone as the opening line end: the LF may then end an empty body.
+      body = opened + 1;
+      k = body_end(s, t, body, end);
+    }
+    // Later openers have later bodies, which can end at no closing marker either.
+    if (k == kNone) return false;
+    out.whole = Span{at, end};
+    out.group = {};
+    out.group[0] = Span{body, k};
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------
 // Numbers
 
 bool is_digit(char c) {
@@ -520,13 +604,55 @@ bool empty_section(const Matcher& m, Pattern p, std::string_view text, std::size
   return !data.matched() || data.end == data.begin;
 }
 
-// Searches a section whose pattern begins with `marker`. The first marker must open it, or
-// open a section without data; otherwise the section cannot be read (FormatError).
+// The first `marker` at or after `from` that stands alone on its line.
+std::size_t lone_marker(std::string_view text, std::string_view marker, std::size_t from) {
+  for (std::size_t at = text.find(marker, from); at != kNone; at = text.find(marker, at + 1)) {
+    const std::size_t end = at + marker.size();
+    if ((at == 0 || is_break(text[at - 1])) && (end == text.size() || is_break(text[end])))
+      return at;
+  }
+  return kNone;
+}
+
+// The closing marker of a pattern: its last literal.
+std::string_view closing_marker(Pattern p) {
+  const Program prog = program_of(p);
+  for (std::size_t i = prog.size; i-- > 0;)
+    if (prog.nodes[i].op == Op::Lit) return prog.nodes[i].lit;
+  return {};
+}
+
+// Whether a line holds one or more fields that all read as numbers: a row of data.
+bool is_data_line(std::string_view line) {
+  std::vector<std::string_view> fields;
+  split_fields(line, fields);
+  double ignored = 0;
+  for (std::string_view f : fields)
+    if (!fast_number(f, ignored)) return false;
+  return !fields.empty();
+}
+
+// Whether the lines after the marker line at `at`, up to the line that opens with `closer` (or
+// the end of the text), hold a row of data.
+bool holds_data(std::string_view text, std::size_t at, std::string_view closer) {
+  for (const Line& line : split_lines(text.substr(at))) {
+    if (line.offset == 0) continue;  // the marker line
+    if (line.text.substr(0, closer.size()) == closer) return false;
+    if (is_data_line(line.text)) return true;
+  }
+  return false;
+}
+
+// Searches a section whose pattern begins with `marker`, as the pattern finds it. A marker
+// standing alone on its line that opens no section of the pattern is left out when nothing
+// is lost by it; when a row of data follows it before its closing marker, the section
+// cannot be read (FormatError). Markers named inside a line of text are left to the pattern.
 bool find_block(Matcher& m, Pattern p, std::string_view marker, std::string_view text, Match& out,
                 const char* problem, std::string_view base) {
-  const std::size_t first = text.find(marker);
   const bool found = m.search(p, text, 0, out);
-  if (first != kNone && (!found || out.whole.begin != first) && !empty_section(m, p, text, first))
+  const std::size_t first = lone_marker(text, marker, 0);
+  if (first == kNone || (found && out.whole.begin <= first)) return found;
+  if (holds_data(text, first, closing_marker(p)))
     throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + first),
                       problem);
   return found;
@@ -536,15 +662,19 @@ bool find_block(Matcher& m, Pattern p, std::string_view marker, std::string_view
 // opens a section that is read, or one without data, which is left out; a marker that opens
 // neither, or one inside another section (whose closing marker is then missing), is a
 // FormatError.
+//
+// With `lone_markers`, only markers that stand alone on their line must open a section, and one
+// that opens none is left out unless a row of data follows it before its closing marker (the
+// rule of find_block); markers named inside a line of text are left to the pattern.
 void for_each_section(Matcher& m, Pattern p, std::string_view marker, std::string_view text,
                       std::string_view base, const char* unreadable, const char* unclosed,
-                      const std::function<void(const Match&)>& visit) {
+                      bool lone_markers, const std::function<void(const Match&)>& visit) {
   const auto fail = [&](std::size_t at, const char* problem) {
     throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + at),
                       problem);
   };
   for (std::size_t pos = 0; pos <= text.size();) {
-    const std::size_t at = text.find(marker, pos);
+    const std::size_t at = lone_markers ? lone_marker(text, marker, pos) : text.find(marker, pos);
     Match found;
     const bool ok = m.search(p, text, pos, found);
     if (ok && (at == kNone || found.whole.begin < at)) {
@@ -562,7 +692,8 @@ void for_each_section(Matcher& m, Pattern p, std::string_view marker, std::strin
         continue;
       }
       if (!empty_section(m, p, text, at)) fail(inner, unclosed);
-    } else if (!empty_section(m, p, text, at)) {
+    } else if (lone_markers ? holds_data(text, at, closing_marker(p))
+                            : !empty_section(m, p, text, at)) {
       fail(at, unreadable);
     }
     pos = at + 1;
@@ -585,14 +716,18 @@ std::vector<Column> read_table(std::string_view block, const std::vector<Line>& 
   const std::vector<Line> rows = split_lines(data);
   const std::size_t width = names.size();
   std::vector<std::string_view> fields;
+  std::vector<std::string_view> row_fields;
   fields.reserve(rows.size() * width);
   for (const Line& row : rows) {
-    const std::size_t before = fields.size();
-    split_fields(row.text, fields);
-    const std::size_t got = fields.size() - before;
-    if (got != width)
+    row_fields.clear();
+    split_fields(row.text, row_fields);
+    const std::size_t got = row_fields.size();
+    if (got < width)
       throw FormatError(offset_in(block, row.text),
-                        fields_problem(got, width, "the column indication names"));
+                        fields_problem(got, width, "the column indication names"), true);
+    // Fields beyond the column names belong to no column.
+    fields.insert(fields.end(), row_fields.begin(),
+                  row_fields.begin() + static_cast<std::ptrdiff_t>(width));
   }
   std::vector<Column> columns(width);
   for (std::size_t k = 0; k < width; ++k) {
@@ -641,14 +776,14 @@ void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& 
     if (i == 0) width = got;
     if (width == 0)
       throw FormatError(offset_in(block, rows[i].text),
-                        "the Time-Settlement per Load block holds no data");
+                        "the Time-Settlement per Load block holds no data", true);
     if (got != width)
       throw FormatError(offset_in(block, rows[i].text),
                         fields_problem(got, width, "the first row has"));
   }
   if (rows.empty())
     throw FormatError(line_start(block, found.whole.begin),
-                      "the Time-Settlement per Load block holds no data");
+                      "the Time-Settlement per Load block holds no data", true);
   r.time_settlement.assign(width, {});
   for (auto& column : r.time_settlement) column.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i)
@@ -672,7 +807,7 @@ void read_time_dependent(Matcher& m, std::string_view block, const SlowNumber& s
   for_each_section(
       m, Pattern::VerticalDataAtTime, kMarker, body, block,
       "the time block opened here cannot be read",
-      "a time block opens before the previous one ends with '[End of Vertical Data at Time]'",
+      "a time block opens before the previous one ends with '[End of Vertical Data at Time]'", true,
       [&](const Match& b) { blocks.push_back(b); });
   r.vertical_data.reserve(blocks.size());
   for (const Match& b : blocks)
@@ -778,6 +913,8 @@ std::size_t line_number(std::string_view text, std::size_t offset) {
 
 bool OwnMatcher::search(Pattern pattern, std::string_view text, std::size_t pos, Match& out) {
   if (pattern == Pattern::Coordinate) return search_coordinate(text, pos, out);
+  if (const std::optional<Section> section = one_body_section(pattern))
+    return search_one_body(*section, text, pos, out);
   const Program prog = program_of(pattern);
   Engine engine(text, prog, is_decimal());
   const std::string_view first = prog.nodes[0].lit;  // every other pattern opens with its marker
@@ -802,7 +939,7 @@ void for_each_vertical(Matcher& m, std::string_view results,
   for_each_section(m, Pattern::Vertical, "[Vertical]", results, results,
                    "the vertical block opened here cannot be read",
                    "a vertical block opens before the previous one ends with '[End of Vertical]'",
-                   [&](const Match& block) { visit(++number, block.whole); });
+                   false, [&](const Match& block) { visit(++number, block.whole); });
 }
 
 VerticalResult parse_vertical(Matcher& m, std::string_view block, const SlowNumber& slow) {
@@ -849,10 +986,12 @@ ResidualTable read_residuals(Matcher& m, std::string_view results) {
     ResidualRow row;
     row.offset = offset_in(results, line.text);
     split_fields(line.text, row.fields);
-    if (row.fields.size() != width)
+    if (row.fields.size() < width)
       throw FormatError(row.offset,
                         fields_problem(row.fields.size(), width,
-                                       "the vertical number and the column indication make"));
+                                       "the vertical number and the column indication make"),
+                        true);
+    row.fields.resize(width);  // fields beyond the column names belong to no column
     table.rows.push_back(std::move(row));
   }
   return table;
