@@ -2,10 +2,12 @@
 // result tables. Sections are found by linear scanners that give the same matches as the class
 // patterns; a class whose pattern was replaced is read with that pattern itself.
 #include "external/morvane/algo/sections.hpp"
+#include "external/morvane/algo/tension.hpp"
 #include "external/morvane/morvane.hpp"
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 
 namespace lumora::morvane {
@@ -297,16 +299,48 @@ py::object without_sections(Handle self, py::handle text) {
   return py::str(out);
 }
 
-// The v17 tension results (see the class patterns): sections of pile-group tables.
-py::object tension_results(Handle self, bool as_pandas) {
-  py::dict result;
-  py::list pile_groups;
-  py::dict data;
-  result["pile_groups"] = pile_groups;
-  result["data"] = data;
-  py::object text = without_sections(self, as_lf(rt::getattr(self, "_raw_results"_n)));
+// One block of a v17 tension result section as texts (cpt is None without a CPT line).
+struct BlockText {
+  py::object cpt, pile_type, pile_group, piles, columns, frame;
+};
+struct SectionText {
+  py::object name;
+  std::vector<BlockText> blocks;
+};
+
+bool is_space_char(char32_t c) {
+  return Py_UNICODE_ISSPACE(static_cast<Py_UCS4>(c));
+}
+bool is_decimal_char(char32_t c) {
+  return Py_UNICODE_ISDECIMAL(static_cast<Py_UCS4>(c)) != 0;
+}
+
+// The sections as the class patterns read them: by the scanner for the module's own patterns,
+// else by the patterns themselves.
+std::vector<SectionText> tension_sections(Handle self, const py::object& text) {
   py::object results_pattern = rt::getattr(self, "_RESULTS_PATTERN"_n);
   py::object data_pattern = rt::getattr(self, "_DATA_PATTERN"_n);
+  std::vector<SectionText> out;
+  Utf8 u(text);
+  if (u.ok && own_pattern(results_pattern, "_RESULTS_PATTERN") &&
+      own_pattern(data_pattern, "_DATA_PATTERN")) {
+    std::vector<TensionSection> found;
+    try {
+      found = find_tension_sections(u.text, CharClasses{is_space_char, is_decimal_char});
+    } catch (const TooComplex&) {
+      parsing_error(
+          "Could not extract the results from the output file: its section markers are malformed.");
+    }
+    for (const TensionSection& section : found) {
+      SectionText st{u.str(section.name), {}};
+      for (const TensionBlock& b : section.blocks)
+        st.blocks.push_back(BlockText{b.has_cpt ? u.str(b.cpt) : py::object(py::none()),
+                                      u.str(b.pile_type), u.str(b.pile_group), u.str(b.piles),
+                                      u.str(b.columns), u.str(b.frame)});
+      out.push_back(std::move(st));
+    }
+    return out;
+  }
   // A section can only match from a line "[name]" when a line "[END OF name]..." follows it;
   // other lines that open with "[" are skipped without running the pattern.
   const std::string t = py::cast<std::string>(text);
@@ -324,10 +358,8 @@ py::object tension_results(Handle self, bool as_pandas) {
     }
     line = eol + 1;
   }
-  std::size_t resume = 0;  // in characters: the pattern works on the str
-  const py::handle int_type(reinterpret_cast<PyObject*>(&PyLong_Type));
-  std::size_t counted_bytes = 0,
-              counted_chars = 0;  // character offset of a byte offset, kept running
+  std::size_t resume = 0;                            // in characters: the pattern works on the str
+  std::size_t counted_bytes = 0, counted_chars = 0;  // character offset of a byte offset
   for (std::size_t start : starts) {
     const std::size_t eol = std::min(t.find('\n', start), t.size());
     if (eol - start < 3 || t[eol - 1] != ']') continue;
@@ -345,17 +377,66 @@ py::object tension_results(Handle self, bool as_pandas) {
     py::object m = rt::call(results_pattern, "match"_n, text, pos);
     if (m.is_none()) continue;
     resume = py::cast<std::size_t>(rt::call(m, "end"_n));
+    SectionText st{group(m, "name"), {}};
+    for (py::handle block : rt::call(data_pattern, "finditer"_n, group(m, "data")))
+      st.blocks.push_back(BlockText{group(block, "cpt_name"), group(block, "pile_type"),
+                                    group(block, "pile_group"), group(block, "piles"),
+                                    group(block, "columns"), group(block, "frame")});
+    out.push_back(std::move(st));
+  }
+  return out;
+}
+
+constexpr long kBeyondAnyGroup = -1;
+
+// A pile-group number as the file writes it (decimal digits), or kBeyondAnyGroup when it has
+// more digits than any file holds groups; other digits than 0-9 are the reader's error.
+long group_number(Handle text) {
+  const std::string digits = py::cast<std::string>(text);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+    parsing_error("Could not read the results from the output file: pile group number " +
+                  rt::repr(text) + " is not a plain integer.");
+  const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+  if (digits.size() - first > 12) return kBeyondAnyGroup;
+  return std::stol(digits);
+}
+
+// The v17 tension results (see the class patterns): sections of pile-group tables. Groups keep
+// their number's place (group 0 stands for the last one), up to the number of groups the file
+// holds; a higher number is the reader's error, so the list never grows beyond the file.
+py::object tension_results(Handle self, bool as_pandas) {
+  py::object text = without_sections(self, as_lf(rt::getattr(self, "_raw_results"_n)));
+  const std::vector<SectionText> sections = tension_sections(self, text);
+  std::vector<long> numbers;
+  std::set<long> groups;
+  for (const SectionText& section : sections)
+    for (const BlockText& b : section.blocks) {
+      numbers.push_back(group_number(b.pile_group));
+      if (numbers.back() != 0) groups.insert(numbers.back());
+    }
+  const long held = static_cast<long>(groups.size());
+  for (long g : numbers)
+    if (g == kBeyondAnyGroup || g > held)
+      parsing_error("Could not read the results from the output file: pile group " +
+                    (g == kBeyondAnyGroup ? std::string("number") : std::to_string(g)) +
+                    " is beyond the " + std::to_string(held) + " pile groups in the file.");
+  py::dict result;
+  py::list pile_groups;
+  py::dict data;
+  result["pile_groups"] = pile_groups;
+  result["data"] = data;
+  const py::handle int_type(reinterpret_cast<PyObject*>(&PyLong_Type));
+  std::size_t next = 0;
+  for (const SectionText& st : sections) {
     py::dict section;
-    for (py::handle block : rt::call(data_pattern, "finditer"_n, group(m, "data"))) {
+    for (const BlockText& block : st.blocks) {
       py::list piles;
-      for (py::handle line : lines_of(group(block, "piles")))
-        piles.append(rt::call(int_type, line));
-      const long g = py::cast<long>(rt::call(int_type, group(block, "pile_group")));
+      for (py::handle line : lines_of(block.piles)) piles.append(rt::call(int_type, line));
+      const long g = numbers[next++];
       const long size = static_cast<long>(PyList_GET_SIZE(pile_groups.ptr()));
       if (g >= 1 && g <= size) {
         pile_groups[py::int_(g - 1)] = piles;
       } else if (g > size) {
-        // Groups keep their number's place, also when a higher one comes first.
         for (long i = size; i < g - 1; ++i) pile_groups.append(py::list());
         pile_groups.append(piles);
       } else if (size > 0) {
@@ -364,21 +445,18 @@ py::object tension_results(Handle self, bool as_pandas) {
         pile_groups.append(piles);
       }
       py::list rows;
-      for (py::handle line : lines_of(group(block, "frame")))
-        rows.append(rt::call(line, "split"_n));
-      py::object columns = rt::call(group(block, "columns"), "split"_n);
+      for (py::handle line : lines_of(block.frame)) rows.append(rt::call(line, "split"_n));
+      py::object columns = rt::call(block.columns, "split"_n);
       py::object value = table_value(rows, columns, as_pandas);
-      py::object cpt = group(block, "cpt_name");
       py::object target = section;
-      if (!cpt.is_none()) {
-        if (!section.contains(cpt)) section[cpt] = py::dict();
-        target = section[cpt];
+      if (!block.cpt.is_none()) {
+        if (!section.contains(block.cpt)) section[block.cpt] = py::dict();
+        target = section[block.cpt];
       }
-      py::object pile_type = group(block, "pile_type");
-      py::object list = rt::call(target, "setdefault"_n, pile_type, py::list());
+      py::object list = rt::call(target, "setdefault"_n, block.pile_type, py::list());
       rt::call(list, "append"_n, value);
     }
-    if (length(section) > 0) data[group(m, "name")] = section;
+    if (length(section) > 0) data[st.name] = section;
   }
   return result;
 }
@@ -397,6 +475,8 @@ void parser_bodies(rt::Module& m) {
     keep("_ParserV19", "_DATAFRAME_PATTERN", false);
     keep("_PreliminaryBearingParserV17", "_CALCULATION_PARAMETERS_PATTERN", true);
     keep("_PreliminaryTensionParserV17", "_CALCULATION_PARAMETERS_PATTERN", true);
+    keep("_PreliminaryTensionParserV17", "_RESULTS_PATTERN", false);
+    keep("_PreliminaryTensionParserV17", "_DATA_PATTERN", false);
     keep("_VerificationParserV19", "_CALCULATION_PARAMETERS_PATTERN", true);
   });
 
