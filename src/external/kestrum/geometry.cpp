@@ -21,7 +21,9 @@ void keep_classes() {
 
 namespace {
 
-bool exact(Handle value, PyObject* type) { return reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())) == type; }
+bool exact(Handle value, PyObject* type) {
+  return reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())) == type;
+}
 
 // An attribute stored on the instance (the kit's own objects keep their state there).
 py::object stored(Handle obj, rt::Name name) {
@@ -30,7 +32,9 @@ py::object stored(Handle obj, rt::Name name) {
   return py::reinterpret_steal<py::object>(v);
 }
 
-bool is_nan(Handle value) { return PyFloat_CheckExact(value.ptr()) && std::isnan(PyFloat_AS_DOUBLE(value.ptr())); }
+bool is_nan(Handle value) {
+  return PyFloat_CheckExact(value.ptr()) && std::isnan(PyFloat_AS_DOUBLE(value.ptr()));
+}
 
 }  // namespace
 
@@ -51,8 +55,12 @@ bool own_curve_list(Handle value) {
   return (t == c.curve_list || t == c.pl_line || t == c.boundary) && own.used_by(value);
 }
 
-py::object point_x(Handle point) { return own_point(point) ? stored(point, "_x"_n) : rt::getattr(point, "x"_n); }
-py::object point_y(Handle point) { return own_point(point) ? stored(point, "_y"_n) : rt::getattr(point, "y"_n); }
+py::object point_x(Handle point) {
+  return own_point(point) ? stored(point, "_x"_n) : rt::getattr(point, "x"_n);
+}
+py::object point_y(Handle point) {
+  return own_point(point) ? stored(point, "_y"_n) : rt::getattr(point, "y"_n);
+}
 
 double as_number(Handle value) {
   return PyFloat_CheckExact(value.ptr()) ? PyFloat_AS_DOUBLE(value.ptr()) : rt::as_double(value);
@@ -106,7 +114,8 @@ py::object curve_key(Handle curve) {
 }
 
 py::object curves_of(Handle curve_list) {
-  return own_curve_list(curve_list) ? stored(curve_list, "_curves"_n) : rt::getattr(curve_list, "curves"_n);
+  return own_curve_list(curve_list) ? stored(curve_list, "_curves"_n)
+                                    : rt::getattr(curve_list, "curves"_n);
 }
 
 py::object curve_list_key(Handle curves) {
@@ -122,7 +131,9 @@ py::object curve_list_key(Handle curves) {
 
 namespace {
 
-py::object not_implemented() { return py::reinterpret_borrow<py::object>(Py_NotImplemented); }
+py::object not_implemented() {
+  return rt::borrow(Py_NotImplemented);
+}
 
 // p1 or p2 of a curve: the stored point of the kit's own curve, else its property.
 py::object curve_end(Handle curve, bool first) {
@@ -130,7 +141,7 @@ py::object curve_end(Handle curve, bool first) {
   return rt::getattr(curve, first ? "p1"_n : "p2"_n);
 }
 
-void declare_point(rt::Module& m) {
+void point_bodies(rt::Module& m) {
   m.body("_Point.__init__", [](Handle self, double x, double y) {
     rt::setattr(self, "_x"_n, py::float_(x));
     rt::setattr(self, "_y"_n, py::float_(y));
@@ -140,21 +151,24 @@ void declare_point(rt::Module& m) {
   m.body("_Point.__eq__", [](Handle self, Handle other) -> py::object {
     if (!is_instance(other, classes().point)) return not_implemented();
     // Exact equality of the numbers: a coordinate that is not a number equals nothing.
-    return py::bool_(as_number(rt::getattr(self, "_x"_n)) == as_number(rt::getattr(other, "_x"_n)) &&
+    return py::bool_(as_number(rt::getattr(self, "_x"_n)) ==
+                         as_number(rt::getattr(other, "_x"_n)) &&
                      as_number(rt::getattr(self, "_y"_n)) == as_number(rt::getattr(other, "_y"_n)));
   });
   m.body("_Point.__hash__", [](Handle self) {
     return py::hash(py::make_tuple(rt::getattr(self, "_x"_n), rt::getattr(self, "_y"_n)));
   });
   m.body("_Point.__repr__", [](Handle self) {
-    return "_Point(" + rt::repr(rt::getattr(self, "_x"_n)) + ", " + rt::repr(rt::getattr(self, "_y"_n)) + ")";
+    return "_Point(" + rt::repr(rt::getattr(self, "_x"_n)) + ", " +
+           rt::repr(rt::getattr(self, "_y"_n)) + ")";
   });
 }
 
-void declare_curve(rt::Module& m) {
+void curve_bodies(rt::Module& m) {
   m.body("_Curve.__init__", [](Handle self, Handle p1, Handle p2) {
     // The same object, or equal points.
-    const bool same = p1.ptr() == p2.ptr() || (own_point(p1) && own_point(p2) ? points_equal(p1, p2) : equal(p1, p2));
+    const bool same = p1.ptr() == p2.ptr() ||
+                      (own_point(p1) && own_point(p2) ? points_equal(p1, p2) : equal(p1, p2));
     if (same) model_error("Curve cannot consist of duplicate points");
     // Ordered by x; a vertical curve keeps the order it was given.
     const bool swap = compare(point_x(p2), point_x(p1), Py_LT);
@@ -172,11 +186,12 @@ void declare_curve(rt::Module& m) {
     return py::hash(py::make_tuple(rt::getattr(self, "_p1"_n), rt::getattr(self, "_p2"_n)));
   });
   m.body("_Curve.__repr__", [](Handle self) {
-    return "_Curve(" + rt::repr(rt::getattr(self, "_p1"_n)) + ", " + rt::repr(rt::getattr(self, "_p2"_n)) + ")";
+    return "_Curve(" + rt::repr(rt::getattr(self, "_p1"_n)) + ", " +
+           rt::repr(rt::getattr(self, "_p2"_n)) + ")";
   });
 }
 
-void declare_curve_list(rt::Module& m) {
+void curve_list_bodies(rt::Module& m) {
   m.body("_CurveList.__init__", [](Handle self, Handle curves) {
     py::list kept = as_list(curves);
     for (py::ssize_t i = 1; i < static_cast<py::ssize_t>(kept.size()); ++i)
@@ -192,7 +207,8 @@ void declare_curve_list(rt::Module& m) {
       if (!equal(a[i], b[i])) return py::bool_(false);  // the same object, or equal curves
     return py::bool_(true);
   });
-  m.body("_CurveList.__hash__", [](Handle self) { return py::hash(py::tuple(rt::getattr(self, "_curves"_n))); });
+  m.body("_CurveList.__hash__",
+         [](Handle self) { return py::hash(py::tuple(rt::getattr(self, "_curves"_n))); });
   m.body("_CurveList.curves", [](Handle self) { return as_list(rt::getattr(self, "_curves"_n)); });
   m.body("_CurveList.points", [](Handle self) {
     const py::list curves = rt::getattr(self, "_curves"_n);
@@ -214,9 +230,9 @@ void declare_curve_list(rt::Module& m) {
   });
 }
 
-void declare_layer_and_vertical(rt::Module& m) {
-  m.body("_Layer.__init__", [](Handle self, Handle top, Handle bottom, Handle material, Handle pl_top,
-                               Handle pl_bottom) {
+void layer_and_vertical_bodies(rt::Module& m) {
+  m.body("_Layer.__init__", [](Handle self, Handle top, Handle bottom, Handle material,
+                               Handle pl_top, Handle pl_bottom) {
     rt::setattr(self, "_boundary_top"_n, top);
     rt::setattr(self, "_boundary_bottom"_n, bottom);
     rt::setattr(self, "_material"_n, material);
@@ -225,11 +241,14 @@ void declare_layer_and_vertical(rt::Module& m) {
   });
   m.body("_Layer.material", [](Handle self) { return rt::getattr(self, "_material"_n); });
   m.body("_Layer.boundary_top", [](Handle self) { return rt::getattr(self, "_boundary_top"_n); });
-  m.body("_Layer.boundary_bottom", [](Handle self) { return rt::getattr(self, "_boundary_bottom"_n); });
+  m.body("_Layer.boundary_bottom",
+         [](Handle self) { return rt::getattr(self, "_boundary_bottom"_n); });
   m.body("_Layer.pl_line_top", [](Handle self) { return rt::getattr(self, "_pl_line_top"_n); });
-  m.body("_Layer.pl_line_bottom", [](Handle self) { return rt::getattr(self, "_pl_line_bottom"_n); });
+  m.body("_Layer.pl_line_bottom",
+         [](Handle self) { return rt::getattr(self, "_pl_line_bottom"_n); });
 
-  m.body("_Vertical.__init__", [](Handle self, double x) { rt::setattr(self, "_x"_n, py::float_(x)); });
+  m.body("_Vertical.__init__",
+         [](Handle self, double x) { rt::setattr(self, "_x"_n, py::float_(x)); });
   m.body("_Vertical.x", [](Handle self) { return rt::getattr(self, "_x"_n); });
   m.body("_Vertical._serialize", [](Handle self) {
     py::dict d;
@@ -238,8 +257,9 @@ void declare_layer_and_vertical(rt::Module& m) {
   });
 }
 
-void declare_geometry_1d(rt::Module& m) {
-  m.body("_Geometry1D.__init__", [](Handle self, double bottom_level, Handle layers, Handle phreatic_level) {
+void geometry_1d_bodies(rt::Module& m) {
+  m.body("_Geometry1D.__init__", [](Handle self, double bottom_level, Handle layers,
+                                    Handle phreatic_level) {
     const py::list kept = as_list(layers);
     if (kept.size() == 0) model_error("Provide at least 1 layer");
     for (std::size_t i = 1; i < kept.size(); ++i)
@@ -252,8 +272,10 @@ void declare_geometry_1d(rt::Module& m) {
     rt::setattr(self, "_layers"_n, kept);
     rt::setattr(self, "phreatic_level"_n, phreatic_level);
   });
-  m.body("_Geometry1D.bottom_level", [](Handle self) { return rt::getattr(self, "_bottom_level"_n); });
-  m.body("_Geometry1D.top_level", [](Handle self) { return item(item(rt::getattr(self, "_layers"_n), 0), 0); });
+  m.body("_Geometry1D.bottom_level",
+         [](Handle self) { return rt::getattr(self, "_bottom_level"_n); });
+  m.body("_Geometry1D.top_level",
+         [](Handle self) { return item(item(rt::getattr(self, "_layers"_n), 0), 0); });
   m.body("_Geometry1D.layers", [](Handle self) { return as_list(rt::getattr(self, "_layers"_n)); });
   m.body("_Geometry1D._serialize", [](Handle self) {
     py::list layers;
@@ -273,13 +295,13 @@ void declare_geometry_1d(rt::Module& m) {
 
 }  // namespace
 
-void declare_geometry(rt::Module& m) {
+void geometry_bodies(rt::Module& m) {
   m.after(keep_classes);
-  declare_point(m);
-  declare_curve(m);
-  declare_curve_list(m);
-  declare_layer_and_vertical(m);
-  declare_geometry_1d(m);
+  point_bodies(m);
+  curve_bodies(m);
+  curve_list_bodies(m);
+  layer_and_vertical_bodies(m);
+  geometry_1d_bodies(m);
 }
 
 }  // namespace lumora::kestrum

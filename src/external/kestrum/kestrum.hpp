@@ -12,15 +12,15 @@ namespace py = pybind11;
 using rt::Handle;
 
 // The class groups, in the order of the declarations file.
-void declare_analysis(rt::Module& m);
-void declare_schedules(rt::Module& m);   // DrainageSimpleMode, VerticalDrain
-void declare_metadata(rt::Module& m);    // Metadata, _Material
-void declare_geometry(rt::Module& m);    // _Point, _Curve, _CurveList, _Layer, _Vertical, _Geometry1D
-void declare_loads(rt::Module& m);
-void declare_model(rt::Module& m);       // _Model
-void declare_model_1d(rt::Module& m);
-void declare_model_2d(rt::Module& m);
-void declare_parser(rt::Module& m);
+void analysis_bodies(rt::Module& m);
+void schedule_bodies(rt::Module& m);  // DrainageSimpleMode, VerticalDrain
+void metadata_bodies(rt::Module& m);  // Metadata, _Material
+void geometry_bodies(rt::Module& m);  // _Point, _Curve, _CurveList, _Layer, _Vertical, _Geometry1D
+void load_bodies(rt::Module& m);
+void model_bodies(rt::Module& m);  // _Model
+void model_1d_bodies(rt::Module& m);
+void model_2d_bodies(rt::Module& m);
+void parser_bodies(rt::Module& m);
 
 // ---------------------------------------------------------------------------------
 // Helpers
@@ -56,11 +56,14 @@ inline bool within(Handle value, double lower, double upper) {
 
 // The text of a value inside a message: numbers in their shortest form that reads back, enum
 // members as Enum.MEMBER (Python's str()).
-inline std::string text(Handle value) { return rt::str(value); }
+inline std::string text(Handle value) {
+  return rt::str(value);
+}
 
 // The type error of a text parameter that is not text.
 [[noreturn]] inline void not_text(const char* parameter, Handle value) {
-  rt::raise(PyExc_TypeError, std::string("Argument '") + parameter + "' has incorrect type (expected str, got " +
+  rt::raise(PyExc_TypeError, std::string("Argument '") + parameter +
+                                 "' has incorrect type (expected str, got " +
                                  Py_TYPE(value.ptr())->tp_name + ")");
 }
 
@@ -72,9 +75,7 @@ inline Py_ssize_t length(Handle value) {
 }
 
 inline py::object item(Handle sequence, Py_ssize_t index) {
-  PyObject* r = PySequence_GetItem(sequence.ptr(), index);
-  if (!r) rt::throw_current();
-  return py::reinterpret_steal<py::object>(r);
+  return rt::steal(PySequence_GetItem(sequence.ptr(), index));
 }
 
 inline py::list as_list(Handle iterable) {

@@ -8,20 +8,22 @@ std::string load_point_text(Handle point) {
   return "(" + text(item(point, 0)) + ", " + text(item(point, 1)) + ")";
 }
 
-void declare_loads(rt::Module& m) {
+void load_bodies(rt::Module& m) {
   // The abstract members' own bodies do nothing.
   m.body("_Load._serialize", [](Handle, Handle) {});
   m.body("_OtherLoad._serialize", [](Handle, Handle) {});
 
-  m.body("_NonUniformLoad.__init__", [](Handle self, Handle name, Handle points, Handle time, Handle end_time,
-                                        double gamma_dry, double gamma_wet, Handle temporary) {
+  m.body("_NonUniformLoad.__init__", [](Handle self, Handle name, Handle points, Handle time,
+                                        Handle end_time, double gamma_dry, double gamma_wet,
+                                        Handle temporary) {
     if (compare(time, end_time, Py_GT))
       model_error("time (" + text(time) + ") cannot exceed end_time (" + text(end_time) + ").");
     const py::list kept = as_list(points);
     for (std::size_t i = 1; i < kept.size(); ++i) {
       if (!compare(item(kept[i], 0), item(kept[i - 1], 0), Py_LT)) continue;
       std::string listed = "[";
-      for (std::size_t j = 0; j < kept.size(); ++j) listed += (j ? ", " : "") + load_point_text(kept[j]);
+      for (std::size_t j = 0; j < kept.size(); ++j)
+        listed += (j ? ", " : "") + load_point_text(kept[j]);
       model_error("Points not monotonic ascending for x-coordinate: " + listed + "]");
     }
     rt::setattr(self, "_name"_n, name);
@@ -54,18 +56,20 @@ void declare_loads(rt::Module& m) {
     return d;
   });
 
-  m.body("_UniformLoad.__init__", [](Handle self, Handle time, double unit_weight, double height, double y) {
-    rt::setattr(self, "time"_n, time);
-    rt::setattr(self, "unit_weight"_n, py::float_(unit_weight));
-    rt::setattr(self, "height"_n, py::float_(height));
-    rt::setattr(self, "y_application"_n, py::float_(y));
-  });
+  m.body("_UniformLoad.__init__",
+         [](Handle self, Handle time, double unit_weight, double height, double y) {
+           rt::setattr(self, "time"_n, time);
+           rt::setattr(self, "unit_weight"_n, py::float_(unit_weight));
+           rt::setattr(self, "height"_n, py::float_(height));
+           rt::setattr(self, "y_application"_n, py::float_(y));
+         });
 
   m.body("_UniformLoad._serialize", [](Handle self, Handle name) {
     py::dict d;
     d["name"] = name;
     d["type"] = 3;
-    for (const char* key : {"time", "unit_weight", "height", "y_application"}) d[key] = rt::getattr(self, rt::Name(key));
+    for (const char* key : {"time", "unit_weight", "height", "y_application"})
+      d[key] = rt::getattr(self, rt::Name(key));
     return d;
   });
 }

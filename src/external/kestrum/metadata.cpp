@@ -3,17 +3,19 @@
 
 namespace lumora::kestrum {
 
-void declare_metadata(rt::Module& m) {
+void metadata_bodies(rt::Module& m) {
   m.body("Metadata.__init__", [](rt::Args& a) {
     // Titles: at most 50 characters (code points) each, the first too long one reported.
     for (int i = 4; i <= 6; ++i) {
       if (a.is_none(i)) continue;
       const Py_ssize_t n = length(a[i]);
       if (n > 50)
-        model_error("Max amount of character of identification title is 50: " + std::to_string(n) + " present.");
+        model_error("Max amount of character of identification title is 50: " + std::to_string(n) +
+                    " present.");
     }
-    static const rt::Name fields[] = {rt::Name("_file_name"), rt::Name("_company"), rt::Name("_created_by"),
-                                      rt::Name("_title_1"),   rt::Name("_title_2"), rt::Name("_title_3"),
+    static const rt::Name fields[] = {rt::Name("_file_name"),  rt::Name("_company"),
+                                      rt::Name("_created_by"), rt::Name("_title_1"),
+                                      rt::Name("_title_2"),    rt::Name("_title_3"),
                                       rt::Name("_write_date"), rt::Name("_write_time")};
     for (int i = 1; i <= 8; ++i) rt::setattr(a.self(), fields[i - 1], a[i]);
   });
@@ -22,20 +24,23 @@ void declare_metadata(rt::Module& m) {
     // The clock is read once per call, whatever is written.
     py::object now = rt::call(rt::global("datetime"_n), "now"_n);
     py::dict d;
-    d["date"] = rt::truth(rt::getattr(self, "_write_date"_n)) ? rt::call(now, "strftime"_n, "%d/%m/%Y")
-                                                                 : py::object(py::str("01/01/1900"));
-    d["time"] = rt::truth(rt::getattr(self, "_write_time"_n)) ? rt::call(now, "strftime"_n, "%H:%M:%S")
-                                                                 : py::object(py::str("00:00:00"));
+    d["date"] = rt::truth(rt::getattr(self, "_write_date"_n))
+                    ? rt::call(now, "strftime"_n, "%d/%m/%Y")
+                    : py::object(py::str("01/01/1900"));
+    d["time"] = rt::truth(rt::getattr(self, "_write_time"_n))
+                    ? rt::call(now, "strftime"_n, "%H:%M:%S")
+                    : py::object(py::str("00:00:00"));
     for (const char* key : {"file_name", "company", "created_by", "title_1", "title_2", "title_3"})
       d[key] = rt::getattr(self, rt::Name((std::string("_") + key).c_str()));
     return d;
   });
 
-  m.body("_Material.__init__", [](Handle self, double gam_dry, double gam_wet, Handle color, Handle kwargs) {
+  m.body("_Material.__init__", [](Handle self, double gam_dry, double gam_wet, Handle color,
+                                  Handle kwargs) {
     rt::setattr(self, "gam_dry"_n, py::float_(gam_dry));
     rt::setattr(self, "gam_wet"_n, py::float_(gam_wet));
-    rt::setattr(self, "_color"_n, rt::truth(color) ? py::reinterpret_borrow<py::object>(color)
-                                                   : rt::call(rt::global("Color"_n), "random"_n));
+    rt::setattr(self, "_color"_n,
+                rt::truth(color) ? rt::borrow(color) : rt::call(rt::global("Color"_n), "random"_n));
     rt::setattr(self, "_kwargs"_n, py::dict(py::reinterpret_borrow<py::dict>(kwargs)));
   });
 

@@ -14,21 +14,27 @@ namespace lumora::kestrum {
 
 namespace {
 
-py::object base(Handle self) { return rt::call(rt::global("super"_n), rt::global("Model2D"_n), self); }
+py::object base(Handle self) {
+  return rt::call(rt::global("super"_n), rt::global("Model2D"_n), self);
+}
 
-py::list list_of(Handle self, rt::Name name) { return py::reinterpret_borrow<py::list>(rt::getattr(self, name)); }
+py::list list_of(Handle self, rt::Name name) {
+  return py::reinterpret_borrow<py::list>(rt::getattr(self, name));
+}
 
 py::object get(Handle dict, Handle key) {
   PyObject* v = PyDict_GetItemWithError(dict.ptr(), key.ptr());
   if (!v && PyErr_Occurred()) rt::throw_current();
-  return v ? py::reinterpret_borrow<py::object>(v) : py::object();
+  return v ? rt::borrow(v) : py::object();
 }
 
 void set_default(Handle dict, Handle key, Handle value) {
   if (!PyDict_SetDefault(dict.ptr(), key.ptr(), value.ptr())) rt::throw_current();
 }
 
-bool is_nan_value(Handle v) { return PyFloat_Check(v.ptr()) && std::isnan(PyFloat_AS_DOUBLE(v.ptr())); }
+bool is_nan_value(Handle v) {
+  return PyFloat_Check(v.ptr()) && std::isnan(PyFloat_AS_DOUBLE(v.ptr()));
+}
 
 // (x, y) of a load point, as given; none when a coordinate is not a number.
 py::object xy_key(Handle point) {
@@ -37,12 +43,14 @@ py::object xy_key(Handle point) {
   return py::make_tuple(x, y);
 }
 
-std::string point_text(Handle point) { return "(" + text(item(point, 0)) + ", " + text(item(point, 1)) + ")"; }
+std::string point_text(Handle point) {
+  return "(" + text(item(point, 0)) + ", " + text(item(point, 1)) + ")";
+}
 
 // The first element of `list` that is `value` or equal to it (the element on the left).
 py::object scan(Handle list, Handle value) {
   for (Handle element : list)
-    if (equal(element, value)) return py::reinterpret_borrow<py::object>(element);
+    if (equal(element, value)) return rt::borrow(element);
   return py::object();
 }
 
@@ -64,7 +72,8 @@ struct Indexes {
     py::object curves_list = curves_of(boundary);
     const py::ssize_t n = py::len(curves_list);
     for (py::ssize_t i = 0; i <= n && n > 0; ++i) {
-      py::object p = i < n ? rt::getattr(curves_list[py::int_(i)], "p1"_n) : rt::getattr(curves_list[py::int_(n - 1)], "p2"_n);
+      py::object p = i < n ? rt::getattr(curves_list[py::int_(i)], "p1"_n)
+                           : rt::getattr(curves_list[py::int_(n - 1)], "p2"_n);
       py::object x = point_x(p), y = point_y(p);
       if (!is_nan_value(x) && !is_nan_value(y)) boundary_points.add(py::make_tuple(x, y));
     }
@@ -138,7 +147,8 @@ const rt::Own& own_create_curves() {
 
 py::object create_curve(Handle self, Handle p1, Handle p2, Handle curves_index) {
   py::object curve = rt::call(rt::global("_Curve"_n), p1, p2);
-  const bool own = own_curve(curve) && own_point(rt::getattr(curve, "_p1"_n)) && own_point(rt::getattr(curve, "_p2"_n));
+  const bool own = own_curve(curve) && own_point(rt::getattr(curve, "_p1"_n)) &&
+                   own_point(rt::getattr(curve, "_p2"_n));
   py::object existing;
   if (own) {
     if (py::object key = curve_key(curve)) existing = get(curves_index, key);
@@ -148,32 +158,39 @@ py::object create_curve(Handle self, Handle p1, Handle p2, Handle curves_index) 
   return existing ? existing : curve;
 }
 
-py::object create_one_curve(Handle self, Handle p1, Handle p2) { return create_curve(self, p1, p2, Indexes(self).curves); }
+py::object create_one_curve(Handle self, Handle p1, Handle p2) {
+  return create_curve(self, p1, p2, Indexes(self).curves);
+}
 
 py::object create_curves(Handle self, Handle points) {
   const py::list pts = as_list(points);
   if (pts.size() == 0)
-    model_error("Points cannot be empty: the first and last points must be on the left and right boundary limits "
-                "respectively");
+    model_error(
+        "Points cannot be empty: the first and last points must be on the left and right boundary "
+        "limits "
+        "respectively");
   py::object limits = rt::getattr(self, "_limits"_n);
   auto same = [](Handle a, Handle b) {
     PyObject* r = PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ);
     if (!r) rt::throw_current();
     return rt::truth(py::reinterpret_steal<py::object>(r));
   };
-  if (!same(rt::getattr(pts[0], "x"_n), item(limits, 0)) || !same(rt::getattr(pts[pts.size() - 1], "x"_n), item(limits, 1)))
+  if (!same(rt::getattr(pts[0], "x"_n), item(limits, 0)) ||
+      !same(rt::getattr(pts[pts.size() - 1], "x"_n), item(limits, 1)))
     model_error("First and last points must be on the left and right boundary limits respectively");
   const bool own = own_create_curve().used_by(self);
   py::dict index = Indexes(self).curves;
   py::list curves;
   for (std::size_t i = 0; i + 1 < pts.size(); ++i)
-    curves.append(own ? create_curve(self, pts[i], pts[i + 1], index)
-                      : rt::call(self, "_create_curve"_n, py::object(pts[i]), py::object(pts[i + 1])));
+    curves.append(
+        own ? create_curve(self, pts[i], pts[i + 1], index)
+            : rt::call(self, "_create_curve"_n, py::object(pts[i]), py::object(pts[i + 1])));
   return curves;
 }
 
 py::object curves_for(Handle self, Handle points) {
-  return own_create_curves().used_by(self) ? create_curves(self, points) : rt::call(self, "_create_curves"_n, points);
+  return own_create_curves().used_by(self) ? create_curves(self, points)
+                                           : rt::call(self, "_create_curves"_n, points);
 }
 
 // A curve list of `type` from the curves, the connection failure turned into `message`.
@@ -201,17 +218,21 @@ void register_boundary(Handle self, Indexes& ix, Handle boundary) {
     py::ssize_t lo = 0, hi = static_cast<py::ssize_t>(ix.areas.size());
     while (lo < hi) {
       const py::ssize_t mid = (lo + hi) / 2;
-      if (compare(area, ix.areas[mid], Py_LT)) hi = mid;
-      else lo = mid + 1;
+      if (compare(area, ix.areas[mid], Py_LT))
+        hi = mid;
+      else
+        lo = mid + 1;
     }
-    if (PyList_Insert(boundaries.ptr(), lo, boundary.ptr()) < 0 || PyList_Insert(ix.areas.ptr(), lo, area.ptr()) < 0)
+    if (PyList_Insert(boundaries.ptr(), lo, boundary.ptr()) < 0 ||
+        PyList_Insert(ix.areas.ptr(), lo, area.ptr()) < 0)
       rt::throw_current();
   } else {
     // Areas that are not numbers: the whole list sorted again, as Python's sort does it.
     boundaries.append(boundary);
     ix.areas.append(area);
-    py::object order = rt::call(rt::global("sorted"_n), rt::call(rt::global("range"_n), py::len(boundaries)),
-                                rt::kw("key"_n, rt::getattr(ix.areas, "__getitem__"_n)));
+    py::object order =
+        rt::call(rt::global("sorted"_n), rt::call(rt::global("range"_n), py::len(boundaries)),
+                 rt::kw("key"_n, rt::getattr(ix.areas, "__getitem__"_n)));
     py::list sorted_boundaries, sorted_areas;
     for (Handle i : order) {
       sorted_boundaries.append(boundaries[i]);
@@ -227,11 +248,13 @@ void register_boundary(Handle self, Indexes& ix, Handle boundary) {
 
 py::object create_boundary(Handle self, Handle points) {
   py::object curves = curves_for(self, points);
-  py::object boundary = curve_list("_Boundary", curves, "Points of the boundary must be ascending in X-direction");
+  py::object boundary =
+      curve_list("_Boundary", curves, "Points of the boundary must be ascending in X-direction");
   Indexes ix(self);
   const bool own = own_curve_list(boundary);
   py::object key = own ? curve_list_key(boundary) : py::object();
-  if (py::object existing = registered(ix.boundaries, rt::getattr(self, "_boundaries"_n), boundary, key, own))
+  if (py::object existing =
+          registered(ix.boundaries, rt::getattr(self, "_boundaries"_n), boundary, key, own))
     return existing;
   register_boundary(self, ix, boundary);
   return boundary;
@@ -242,7 +265,8 @@ py::object create_boundary(Handle self, Handle points) {
 
 py::object create_pl_line(Handle self, Handle points, Handle is_phreatic) {
   py::object curves = curves_for(self, points);
-  py::object pl_line = curve_list("_PlLine", curves, "Points of the pl-line must be ascending in X-direction");
+  py::object pl_line =
+      curve_list("_PlLine", curves, "Points of the pl-line must be ascending in X-direction");
   Indexes ix(self);
   py::list pl_lines = list_of(self, "_pl_lines"_n);
   const bool own = own_curve_list(pl_line);
@@ -251,7 +275,8 @@ py::object create_pl_line(Handle self, Handle points, Handle is_phreatic) {
   // A second phreatic line is refused before the pl-line becomes part of the model.
   const bool phreatic = rt::truth(is_phreatic);
   py::object current = rt::getattr(self, "_phreatic_line"_n);
-  if (phreatic && !equal(current, py::int_(0))) model_error("Phreatic line is already set: " + text(current));
+  if (phreatic && !equal(current, py::int_(0)))
+    model_error("Phreatic line is already set: " + text(current));
   pl_lines.append(pl_line);
   if (key) set_default(ix.pl_lines, key, pl_line);
   ix.add_curves(pl_line);
@@ -270,16 +295,19 @@ void check_pl_reference(Handle self, Handle value, const char* parameter) {
     Indexes ix(self);
     const bool own = own_curve_list(value);
     py::object key = own ? curve_list_key(value) : py::object();
-    valid = static_cast<bool>(registered(ix.pl_lines, rt::getattr(self, "_pl_lines"_n), value, key, own)) ||
+    valid = static_cast<bool>(
+                registered(ix.pl_lines, rt::getattr(self, "_pl_lines"_n), value, key, own)) ||
             static_cast<bool>(scan(rt::getattr(self, "_pl_lines"_n), value));
   } else {
     valid = is_code(value, 0) || is_code(value, 99);
   }
   if (!valid)
-    model_error(std::string("'") + parameter + "' must be 0 or 99 or of type _PlLine created with 'create_pl_line'");
+    model_error(std::string("'") + parameter +
+                "' must be 0 or 99 or of type _PlLine created with 'create_pl_line'");
 }
 
-py::object create_layer(Handle self, Handle boundary_top, Handle material, Handle pl_top, Handle pl_bottom) {
+py::object create_layer(Handle self, Handle boundary_top, Handle material, Handle pl_top,
+                        Handle pl_bottom) {
   const int found = PySequence_Contains(rt::getattr(self, "_materials"_n).ptr(), material.ptr());
   if (found < 0) rt::throw_current();
   if (!found) model_error("Material with name '" + text(material) + "' does not exist");
@@ -291,7 +319,8 @@ py::object create_layer(Handle self, Handle boundary_top, Handle material, Handl
   const auto before = static_cast<py::ssize_t>(py::len(rt::getattr(self, "_boundaries"_n)));
   py::object top = rt::call(self, "_create_boundary"_n, boundary_top);
   py::list boundaries = list_of(self, "_boundaries"_n);
-  py::object bottom = layers.size() ? rt::getattr(layers[layers.size() - 1], "boundary_top"_n) : py::object(boundaries[0]);
+  py::object bottom = layers.size() ? rt::getattr(layers[layers.size() - 1], "boundary_top"_n)
+                                    : py::object(boundaries[0]);
   if (equal(top, bottom)) {
     // A refused layer leaves no boundary behind.
     if (static_cast<py::ssize_t>(py::len(boundaries)) > before) {
@@ -319,10 +348,12 @@ py::object create_vertical(Handle self, double x) {
   const std::string x_text = rt::repr(value);
   if (std::isnan(x)) model_error("Vertical with x-coordinate " + x_text + " is not a number.");
   if (compare(value, left, Py_LT))
-    model_error("Vertical with x-coordinate " + x_text + " is smaller than left limit of geometry (" +
+    model_error("Vertical with x-coordinate " + x_text +
+                " is smaller than left limit of geometry (" +
                 rt::repr(py::float_(rt::as_double(left))) + ").");
   if (compare(value, right, Py_GT))
-    model_error("Vertical with x-coordinate " + x_text + " is greater than right limit of geometry (" +
+    model_error("Vertical with x-coordinate " + x_text +
+                " is greater than right limit of geometry (" +
                 rt::repr(py::float_(rt::as_double(right))) + ").");
   Indexes ix(self);
   if (py::object existing = get(ix.verticals, value)) return existing;
@@ -331,8 +362,10 @@ py::object create_vertical(Handle self, double x) {
   py::ssize_t lo = 0, hi = py::len(verticals);
   while (lo < hi) {
     const py::ssize_t mid = (lo + hi) / 2;
-    if (compare(value, rt::getattr(verticals[mid], "x"_n), Py_LT)) hi = mid;
-    else lo = mid + 1;
+    if (compare(value, rt::getattr(verticals[mid], "x"_n), Py_LT))
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   if (PyList_Insert(verticals.ptr(), lo, vertical.ptr()) < 0) rt::throw_current();
   set_default(ix.verticals, value, vertical);
@@ -344,8 +377,8 @@ py::object create_non_uniform_load(rt::Args& a) {
   if (name.is_none()) not_text("name", name);
   const Py_ssize_t n = length(name);
   if (n > 25)
-    model_error("Name of non-uniform load can be max 25 characters long (is " + std::to_string(n) + " for " +
-                text(name) + ").");
+    model_error("Name of non-uniform load can be max 25 characters long (is " + std::to_string(n) +
+                " for " + text(name) + ").");
   py::object loads = rt::getattr(self, "_non_uniform_loads"_n);
   const int exists = PySequence_Contains(loads.ptr(), name.ptr());
   if (exists < 0) rt::throw_current();
@@ -358,12 +391,15 @@ py::object create_non_uniform_load(rt::Args& a) {
     return key && (ix.load_points.contains(key) || ix.boundary_points.contains(key));
   };
   if (!admissible(first))
-    model_error("First point of non-uniform load " + point_text(first) + " is not in points or in points of "
+    model_error("First point of non-uniform load " + point_text(first) +
+                " is not in points or in points of "
                 "non-uniform load.");
   if (!admissible(last))
-    model_error("Last point of non-uniform load " + point_text(last) + " is not in points or in points of "
+    model_error("Last point of non-uniform load " + point_text(last) +
+                " is not in points or in points of "
                 "non-uniform load.");
-  py::object load = rt::call(rt::global("_NonUniformLoad"_n), name, points, a[3], a[4], a[5], a[6], a[7]);
+  py::object load =
+      rt::call(rt::global("_NonUniformLoad"_n), name, points, a[3], a[4], a[5], a[6], a[7]);
   if (PyObject_SetItem(loads.ptr(), name.ptr(), load.ptr()) < 0) rt::throw_current();
   ix.add_load_points(load);
   return load;
@@ -377,7 +413,7 @@ py::object create_non_uniform_load(rt::Args& a) {
 class Positions {
  public:
   Positions(Handle list, py::object (*key_of)(Handle), long from)
-      : list_(py::reinterpret_borrow<py::object>(list)), from_(from), key_of_(key_of) {
+      : list_(rt::borrow(list)), from_(from), key_of_(key_of) {
     long i = 0;
     for (Handle element : list_) {
       py::object key = key_of(element);
@@ -444,14 +480,20 @@ py::object min_max_drains(Handle self, bool top) {
   return highest;
 }
 
-void declare_builders(rt::Module& m) {
+void builder_bodies(rt::Module& m) {
   m.body("Model2D.__init__", [](rt::Args& a) {
     Handle self = a.self();
-    static const char* const settings[] = {"natural_strain", "limits", "water_unit_weight",
-                                           "verticals_discretization", "verticals_z_coordinate", "maintain_profile",
-                                           "profile_time", "profile_unit_weight_above_phreatic_level",
+    static const char* const settings[] = {"natural_strain",
+                                           "limits",
+                                           "water_unit_weight",
+                                           "verticals_discretization",
+                                           "verticals_z_coordinate",
+                                           "maintain_profile",
+                                           "profile_time",
+                                           "profile_unit_weight_above_phreatic_level",
                                            "profile_unit_weight_below_phreatic_level",
-                                           "end_of_settlement_calculation", "stress_distribution_loads",
+                                           "end_of_settlement_calculation",
+                                           "stress_distribution_loads",
                                            "vertical_drain"};
     py::dict kwargs;
     for (int i = 0; i < 12; ++i) kwargs[settings[i]] = a[5 + i];
@@ -466,9 +508,10 @@ void declare_builders(rt::Module& m) {
     for (Handle pair : a[3]) {
       py::object values = as_list(pair);
       if (py::len(values) != 2)
-        rt::raise(PyExc_ValueError, py::len(values) < 2 ? "not enough values to unpack (expected 2, got " +
-                                                              std::to_string(py::len(values)) + ")"
-                                                        : "too many values to unpack (expected 2)");
+        rt::raise(PyExc_ValueError, py::len(values) < 2
+                                        ? "not enough values to unpack (expected 2, got " +
+                                              std::to_string(py::len(values)) + ")"
+                                        : "too many values to unpack (expected 2)");
       points.append(rt::call(self, "create_point"_n, item(values, 0), item(values, 1)));
     }
     rt::call(self, "_create_boundary"_n, points);
@@ -491,7 +534,7 @@ void declare_builders(rt::Module& m) {
   m.body("Model2D._create_boundary", create_boundary);
 }
 
-void declare_document(rt::Module& m) {
+void document_bodies(rt::Module& m) {
   m.body("Model2D._validate", [](Handle self) {
     rt::call(base(self), "_validate"_n);
     py::list layers = list_of(self, "_layers"_n);
@@ -499,7 +542,8 @@ void declare_document(rt::Module& m) {
     py::object top = rt::getattr(layers[layers.size() - 1], "pl_line_top"_n);
     if (is_code(top, 99))
       model_error("pl_line_top for top layer cannot have interpolation value (99): " + text(top));
-    if (equal(rt::getattr(self, "_phreatic_line"_n), py::int_(0))) model_error("No phreatic line is set for the model.");
+    if (equal(rt::getattr(self, "_phreatic_line"_n), py::int_(0)))
+      model_error("No phreatic line is set for the model.");
   });
 
   m.body("Model2D._serialize", [](Handle self) {
@@ -539,8 +583,10 @@ void declare_document(rt::Module& m) {
     return out;
   });
 
-  m.body("Model2D._serialize_boundaries", [](Handle self) { return serialize_curve_lists(self, "_boundaries"_n); });
-  m.body("Model2D._serialize_pl_lines", [](Handle self) { return serialize_curve_lists(self, "_pl_lines"_n); });
+  m.body("Model2D._serialize_boundaries",
+         [](Handle self) { return serialize_curve_lists(self, "_boundaries"_n); });
+  m.body("Model2D._serialize_pl_lines",
+         [](Handle self) { return serialize_curve_lists(self, "_pl_lines"_n); });
 
   m.body("Model2D._serialize_layers", [](Handle self) {
     Positions boundaries(rt::getattr(self, "_boundaries"_n), curve_list_key, 0);
@@ -549,7 +595,7 @@ void declare_document(rt::Module& m) {
     auto reference = [&](Handle value) -> py::object {
       if (is_instance(value, pl_line_type)) return pl_lines.of(value);
       if (PyBool_Check(value.ptr())) return py::int_(value.ptr() == Py_True ? 1 : 0);
-      return py::reinterpret_borrow<py::object>(value);
+      return rt::borrow(value);
     };
     py::list out;
     for (Handle layer : list_of(self, "_layers"_n)) {
@@ -570,9 +616,9 @@ void declare_document(rt::Module& m) {
 
 }  // namespace
 
-void declare_model_2d(rt::Module& m) {
-  declare_builders(m);
-  declare_document(m);
+void model_2d_bodies(rt::Module& m) {
+  builder_bodies(m);
+  document_bodies(m);
 }
 
 }  // namespace lumora::kestrum

@@ -6,17 +6,18 @@ namespace lumora::kestrum {
 namespace {
 
 void load(rt::Module& m) {
-  // Float parameters with a number default (or none) are converted; text parameters take str or None.
+  // Float parameters with a number default (or none) are converted; text parameters take str or
+  // None.
   m.set_policy(rt::Policy{.float_args = true, .str_args = true});
-  declare_analysis(m);
-  declare_schedules(m);
-  declare_metadata(m);
-  declare_geometry(m);
-  declare_loads(m);
-  declare_model(m);
-  declare_model_1d(m);
-  declare_model_2d(m);
-  declare_parser(m);
+  analysis_bodies(m);
+  schedule_bodies(m);
+  metadata_bodies(m);
+  geometry_bodies(m);
+  load_bodies(m);
+  model_bodies(m);
+  model_1d_bodies(m);
+  model_2d_bodies(m);
+  parser_bodies(m);
 }
 
 }  // namespace

@@ -20,17 +20,30 @@ using sld::Pattern;
 constexpr std::size_t kPatterns = static_cast<std::size_t>(Pattern::Count);
 
 // The class attribute of each pattern, in the order of sld::Pattern.
-constexpr const char* kPatternAttributes[kPatterns] = {
-    "_RESULTS_PATTERN",        "_VERTICAL_PATTERN",           "_COORDINATE_PATTERN",
-    "_TIME_SETTLEMENT_PER_LOAD_PATTERN", "_DEPTHS_PATTERN",   "_LEAKAGES_PATTERN",
-    "_DRAINED_LAYERS_PATTERN", "_STRESSES_PATTERN",           "_TIME_DEPENDENT_DATA_PATTERN",
-    "_VERTICAL_DATA_AT_TIME",  "_RESIDUAL_SETTLEMENTS_PATTERN"};
+constexpr const char* kPatternAttributes[kPatterns] = {"_RESULTS_PATTERN",
+                                                       "_VERTICAL_PATTERN",
+                                                       "_COORDINATE_PATTERN",
+                                                       "_TIME_SETTLEMENT_PER_LOAD_PATTERN",
+                                                       "_DEPTHS_PATTERN",
+                                                       "_LEAKAGES_PATTERN",
+                                                       "_DRAINED_LAYERS_PATTERN",
+                                                       "_STRESSES_PATTERN",
+                                                       "_TIME_DEPENDENT_DATA_PATTERN",
+                                                       "_VERTICAL_DATA_AT_TIME",
+                                                       "_RESIDUAL_SETTLEMENTS_PATTERN"};
 
 // The named groups of each pattern, in the kernel's group slots.
-const std::vector<const char*> kGroups[kPatterns] = {
-    {"results"}, {"results"}, {"coordinate", "axes"}, {"time_step_count", "load_step_count", "data"},
-    {"data"},    {"data"},    {"data"},               {"headers", "data"},
-    {"headers", "data"},      {"time", "data"},       {"headers", "data"}};
+const std::vector<const char*> kGroups[kPatterns] = {{"results"},
+                                                     {"results"},
+                                                     {"coordinate", "axes"},
+                                                     {"time_step_count", "load_step_count", "data"},
+                                                     {"data"},
+                                                     {"data"},
+                                                     {"data"},
+                                                     {"headers", "data"},
+                                                     {"headers", "data"},
+                                                     {"time", "data"},
+                                                     {"headers", "data"}};
 
 // The patterns the class statement compiled, kept once the declarations have run.
 std::array<PyObject*, kPatterns> g_own_patterns{};
@@ -38,21 +51,19 @@ std::array<PyObject*, kPatterns> g_own_patterns{};
 void keep_own_patterns() {
   py::object cls = rt::global("OutputFileParser"_n);
   for (std::size_t i = 0; i < kPatterns; ++i)
-    g_own_patterns[i] = py::object(cls.attr(kPatternAttributes[i])).release().ptr();
+    g_own_patterns[i] = rt::getattr(cls, rt::Name(kPatternAttributes[i])).release().ptr();
 }
 
 std::array<py::object, kPatterns> patterns_of(Handle cls) {
   std::array<py::object, kPatterns> out;
-  for (std::size_t i = 0; i < kPatterns; ++i) out[i] = cls.attr(kPatternAttributes[i]);
+  for (std::size_t i = 0; i < kPatterns; ++i)
+    out[i] = rt::getattr(cls, rt::Name(kPatternAttributes[i]));
   return out;
 }
 
 bool own_patterns(Handle cls) {
   for (std::size_t i = 0; i < kPatterns; ++i) {
-    PyObject* p = PyObject_GetAttrString(cls.ptr(), kPatternAttributes[i]);
-    if (!p) rt::throw_current();
-    Py_DECREF(p);  // still held by the class
-    if (p != g_own_patterns[i]) return false;
+    if (rt::getattr(cls, rt::Name(kPatternAttributes[i])).ptr() != g_own_patterns[i]) return false;
   }
   return true;
 }
@@ -72,15 +83,14 @@ void require_text(const char* parameter, Handle value) {
 
 class Text {
  public:
-  explicit Text(Handle str) : str_(py::reinterpret_borrow<py::object>(str)) {
+  explicit Text(Handle str) : str_(rt::borrow(str)) {
     ascii_ = PyUnicode_IS_ASCII(str.ptr());
     Py_ssize_t size = 0;
     const char* data = PyUnicode_AsUTF8AndSize(str.ptr(), &size);
     if (!data) {
       // Lone surrogates: kept as they are.
       PyErr_Clear();
-      bytes_ = py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(str.ptr(), "utf-8", "surrogatepass"));
-      if (!bytes_) rt::throw_current();
+      bytes_ = rt::steal(PyUnicode_AsEncodedString(str.ptr(), "utf-8", "surrogatepass"));
       data = PyBytes_AS_STRING(bytes_.ptr());
       size = PyBytes_GET_SIZE(bytes_.ptr());
     }
@@ -89,7 +99,9 @@ class Text {
 
   std::string_view view() const { return view_; }
   Handle str() const { return str_; }
-  std::size_t offset(std::string_view part) const { return static_cast<std::size_t>(part.data() - view_.data()); }
+  std::size_t offset(std::string_view part) const {
+    return static_cast<std::size_t>(part.data() - view_.data());
+  }
 
   std::size_t code_point(std::size_t byte) {
     if (ascii_) return byte;
@@ -98,8 +110,10 @@ class Text {
     std::size_t lo = 0, hi = starts_.size();
     while (lo < hi) {
       const std::size_t mid = (lo + hi) / 2;
-      if (starts_[mid] < byte) lo = mid + 1;
-      else hi = mid;
+      if (starts_[mid] < byte)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     return lo;
   }
@@ -125,7 +139,8 @@ class Text {
 };
 
 py::object decode(std::string_view part) {
-  PyObject* s = PyUnicode_DecodeUTF8(part.data(), static_cast<Py_ssize_t>(part.size()), "surrogatepass");
+  PyObject* s =
+      PyUnicode_DecodeUTF8(part.data(), static_cast<Py_ssize_t>(part.size()), "surrogatepass");
   if (!s) rt::throw_current();
   return py::reinterpret_steal<py::object>(s);
 }
@@ -139,12 +154,14 @@ class PythonMatcher final : public sld::Matcher {
   bool search(Pattern p, std::string_view text, std::size_t pos, sld::Match& out) override {
     const std::size_t b0 = base_.offset(text);
     const std::size_t begin = base_.code_point(b0 + pos), end = base_.code_point(b0 + text.size());
-    py::object m = rt::call(patterns_[static_cast<std::size_t>(p)], "search"_n, base_.str(), begin, end);
+    py::object m =
+        rt::call(patterns_[static_cast<std::size_t>(p)], "search"_n, base_.str(), begin, end);
     if (m.is_none()) return false;
     out.whole = span(rt::call(m, "span"_n), b0);
     out.group = {};
     const auto& groups = kGroups[static_cast<std::size_t>(p)];
-    for (std::size_t g = 0; g < groups.size(); ++g) out.group[g] = span(rt::call(m, "span"_n, groups[g]), b0);
+    for (std::size_t g = 0; g < groups.size(); ++g)
+      out.group[g] = span(rt::call(m, "span"_n, groups[g]), b0);
     return true;
   }
 
@@ -153,7 +170,8 @@ class PythonMatcher final : public sld::Matcher {
     const auto s = py::cast<Py_ssize_t>(pair[py::int_(0)]);
     const auto e = py::cast<Py_ssize_t>(pair[py::int_(1)]);
     if (s < 0) return sld::Span{};
-    return sld::Span{base_.byte(static_cast<std::size_t>(s)) - b0, base_.byte(static_cast<std::size_t>(e)) - b0};
+    return sld::Span{base_.byte(static_cast<std::size_t>(s)) - b0,
+                     base_.byte(static_cast<std::size_t>(e)) - b0};
   }
 
   std::array<py::object, kPatterns> patterns_;
@@ -225,7 +243,8 @@ py::dict vertical_dict(const sld::VerticalResult& r) {
     settlement["load_step_count"] = integer(r.load_step_count);
     settlement["time_step_count"] = integer(r.time_step_count);
     for (std::size_t k = 0; k < r.time_settlement.size(); ++k)
-      settlement[py::str(k == 0 ? std::string("time") : "load_" + std::to_string(k))] = float_list(r.time_settlement[k]);
+      settlement[py::str(k == 0 ? std::string("time") : "load_" + std::to_string(k))] =
+          float_list(r.time_settlement[k]);
   }
   py::dict vertical_data;
   for (const sld::TimeBlock& b : r.vertical_data)
@@ -241,12 +260,40 @@ py::dict vertical_dict(const sld::VerticalResult& r) {
   return out;
 }
 
+// The type of the reader's errors for a row that lacks fields its columns need: a ValueError
+// that is also an IndexError, so that callers catching either see it.
+PyObject* short_row_error() {
+  static PyObject* const type = [] {
+    const py::object bases =
+        py::make_tuple(py::handle(PyExc_ValueError), py::handle(PyExc_IndexError));
+    PyObject* made =
+        PyErr_NewException("lumora.external.kestrum._ShortRowError", bases.ptr(), nullptr);
+    if (!made) rt::throw_current();
+    return made;
+  }();
+  return type;
+}
+
 // A ValueError naming where the text does not read as the file's grammar.
-[[noreturn]] void format_error(const std::string& what, const sld::FormatError& e, std::string_view text,
-                               std::size_t offset, const char* where) {
+[[noreturn]] void format_error(const std::string& what, const sld::FormatError& e,
+                               std::string_view text, std::size_t offset, const char* where) {
   const std::size_t line = sld::line_number(text, offset);
-  rt::raise(PyExc_ValueError, what + ", line " + std::to_string(line) + where + ": " + e.problem + ": " +
-                                  rt::repr(decode(sld::line_at(text, offset))));
+  rt::raise(e.short_row ? short_row_error() : PyExc_ValueError,
+            what + ", line " + std::to_string(line) + where + ": " + e.problem + ": " +
+                rt::repr(decode(sld::line_at(text, offset))));
+}
+
+// The vertical number of a residual settlements row; one that is no integer is a ValueError
+// naming the row.
+py::object vertical_number(const sld::ResidualRow& row, std::string_view results) {
+  try {
+    return integer(row.fields[0]);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError)) throw;
+  }
+  format_error("Residual settlements",
+               sld::FormatError(row.offset, "the vertical number is not an integer"), results,
+               row.offset, " of the Results block");
 }
 
 // New dicts and lists all the way down; the numbers and texts in them are shared.
@@ -271,7 +318,7 @@ py::object copy_tree(Handle value) {
     }
     return out;
   }
-  return py::reinterpret_borrow<py::object>(value);
+  return rt::borrow(value);
 }
 
 const rt::Own& own_parse_verticals() {
@@ -283,7 +330,8 @@ const rt::Own& own_parse_vertical() {
   return own;
 }
 const rt::Own& own_parse_residuals() {
-  static const rt::Own own("_parse_residual_settlements"_n, "OutputFileParser._parse_residual_settlements");
+  static const rt::Own own("_parse_residual_settlements"_n,
+                           "OutputFileParser._parse_residual_settlements");
   return own;
 }
 
@@ -304,7 +352,7 @@ py::object kept_or_parsed(Handle self, rt::Name step, rt::Name cache, bool own_s
 
 }  // namespace
 
-void declare_parser(rt::Module& m) {
+void parser_bodies(rt::Module& m) {
   m.after(keep_own_patterns);
 
   m.body("OutputFileParser.__init__", [](Handle self, Handle sld_file) {
@@ -312,7 +360,8 @@ void declare_parser(rt::Module& m) {
     rt::setattr(self, "_results"_n, rt::call(self, "_parse_results"_n, text));
   });
 
-  m.body("OutputFileParser.raw_results", [](Handle self) { return rt::getattr(self, "_results"_n); });
+  m.body("OutputFileParser.raw_results",
+         [](Handle self) { return rt::getattr(self, "_results"_n); });
 
   m.body("OutputFileParser.vertical_results", [](Handle self) {
     const bool own = own_parse_verticals().used_by(self) && own_parse_vertical().used_by(self);
@@ -324,89 +373,101 @@ void declare_parser(rt::Module& m) {
                           own_parse_residuals().used_by(self));
   });
 
-  m.body("OutputFileParser._parse_results", [](Handle cls, Handle sld_file) -> py::object {
-    require_text("sld_file", sld_file);
-    Reader reader(cls, sld_file);
-    sld::Span block;
-    if (sld::find_results(*reader.matcher, reader.base.view(), block)) return decode(block.in(reader.base.view()));
-    std::string name = "sld-file";
-    py::object found = rt::call(rt::getattr(cls, "_FILE_NAME_PATTERN"_n), "search"_n, sld_file);
-    if (!found.is_none()) {
-      py::object pieces = rt::call(rt::call(found, "group"_n, "path"), "split"_n, "\\");
-      name = rt::str(pieces[py::int_(-1)]);
-    }
-    rt::raise(rt::global("ParsingError"_n), name + " contains no [Results]");
-  }, {{"sld_file", rt::Check::None}});
+  m.body("OutputFileParser._parse_results",
+         [](Handle cls, Handle sld_file) -> py::object {
+           require_text("sld_file", sld_file);
+           Reader reader(cls, sld_file);
+           sld::Span block;
+           if (sld::find_results(*reader.matcher, reader.base.view(), block))
+             return decode(block.in(reader.base.view()));
+           std::string name = "sld-file";
+           py::object found =
+               rt::call(rt::getattr(cls, "_FILE_NAME_PATTERN"_n), "search"_n, sld_file);
+           if (!found.is_none()) {
+             py::object pieces = rt::call(rt::call(found, "group"_n, "path"), "split"_n, "\\");
+             name = rt::str(pieces[py::int_(-1)]);
+           }
+           rt::raise(rt::global("ParsingError"_n), name + " contains no [Results]");
+         },
+         {{"sld_file", rt::Check::None}});
 
-  m.body("OutputFileParser._parse_verticals", [](Handle cls, Handle results) -> py::object {
-    require_text("results", results);
-    Reader reader(cls, results);
-    const std::string_view text = reader.base.view();
-    const bool own_vertical = own_parse_vertical().used_by_type(as_type(cls));
-    py::dict out;
-    std::size_t last = 0;
-    try {
-      sld::for_each_vertical(*reader.matcher, text, [&](std::size_t number, sld::Span span) {
-        last = number;
-        py::object parsed;
-        if (own_vertical) {
-          try {
-            parsed = vertical_dict(sld::parse_vertical(*reader.matcher, span.in(text), slow()));
-          } catch (const sld::FormatError& e) {
-            format_error("Vertical " + std::to_string(number), e, text, span.begin + e.offset,
-                         " of the Results block");
-          }
-        } else {
-          parsed = rt::call(cls, "_parse_vertical"_n, decode(span.in(text)));
-        }
-        set_item(out, py::int_(number), parsed);
-      });
-    } catch (const sld::FormatError& e) {
-      format_error("Vertical " + std::to_string(last + 1), e, text, e.offset, " of the Results block");
-    }
-    return out;
-  }, {{"results", rt::Check::None}});
+  m.body("OutputFileParser._parse_verticals",
+         [](Handle cls, Handle results) -> py::object {
+           require_text("results", results);
+           Reader reader(cls, results);
+           const std::string_view text = reader.base.view();
+           const bool own_vertical = own_parse_vertical().used_by_type(as_type(cls));
+           py::dict out;
+           std::size_t last = 0;
+           try {
+             sld::for_each_vertical(*reader.matcher, text, [&](std::size_t number, sld::Span span) {
+               last = number;
+               py::object parsed;
+               if (own_vertical) {
+                 try {
+                   parsed =
+                       vertical_dict(sld::parse_vertical(*reader.matcher, span.in(text), slow()));
+                 } catch (const sld::FormatError& e) {
+                   format_error("Vertical " + std::to_string(number), e, text,
+                                span.begin + e.offset, " of the Results block");
+                 }
+               } else {
+                 parsed = rt::call(cls, "_parse_vertical"_n, decode(span.in(text)));
+               }
+               set_item(out, py::int_(number), parsed);
+             });
+           } catch (const sld::FormatError& e) {
+             format_error("Vertical " + std::to_string(last + 1), e, text, e.offset,
+                          " of the Results block");
+           }
+           return out;
+         },
+         {{"results", rt::Check::None}});
 
-  m.body("OutputFileParser._parse_vertical", [](Handle cls, Handle vertical) -> py::object {
-    require_text("vertical", vertical);
-    Reader reader(cls, vertical);
-    try {
-      return vertical_dict(sld::parse_vertical(*reader.matcher, reader.base.view(), slow()));
-    } catch (const sld::FormatError& e) {
-      format_error("Vertical block", e, reader.base.view(), e.offset, "");
-    }
-  }, {{"vertical", rt::Check::None}});
+  m.body("OutputFileParser._parse_vertical",
+         [](Handle cls, Handle vertical) -> py::object {
+           require_text("vertical", vertical);
+           Reader reader(cls, vertical);
+           try {
+             return vertical_dict(sld::parse_vertical(*reader.matcher, reader.base.view(), slow()));
+           } catch (const sld::FormatError& e) {
+             format_error("Vertical block", e, reader.base.view(), e.offset, "");
+           }
+         },
+         {{"vertical", rt::Check::None}});
 
-  m.body("OutputFileParser._parse_residual_settlements", [](Handle cls, Handle results) -> py::object {
-    require_text("results", results);
-    Reader reader(cls, results);
-    const std::string_view text = reader.base.view();
-    sld::ResidualTable table;
-    try {
-      table = sld::read_residuals(*reader.matcher, text);
-    } catch (const sld::FormatError& e) {
-      format_error("Residual settlements", e, text, e.offset, " of the Results block");
-    }
-    std::vector<py::object> names;
-    for (std::string_view name : table.names) names.push_back(decode(name));
-    py::dict out;
-    for (const sld::ResidualRow& row : table.rows) {
-      py::object number = integer(row.fields[0]);
-      PyObject* found = PyDict_GetItemWithError(out.ptr(), number.ptr());
-      if (!found && PyErr_Occurred()) rt::throw_current();
-      py::object columns = found ? py::reinterpret_borrow<py::object>(found) : py::object(py::dict());
-      if (!found) set_item(out, number, columns);
-      for (std::size_t k = 1; k < row.fields.size(); ++k) {
-        PyObject* list = PyDict_GetItemWithError(columns.ptr(), names[k - 1].ptr());
-        if (!list && PyErr_Occurred()) rt::throw_current();
-        py::object values = list ? py::reinterpret_borrow<py::object>(list) : py::object(py::list());
-        if (!list) set_item(columns, names[k - 1], values);
-        py::object v = py::float_(sld::parse_number(row.fields[k], slow()));
-        if (PyList_Append(values.ptr(), v.ptr()) < 0) rt::throw_current();
-      }
-    }
-    return out;
-  }, {{"results", rt::Check::None}});
+  m.body("OutputFileParser._parse_residual_settlements",
+         [](Handle cls, Handle results) -> py::object {
+           require_text("results", results);
+           Reader reader(cls, results);
+           const std::string_view text = reader.base.view();
+           sld::ResidualTable table;
+           try {
+             table = sld::read_residuals(*reader.matcher, text);
+           } catch (const sld::FormatError& e) {
+             format_error("Residual settlements", e, text, e.offset, " of the Results block");
+           }
+           std::vector<py::object> names;
+           for (std::string_view name : table.names) names.push_back(decode(name));
+           py::dict out;
+           for (const sld::ResidualRow& row : table.rows) {
+             py::object number = vertical_number(row, text);
+             PyObject* found = PyDict_GetItemWithError(out.ptr(), number.ptr());
+             if (!found && PyErr_Occurred()) rt::throw_current();
+             py::object columns = found ? rt::borrow(found) : py::object(py::dict());
+             if (!found) set_item(out, number, columns);
+             for (std::size_t k = 1; k < row.fields.size(); ++k) {
+               PyObject* list = PyDict_GetItemWithError(columns.ptr(), names[k - 1].ptr());
+               if (!list && PyErr_Occurred()) rt::throw_current();
+               py::object values = list ? rt::borrow(list) : py::object(py::list());
+               if (!list) set_item(columns, names[k - 1], values);
+               py::object v = py::float_(sld::parse_number(row.fields[k], slow()));
+               if (PyList_Append(values.ptr(), v.ptr()) < 0) rt::throw_current();
+             }
+           }
+           return out;
+         },
+         {{"results", rt::Check::None}});
 }
 
 }  // namespace lumora::kestrum

@@ -5,26 +5,27 @@
 
 namespace lumora::morvane {
 
-void declare_analysis(rt::Module& m) {
+void analysis_bodies(rt::Module& m) {
   m.body("MorvaneAnalysis.__init__", [](Handle self, Handle input_file) {
-    rt::call(rt::getattr(rt::global("Fenwix"_n), "__init__"_n), self, "morvane", rt::kw("version"_n, 1));
+    rt::call(rt::getattr(rt::global("Fenwix"_n), "__init__"_n), self, "morvane",
+             rt::kw("version"_n, 1));
     rt::setattr(self, "input_file"_n, input_file);
   });
   m.body("MorvaneAnalysis.execute", [](Handle self, Handle timeout) {
     // The time-out goes into the job document as a number: only whole seconds are sent.
     if (!PyLong_Check(timeout.ptr()) || PyBool_Check(timeout.ptr()))
-      rt::raise(PyExc_TypeError, "timeout must be a whole number of seconds, not " + rt::type_name(timeout));
+      rt::raise(PyExc_TypeError,
+                "timeout must be a whole number of seconds, not " + rt::type_name(timeout));
     return rt::call(rt::getattr(rt::global("Fenwix"_n), "execute"_n), self, timeout);
   });
   m.body("MorvaneAnalysis._handle_execution_error", [](Handle, Handle message) {
     py::object entry = rt::call(rt::global("_dudoziz_exception_map"_n), "get"_n, message,
                                 py::make_tuple("", py::none()));
-    py::tuple pair = py::reinterpret_borrow<py::tuple>(entry);
-    if (!pair[1].is_none()) {
-      PyObject* error = PyObject_CallOneArg(pair[1].ptr(), pair[0].ptr());
-      if (!error) rt::throw_current();
-      PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error)), error);
-      Py_DECREF(error);
+    const py::object message_text = rt::steal(PySequence_GetItem(entry.ptr(), 0));
+    const py::object error_type = rt::steal(PySequence_GetItem(entry.ptr(), 1));
+    if (!error_type.is_none()) {
+      const py::object error = rt::call(error_type, message_text);
+      PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
       rt::throw_current();
     }
   });

@@ -10,24 +10,33 @@
 
 namespace lumora::morvane {
 
-void model_error(const std::string& message) { rt::raise(rt::global("ModelError"_n), message); }
+void model_error(const std::string& message) {
+  rt::raise(rt::global("ModelError"_n), message);
+}
 
-void parsing_error(const std::string& message) { rt::raise(rt::global("ParsingError"_n), message); }
+void parsing_error(const std::string& message) {
+  rt::raise(rt::global("ParsingError"_n), message);
+}
 
 py::object slot_attr(rt::Args& a, int i) {
-  PyObject* name = PyUnicode_FromFormat("_%U", a.name(i).ptr());
-  if (!name) rt::throw_current();
-  return py::reinterpret_steal<py::object>(name);
+  return rt::steal(PyUnicode_FromFormat("_%U", a.name(i).ptr()));
 }
 
 void store_slots(rt::Args& a, int first) {
   for (int i = first; i < a.size(); ++i) {
-    py::object name = slot_attr(a, i);
+    const py::object name = slot_attr(a, i);
     if (PyObject_SetAttr(a.self().ptr(), name.ptr(), a.ptr(i)) < 0) rt::throw_current();
   }
 }
 
-py::object value_of(py::handle member) { return rt::getattr(member, "value"_n); }
+py::object field(Handle self, const char* key) {
+  const py::object name = rt::steal(PyUnicode_FromFormat("_%s", key));
+  return rt::steal(PyObject_GetAttr(self.ptr(), name.ptr()));
+}
+
+py::object value_of(py::handle member) {
+  return rt::getattr(member, "value"_n);
+}
 
 Py_ssize_t length(py::handle obj) {
   const Py_ssize_t n = PyObject_Length(obj.ptr());
@@ -132,8 +141,8 @@ class JsonWriter {
     const void* data = PyUnicode_DATA(s);
     const Py_ssize_t n = PyUnicode_GET_LENGTH(s);
     auto u4 = [&](unsigned c) {
-      const char e[6] = {'\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15],
-                         hex[c & 15]};
+      const char e[6] = {
+          '\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
       out.append(e, 6);
     };
     if (kind == PyUnicode_1BYTE_KIND) {
@@ -168,14 +177,29 @@ class JsonWriter {
   template <class U4>
   void escape(unsigned c, U4& u4) {
     switch (c) {
-      case '\\': out.append("\\\\"); break;
-      case '"': out.append("\\\""); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
-      default: u4(c);
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      case '\b':
+        out.append("\\b");
+        break;
+      case '\f':
+        out.append("\\f");
+        break;
+      default:
+        u4(c);
     }
   }
 
@@ -205,8 +229,7 @@ class JsonWriter {
       if (!PyUnicode_CheckExact(key)) return fallback(v);  // json's own key conversions
     enter(v);
     out.push_back('{');
-    py::object items = py::reinterpret_steal<py::object>(PyDict_Items(v));
-    if (!items) rt::throw_current();
+    const py::object items = rt::steal(PyDict_Items(v));
     const Py_ssize_t n = PyList_GET_SIZE(items.ptr());
     for (Py_ssize_t i = 0; i < n; ++i) {
       PyObject* pair = PyList_GET_ITEM(items.ptr(), i);
@@ -220,14 +243,9 @@ class JsonWriter {
   }
 
   void fallback(PyObject* v) {
-    static PyObject* dumps = [] {
-      return py::object(py::module_::import("json").attr("dumps")).release().ptr();
-    }();
-    PyObject* text = PyObject_CallOneArg(dumps, v);
-    if (!text) rt::throw_current();
-    py::object keep = py::reinterpret_steal<py::object>(text);
+    const py::object text = rt::call(py::module_::import("json"), "dumps"_n, py::handle(v));
     Py_ssize_t size = 0;
-    const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
+    const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
     if (!utf8) rt::throw_current();
     out.append(utf8, static_cast<std::size_t>(size));
   }

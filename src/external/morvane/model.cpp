@@ -24,9 +24,15 @@ const SoilRow kTensionSoils[] = {
     {"BClay, sl san, modstiff", "CLAY", {18.0, 18.0, 22.0, 8.0, 8.0, 1.0, 1.0, 0.001001}, 13493931},
     {"BClay, sl san, stiff", "CLAY", {19.0, 19.0, 22.0, 15.0, 15.0, 1.0, 1.0, 0.001001}, 12183211},
     {"BClay, sl san, weak", "CLAY", {16.0, 16.0, 22.0, 2.0, 2.0, 1.0, 1.0, 0.001001}, 12838571},
-    {"BGravel, clean, moderate", "GRAVEL", {18.0, 20.0, 35.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 9205895},
+    {"BGravel, clean, moderate",
+     "GRAVEL",
+     {18.0, 20.0, 35.0, 0.0, 0.0, 1.0, 1.0, 0.256082},
+     9205895},
     {"BGravel, clean, stiff", "GRAVEL", {19.0, 21.0, 40.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 9861255},
-    {"BGravel, ve sil, moderate", "GRAVEL", {19.0, 21.0, 32.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 8549255},
+    {"BGravel, ve sil, moderate",
+     "GRAVEL",
+     {19.0, 21.0, 32.0, 0.0, 0.0, 1.0, 1.0, 0.256082},
+     8549255},
     {"BGravel, ve sil, stiff", "GRAVEL", {20.0, 22.0, 37.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 9204615},
     {"BLoam, clean, moderate", "LOAM", {18.0, 18.0, 22.0, 2.0, 2.0, 1.0, 1.0, 0.001001}, 10850182},
     {"BLoam, clean, modstiff", "LOAM", {19.0, 19.0, 22.0, 4.0, 4.0, 1.0, 1.0, 0.001001}, 12816262},
@@ -45,26 +51,83 @@ const SoilRow kTensionSoils[] = {
     {"BSand, ve sil, loose", "SAND", {16.0, 18.0, 25.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 711929},
     {"BSand, ve sil, moderate", "SAND", {17.0, 19.0, 27.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 1367289},
     {"BSand, ve sil, stiff", "SAND", {18.0, 20.0, 30.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 2022649},
-    {"Clay, clean, moderate", "CLAY", {17.0, 17.0, 17.5, 5.0, 50.0, 0.1535, 0.0061, 0.001001}, 10871201},
-    {"Clay, clean, stiff", "CLAY", {19.0, 19.0, 17.5, 13.0, 100.0, 0.0921, 0.0037, 0.001001}, 11526561},
-    {"Clay, clean, weak", "CLAY", {14.0, 14.0, 17.5, 0.0, 25.0, 0.3289, 0.0131, 0.001001}, 12181921},
-    {"Clay, organ, moderate", "CLAY", {15.0, 15.0, 15.0, 0.0, 25.0, 0.2302, 0.0115, 0.001001}, 12841121},
+    {"Clay, clean, moderate",
+     "CLAY",
+     {17.0, 17.0, 17.5, 5.0, 50.0, 0.1535, 0.0061, 0.001001},
+     10871201},
+    {"Clay, clean, stiff",
+     "CLAY",
+     {19.0, 19.0, 17.5, 13.0, 100.0, 0.0921, 0.0037, 0.001001},
+     11526561},
+    {"Clay, clean, weak",
+     "CLAY",
+     {14.0, 14.0, 17.5, 0.0, 25.0, 0.3289, 0.0131, 0.001001},
+     12181921},
+    {"Clay, organ, moderate",
+     "CLAY",
+     {15.0, 15.0, 15.0, 0.0, 25.0, 0.2302, 0.0115, 0.001001},
+     12841121},
     {"Clay, organ, weak", "CLAY", {13.0, 13.0, 15.0, 0.0, 10.0, 0.307, 0.0153, 0.001001}, 14151841},
-    {"Clay, sl san, moderate", "CLAY", {18.0, 18.0, 22.5, 5.0, 80.0, 0.1151, 0.0046, 0.001001}, 11527841},
-    {"Clay, sl san, stiff", "CLAY", {20.0, 20.0, 22.5, 13.0, 120.0, 0.0768, 0.0031, 0.001001}, 12183201},
-    {"Clay, sl san, weak", "CLAY", {15.0, 15.0, 22.5, 0.0, 40.0, 0.2302, 0.0092, 0.001001}, 12838561},
-    {"Clay, ve san, stiff", "CLAY", {18.0, 18.0, 27.5, 0.0, 0.0, 0.0921, 0.0037, 0.001001}, 12839841},
-    {"Gravel, sl sil, loose", "GRAVEL", {17.0, 19.0, 32.5, 0.0, 0.0, 0.0058, 0.0, 0.256082}, 7237245},
-    {"Gravel, sl sil, moderate", "GRAVEL", {18.0, 20.0, 35.0, 0.0, 0.0, 0.0029, 0.0, 0.256082}, 7892605},
-    {"Gravel, sl sil, stiff", "GRAVEL", {19.0, 21.0, 37.5, 0.0, 0.0, 0.0024, 0.0, 0.256082}, 8547965},
-    {"Gravel, ve sil, loose", "GRAVEL", {18.0, 20.0, 30.0, 0.0, 0.0, 0.0073, 0.0, 0.256082}, 7893885},
-    {"Gravel, ve sil, moderate", "GRAVEL", {19.0, 21.0, 32.5, 0.0, 0.0, 0.0048, 0.0, 0.256082}, 8549245},
-    {"Gravel, ve sil, stiff", "GRAVEL", {20.0, 22.0, 35.0, 0.0, 0.0, 0.0029, 0.0, 0.256082}, 9204605},
-    {"Loam, sl san, moderate", "LOAM", {20.0, 20.0, 27.5, 1.0, 100.0, 0.0512, 0.002, 0.001001}, 11506812},
-    {"Loam, sl san, stiff", "LOAM", {21.0, 21.0, 27.5, 2.5, 200.0, 0.0329, 0.0013, 0.001001}, 12162172},
-    {"Loam, sl san, weak", "LOAM", {19.0, 19.0, 27.5, 0.0, 50.0, 0.0921, 0.0037, 0.001001}, 12817532},
-    {"Loam, ve san, stiff", "LOAM", {19.0, 19.0, 27.5, 0.0, 50.0, 0.0512, 0.002, 0.001001}, 12818812},
-    {"Peat, mod pl, moderate", "PEAT", {12.0, 12.0, 15.0, 2.5, 20.0, 0.307, 0.0153, 0.001001}, 6045349},
+    {"Clay, sl san, moderate",
+     "CLAY",
+     {18.0, 18.0, 22.5, 5.0, 80.0, 0.1151, 0.0046, 0.001001},
+     11527841},
+    {"Clay, sl san, stiff",
+     "CLAY",
+     {20.0, 20.0, 22.5, 13.0, 120.0, 0.0768, 0.0031, 0.001001},
+     12183201},
+    {"Clay, sl san, weak",
+     "CLAY",
+     {15.0, 15.0, 22.5, 0.0, 40.0, 0.2302, 0.0092, 0.001001},
+     12838561},
+    {"Clay, ve san, stiff",
+     "CLAY",
+     {18.0, 18.0, 27.5, 0.0, 0.0, 0.0921, 0.0037, 0.001001},
+     12839841},
+    {"Gravel, sl sil, loose",
+     "GRAVEL",
+     {17.0, 19.0, 32.5, 0.0, 0.0, 0.0058, 0.0, 0.256082},
+     7237245},
+    {"Gravel, sl sil, moderate",
+     "GRAVEL",
+     {18.0, 20.0, 35.0, 0.0, 0.0, 0.0029, 0.0, 0.256082},
+     7892605},
+    {"Gravel, sl sil, stiff",
+     "GRAVEL",
+     {19.0, 21.0, 37.5, 0.0, 0.0, 0.0024, 0.0, 0.256082},
+     8547965},
+    {"Gravel, ve sil, loose",
+     "GRAVEL",
+     {18.0, 20.0, 30.0, 0.0, 0.0, 0.0073, 0.0, 0.256082},
+     7893885},
+    {"Gravel, ve sil, moderate",
+     "GRAVEL",
+     {19.0, 21.0, 32.5, 0.0, 0.0, 0.0048, 0.0, 0.256082},
+     8549245},
+    {"Gravel, ve sil, stiff",
+     "GRAVEL",
+     {20.0, 22.0, 35.0, 0.0, 0.0, 0.0029, 0.0, 0.256082},
+     9204605},
+    {"Loam, sl san, moderate",
+     "LOAM",
+     {20.0, 20.0, 27.5, 1.0, 100.0, 0.0512, 0.002, 0.001001},
+     11506812},
+    {"Loam, sl san, stiff",
+     "LOAM",
+     {21.0, 21.0, 27.5, 2.5, 200.0, 0.0329, 0.0013, 0.001001},
+     12162172},
+    {"Loam, sl san, weak",
+     "LOAM",
+     {19.0, 19.0, 27.5, 0.0, 50.0, 0.0921, 0.0037, 0.001001},
+     12817532},
+    {"Loam, ve san, stiff",
+     "LOAM",
+     {19.0, 19.0, 27.5, 0.0, 50.0, 0.0512, 0.002, 0.001001},
+     12818812},
+    {"Peat, mod pl, moderate",
+     "PEAT",
+     {12.0, 12.0, 15.0, 2.5, 20.0, 0.307, 0.0153, 0.001001},
+     6045349},
     {"Peat, not pl, weak", "PEAT", {10.0, 10.0, 15.0, 1.0, 10.0, 0.4605, 0.023, 0.001001}, 6699429},
     {"Sand, clean, loose", "SAND", {17.0, 19.0, 30.0, 0.0, 0.0, 0.0144, 0.0, 0.256082}, 1368559},
     {"Sand, clean, moderate", "SAND", {18.0, 20.0, 32.5, 0.0, 0.0, 0.0048, 0.0, 0.256082}, 2023919},
@@ -75,16 +138,28 @@ const SoilRow kTensionSoils[] = {
 };
 const SoilRow kBearingSoils[] = {
     {"BClay, clean, moderate", "CLAY", {18.0, 18.0, 20.0, 8.0, 8.0, 1.0, 1.0, 0.001001}, 10871211},
-    {"BClay, clean, modstiff", "CLAY", {19.0, 19.0, 20.0, 15.0, 15.0, 1.0, 1.0, 0.001001}, 12837291},
+    {"BClay, clean, modstiff",
+     "CLAY",
+     {19.0, 19.0, 20.0, 15.0, 15.0, 1.0, 1.0, 0.001001},
+     12837291},
     {"BClay, clean, stiff", "CLAY", {19.0, 19.0, 20.0, 15.0, 15.0, 1.0, 1.0, 0.001001}, 11526571},
     {"BClay, clean, weak", "CLAY", {17.0, 17.0, 20.0, 4.0, 4.0, 1.0, 1.0, 0.001001}, 12181931},
     {"BClay, sl san, moderate", "CLAY", {18.0, 18.0, 22.0, 8.0, 8.0, 1.0, 1.0, 0.001001}, 11527851},
-    {"BClay, sl san, modstiff", "CLAY", {19.0, 19.0, 22.0, 15.0, 15.0, 1.0, 1.0, 0.001001}, 13493931},
+    {"BClay, sl san, modstiff",
+     "CLAY",
+     {19.0, 19.0, 22.0, 15.0, 15.0, 1.0, 1.0, 0.001001},
+     13493931},
     {"BClay, sl san, stiff", "CLAY", {19.0, 19.0, 22.0, 15.0, 15.0, 1.0, 1.0, 0.001001}, 12183211},
     {"BClay, sl san, weak", "CLAY", {17.0, 17.0, 22.0, 4.0, 4.0, 1.0, 1.0, 0.001001}, 12838571},
-    {"BGravel, clean, moderate", "GRAVEL", {19.0, 21.0, 40.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 9205895},
+    {"BGravel, clean, moderate",
+     "GRAVEL",
+     {19.0, 21.0, 40.0, 0.0, 0.0, 1.0, 1.0, 0.256082},
+     9205895},
     {"BGravel, clean, stiff", "GRAVEL", {19.0, 21.0, 40.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 9861255},
-    {"BGravel, ve sil, moderate", "GRAVEL", {20.0, 22.0, 37.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 8549255},
+    {"BGravel, ve sil, moderate",
+     "GRAVEL",
+     {20.0, 22.0, 37.0, 0.0, 0.0, 1.0, 1.0, 0.256082},
+     8549255},
     {"BGravel, ve sil, stiff", "GRAVEL", {20.0, 22.0, 37.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 9204615},
     {"BLoam, clean, moderate", "LOAM", {19.0, 19.0, 22.0, 4.0, 4.0, 1.0, 1.0, 0.001001}, 10850182},
     {"BLoam, clean, modstiff", "LOAM", {20.0, 20.0, 22.0, 8.0, 8.0, 1.0, 1.0, 0.001001}, 12816262},
@@ -94,7 +169,10 @@ const SoilRow kBearingSoils[] = {
     {"BLoam, sl san, modstiff", "LOAM", {20.0, 20.0, 25.0, 8.0, 8.0, 1.0, 1.0, 0.001001}, 13472902},
     {"BLoam, sl san, stiff", "LOAM", {20.0, 20.0, 25.0, 8.0, 8.0, 1.0, 1.0, 0.001001}, 12162182},
     {"BLoam, sl san, weak", "LOAM", {18.0, 18.0, 25.0, 2.0, 2.0, 1.0, 1.0, 0.001001}, 12817542},
-    {"BPeat, sl san, moderate", "PEAT", {14.0, 14.0, 15.0, 10.0, 10.0, 1.0, 1.0, 0.001001}, 3418799},
+    {"BPeat, sl san, moderate",
+     "PEAT",
+     {14.0, 14.0, 15.0, 10.0, 10.0, 1.0, 1.0, 0.001001},
+     3418799},
     {"BPeat, sl san, stiff", "PEAT", {14.0, 14.0, 15.0, 10.0, 10.0, 1.0, 1.0, 0.001001}, 4074159},
     {"BPeat, sl san, weak", "PEAT", {12.0, 12.0, 15.0, 5.0, 5.0, 1.0, 1.0, 0.001001}, 4729519},
     {"BSand, clean, loose", "SAND", {17.0, 19.0, 30.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 1368569},
@@ -103,26 +181,86 @@ const SoilRow kBearingSoils[] = {
     {"BSand, ve sil, loose", "SAND", {17.0, 19.0, 27.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 711929},
     {"BSand, ve sil, moderate", "SAND", {18.0, 20.0, 30.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 1367289},
     {"BSand, ve sil, stiff", "SAND", {18.0, 20.0, 30.0, 0.0, 0.0, 1.0, 1.0, 0.256082}, 2022649},
-    {"Clay, clean, moderate", "CLAY", {19.0, 19.0, 17.5, 13.0, 100.0, 0.0921, 0.0037, 0.001001}, 10871201},
-    {"Clay, clean, stiff", "CLAY", {20.0, 20.0, 25.0, 15.0, 200.0, 0.0768, 0.0031, 0.001001}, 11526561},
-    {"Clay, clean, weak", "CLAY", {17.0, 17.0, 17.5, 5.0, 50.0, 0.1535, 0.0061, 0.001001}, 12181921},
-    {"Clay, organ, moderate", "CLAY", {16.0, 16.0, 15.0, 1.0, 30.0, 0.1535, 0.0077, 0.001001}, 12841121},
-    {"Clay, organ, weak", "CLAY", {15.0, 15.0, 15.0, 1.0, 25.0, 0.2302, 0.0115, 0.001001}, 14151841},
-    {"Clay, sl san, moderate", "CLAY", {20.0, 20.0, 22.5, 13.0, 120.0, 0.0768, 0.0031, 0.001001}, 11527841},
-    {"Clay, sl san, stiff", "CLAY", {21.0, 21.0, 27.5, 15.0, 170.0, 0.046, 0.0018, 0.001001}, 12183201},
-    {"Clay, sl san, weak", "CLAY", {18.0, 18.0, 22.5, 5.0, 80.0, 0.1151, 0.0046, 0.001001}, 12838561},
-    {"Clay, ve san, stiff", "CLAY", {20.0, 20.0, 32.5, 1.0, 10.0, 0.0164, 0.0007, 0.001001}, 12839841},
-    {"Gravel, sl sil, loose", "GRAVEL", {18.0, 20.0, 35.0, 0.0, 0.0, 0.0029, 0.0, 0.256082}, 7237245},
-    {"Gravel, sl sil, moderate", "GRAVEL", {19.0, 21.0, 37.5, 0.0, 0.0, 0.0024, 0.0, 0.256082}, 7892605},
-    {"Gravel, sl sil, stiff", "GRAVEL", {20.0, 22.0, 40.0, 0.0, 0.0, 0.002, 0.0, 0.256082}, 8547965},
-    {"Gravel, ve sil, loose", "GRAVEL", {19.0, 21.0, 32.5, 0.0, 0.0, 0.0048, 0.0, 0.256082}, 7893885},
-    {"Gravel, ve sil, moderate", "GRAVEL", {20.0, 22.0, 35.0, 0.0, 0.0, 0.0029, 0.0, 0.256082}, 8549245},
-    {"Gravel, ve sil, stiff", "GRAVEL", {21.0, 22.5, 40.0, 0.0, 0.0, 0.0018, 0.0, 0.180505}, 9204605},
-    {"Loam, sl san, moderate", "LOAM", {21.0, 21.0, 32.5, 2.5, 200.0, 0.0329, 0.0013, 0.001001}, 11506812},
-    {"Loam, sl san, stiff", "LOAM", {22.0, 22.0, 35.0, 3.8, 300.0, 0.023, 0.0009, 0.001001}, 12162172},
-    {"Loam, sl san, weak", "LOAM", {20.0, 20.0, 30.0, 1.0, 100.0, 0.0512, 0.002, 0.001001}, 12817532},
-    {"Loam, ve san, stiff", "LOAM", {20.0, 20.0, 35.0, 1.0, 100.0, 0.0329, 0.0013, 0.001001}, 12818812},
-    {"Peat, mod pl, moderate", "PEAT", {13.0, 13.0, 15.0, 5.0, 30.0, 0.2302, 0.0115, 0.001001}, 6045349},
+    {"Clay, clean, moderate",
+     "CLAY",
+     {19.0, 19.0, 17.5, 13.0, 100.0, 0.0921, 0.0037, 0.001001},
+     10871201},
+    {"Clay, clean, stiff",
+     "CLAY",
+     {20.0, 20.0, 25.0, 15.0, 200.0, 0.0768, 0.0031, 0.001001},
+     11526561},
+    {"Clay, clean, weak",
+     "CLAY",
+     {17.0, 17.0, 17.5, 5.0, 50.0, 0.1535, 0.0061, 0.001001},
+     12181921},
+    {"Clay, organ, moderate",
+     "CLAY",
+     {16.0, 16.0, 15.0, 1.0, 30.0, 0.1535, 0.0077, 0.001001},
+     12841121},
+    {"Clay, organ, weak",
+     "CLAY",
+     {15.0, 15.0, 15.0, 1.0, 25.0, 0.2302, 0.0115, 0.001001},
+     14151841},
+    {"Clay, sl san, moderate",
+     "CLAY",
+     {20.0, 20.0, 22.5, 13.0, 120.0, 0.0768, 0.0031, 0.001001},
+     11527841},
+    {"Clay, sl san, stiff",
+     "CLAY",
+     {21.0, 21.0, 27.5, 15.0, 170.0, 0.046, 0.0018, 0.001001},
+     12183201},
+    {"Clay, sl san, weak",
+     "CLAY",
+     {18.0, 18.0, 22.5, 5.0, 80.0, 0.1151, 0.0046, 0.001001},
+     12838561},
+    {"Clay, ve san, stiff",
+     "CLAY",
+     {20.0, 20.0, 32.5, 1.0, 10.0, 0.0164, 0.0007, 0.001001},
+     12839841},
+    {"Gravel, sl sil, loose",
+     "GRAVEL",
+     {18.0, 20.0, 35.0, 0.0, 0.0, 0.0029, 0.0, 0.256082},
+     7237245},
+    {"Gravel, sl sil, moderate",
+     "GRAVEL",
+     {19.0, 21.0, 37.5, 0.0, 0.0, 0.0024, 0.0, 0.256082},
+     7892605},
+    {"Gravel, sl sil, stiff",
+     "GRAVEL",
+     {20.0, 22.0, 40.0, 0.0, 0.0, 0.002, 0.0, 0.256082},
+     8547965},
+    {"Gravel, ve sil, loose",
+     "GRAVEL",
+     {19.0, 21.0, 32.5, 0.0, 0.0, 0.0048, 0.0, 0.256082},
+     7893885},
+    {"Gravel, ve sil, moderate",
+     "GRAVEL",
+     {20.0, 22.0, 35.0, 0.0, 0.0, 0.0029, 0.0, 0.256082},
+     8549245},
+    {"Gravel, ve sil, stiff",
+     "GRAVEL",
+     {21.0, 22.5, 40.0, 0.0, 0.0, 0.0018, 0.0, 0.180505},
+     9204605},
+    {"Loam, sl san, moderate",
+     "LOAM",
+     {21.0, 21.0, 32.5, 2.5, 200.0, 0.0329, 0.0013, 0.001001},
+     11506812},
+    {"Loam, sl san, stiff",
+     "LOAM",
+     {22.0, 22.0, 35.0, 3.8, 300.0, 0.023, 0.0009, 0.001001},
+     12162172},
+    {"Loam, sl san, weak",
+     "LOAM",
+     {20.0, 20.0, 30.0, 1.0, 100.0, 0.0512, 0.002, 0.001001},
+     12817532},
+    {"Loam, ve san, stiff",
+     "LOAM",
+     {20.0, 20.0, 35.0, 1.0, 100.0, 0.0329, 0.0013, 0.001001},
+     12818812},
+    {"Peat, mod pl, moderate",
+     "PEAT",
+     {13.0, 13.0, 15.0, 5.0, 30.0, 0.2302, 0.0115, 0.001001},
+     6045349},
     {"Peat, not pl, weak", "PEAT", {12.0, 12.0, 15.0, 2.5, 20.0, 0.307, 0.0153, 0.001001}, 6699429},
     {"Sand, clean, loose", "SAND", {18.0, 20.0, 32.5, 0.0, 0.0, 0.0048, 0.0, 0.256082}, 1368559},
     {"Sand, clean, moderate", "SAND", {19.0, 21.0, 35.0, 0.0, 0.0, 0.0029, 0.0, 0.256082}, 2023919},
@@ -149,9 +287,7 @@ py::object soil_table(const SoilRow* rows, std::size_t n) {
 }
 
 py::object get(Handle self, const char* name) {
-  PyObject* v = PyObject_GetAttrString(self.ptr(), name);
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::getattr(self, rt::Name(name));
 }
 
 py::object member(rt::Name enumeration, const char* name) {
@@ -164,10 +300,8 @@ bool contains(py::handle container, py::handle key) {
   return r != 0;
 }
 
-py::object call_kw(py::handle fn, py::tuple pos, py::dict kw) {
-  PyObject* r = PyObject_Call(fn.ptr(), pos.ptr(), kw.ptr());
-  if (!r) rt::throw_current();
-  return py::reinterpret_steal<py::object>(r);
+py::object call_kw(py::handle fn, const py::tuple& pos, const py::dict& kw) {
+  return rt::call_star(fn, pos, kw);
 }
 
 // Unpacks exactly `n` values as Python's `a, b, ... = value` does.
@@ -176,11 +310,11 @@ std::vector<py::object> unpack(py::handle value, std::size_t n) {
   for (py::handle item : py::iter(value)) {
     if (out.size() == n)
       rt::raise(PyExc_ValueError, "too many values to unpack (expected " + std::to_string(n) + ")");
-    out.push_back(py::reinterpret_borrow<py::object>(item));
+    out.push_back(rt::borrow(item));
   }
   if (out.size() < n)
-    rt::raise(PyExc_ValueError, "not enough values to unpack (expected " + std::to_string(n) + ", got " +
-                                    std::to_string(out.size()) + ")");
+    rt::raise(PyExc_ValueError, "not enough values to unpack (expected " + std::to_string(n) +
+                                    ", got " + std::to_string(out.size()) + ")");
   return out;
 }
 
@@ -194,50 +328,54 @@ py::object registry_list(Handle self, const char* registry) {
 // Bytes of the answer at `url`, at most the job protocol's result size limit (the platform's
 // storage serves the template service's output; nothing stops it from being huge).
 py::object download_bounded(py::handle url, bool as_file) {
-  py::object limit_obj = py::module_::import("lumora.external.fenwix").attr("_RESULT_SIZE_LIMIT");
+  py::object limit_obj =
+      rt::getattr(py::module_::import("lumora.external.fenwix"), "_RESULT_SIZE_LIMIT"_n);
   const bool unlimited = limit_obj.is_none();
   const unsigned long long limit = unlimited ? 0 : limit_obj.cast<unsigned long long>();
   auto too_large = [&] {
-    rt::raise(PyExc_ValueError, "Input file is larger than the size limit of " + std::to_string(limit) + " bytes");
+    rt::raise(PyExc_ValueError,
+              "Input file is larger than the size limit of " + std::to_string(limit) + " bytes");
   };
   py::object core = py::module_::import("lumora.core");
-  py::object session = core.attr("_Context").attr("session");
-  py::object response = session.attr("get")(url, py::arg("headers") = core.attr("_get_requests_user_agent_header")(),
-                                            py::arg("timeout") = 60, py::arg("stream") = true);
+  py::object session = rt::getattr(rt::getattr(core, "_Context"_n), "session"_n);
+  py::object response =
+      rt::call(session, "get"_n, url,
+               rt::kw("headers"_n, rt::call(core, "_get_requests_user_agent_header"_n)),
+               rt::kw("timeout"_n, 60), rt::kw("stream"_n, true));
   rt::Closing closing(response);
-  response.attr("raise_for_status")();
-  py::object length = response.attr("headers").attr("get")("Content-Length");
+  rt::call(response, "raise_for_status"_n);
+  py::object length = rt::call(rt::getattr(response, "headers"_n), "get"_n, "Content-Length");
   if (!unlimited && !length.is_none()) {
     const std::string digits = length.cast<std::string>();
-    if (!digits.empty() && digits.size() < 20 && digits.find_first_not_of("0123456789") == std::string::npos &&
-        std::stoull(digits) > limit)
+    if (!digits.empty() && digits.size() < 20 &&
+        digits.find_first_not_of("0123456789") == std::string::npos && std::stoull(digits) > limit)
       too_large();
   }
   if (as_file) {
-    py::object file = rt::global("File"_n)();
-    rt::Closing writer(file.attr("open_binary")());
+    py::object file = rt::call(rt::global("File"_n));
+    rt::Closing writer(rt::call(file, "open_binary"_n));
     unsigned long long total = 0;
-    for (py::handle chunk : response.attr("iter_content")(65536)) {
+    for (py::handle chunk : rt::call(response, "iter_content"_n, 65536)) {
       total += static_cast<unsigned long long>(PyBytes_GET_SIZE(chunk.ptr()));
       if (!unlimited && total > limit) too_large();
-      writer.get().attr("write")(chunk);
+      rt::call(writer.get(), "write"_n, chunk);
     }
     writer.close();
     return file;
   }
   py::bytearray buffer;
   unsigned long long total = 0;
-  for (py::handle chunk : response.attr("iter_content")(65536)) {
+  for (py::handle chunk : rt::call(response, "iter_content"_n, 65536)) {
     total += static_cast<unsigned long long>(PyBytes_GET_SIZE(chunk.ptr()));
     if (!unlimited && total > limit) too_large();
-    buffer.attr("extend")(chunk);
+    rt::call(buffer, "extend"_n, chunk);
   }
-  PyObject* data = PyBytes_FromStringAndSize(PyByteArray_AS_STRING(buffer.ptr()), PyByteArray_GET_SIZE(buffer.ptr()));
-  if (!data) rt::throw_current();
-  return rt::global("BytesIO"_n)(py::reinterpret_steal<py::object>(data));
+  const py::object data = rt::steal(PyBytes_FromStringAndSize(PyByteArray_AS_STRING(buffer.ptr()),
+                                                              PyByteArray_GET_SIZE(buffer.ptr())));
+  return rt::call(rt::global("BytesIO"_n), data);
 }
 
-void declare_base(rt::Module& m) {
+void base_bodies(rt::Module& m) {
   m.body("_Model.__init__", [](rt::Args& a) {
     // Slots: 1 construction_sequence, 2 calculation_options, 3 excavation_level,
     // 4 reduction_cone_resistance, 5 create_default_materials.
@@ -245,28 +383,29 @@ void declare_base(rt::Module& m) {
     for (int i = 1; i <= 4; ++i)
       if (PyObject_SetAttr(self.ptr(), slot_attr(a, i).ptr(), a.ptr(i)) < 0) rt::throw_current();
     for (const char* registry : {"_materials", "_profiles", "_pile_types", "_piles"})
-      if (PyObject_SetAttrString(self.ptr(), registry, py::dict().ptr()) < 0) rt::throw_current();
+      rt::setattr(self, rt::Name(registry), py::dict());
     if (rt::truth(a[5])) rt::call(self, "_create_default_materials"_n);
     return py::none();
   });
   m.body("_Model.materials", [](Handle self) { return rt::call(self, "_serialize_materials"_n); });
   m.body("_Model.profiles", [](Handle self) { return rt::call(self, "_serialize_profiles"_n); });
-  m.body("_Model.pile_types", [](Handle self) { return rt::call(self, "_serialize_pile_types"_n); });
+  m.body("_Model.pile_types",
+         [](Handle self) { return rt::call(self, "_serialize_pile_types"_n); });
   m.body("_Model.piles", [](Handle self) { return rt::call(self, "_serialize_piles"_n); });
   m.body("_Model._default_materials", [](Handle) { return py::none(); });
   m.body("_Model._cone_resistance_reduction_type", [](Handle self) {
     py::object value = get(self, "_reduction_cone_resistance");
-    const char* kind = value.is_none() ? "SAFE"
+    const char* kind = value.is_none()                                             ? "SAFE"
                        : (PyFloat_Check(value.ptr()) || PyLong_Check(value.ptr())) ? "BEGEMANN"
-                                                                                    : "MANUAL";
+                                                                                   : "MANUAL";
     return member("_ReductionConeResistance"_n, kind);
   });
   m.body("_Model.generate_input_file", [](Handle self, Handle metadata, Handle as_file) {
     rt::call(self, "_validate"_n);
     py::object document = rt::call(self, "_generate_input"_n, metadata);
-    py::object api = rt::global("API"_n)();
+    py::object api = rt::call(rt::global("API"_n));
     const std::string text = json_text(document);
-    py::object stream = rt::global("BytesIO"_n)(py::bytes(text));
+    py::object stream = rt::call(rt::global("BytesIO"_n), py::bytes(text));
     py::object input_url = rt::call(api, "_upload_temporary_file"_n, stream);
     std::vector<py::object> slot = unpack(rt::call(api, "_generate_temporary_file_urls"_n), 3);
     py::dict body;
@@ -274,31 +413,24 @@ void declare_base(rt::Module& m) {
     set(body, "upload_url", slot[0]);
     set(body, "upload_data", slot[1]);
     try {
-      rt::call(rt::global("_post_on_addon_endpoint"_n), "fillmorvanetemplate/v2/jobs/", body, rt::kw("timeout"_n, 60));
+      rt::call(rt::global("_post_on_addon_endpoint"_n), "fillmorvanetemplate/v2/jobs/", body,
+               rt::kw("timeout"_n, 60));
     } catch (py::error_already_set& e) {
       if (!e.matches(rt::global("InternalError"_n))) throw;
-      e.restore();
-      PyObject *type, *cause, *trace;
-      PyErr_Fetch(&type, &cause, &trace);
-      PyErr_NormalizeException(&type, &cause, &trace);
-      if (trace) PyException_SetTraceback(cause, trace);
-      Py_XDECREF(type);
-      Py_XDECREF(trace);
-      PyObject* error = PyObject_CallOneArg(PyExc_Exception,
-                                            py::str("Input file could not be generated, please check your model").ptr());
-      if (!error) {
-        Py_DECREF(cause);
-        rt::throw_current();
-      }
-      PyException_SetCause(error, cause);  // steals the cause
-      PyErr_SetObject(PyExc_Exception, error);
-      Py_DECREF(error);
+      const py::object cause = e.value();
+      if (e.trace()) rt::setattr(cause, "__traceback__"_n, e.trace());
+      const py::object error =
+          rt::call(py::handle(PyExc_Exception),
+                   "Input file could not be generated, please check your model");
+      rt::setattr(error, "__cause__"_n, cause);
+      PyErr_SetObject(PyExc_Exception, error.ptr());
       rt::throw_current();
     }
     return download_bounded(slot[2], rt::truth(as_file));
   });
   m.body("_Model._generate_input", [](Handle self, Handle metadata) {
-    py::object chosen = rt::truth(metadata) ? py::reinterpret_borrow<py::object>(metadata) : rt::global("Metadata"_n)();
+    py::object chosen =
+        rt::truth(metadata) ? rt::borrow(metadata) : rt::call(rt::global("Metadata"_n));
     py::dict document;
     py::object base = rt::call(self, "_serialize"_n);
     if (PyDict_Merge(document.ptr(), base.ptr(), 1) < 0) rt::throw_current();
@@ -306,13 +438,16 @@ void declare_base(rt::Module& m) {
     return document;
   });
   m.body("_Model._validate", [](Handle self) {
-    if (length(get(self, "_profiles")) == 0) model_error("Invalid model: create or import at least 1 profile.");
-    if (length(get(self, "_pile_types")) == 0) model_error("Invalid model: create at least 1 pile type.");
+    if (length(get(self, "_profiles")) == 0)
+      model_error("Invalid model: create or import at least 1 profile.");
+    if (length(get(self, "_pile_types")) == 0)
+      model_error("Invalid model: create at least 1 pile type.");
     if (length(get(self, "_piles")) == 0) model_error("Invalid model: create at least 1 pile.");
   });
   m.body("_Model._create_material", [](Handle self, Handle name, Handle material) {
     py::object registry = get(self, "_materials");
-    if (contains(registry, name)) model_error("Material with name '" + text(name) + "' already exists");
+    if (contains(registry, name))
+      model_error("Material with name '" + text(name) + "' already exists");
     if (length(name) > 25) model_error("Name of material can be max. 25 characters long");
     if (PyObject_SetItem(registry.ptr(), name.ptr(), material.ptr()) < 0) rt::throw_current();
   });
@@ -335,47 +470,41 @@ void declare_base(rt::Module& m) {
   m.body("_Model._create_profile", [](Handle self, Handle name, Handle profile) {
     py::object registry = get(self, "_profiles");
     const Py_ssize_t count = length(registry);
-    if (count >= 350) model_error("Maximum number of profiles is 350 (currently: " + std::to_string(count) + ")");
+    if (count >= 350)
+      model_error("Maximum number of profiles is 350 (currently: " + std::to_string(count) + ")");
     // A profile's name is its only key in the model document; None would be written as null.
     if (name.is_none()) model_error("Name of profile must be set");
-    if (contains(registry, name)) model_error("Profile with name '" + text(name) + "' already exists");
+    if (contains(registry, name))
+      model_error("Profile with name '" + text(name) + "' already exists");
     py::object materials = get(self, "_materials");
     int number = 0;
     for (py::handle layer : rt::getattr(profile, "layers"_n)) {
       ++number;
       py::object material = get(layer, "_material");
       if (!contains(materials, material))
-        model_error("Material with name '" + text(material) + "' does not exist (layer " + std::to_string(number) +
-                    ").");
+        model_error("Material with name '" + text(material) + "' does not exist (layer " +
+                    std::to_string(number) + ").");
     }
     if (PyObject_SetItem(registry.ptr(), name.ptr(), profile.ptr()) < 0) rt::throw_current();
   });
   m.body("_Model._cpt_from_gef_data", [](Handle gef, Handle manual_ground_level, Handle cpt_rule,
                                          Handle min_layer_thickness) {
-    auto optional = [&](const char* attr) {
-      PyObject* v = PyObject_GetAttrString(gef.ptr(), attr);
-      if (!v) {
-        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) rt::throw_current();
-        PyErr_Clear();
-        return py::object();
-      }
-      return py::reinterpret_steal<py::object>(v);
-    };
+    auto optional = [&](const char* attr) { return rt::getattr_or_null(gef, rt::Name(attr)); };
     py::object fs = optional("fs");
     py::object rf = optional("Rf");
     const bool use_fs = fs && rt::truth(fs);
     const bool use_rf = rf && rt::truth(rf);
     py::object elevation = get(gef, "elevation");
     py::object qc = get(gef, "qc");
-    py::object thousand = py::int_(1000), hundred = py::int_(100), constant = py::float_(987000000.0);
+    py::object thousand = py::int_(1000), hundred = py::int_(100),
+               constant = py::float_(987000000.0);
     py::list rows;
     py::iterator levels = py::iter(elevation), resistances = py::iter(qc);
-    for (Py_ssize_t i = 0; levels != py::iterator::sentinel() && resistances != py::iterator::sentinel();
+    for (Py_ssize_t i = 0;
+         levels != py::iterator::sentinel() && resistances != py::iterator::sentinel();
          ++levels, ++resistances, ++i) {
       py::list row;
-      PyObject* level = PyNumber_TrueDivide((*levels).ptr(), thousand.ptr());
-      if (!level) rt::throw_current();
-      row.append(py::reinterpret_steal<py::object>(level));
+      row.append(rt::steal(PyNumber_TrueDivide((*levels).ptr(), thousand.ptr())));
       row.append(*resistances);
       if (use_fs) row.append(fs[py::int_(i)]);
       if (use_rf) {
@@ -384,9 +513,7 @@ void declare_base(rt::Module& m) {
         if (r.is_none()) {
           row.append(py::none());
         } else {
-          PyObject* scaled = PyNumber_Multiply(r.ptr(), hundred.ptr());
-          if (!scaled) rt::throw_current();
-          row.append(py::reinterpret_steal<py::object>(scaled));
+          row.append(rt::steal(PyNumber_Multiply(r.ptr(), hundred.ptr())));
         }
       }
       bool complete = true;
@@ -396,14 +523,12 @@ void declare_base(rt::Module& m) {
     // A manual ground level of 0 m is a level like any other.
     py::object ground_level;
     if (!manual_ground_level.is_none()) {
-      ground_level = py::reinterpret_borrow<py::object>(manual_ground_level);
+      ground_level = rt::borrow(manual_ground_level);
     } else {
       py::object level = get(gef, "ground_level_wrt_reference");
       if (!PyFloat_Check(level.ptr()) && !PyLong_Check(level.ptr()))
         model_error("Could not read ground level from cpt. Please provide a manual ground level.");
-      PyObject* metres = PyNumber_TrueDivide(level.ptr(), thousand.ptr());
-      if (!metres) rt::throw_current();
-      ground_level = py::reinterpret_steal<py::object>(metres);
+      ground_level = rt::steal(PyNumber_TrueDivide(level.ptr(), thousand.ptr()));
     }
     py::dict kw;
     kw["imported"] = py::bool_(true);
@@ -430,14 +555,16 @@ void declare_base(rt::Module& m) {
       }
     }
     py::object name = get(gef, "name");
-    py::object cpt = call_kw(rt::global("_CPT"_n), py::make_tuple(rows, ground_level, cpt_rule, min_layer_thickness), kw);
+    py::object cpt = call_kw(rt::global("_CPT"_n),
+                             py::make_tuple(rows, ground_level, cpt_rule, min_layer_thickness), kw);
     return py::make_tuple(name, cpt);
   });
   m.body("_Model._create_pile_type", [](Handle self, Handle name, Handle pile_type) {
     py::object registry = get(self, "_pile_types");
     // A pile type's name is its only key in the model document; None would be written as null.
     if (name.is_none()) model_error("Name of pile type must be set");
-    if (contains(registry, name)) model_error("Pile type with name '" + text(name) + "' already exists");
+    if (contains(registry, name))
+      model_error("Pile type with name '" + text(name) + "' already exists");
     if (PyObject_SetItem(registry.ptr(), name.ptr(), pile_type.ptr()) < 0) rt::throw_current();
   });
   m.body("_Model._create_pile", [](Handle self, Handle name, Handle pile) {
@@ -452,11 +579,12 @@ void declare_base(rt::Module& m) {
     set(d, "construction_sequence", value_of(get(self, "_construction_sequence")));
     set(d, "calculation_options", rt::call(get(self, "_calculation_options"), "_serialize"_n));
     set(d, "excavation_level", get(self, "_excavation_level"));
-    set(d, "cone_resistance_reduction_type", value_of(rt::getattr(self, "_cone_resistance_reduction_type"_n)));
+    set(d, "cone_resistance_reduction_type",
+        value_of(rt::getattr(self, "_cone_resistance_reduction_type"_n)));
     py::object reduction = get(self, "_reduction_cone_resistance");
     set(d, "reduction_cone_resistance", reduction.is_none() ? py::object(py::int_(0)) : reduction);
-    py::list names = py::reinterpret_steal<py::list>(PySequence_List(get(self, "_materials").ptr()));
-    if (!names || PyList_Sort(names.ptr()) < 0) rt::throw_current();
+    const py::object names = rt::steal(PySequence_List(get(self, "_materials").ptr()));
+    if (PyList_Sort(names.ptr()) < 0) rt::throw_current();
     set(d, "soil_names", names);
     set(d, "soils", rt::call(self, "_serialize_materials"_n));
     set(d, "profiles", rt::call(self, "_serialize_profiles"_n));
@@ -470,8 +598,10 @@ void declare_base(rt::Module& m) {
     for (auto [name, material] : items) out[name] = rt::call(material, "serialize"_n);
     return out;
   });
-  m.body("_Model._serialize_profiles", [](Handle self) { return registry_list(self, "_profiles"); });
-  m.body("_Model._serialize_pile_types", [](Handle self) { return registry_list(self, "_pile_types"); });
+  m.body("_Model._serialize_profiles",
+         [](Handle self) { return registry_list(self, "_profiles"); });
+  m.body("_Model._serialize_pile_types",
+         [](Handle self) { return registry_list(self, "_pile_types"); });
   m.body("_Model._serialize_piles", [](Handle self) { return registry_list(self, "_piles"); });
 }
 
@@ -492,14 +622,15 @@ py::object positional_range(py::handle cls, rt::Args& a, int first, int last) {
   return call_kw(cls, pos, py::dict());
 }
 
-void declare_models(rt::Module& m) {
+void pile_model_bodies(rt::Module& m) {
   for (const char* cls : {"BearingPilesModel", "TensionPilesModel"}) {
     const std::string c(cls);
     const bool bearing = c == "BearingPilesModel";
     m.body((c + ".__init__").c_str(), [](rt::Args& a) {
       py::dict kw;
       kw["create_default_materials"] = a[5];
-      call_kw(rt::getattr(rt::global("_Model"_n), "__init__"_n), py::make_tuple(a[0], a[1], a[2], a[3], a[4]), kw);
+      call_kw(rt::getattr(rt::global("_Model"_n), "__init__"_n),
+              py::make_tuple(a[0], a[1], a[2], a[3], a[4]), kw);
       return py::none();
     });
     m.body((c + "._default_materials").c_str(), [bearing](Handle) {
@@ -516,8 +647,10 @@ void declare_models(rt::Module& m) {
   }
 
   m.body("BearingPilesModel.create_material", [](rt::Args& a) {
-    // Slots: 1 name, 2 soil_type, 3 gamma_unsat, 4 gamma_sat, 5 friction_angle, 6 diameter_d50, 7 color.
-    py::object material = build(rt::global("_Material"_n), a, {2, 3, 4, 7}, {{5, "phi"}, {6, "diameter_d50"}});
+    // Slots: 1 name, 2 soil_type, 3 gamma_unsat, 4 gamma_sat, 5 friction_angle, 6 diameter_d50, 7
+    // color.
+    py::object material =
+        build(rt::global("_Material"_n), a, {2, 3, 4, 7}, {{5, "phi"}, {6, "diameter_d50"}});
     rt::call(a.self(), "_create_material"_n, a[1], material);
     return py::none();
   });
@@ -526,32 +659,44 @@ void declare_models(rt::Module& m) {
     // 7 max_cone_resist_type, 8 max_cone_resist, 9 apply_tension, 10 min_void_ratio,
     // 11 max_void_ratio, 12 color.
     py::object material = build(rt::global("_Material"_n), a, {2, 3, 4, 12},
-                                {{5, "phi"}, {6, "diameter_d50"}, {7, "max_cone_resist_type"},
-                                 {8, "max_cone_resist"}, {10, "min_void_ratio"}, {11, "max_void_ratio"},
+                                {{5, "phi"},
+                                 {6, "diameter_d50"},
+                                 {7, "max_cone_resist_type"},
+                                 {8, "max_cone_resist"},
+                                 {10, "min_void_ratio"},
+                                 {11, "max_void_ratio"},
                                  {9, "use_tension"}});
     rt::call(a.self(), "_create_material"_n, a[1], material);
     return py::none();
   });
 
   // Profiles: `own` lists the model's own profile values (slot, keyword of _Profile).
-  auto create_profile = [](rt::Args& a, std::initializer_list<std::pair<int, const char*>> own, int rule_slot) {
+  auto create_profile = [](rt::Args& a, std::initializer_list<std::pair<int, const char*>> own,
+                           int rule_slot) {
     py::handle measurements = a[5];
-    py::object first = py::reinterpret_borrow<py::object>(measurements)[py::int_(0)];
+    py::object first = rt::borrow(measurements)[py::int_(0)];
     py::object ground_level = first[py::int_(0)];
     py::list rows;
-    for (py::handle row : measurements) rows.append(py::list(py::reinterpret_borrow<py::object>(row)));
+    for (py::handle row : measurements) rows.append(py::list(rt::borrow(row)));
     py::dict kw;
     kw["imported"] = py::bool_(false);
-    py::object cpt = call_kw(rt::global("_CPT"_n), py::make_tuple(rows, ground_level, a[rule_slot], a[rule_slot + 1]), kw);
+    py::object cpt =
+        call_kw(rt::global("_CPT"_n),
+                py::make_tuple(rows, ground_level, a[rule_slot], a[rule_slot + 1]), kw);
     py::dict profile_kw;
     profile_kw["pile_tip_level"] = a[7];
     for (const auto& [s, name] : own) profile_kw[name] = a[s];
-    py::object profile = call_kw(rt::global("_Profile"_n), py::make_tuple(cpt, a[2], a[3], a[4], a[6]), profile_kw);
+    py::object profile =
+        call_kw(rt::global("_Profile"_n), py::make_tuple(cpt, a[2], a[3], a[4], a[6]), profile_kw);
     rt::call(a.self(), "_create_profile"_n, a[1], profile);
   };
   m.body("BearingPilesModel.create_profile", [create_profile](rt::Args& a) {
-    create_profile(a, {{8, "overconsolidation_ratio"}, {9, "top_positive_skin_friction"},
-                       {10, "bottom_negative_skin_friction"}, {11, "expected_ground_level_settlement"}}, 12);
+    create_profile(a,
+                   {{8, "overconsolidation_ratio"},
+                    {9, "top_positive_skin_friction"},
+                    {10, "bottom_negative_skin_friction"},
+                    {11, "expected_ground_level_settlement"}},
+                   12);
     return py::none();
   });
   m.body("TensionPilesModel.create_profile", [create_profile](rt::Args& a) {
@@ -559,22 +704,29 @@ void declare_models(rt::Module& m) {
     return py::none();
   });
 
-  auto import_profile = [](rt::Args& a, std::initializer_list<std::pair<int, const char*>> own, int name_slot) {
+  auto import_profile = [](rt::Args& a, std::initializer_list<std::pair<int, const char*>> own,
+                           int name_slot) {
     py::dict kw;
     kw["cpt_rule"] = a[name_slot + 2];
     kw["min_layer_thickness"] = a[name_slot + 3];
-    py::object result = call_kw(rt::getattr(a.self(), "_cpt_from_gef_data"_n), py::make_tuple(a[1], a[name_slot + 1]), kw);
+    py::object result = call_kw(rt::getattr(a.self(), "_cpt_from_gef_data"_n),
+                                py::make_tuple(a[1], a[name_slot + 1]), kw);
     std::vector<py::object> pair = unpack(result, 2);
     py::dict profile_kw;
     profile_kw["pile_tip_level"] = a[6];
     for (const auto& [s, name] : own) profile_kw[name] = a[s];
-    py::object profile = call_kw(rt::global("_Profile"_n), py::make_tuple(pair[1], a[2], a[3], a[4], a[5]), profile_kw);
-    py::object name = rt::truth(a[name_slot]) ? py::reinterpret_borrow<py::object>(a[name_slot]) : pair[0];
+    py::object profile = call_kw(rt::global("_Profile"_n),
+                                 py::make_tuple(pair[1], a[2], a[3], a[4], a[5]), profile_kw);
+    py::object name = rt::truth(a[name_slot]) ? rt::borrow(a[name_slot]) : pair[0];
     rt::call(a.self(), "_create_profile"_n, name, profile);
   };
   m.body("BearingPilesModel.import_profile", [import_profile](rt::Args& a) {
-    import_profile(a, {{7, "overconsolidation_ratio"}, {8, "top_positive_skin_friction"},
-                       {9, "bottom_negative_skin_friction"}, {10, "expected_ground_level_settlement"}}, 11);
+    import_profile(a,
+                   {{7, "overconsolidation_ratio"},
+                    {8, "top_positive_skin_friction"},
+                    {9, "bottom_negative_skin_friction"},
+                    {10, "expected_ground_level_settlement"}},
+                   11);
     return py::none();
   });
   m.body("TensionPilesModel.import_profile", [import_profile](rt::Args& a) {
@@ -583,10 +735,13 @@ void declare_models(rt::Module& m) {
   });
 
   m.body("BearingPilesModel._create_pile_type", [](Handle self, Handle name, Handle pile_type) {
-    py::object main_type = rt::getattr(get(self, "_calculation_options"), "_main_calculation_type"_n);
+    py::object main_type =
+        rt::getattr(get(self, "_calculation_options"), "_main_calculation_type"_n);
     if (main_type.ptr() == member("_MainCalculationType"_n, "VERIFICATION").ptr() &&
         length(get(self, "_pile_types")) >= 1)
-      model_error("Cannot create more than 1 pile type in combination with calculation of type 'Verification'");
+      model_error(
+          "Cannot create more than 1 pile type in combination with calculation of type "
+          "'Verification'");
     rt::call(rt::getattr(rt::global("_Model"_n), "_create_pile_type"_n), self, name, pile_type);
   });
   m.body("BearingPilesModel.create_pile_type", [](rt::Args& a) {
@@ -603,13 +758,16 @@ void declare_models(rt::Module& m) {
   });
   m.body("BearingPilesModel.create_pile", [](rt::Args& a) {
     py::object pile = build(rt::global("_Pile"_n), a, {2, 3},
-                            {{4, "pile_head_level"}, {5, "surcharge"}, {6, "limit_state_str_geo"},
+                            {{4, "pile_head_level"},
+                             {5, "surcharge"},
+                             {6, "limit_state_str_geo"},
                              {7, "serviceability_limit_state"}});
     rt::call(a.self(), "_create_pile"_n, a[1], pile);
     return py::none();
   });
   m.body("TensionPilesModel.create_pile", [](rt::Args& a) {
-    py::object pile = build(rt::global("_Pile"_n), a, {2, 3}, {{4, "pile_head_level"}, {5, "load_max_min"}});
+    py::object pile =
+        build(rt::global("_Pile"_n), a, {2, 3}, {{4, "pile_head_level"}, {5, "load_max_min"}});
     rt::call(a.self(), "_create_pile"_n, a[1], pile);
     return py::none();
   });
@@ -617,9 +775,9 @@ void declare_models(rt::Module& m) {
 
 }  // namespace
 
-void declare_model(rt::Module& m) {
-  declare_base(m);
-  declare_models(m);
+void model_bodies(rt::Module& m) {
+  base_bodies(m);
+  pile_model_bodies(m);
 }
 
 }  // namespace lumora::morvane

@@ -7,13 +7,13 @@ namespace {
 void load(lumora::rt::Module& m) {
   // Text parameters accept str or None; float parameters without a None default are converted.
   m.set_policy(lumora::rt::Policy{.float_args = true, .str_args = true});
-  lumora::morvane::declare_analysis(m);
-  lumora::morvane::declare_options(m);
-  lumora::morvane::declare_soil(m);
-  lumora::morvane::declare_shapes(m);
-  lumora::morvane::declare_piles(m);
-  lumora::morvane::declare_model(m);
-  lumora::morvane::declare_parsers(m);
+  lumora::morvane::analysis_bodies(m);
+  lumora::morvane::option_bodies(m);
+  lumora::morvane::soil_bodies(m);
+  lumora::morvane::shape_bodies(m);
+  lumora::morvane::pile_bodies(m);
+  lumora::morvane::model_bodies(m);
+  lumora::morvane::parser_bodies(m);
 }
 
 }  // namespace

@@ -12,13 +12,13 @@ namespace rt = lumora::rt;
 namespace py = pybind11;
 using rt::Handle;
 
-void declare_analysis(rt::Module& m);
-void declare_options(rt::Module& m);
-void declare_soil(rt::Module& m);
-void declare_shapes(rt::Module& m);
-void declare_piles(rt::Module& m);
-void declare_model(rt::Module& m);
-void declare_parsers(rt::Module& m);
+void analysis_bodies(rt::Module& m);
+void option_bodies(rt::Module& m);
+void soil_bodies(rt::Module& m);
+void shape_bodies(rt::Module& m);
+void pile_bodies(rt::Module& m);
+void model_bodies(rt::Module& m);
+void parser_bodies(rt::Module& m);
 
 // Raises the kit's ModelError (looked up at call time) with `message`.
 [[noreturn]] void model_error(const std::string& message);
@@ -38,12 +38,16 @@ inline void set(py::dict& d, const char* key, py::handle value) {
 inline py::object or_default(py::handle value, py::handle fallback) {
   return py::reinterpret_borrow<py::object>(value.is_none() ? fallback : value);
 }
+// The attribute "_<key>" of `self`.
+py::object field(Handle self, const char* key);
 // The `value` attribute of an enumeration member.
 py::object value_of(py::handle member);
 // Python's len() of an object (its TypeError when it has none).
 Py_ssize_t length(py::handle obj);
 // The text form of a value as the messages write it (Python's str()).
-inline std::string text(py::handle value) { return rt::str(value); }
+inline std::string text(py::handle value) {
+  return rt::str(value);
+}
 
 // JSON text of `value` exactly as json.dumps(value) writes it with its default settings.
 std::string json_text(py::handle value);

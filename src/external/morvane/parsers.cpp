@@ -2,10 +2,12 @@
 // result tables. Sections are found by linear scanners that give the same matches as the class
 // patterns; a class whose pattern was replaced is read with that pattern itself.
 #include "external/morvane/algo/sections.hpp"
+#include "external/morvane/algo/tension.hpp"
 #include "external/morvane/morvane.hpp"
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 
 namespace lumora::morvane {
@@ -36,11 +38,10 @@ struct Utf8 {
     text = std::string_view(data, static_cast<std::size_t>(size));
     ok = true;
   }
-  py::str str(Span span) const {
-    PyObject* s = PyUnicode_DecodeUTF8(text.data() + span.begin, static_cast<Py_ssize_t>(span.end - span.begin),
-                                       "strict");
-    if (!s) rt::throw_current();
-    return py::reinterpret_steal<py::str>(s);
+  py::object str(Span span) const {
+    PyObject* s = PyUnicode_DecodeUTF8(text.data() + span.begin,
+                                       static_cast<Py_ssize_t>(span.end - span.begin), "strict");
+    return rt::steal(s);
   }
 };
 
@@ -55,7 +56,8 @@ Literals with_breaks(std::string_view head, std::initializer_list<std::string_vi
                      std::vector<std::string>& storage) {
   Literals out;
   for (std::string_view brk : {"\r\n", "\n", "\r"})
-    for (std::string_view tail : tails) storage.push_back(std::string(head) + std::string(brk) + std::string(tail));
+    for (std::string_view tail : tails)
+      storage.push_back(std::string(head) + std::string(brk) + std::string(tail));
   for (const std::string& s : storage) out.push_back(s);
   return out;
 }
@@ -66,17 +68,20 @@ const SectionPattern& output_pattern() {
     s.reserve(8);
     return s;
   }();
-  static const SectionPattern p{with_breaks("[END OF INPUT DATA]", {"[DUMPFILE OUTPUT]", "[DUMPFILE]"}, storage),
-                                {"[END OF DUMPFILE OUTPUT]", "[END OF DUMPFILE]"}};
+  static const SectionPattern p{
+      with_breaks("[END OF INPUT DATA]", {"[DUMPFILE OUTPUT]", "[DUMPFILE]"}, storage),
+      {"[END OF DUMPFILE OUTPUT]", "[END OF DUMPFILE]"}};
   return p;
 }
 
-SectionPattern literal_section(const char* open, const char* close) { return SectionPattern{{open}, {close}}; }
+SectionPattern literal_section(const char* open, const char* close) {
+  return SectionPattern{{open}, {close}};
+}
 
 // The `data` group of the first match of the section pattern `attr` of `owner`, or None; `key`
 // names the module's own pattern, read by the scanner.
-py::object section_data(py::handle owner, const char* attr, const char* key, const SectionPattern& literals,
-                        py::handle text) {
+py::object section_data(py::handle owner, const char* attr, const char* key,
+                        const SectionPattern& literals, py::handle text) {
   py::object pattern = rt::getattr(owner, rt::Name(attr));
   Utf8 u(text);
   if (!u.ok || !own_pattern(pattern, key)) {
@@ -88,28 +93,27 @@ py::object section_data(py::handle owner, const char* attr, const char* key, con
   return u.str(s->data);
 }
 
-py::object lines_of(py::handle text) { return rt::call(text, "splitlines"_n); }
-
-py::object number(py::handle text) {
-  PyObject* f = PyFloat_FromString(text.ptr());
-  if (!f) rt::throw_current();
-  return py::reinterpret_steal<py::object>(f);
+py::object lines_of(py::handle text) {
+  return rt::call(text, "splitlines"_n);
 }
 
-py::object pandas() { return rt::global("pd"_n); }
+py::object number(py::handle text) {
+  return rt::steal(PyFloat_FromString(text.ptr()));
+}
+
+py::object pandas() {
+  return rt::global("pd"_n);
+}
 
 // pandas.to_numeric on one column; a column that does not convert whole stays as it is (the
 // effect of errors="ignore", which pandas no longer offers).
 py::object numeric_or_same(py::handle column) {
-  static PyObject* to_numeric = nullptr;
-  if (!to_numeric) to_numeric = py::object(pandas().attr("to_numeric")).release().ptr();
-  PyObject* r = PyObject_CallOneArg(to_numeric, column.ptr());
-  if (r) return py::reinterpret_steal<py::object>(r);
-  if (PyErr_ExceptionMatches(PyExc_ValueError) || PyErr_ExceptionMatches(PyExc_TypeError)) {
-    PyErr_Clear();
-    return py::reinterpret_borrow<py::object>(column);
+  try {
+    return rt::call(pandas(), "to_numeric"_n, column);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_TypeError)) throw;
+    return rt::borrow(column);
   }
-  rt::throw_current();
 }
 
 py::object table_value(py::handle rows, py::handle columns, bool as_pandas) {
@@ -119,12 +123,12 @@ py::object table_value(py::handle rows, py::handle columns, bool as_pandas) {
   for (py::handle row : rows)
     while (PyList_GET_SIZE(row.ptr()) < widest)
       if (PyList_Append(row.ptr(), Py_None) < 0) rt::throw_current();
-  py::object frame = pandas().attr("DataFrame")(rows, py::arg("columns") = columns);
+  py::object frame = rt::call(pandas(), "DataFrame"_n, rows, rt::kw("columns"_n, columns));
   // Kept for the process (never destroyed after the interpreter ends).
   static PyObject* convert =
       py::cpp_function([](py::handle column) { return numeric_or_same(column); }).release().ptr();
-  frame = frame.attr("apply")(py::handle(convert));
-  return as_pandas ? frame : frame.attr("to_dict")();
+  frame = rt::call(frame, "apply"_n, py::handle(convert));
+  return as_pandas ? frame : rt::call(frame, "to_dict"_n);
 }
 
 void put_keep_place(py::dict& map, py::handle key, py::handle value) {
@@ -133,12 +137,14 @@ void put_keep_place(py::dict& map, py::handle key, py::handle value) {
 
 py::object parse_tables(py::handle cls, py::handle string, bool as_pandas) {
   py::object pattern = rt::getattr(cls, "_DATAFRAME_PATTERN"_n);
-  if (string.is_none()) return rt::call(pattern, "finditer"_n, string);  // the pattern's own TypeError
+  if (string.is_none())
+    return rt::call(pattern, "finditer"_n, string);  // the pattern's own TypeError
   // A last table needs a line break after its closing line; the dump text ends without one.
-  py::object text = py::reinterpret_borrow<py::object>(string);
+  py::object text = rt::borrow(string);
   const Py_ssize_t n = PyUnicode_GET_LENGTH(string.ptr());
-  if (n == 0 || (PyUnicode_READ_CHAR(string.ptr(), n - 1) != '\n' && PyUnicode_READ_CHAR(string.ptr(), n - 1) != '\r'))
-    text = py::reinterpret_steal<py::object>(PyUnicode_Concat(string.ptr(), py::str("\n").ptr()));
+  if (n == 0 || (PyUnicode_READ_CHAR(string.ptr(), n - 1) != '\n' &&
+                 PyUnicode_READ_CHAR(string.ptr(), n - 1) != '\r'))
+    text = rt::steal(PyUnicode_Concat(string.ptr(), py::str("\n").ptr()));
   py::dict tables;
   Utf8 u(text);
   if (!u.ok || !own_pattern(pattern, "_DATAFRAME_PATTERN")) {
@@ -146,7 +152,7 @@ py::object parse_tables(py::handle cls, py::handle string, bool as_pandas) {
     for (py::handle m : rt::call(pattern, "finditer"_n, text)) {
       py::list rows;
       for (py::handle line : lines_of(rt::call(m, "group"_n, "data")))
-        rows.append(shlex_split(line, py::arg("posix") = false));
+        rows.append(rt::call(shlex_split, line, rt::kw("posix"_n, false)));
       py::object columns = lines_of(rt::call(m, "group"_n, "columns"));
       put_keep_place(tables, rt::call(m, "group"_n, "name"), table_value(rows, columns, as_pandas));
     }
@@ -156,7 +162,8 @@ py::object parse_tables(py::handle cls, py::handle string, bool as_pandas) {
   try {
     blocks = find_tables(u.text);
   } catch (const TooComplex&) {
-    parsing_error("Could not extract the tables from the output file: its table markers are malformed.");
+    parsing_error(
+        "Could not extract the tables from the output file: its table markers are malformed.");
   }
   std::vector<std::string_view> words;
   for (const TableBlock& b : blocks) {
@@ -178,11 +185,15 @@ py::object parse_tables(py::handle cls, py::handle string, bool as_pandas) {
   return tables;
 }
 
-const char* kVersionMissing = "Could not extract version number ([VERSION EXTERNALS]) from the output file.";
+const char* kVersionMissing =
+    "Could not extract version number ([VERSION EXTERNALS]) from the output file.";
 const char* kModelMissing = "Could not extract model-type ([MODEL]) from the output file.";
-const char* kTypeMissing = "Could not extract calculation-type ([CALCULATIONTYPE]) from the output file.";
+const char* kTypeMissing =
+    "Could not extract calculation-type ([CALCULATIONTYPE]) from the output file.";
 
-py::object group(py::handle match, const char* name) { return rt::call(match, "group"_n, name); }
+py::object group(py::handle match, const char* name) {
+  return rt::call(match, "group"_n, name);
+}
 
 py::object reader_class(py::handle cls, py::handle text) {
   py::object version = rt::call(rt::getattr(cls, "_VERSION_PATTERN"_n), "search"_n, text);
@@ -206,22 +217,21 @@ py::object reader_class(py::handle cls, py::handle text) {
       name = major == "17" ? "_PreliminaryTensionParserV17" : "_PreliminaryTensionParserV19";
   }
   if (!name)
-    parsing_error("Parser for model type '" + model_type + ": " + rt::str(group(model, "model_type_name")) +
+    parsing_error("Parser for model type '" + model_type + ": " +
+                  rt::str(group(model, "model_type_name")) +
                   "' is not (yet) implemented for version " + major + ".");
   return rt::global(rt::Name(name));
 }
 
 py::object new_object(py::handle cls) {
-  static PyObject* object_new = nullptr;
-  if (!object_new) object_new = py::object(py::module_::import("builtins").attr("object").attr("__new__")).release().ptr();
-  PyObject* r = PyObject_CallOneArg(object_new, cls.ptr());
-  if (!r) rt::throw_current();
-  return py::reinterpret_steal<py::object>(r);
+  return rt::call(
+      rt::getattr(py::handle(reinterpret_cast<PyObject*>(&PyBaseObject_Type)), "__new__"_n), cls);
 }
 
 const SectionPattern& bearing17() {
-  static const SectionPattern p = literal_section("[CALCULATION PARAMETERS BEARING PILES EC 7 ]",
-                                                  "[END OF CALCULATION PARAMETERS BEARING PILES EC 7]");
+  static const SectionPattern p =
+      literal_section("[CALCULATION PARAMETERS BEARING PILES EC 7 ]",
+                      "[END OF CALCULATION PARAMETERS BEARING PILES EC 7]");
   return p;
 }
 const SectionPattern& tension() {
@@ -230,12 +240,14 @@ const SectionPattern& tension() {
   return p;
 }
 const SectionPattern& bearing19() {
-  static const SectionPattern p = literal_section("[CALCULATION PARAMETERS BEARING PILES EC 7]",
-                                                  "[END OF CALCULATION PARAMETERS BEARING PILES EC 7]");
+  static const SectionPattern p =
+      literal_section("[CALCULATION PARAMETERS BEARING PILES EC 7]",
+                      "[END OF CALCULATION PARAMETERS BEARING PILES EC 7]");
   return p;
 }
 
-py::object parameters(Handle self, const char* reader, const SectionPattern& literals, const char* missing) {
+py::object parameters(Handle self, const char* reader, const SectionPattern& literals,
+                      const char* missing) {
   const std::string key = std::string("_CALCULATION_PARAMETERS_PATTERN@") + reader;
   py::object data = section_data(self, "_CALCULATION_PARAMETERS_PATTERN", key.c_str(), literals,
                                  rt::getattr(self, "_raw_results"_n));
@@ -244,19 +256,19 @@ py::object parameters(Handle self, const char* reader, const SectionPattern& lit
 }
 
 std::vector<py::object> split_exactly(py::handle line, const char* separator, std::size_t parts) {
-  py::list pieces = py::reinterpret_steal<py::list>(PyUnicode_Split(line.ptr(), py::str(separator).ptr(), -1));
-  if (!pieces) rt::throw_current();
+  const py::object pieces = rt::steal(PyUnicode_Split(line.ptr(), py::str(separator).ptr(), -1));
   if (static_cast<std::size_t>(PyList_GET_SIZE(pieces.ptr())) != parts)
-    rt::raise(PyExc_ValueError, "Expected a line of the form 'value" + std::string(separator) + "name', got " +
-                                    rt::repr(line));
+    rt::raise(PyExc_ValueError, "Expected a line of the form 'value" + std::string(separator) +
+                                    "name', got " + rt::repr(line));
   std::vector<py::object> out;
-  for (py::handle p : pieces) out.push_back(py::reinterpret_borrow<py::object>(p));
+  for (py::handle p : pieces) out.push_back(rt::borrow(p));
   return out;
 }
 
 void five_lines(py::handle lines) {
   const Py_ssize_t n = length(lines);
-  if (n != 5) rt::raise(PyExc_ValueError, "Expected 5 calculation parameter lines, got " + std::to_string(n));
+  if (n != 5)
+    rt::raise(PyExc_ValueError, "Expected 5 calculation parameter lines, got " + std::to_string(n));
 }
 
 py::object one_is_true(py::handle text) {
@@ -273,11 +285,13 @@ py::object as_lf(py::handle text) {
 py::object without_sections(Handle self, py::handle text) {
   py::object pattern = rt::getattr(self, "_CALCULATION_PARAMETERS_PATTERN"_n);
   Utf8 u(text);
-  if (!u.ok || !own_pattern(pattern, "_CALCULATION_PARAMETERS_PATTERN@_PreliminaryTensionParserV17"))
+  if (!u.ok ||
+      !own_pattern(pattern, "_CALCULATION_PARAMETERS_PATTERN@_PreliminaryTensionParserV17"))
     return rt::call(pattern, "sub"_n, "", text);
   std::string out;
   std::size_t pos = 0;
-  while (std::optional<Section> s = find_section(u.text, tension().openers, tension().closers, pos)) {
+  while (std::optional<Section> s =
+             find_section(u.text, tension().openers, tension().closers, pos)) {
     out.append(u.text.substr(pos, s->begin - pos));
     pos = s->end;
   }
@@ -285,16 +299,48 @@ py::object without_sections(Handle self, py::handle text) {
   return py::str(out);
 }
 
-// The v17 tension results (see the class patterns): sections of pile-group tables.
-py::object tension_results(Handle self, bool as_pandas) {
-  py::dict result;
-  py::list pile_groups;
-  py::dict data;
-  result["pile_groups"] = pile_groups;
-  result["data"] = data;
-  py::object text = without_sections(self, as_lf(rt::getattr(self, "_raw_results"_n)));
+// One block of a v17 tension result section as texts (cpt is None without a CPT line).
+struct BlockText {
+  py::object cpt, pile_type, pile_group, piles, columns, frame;
+};
+struct SectionText {
+  py::object name;
+  std::vector<BlockText> blocks;
+};
+
+bool is_space_char(char32_t c) {
+  return Py_UNICODE_ISSPACE(static_cast<Py_UCS4>(c));
+}
+bool is_decimal_char(char32_t c) {
+  return Py_UNICODE_ISDECIMAL(static_cast<Py_UCS4>(c)) != 0;
+}
+
+// The sections as the class patterns read them: by the scanner for the module's own patterns,
+// else by the patterns themselves.
+std::vector<SectionText> tension_sections(Handle self, const py::object& text) {
   py::object results_pattern = rt::getattr(self, "_RESULTS_PATTERN"_n);
   py::object data_pattern = rt::getattr(self, "_DATA_PATTERN"_n);
+  std::vector<SectionText> out;
+  Utf8 u(text);
+  if (u.ok && own_pattern(results_pattern, "_RESULTS_PATTERN") &&
+      own_pattern(data_pattern, "_DATA_PATTERN")) {
+    std::vector<TensionSection> found;
+    try {
+      found = find_tension_sections(u.text, CharClasses{is_space_char, is_decimal_char});
+    } catch (const TooComplex&) {
+      parsing_error(
+          "Could not extract the results from the output file: its section markers are malformed.");
+    }
+    for (const TensionSection& section : found) {
+      SectionText st{u.str(section.name), {}};
+      for (const TensionBlock& b : section.blocks)
+        st.blocks.push_back(BlockText{b.has_cpt ? u.str(b.cpt) : py::object(py::none()),
+                                      u.str(b.pile_type), u.str(b.pile_group), u.str(b.piles),
+                                      u.str(b.columns), u.str(b.frame)});
+      out.push_back(std::move(st));
+    }
+    return out;
+  }
   // A section can only match from a line "[name]" when a line "[END OF name]..." follows it;
   // other lines that open with "[" are skipped without running the pattern.
   const std::string t = py::cast<std::string>(text);
@@ -312,9 +358,8 @@ py::object tension_results(Handle self, bool as_pandas) {
     }
     line = eol + 1;
   }
-  std::size_t resume = 0;  // in characters: the pattern works on the str
-  py::object int_type = py::module_::import("builtins").attr("int");
-  std::size_t counted_bytes = 0, counted_chars = 0;  // character offset of a byte offset, kept running
+  std::size_t resume = 0;                            // in characters: the pattern works on the str
+  std::size_t counted_bytes = 0, counted_chars = 0;  // character offset of a byte offset
   for (std::size_t start : starts) {
     const std::size_t eol = std::min(t.find('\n', start), t.size());
     if (eol - start < 3 || t[eol - 1] != ']') continue;
@@ -332,16 +377,66 @@ py::object tension_results(Handle self, bool as_pandas) {
     py::object m = rt::call(results_pattern, "match"_n, text, pos);
     if (m.is_none()) continue;
     resume = py::cast<std::size_t>(rt::call(m, "end"_n));
+    SectionText st{group(m, "name"), {}};
+    for (py::handle block : rt::call(data_pattern, "finditer"_n, group(m, "data")))
+      st.blocks.push_back(BlockText{group(block, "cpt_name"), group(block, "pile_type"),
+                                    group(block, "pile_group"), group(block, "piles"),
+                                    group(block, "columns"), group(block, "frame")});
+    out.push_back(std::move(st));
+  }
+  return out;
+}
+
+constexpr long kBeyondAnyGroup = -1;
+
+// A pile-group number as the file writes it (decimal digits), or kBeyondAnyGroup when it has
+// more digits than any file holds groups; other digits than 0-9 are the reader's error.
+long group_number(Handle text) {
+  const std::string digits = py::cast<std::string>(text);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+    parsing_error("Could not read the results from the output file: pile group number " +
+                  rt::repr(text) + " is not a plain integer.");
+  const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+  if (digits.size() - first > 12) return kBeyondAnyGroup;
+  return std::stol(digits);
+}
+
+// The v17 tension results (see the class patterns): sections of pile-group tables. Groups keep
+// their number's place (group 0 stands for the last one), up to the number of groups the file
+// holds; a higher number is the reader's error, so the list never grows beyond the file.
+py::object tension_results(Handle self, bool as_pandas) {
+  py::object text = without_sections(self, as_lf(rt::getattr(self, "_raw_results"_n)));
+  const std::vector<SectionText> sections = tension_sections(self, text);
+  std::vector<long> numbers;
+  std::set<long> groups;
+  for (const SectionText& section : sections)
+    for (const BlockText& b : section.blocks) {
+      numbers.push_back(group_number(b.pile_group));
+      if (numbers.back() != 0) groups.insert(numbers.back());
+    }
+  const long held = static_cast<long>(groups.size());
+  for (long g : numbers)
+    if (g == kBeyondAnyGroup || g > held)
+      parsing_error("Could not read the results from the output file: pile group " +
+                    (g == kBeyondAnyGroup ? std::string("number") : std::to_string(g)) +
+                    " is beyond the " + std::to_string(held) + " pile groups in the file.");
+  py::dict result;
+  py::list pile_groups;
+  py::dict data;
+  result["pile_groups"] = pile_groups;
+  result["data"] = data;
+  const py::handle int_type(reinterpret_cast<PyObject*>(&PyLong_Type));
+  std::size_t next = 0;
+  for (const SectionText& st : sections) {
     py::dict section;
-    for (py::handle block : rt::call(data_pattern, "finditer"_n, group(m, "data"))) {
+    for (const BlockText& block : st.blocks) {
       py::list piles;
-      for (py::handle line : lines_of(group(block, "piles"))) piles.append(int_type(line));
-      const long g = py::cast<long>(int_type(group(block, "pile_group")));
+      for (py::handle line : lines_of(block.piles)) piles.append(rt::call(int_type, line));
+      const long g = numbers[next++];
       const long size = static_cast<long>(PyList_GET_SIZE(pile_groups.ptr()));
       if (g >= 1 && g <= size) {
         pile_groups[py::int_(g - 1)] = piles;
       } else if (g > size) {
-        // Groups keep their number's place, also when a higher one comes first.
         for (long i = size; i < g - 1; ++i) pile_groups.append(py::list());
         pile_groups.append(piles);
       } else if (size > 0) {
@@ -350,37 +445,38 @@ py::object tension_results(Handle self, bool as_pandas) {
         pile_groups.append(piles);
       }
       py::list rows;
-      for (py::handle line : lines_of(group(block, "frame"))) rows.append(rt::call(line, "split"_n));
-      py::object columns = rt::call(group(block, "columns"), "split"_n);
+      for (py::handle line : lines_of(block.frame)) rows.append(rt::call(line, "split"_n));
+      py::object columns = rt::call(block.columns, "split"_n);
       py::object value = table_value(rows, columns, as_pandas);
-      py::object cpt = group(block, "cpt_name");
-      py::object target = py::reinterpret_borrow<py::object>(section);
-      if (!cpt.is_none()) {
-        if (!section.contains(cpt)) section[cpt] = py::dict();
-        target = section[cpt];
+      py::object target = section;
+      if (!block.cpt.is_none()) {
+        if (!section.contains(block.cpt)) section[block.cpt] = py::dict();
+        target = section[block.cpt];
       }
-      py::object pile_type = group(block, "pile_type");
-      py::object list = rt::call(target, "setdefault"_n, pile_type, py::list());
+      py::object list = rt::call(target, "setdefault"_n, block.pile_type, py::list());
       rt::call(list, "append"_n, value);
     }
-    if (length(section) > 0) data[group(m, "name")] = section;
+    if (length(section) > 0) data[st.name] = section;
   }
   return result;
 }
 
 }  // namespace
 
-void declare_parsers(rt::Module& m) {
+void parser_bodies(rt::Module& m) {
   m.after([] {
     py::object module = rt::this_module();
     auto keep = [&](const char* cls, const char* attr, bool qualified) {
-      py::object p = module.attr(cls).attr(attr);
-      original_patterns()[qualified ? std::string(attr) + "@" + cls : std::string(attr)] = p.release().ptr();
+      py::object p = rt::getattr(rt::getattr(module, rt::Name(cls)), rt::Name(attr));
+      original_patterns()[qualified ? std::string(attr) + "@" + cls : std::string(attr)] =
+          p.release().ptr();
     };
     keep("OutputFileParser", "_OUTPUT_PATTERN", false);
     keep("_ParserV19", "_DATAFRAME_PATTERN", false);
     keep("_PreliminaryBearingParserV17", "_CALCULATION_PARAMETERS_PATTERN", true);
     keep("_PreliminaryTensionParserV17", "_CALCULATION_PARAMETERS_PATTERN", true);
+    keep("_PreliminaryTensionParserV17", "_RESULTS_PATTERN", false);
+    keep("_PreliminaryTensionParserV17", "_DATA_PATTERN", false);
     keep("_VerificationParserV19", "_CALCULATION_PARAMETERS_PATTERN", true);
   });
 
@@ -391,11 +487,14 @@ void declare_parsers(rt::Module& m) {
   });
   m.body("OutputFileParser.__init__", [](Handle self, Handle fod_file) {
     py::object text = rt::call(fod_file, "getvalue"_n);
-    py::object data = section_data(self, "_OUTPUT_PATTERN", "_OUTPUT_PATTERN", output_pattern(), text);
-    if (data.is_none()) parsing_error("Could not extract output ([DUMPFILE OUTPUT]) from the output file.");
+    py::object data =
+        section_data(self, "_OUTPUT_PATTERN", "_OUTPUT_PATTERN", output_pattern(), text);
+    if (data.is_none())
+      parsing_error("Could not extract output ([DUMPFILE OUTPUT]) from the output file.");
     rt::setattr(self, "_raw_results"_n, data);
   });
-  m.body("OutputFileParser.raw_results", [](Handle self) { return rt::getattr(self, "_raw_results"_n); });
+  m.body("OutputFileParser.raw_results",
+         [](Handle self) { return rt::getattr(self, "_raw_results"_n); });
   m.body("OutputFileParser.calculation_parameters", [](Handle) { return py::none(); });
   m.body("OutputFileParser.results", [](Handle, Handle) { return py::none(); });
 
@@ -404,8 +503,10 @@ void declare_parsers(rt::Module& m) {
   });
 
   m.body("_PreliminaryBearingParserV17.calculation_parameters", [](Handle self) {
-    py::object lines = lines_of(parameters(self, "_PreliminaryBearingParserV17", bearing17(),
-        "Could not extract calculation parameters ([CALCULATION PARAMETERS BEARING PILES EC 7 ]) from the output file."));
+    py::object lines =
+        lines_of(parameters(self, "_PreliminaryBearingParserV17", bearing17(),
+                            "Could not extract calculation parameters ([CALCULATION PARAMETERS "
+                            "BEARING PILES EC 7 ]) from the output file."));
     five_lines(lines);
     py::dict d;
     const char* keys[] = {"Ksi3Used", "Ksi4Used", "GammaBUsed", "GammaSUsed"};
@@ -414,13 +515,16 @@ void declare_parsers(rt::Module& m) {
     return d;
   });
   m.body("_PreliminaryBearingParserV17.results", [](Handle, Handle) -> py::object {
-    parsing_error("'results' for parser of model type 'Bearing Piles', calculation type 'Preliminary Design'is not "
-                  "(yet) implemented for version v17.");
+    parsing_error(
+        "'results' for parser of model type 'Bearing Piles', calculation type 'Preliminary "
+        "Design'is not "
+        "(yet) implemented for version v17.");
   });
 
   m.body("_PreliminaryTensionParserV17.calculation_parameters", [](Handle self) {
     py::object lines = lines_of(parameters(self, "_PreliminaryTensionParserV17", tension(),
-        "Could not extract calculation parameters ([CALCULATION PARAMETERS TENSION PILES]) from the output file."));
+                                           "Could not extract calculation parameters ([CALCULATION "
+                                           "PARAMETERS TENSION PILES]) from the output file."));
     py::dict d;
     for (py::handle line : lines) {
       std::vector<py::object> parts = split_exactly(line, " : ", 2);
@@ -428,31 +532,35 @@ void declare_parsers(rt::Module& m) {
     }
     return d;
   });
-  m.body("_PreliminaryTensionParserV17.results", [](Handle self, Handle as_pandas) {
-    return tension_results(self, rt::truth(as_pandas));
-  });
+  m.body("_PreliminaryTensionParserV17.results",
+         [](Handle self, Handle as_pandas) { return tension_results(self, rt::truth(as_pandas)); });
 
   m.body("_VerificationParserV17.__init__", [](Handle, Handle) {
-    parsing_error("Parser for calculation type 'Verification' is not (yet) implemented for version v17.");
+    parsing_error(
+        "Parser for calculation type 'Verification' is not (yet) implemented for version v17.");
   });
   m.body("_VerificationParserV17.calculation_parameters", [](Handle) { return py::none(); });
   m.body("_VerificationParserV17.results", [](Handle, Handle) { return py::none(); });
 
   m.body("_PreliminaryBearingParserV19.__init__", [](Handle, Handle) {
-    parsing_error("Parser for model type 'Bearing Piles', calculation type 'Preliminary Design' is not "
-                  "(yet)implemented for version v19.");
+    parsing_error(
+        "Parser for model type 'Bearing Piles', calculation type 'Preliminary Design' is not "
+        "(yet)implemented for version v19.");
   });
   m.body("_PreliminaryBearingParserV19.calculation_parameters", [](Handle) { return py::none(); });
   m.body("_PreliminaryBearingParserV19.results", [](Handle, Handle) { return py::none(); });
 
   auto v19_results = [](Handle self, Handle as_pandas) {
-    return rt::call(py::type::handle_of(self), "_parse_tables"_n, rt::getattr(self, "_raw_results"_n), as_pandas);
+    return rt::call(py::type::handle_of(self), "_parse_tables"_n,
+                    rt::getattr(self, "_raw_results"_n), as_pandas);
   };
   m.body("_PreliminaryTensionParserV19.results", v19_results);
   m.body("_VerificationParserV19.results", v19_results);
   m.body("_VerificationParserV19.calculation_parameters", [](Handle self) {
-    py::object lines = lines_of(parameters(self, "_VerificationParserV19", bearing19(),
-        "Could not extract calculation parameters ([CALCULATION PARAMETERS BEARING PILES EC 7]) from the output file."));
+    py::object lines =
+        lines_of(parameters(self, "_VerificationParserV19", bearing19(),
+                            "Could not extract calculation parameters ([CALCULATION PARAMETERS "
+                            "BEARING PILES EC 7]) from the output file."));
     five_lines(lines);
     std::vector<std::vector<py::object>> parts;
     for (int i = 0; i < 5; ++i) parts.push_back(split_exactly(lines[py::int_(i)], " = ", 2));

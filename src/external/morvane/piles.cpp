@@ -38,13 +38,11 @@ py::tuple pile_types(std::initializer_list<const char*> names) {
 }
 
 void set_attr(Handle self, const char* name, py::handle value) {
-  if (PyObject_SetAttrString(self.ptr(), name, value.ptr()) < 0) rt::throw_current();
+  rt::setattr(self, rt::Name(name), value);
 }
 
 py::object get(Handle self, const char* name) {
-  PyObject* v = PyObject_GetAttrString(self.ptr(), name);
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::getattr(self, rt::Name(name));
 }
 
 // A member as the record writes it: (value, display text), or None when absent.
@@ -58,7 +56,8 @@ py::object pair(py::handle value, py::handle naming) {
 void validate(Handle self, Handle shape, const char* refused, const char* model, const char* tested,
               const char* attr) {
   if (shape.ptr() == rt::global(rt::Name(refused)).ptr())
-    model_error("Shape '" + std::string(refused) + "' is not a valid option for " + model + " model");
+    model_error("Shape '" + std::string(refused) + "' is not a valid option for " + model +
+                " model");
   PyObject* row = PyObject_GetItem(rt::getattr(self, "_VALID_TYPES"_n).ptr(), shape.ptr());
   if (!row) rt::throw_current();
   py::list valid = py::reinterpret_steal<py::list>(PySequence_List(row));
@@ -70,8 +69,8 @@ void validate(Handle self, Handle shape, const char* refused, const char* model,
   const int in = PySequence_Contains(valid.ptr(), value.ptr());
   if (in < 0) rt::throw_current();
   if (!in)
-    model_error("'" + std::string(tested) + "' for " + model + " model must be one of " + text(valid) +
-                " (currently: " + text(value) + ")");
+    model_error("'" + std::string(tested) + "' for " + model + " model must be one of " +
+                text(valid) + " (currently: " + text(value) + ")");
 }
 
 py::dict naming(const char* according_to_standard) {
@@ -81,26 +80,31 @@ py::dict naming(const char* according_to_standard) {
   return d;
 }
 
-void declare_configs(rt::Module& m) {
+void config_bodies(rt::Module& m) {
   m.body("_PileTypeConfig.__init__", [](rt::Args& a) {
     // Slots: 1 type_sand_gravel, 2 type_clay_loam_peat, 3 material, 4 factor_sand_gravel,
     // 5 factor_clay_loam_peat, 6 material_property.
-    py::tuple user_defined = pile_types({"USER_DEFINED_VIBRATING", "USER_DEFINED_LOW_VIBRATING", "USER_DEFINED"});
+    py::tuple user_defined =
+        pile_types({"USER_DEFINED_VIBRATING", "USER_DEFINED_LOW_VIBRATING", "USER_DEFINED"});
     bool user_sand = false;
     for (py::handle t : user_defined) user_sand = user_sand || t.ptr() == a.ptr(1);
     if (user_sand) {
       if (a.is_none(4))
-        model_error("'factor_sand_gravel' must be set if 'type_sand_gravel' is one of " + text(user_defined));
+        model_error("'factor_sand_gravel' must be set if 'type_sand_gravel' is one of " +
+                    text(user_defined));
       check_range(a[4], "factor_sand_gravel", 9);
     }
     if (is(a[2], "PileTypeClayLoamPeat"_n, "USER_DEFINED")) {
       if (a.is_none(5))
         model_error(
-            "'factor_clay_loam_peat' must be set if 'type_clay_loam_peat' is PileTypeClayLoamPeat.USER_DEFINED");
+            "'factor_clay_loam_peat' must be set if 'type_clay_loam_peat' is "
+            "PileTypeClayLoamPeat.USER_DEFINED");
       check_range(a[5], "factor_clay_loam_peat", 9);
     }
     if (is(a[3], "PileMaterial"_n, "USER_DEFINED") && a.is_none(6))
-      model_error("'unit_weight_material/e_modulus_material' must be set if 'material' is PileMaterial.USER_DEFINED");
+      model_error(
+          "'unit_weight_material/e_modulus_material' must be set if 'material' is "
+          "PileMaterial.USER_DEFINED");
     store_slots(a);
     return py::none();
   });
@@ -110,7 +114,8 @@ void declare_configs(rt::Module& m) {
     py::dict d;
     set(d, "type_sand_gravel", pair(get(self, "_type_sand_gravel"), rt::global("_TYPE_NAMING"_n)));
     set(d, "factor_sand_gravel", get(self, "_factor_sand_gravel"));
-    set(d, "type_clay_loam_peat", pair(get(self, "_type_clay_loam_peat"), rt::getattr(self, "_type_clay_naming"_n)));
+    set(d, "type_clay_loam_peat",
+        pair(get(self, "_type_clay_loam_peat"), rt::getattr(self, "_type_clay_naming"_n)));
     set(d, "factor_clay_loam_peat", get(self, "_factor_clay_loam_peat"));
     set(d, "material", pair(get(self, "_material"), rt::global("_MATERIAL_NAMING"_n)));
     set(d, "material_property", get(self, "_material_property"));
@@ -121,29 +126,40 @@ void declare_configs(rt::Module& m) {
     // Slots: 1 pile_type, 2 slip_layer, 3 type_sand_gravel, 4 type_clay_loam_peat, 5 type_p,
     // 6 load_settlement_curve, 7 material, 8 factor_sand_gravel, 9 factor_clay_loam_peat,
     // 10 factor_pile_class, 11 e_modulus_material, 12 slip_layer_adhesion, 13 use_pre_2016,
-    // 14 as_prefab, 15 qciii_reduction, 16 overrule_tip_section_factor, 17 overrule_tip_shape_factor.
+    // 14 as_prefab, 15 qciii_reduction, 16 overrule_tip_section_factor, 17
+    // overrule_tip_shape_factor.
     Handle self = a.self();
-    rt::call(rt::getattr(rt::global("_PileTypeConfig"_n), "__init__"_n), self, a[3], a[4], a[7], a[8], a[9], a[11]);
+    rt::call(rt::getattr(rt::global("_PileTypeConfig"_n), "__init__"_n), self, a[3], a[4], a[7],
+             a[8], a[9], a[11]);
     py::tuple vibrating = pile_types({"USER_DEFINED_VIBRATING", "USER_DEFINED_LOW_VIBRATING"});
-    auto is_vibrating = [&](py::handle v) { return v.ptr() == vibrating[0].ptr() || v.ptr() == vibrating[1].ptr(); };
+    auto is_vibrating = [&](py::handle v) {
+      return v.ptr() == vibrating[0].ptr() || v.ptr() == vibrating[1].ptr();
+    };
     if (is_vibrating(a[3]))
-      model_error("'" + text(a[3]) + "' is not a valid 'type_sand_gravel' option for Bearing Piles (EC7-NL) model");
+      model_error("'" + text(a[3]) +
+                  "' is not a valid 'type_sand_gravel' option for Bearing Piles (EC7-NL) model");
     if (is_vibrating(a[5]))
-      model_error("'" + text(a[5]) + "' is not a valid 'type_p' option for Bearing Piles (EC7-NL) model");
+      model_error("'" + text(a[5]) +
+                  "' is not a valid 'type_p' option for Bearing Piles (EC7-NL) model");
     if (is_vibrating(a[1])) {
-      const std::pair<int, const char*> needed[] = {
-          {3, "type_sand_gravel"}, {4, "type_clay_loam_peat"}, {7, "material"}, {5, "type_p"},
-          {6, "load_settlement_curve"}};
+      const std::pair<int, const char*> needed[] = {{3, "type_sand_gravel"},
+                                                    {4, "type_clay_loam_peat"},
+                                                    {7, "material"},
+                                                    {5, "type_p"},
+                                                    {6, "load_settlement_curve"}};
       for (const auto& [slot, name] : needed)
         if (a.is_none(slot))
-          model_error("'" + std::string(name) + "' must be set if 'pile_type' is one of " + text(vibrating));
+          model_error("'" + std::string(name) + "' must be set if 'pile_type' is one of " +
+                      text(vibrating));
     }
     if (is(a[5], "PileType"_n, "USER_DEFINED")) {
-      if (a.is_none(10)) model_error("'factor_pile_class' must be set if 'type_p' is PileType.USER_DEFINED");
+      if (a.is_none(10))
+        model_error("'factor_pile_class' must be set if 'type_p' is PileType.USER_DEFINED");
       check_range(a[10], "factor_pile_class", 9);
     }
     if (is(a[2], "PileSlipLayer"_n, "USER_DEFINED") && a.is_none(12))
-      model_error("'slip_layer_adhesion' must be set if 'slip_layer' is PileSlipLayer.USER_DEFINED");
+      model_error(
+          "'slip_layer_adhesion' must be set if 'slip_layer' is PileSlipLayer.USER_DEFINED");
     if (!a.is_none(16)) check_range(a[16], "overrule_tip_section_factor", 10);
     if (!a.is_none(17)) check_range(a[17], "overrule_tip_shape_factor", 10);
     for (int i : {1, 2, 12, 5, 10, 6, 13, 14, 15, 16, 17})
@@ -151,7 +167,8 @@ void declare_configs(rt::Module& m) {
     return py::none();
   });
   m.body("_BearingPileTypeConfig._type_clay_naming", [](Handle) {
-    return naming("alpha_s clay/loam/peat according to table 7.f, art. 7.6.2.3 NEN 9997-1:2016 (i)");
+    return naming(
+        "alpha_s clay/loam/peat according to table 7.f, art. 7.6.2.3 NEN 9997-1:2016 (i)");
   });
   m.body("_BearingPileTypeConfig.validate", [](Handle self, Handle shape) {
     validate(self, shape, "UserPile", "Bearing Piles (EC7-NL)", "pile_type", "_pile_type");
@@ -166,25 +183,28 @@ void declare_configs(rt::Module& m) {
     set(d, "factor_pile_class", get(self, "_factor_pile_class"));
     py::object curve = get(self, "_load_settlement_curve");
     set(d, "load_settlement_curve", curve.is_none() ? curve : value_of(curve));
-    for (const char* key : {"use_pre_2016", "as_prefab", "qciii_reduction", "overrule_tip_section_factor",
-                            "overrule_tip_shape_factor"})
-      set(d, key, get(self, ("_" + std::string(key)).c_str()));
+    for (const char* key : {"use_pre_2016", "as_prefab", "qciii_reduction",
+                            "overrule_tip_section_factor", "overrule_tip_shape_factor"})
+      set(d, key, field(self, key));
     py::object base = rt::call(rt::getattr(rt::global("_PileTypeConfig"_n), "serialize"_n), self);
     if (PyDict_Update(d.ptr(), base.ptr()) < 0) rt::throw_current();
     return d;
   });
 
-  m.body("_TensionPileTypeConfig.__init__", [](Handle self, Handle t1, Handle t2, Handle mat, Handle f1, Handle f2,
-                                               Handle unit_weight) {
-    rt::call(rt::getattr(rt::global("_PileTypeConfig"_n), "__init__"_n), self, t1, t2, mat, f1, f2, unit_weight);
+  m.body("_TensionPileTypeConfig.__init__", [](Handle self, Handle t1, Handle t2, Handle mat,
+                                               Handle f1, Handle f2, Handle unit_weight) {
+    rt::call(rt::getattr(rt::global("_PileTypeConfig"_n), "__init__"_n), self, t1, t2, mat, f1, f2,
+             unit_weight);
   });
-  m.body("_TensionPileTypeConfig._type_clay_naming", [](Handle) { return naming("According to standard"); });
+  m.body("_TensionPileTypeConfig._type_clay_naming",
+         [](Handle) { return naming("According to standard"); });
   m.body("_TensionPileTypeConfig.validate", [](Handle self, Handle shape) {
-    validate(self, shape, "SectionPile", "Tension Piles (EC7-NL)", "type_sand_gravel", "_type_sand_gravel");
+    validate(self, shape, "SectionPile", "Tension Piles (EC7-NL)", "type_sand_gravel",
+             "_type_sand_gravel");
   });
 }
 
-void declare_pile_types(rt::Module& m) {
+void pile_type_bodies(rt::Module& m) {
   m.body("_PileType.__init__", [](Handle self, Handle shape, Handle config) {
     rt::call(config, "validate"_n, py::type::handle_of(shape));
     set_attr(self, "_shape", shape);
@@ -206,16 +226,16 @@ void declare_pile_types(rt::Module& m) {
     set(d, "name", name);
     for (const char* key : {"x", "y", "pile_head_level", "surcharge", "limit_state_str_geo",
                             "serviceability_limit_state", "load_max_min"})
-      set(d, key, get(self, ("_" + std::string(key)).c_str()));
+      set(d, key, field(self, key));
     return d;
   });
 }
 
 }  // namespace
 
-void declare_piles(rt::Module& m) {
-  declare_configs(m);
-  declare_pile_types(m);
+void pile_bodies(rt::Module& m) {
+  config_bodies(m);
+  pile_type_bodies(m);
 }
 
 }  // namespace lumora::morvane

@@ -39,11 +39,12 @@ py::object dimension_list(Handle self, const std::vector<Dimension>& rows) {
   return out;
 }
 
-std::string num(double d) { return text(py::float_(d)); }
+std::string num(double d) {
+  return text(py::float_(d));
+}
 
 void smaller(double value, double bound, const std::string& what) {
-  if (value >= bound)
-    model_error(what + " (currently " + num(value) + " >= " + num(bound) + ")");
+  if (value >= bound) model_error(what + " (currently " + num(value) + " >= " + num(bound) + ")");
 }
 
 void store(Handle self, rt::Args& a) {
@@ -65,7 +66,7 @@ void data(rt::Module& m, const char* qualname, std::vector<Dimension> rows) {
 
 }  // namespace
 
-void declare_shapes(rt::Module& m) {
+void shape_bodies(rt::Module& m) {
   m.body("_PileShape._shape", [](Handle) { return py::none(); });
   m.body("_PileShape._data", [](Handle) { return py::none(); });
   m.body("_PileShape._serialize", [](Handle self) {
@@ -96,8 +97,10 @@ void declare_shapes(rt::Module& m) {
   });
   kind(m, "RectEnlPile._shape", "RECT_ENL");
   data(m, "RectEnlPile._data",
-       {{"base_width", "Base width [m)", false}, {"base_length", "Base length [m)", false},
-        {"base_height", "Base height [m)", false}, {"shaft_width", "Shaft width [m)", false},
+       {{"base_width", "Base width [m)", false},
+        {"base_length", "Base length [m)", false},
+        {"base_height", "Base height [m)", false},
+        {"shaft_width", "Shaft width [m)", false},
         {"shaft_length", "Shaft length [m)", false}});
 
   kind(m, "SectionPile._shape", "SECTION");
@@ -105,7 +108,8 @@ void declare_shapes(rt::Module& m) {
   plain("UserPile");
   kind(m, "UserPile._shape", "USER_DEFINED");
   data(m, "UserPile._data",
-       {{"circumference", "Circumference of pile [m)", false}, {"cross_section", "Pile area [m)", false}});
+       {{"circumference", "Circumference of pile [m)", false},
+        {"cross_section", "Pile area [m)", false}});
 
   plain("RoundPile");
   kind(m, "RoundPile._shape", "ROUND");
@@ -113,13 +117,15 @@ void declare_shapes(rt::Module& m) {
 
   plain("TaperPile");
   kind(m, "TaperPile._shape", "TAPER");
-  data(m, "TaperPile._data",
-       {{"diameter_tip", "Diameter [m)", false}, {"increase", "Increase in diameter [m/m)", false}});
+  data(
+      m, "TaperPile._data",
+      {{"diameter_tip", "Diameter [m)", false}, {"increase", "Increase in diameter [m/m)", false}});
 
   for (const char* cls : {"HollowPile", "HollowOpenPile"}) {
     const std::string c(cls);
     m.body((c + ".__init__").c_str(), [](rt::Args& a) {
-      smaller(a.f(2) / 1000, 0.5 * a.f(1), "'wall_thickness' must be smaller than half of 'external_diameter'");
+      smaller(a.f(2) / 1000, 0.5 * a.f(1),
+              "'wall_thickness' must be smaller than half of 'external_diameter'");
       store(a.self(), a);
       return py::none();
     });
@@ -144,15 +150,19 @@ void declare_shapes(rt::Module& m) {
   });
   kind(m, "LostTipPile._shape", "LOST_TIP");
   data(m, "LostTipPile._data",
-       {{"base_diameter", "Base diameter [m)", false}, {"pile_diameter", "Pile diameter [m)", false}});
+       {{"base_diameter", "Base diameter [m)", false},
+        {"pile_diameter", "Pile diameter [m)", false}});
 
-  m.body("RoundEnlPile.__init__", [](Handle self, Handle base_diameter, Handle pile_diameter, Handle base_height) {
-    rt::call(rt::getattr(rt::global("LostTipPile"_n), "__init__"_n), self, base_diameter, pile_diameter);
-    rt::setattr(self, "base_height"_n, base_height);
-  });
+  m.body("RoundEnlPile.__init__",
+         [](Handle self, Handle base_diameter, Handle pile_diameter, Handle base_height) {
+           rt::call(rt::getattr(rt::global("LostTipPile"_n), "__init__"_n), self, base_diameter,
+                    pile_diameter);
+           rt::setattr(self, "base_height"_n, base_height);
+         });
   kind(m, "RoundEnlPile._shape", "ROUND_ENL");
   data(m, "RoundEnlPile._data",
-       {{"base_diameter", "Base diameter [m)", false}, {"pile_diameter", "Pile diameter [m)", false},
+       {{"base_diameter", "Base diameter [m)", false},
+        {"pile_diameter", "Pile diameter [m)", false},
         {"base_height", "Base height [m)", false}});
 
   kind(m, "DrivenBasePile._shape", "DRIVEN");
@@ -160,14 +170,17 @@ void declare_shapes(rt::Module& m) {
   m.body("HShapedPile.__init__", [](rt::Args& a) {
     // Slots: 1 height, 2 width, 3 thickness_web, 4 thickness_flange.
     smaller(a.f(3) / 1000, a.f(2), "'thickness_web' must be smaller than 'width'");
-    smaller(a.f(4) / 1000, 0.5 * a.f(1), "'thickness_flange' must be smaller than half of 'height'");
+    smaller(a.f(4) / 1000, 0.5 * a.f(1),
+            "'thickness_flange' must be smaller than half of 'height'");
     store(a.self(), a);
     return py::none();
   });
   kind(m, "HShapedPile._shape", "H");
   data(m, "HShapedPile._data",
-       {{"height", "Height H-shape [m)", false}, {"width", "Width H-shape [m)", false},
-        {"thickness_web", "Thickness web [m)", true}, {"thickness_flange", "Thickness flange [m)", true}});
+       {{"height", "Height H-shape [m)", false},
+        {"width", "Width H-shape [m)", false},
+        {"thickness_web", "Thickness web [m)", true},
+        {"thickness_flange", "Thickness flange [m)", true}});
 }
 
 }  // namespace lumora::morvane

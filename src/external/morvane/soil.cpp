@@ -5,23 +5,22 @@ namespace lumora::morvane {
 namespace {
 
 void set_attr(Handle self, const char* name, py::handle value) {
-  if (PyObject_SetAttrString(self.ptr(), name, value.ptr()) < 0) rt::throw_current();
+  rt::setattr(self, rt::Name(name), value);
 }
 
 py::object get(Handle self, const char* name) {
-  PyObject* v = PyObject_GetAttrString(self.ptr(), name);
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::getattr(self, rt::Name(name));
 }
 
-void declare_material(rt::Module& m) {
+void material_bodies(rt::Module& m) {
   m.body("_Material.__init__", [](rt::Args& a) {
     // Slots: 1 soil_type, 2 gam_dry, 3 gam_wet, 4 color, then the keyword-only values.
     Handle self = a.self();
     set_attr(self, "_gam_dry", a[2]);
     set_attr(self, "_gam_wet", a[3]);
-    set_attr(self, "_color", rt::truth(a[4]) ? py::object(py::reinterpret_borrow<py::object>(a[4]))
-                                             : rt::call(rt::global("Color"_n), "white"_n));
+    set_attr(self, "_color",
+             rt::truth(a[4]) ? py::object(rt::borrow(a[4]))
+                             : rt::call(rt::global("Color"_n), "white"_n));
     set_attr(self, "_soil_type", a[1]);
     store_slots(a, 5);
     return py::none();
@@ -33,28 +32,29 @@ void declare_material(rt::Module& m) {
     set(d, "soil_type", value_of(get(self, "_soil_type")));
     for (const char* key : {"gam_dry", "gam_wet", "e0", "diameter_d50", "min_void_ratio",
                             "max_void_ratio", "cohesion", "phi", "cu"})
-      set(d, key, get(self, ("_" + std::string(key)).c_str()));
+      set(d, key, field(self, key));
     set(d, "max_cone_resist_type", value_of(get(self, "_max_cone_resist_type")));
     for (const char* key : {"max_cone_resist", "use_tension", "ca", "cc"})
-      set(d, key, get(self, ("_" + std::string(key)).c_str()));
+      set(d, key, field(self, key));
     return d;
   });
 }
 
-void declare_cpt(rt::Module& m) {
+void cpt_bodies(rt::Module& m) {
   m.body("_CPT.__init__", [](rt::Args& a) {
     // Slots: 1 measurements, 2 ground_level, 3 rule, 4 min_layer_thickness, 5 imported,
     // 6 project_name, 7 project_id, 8 client_name, 9 file_date, 10 gef_version, 11 x, 12 y,
     // 13 excavation_depth.
     const Py_ssize_t rows = length(a[1]);
     if (rows > 5000)
-      model_error("Maximum number of rows in measurement data is 5000 (" + std::to_string(rows) + ")");
+      model_error("Maximum number of rows in measurement data is 5000 (" + std::to_string(rows) +
+                  ")");
     Handle self = a.self();
     for (int i = 1; i <= 13; ++i) {
       if (i == 9) {
-        set_attr(self, "_file_date",
-                 rt::truth(a[9]) ? py::reinterpret_borrow<py::object>(a[9])
-                                 : rt::call(rt::global("datetime"_n), 1900, 1, 1));
+        set_attr(
+            self, "_file_date",
+            rt::truth(a[9]) ? rt::borrow(a[9]) : rt::call(rt::global("datetime"_n), 1900, 1, 1));
         continue;
       }
       if (PyObject_SetAttr(self.ptr(), slot_attr(a, i).ptr(), a.ptr(i)) < 0) rt::throw_current();
@@ -66,16 +66,17 @@ void declare_cpt(rt::Module& m) {
     set(d, "measurements", get(self, "_measurements"));
     set(d, "ground_level", get(self, "_ground_level"));
     set(d, "rule", value_of(get(self, "_rule")));
-    for (const char* key : {"min_layer_thickness", "imported", "project_name", "project_id", "client_name"})
-      set(d, key, get(self, ("_" + std::string(key)).c_str()));
+    for (const char* key :
+         {"min_layer_thickness", "imported", "project_name", "project_id", "client_name"})
+      set(d, key, field(self, key));
     set(d, "file_date", rt::call(get(self, "_file_date"), "strftime"_n, "%Y-%m-%d"));
     for (const char* key : {"gef_version", "x", "y", "excavation_depth"})
-      set(d, key, get(self, ("_" + std::string(key)).c_str()));
+      set(d, key, field(self, key));
     return d;
   });
 }
 
-void declare_profile(rt::Module& m) {
+void profile_bodies(rt::Module& m) {
   m.body("ProfileLayer.__init__", [](rt::Args& a) {
     store_slots(a);
     return py::none();
@@ -83,14 +84,15 @@ void declare_profile(rt::Module& m) {
   m.body("ProfileLayer.material", [](Handle self) { return get(self, "_material"); });
   m.body("ProfileLayer._serialize", [](Handle self) {
     py::dict d;
-    for (const char* key : {"top_level", "material", "ad_pore_pressure_at_top",
-                            "ad_pore_pressure_at_bottom", "ocr"})
-      set(d, key, get(self, ("_" + std::string(key)).c_str()));
+    for (const char* key :
+         {"top_level", "material", "ad_pore_pressure_at_top", "ad_pore_pressure_at_bottom", "ocr"})
+      set(d, key, field(self, key));
     return d;
   });
   m.body("_Profile.__init__", [](rt::Args& a) {
     const Py_ssize_t n = length(a[2]);
-    if (n > 100) model_error("Maximum number of layers in profile is 100 (" + std::to_string(n) + ")");
+    if (n > 100)
+      model_error("Maximum number of layers in profile is 100 (" + std::to_string(n) + ")");
     store_slots(a);
     return py::none();
   });
@@ -102,15 +104,16 @@ void declare_profile(rt::Module& m) {
     py::list layers;
     for (py::handle layer : get(self, "_layers")) layers.append(rt::call(layer, "_serialize"_n));
     set(d, "layers", layers);
-    for (const char* key : {"x", "y", "phreatic_level"}) set(d, key, get(self, ("_" + std::string(key)).c_str()));
+    for (const char* key : {"x", "y", "phreatic_level"}) set(d, key, field(self, key));
     struct Row {
       const char* key;
       double fallback;
     };
-    for (const Row& r : {Row{"pile_tip_level", 0.0}, Row{"overconsolidation_ratio", 1.0},
-                         Row{"top_positive_skin_friction", 0.0}, Row{"bottom_negative_skin_friction", 0.0},
-                         Row{"expected_ground_level_settlement", 0.11}, Row{"top_tension_zone", 0.0}}) {
-      py::object v = get(self, ("_" + std::string(r.key)).c_str());
+    for (const Row& r :
+         {Row{"pile_tip_level", 0.0}, Row{"overconsolidation_ratio", 1.0},
+          Row{"top_positive_skin_friction", 0.0}, Row{"bottom_negative_skin_friction", 0.0},
+          Row{"expected_ground_level_settlement", 0.11}, Row{"top_tension_zone", 0.0}}) {
+      py::object v = field(self, r.key);
       set(d, r.key, v.is_none() ? py::object(py::float_(r.fallback)) : v);
     }
     return d;
@@ -119,10 +122,10 @@ void declare_profile(rt::Module& m) {
 
 }  // namespace
 
-void declare_soil(rt::Module& m) {
-  declare_material(m);
-  declare_cpt(m);
-  declare_profile(m);
+void soil_bodies(rt::Module& m) {
+  material_bodies(m);
+  cpt_bodies(m);
+  profile_bodies(m);
 }
 
 }  // namespace lumora::morvane

@@ -13,8 +13,11 @@ namespace {
 using lumora::ruvex::xml::Reader;
 
 const std::string kDocument =
-    "<?xml version=\"1.0\"?><r><SectionConcreteCheckResult><SectionId>1</SectionId></SectionConcreteCheckResult>"
-    "<g><SectionConcreteCheckResult><SectionId>2</SectionId><x>a<y/>b</x></SectionConcreteCheckResult></g>"
+    "<?xml "
+    "version=\"1.0\"?><r><SectionConcreteCheckResult><SectionId>1</SectionId></"
+    "SectionConcreteCheckResult>"
+    "<g><SectionConcreteCheckResult><SectionId>2</SectionId><x>a<y/>b</x></"
+    "SectionConcreteCheckResult></g>"
     "<SectionConcreteCheckResult><SectionId>3</SectionId></SectionConcreteCheckResult></r>";
 
 // The id texts of the sections, taking them after each piece and after each stop.
@@ -77,8 +80,8 @@ TEST(Numbers, ReadAsPythonFloatDoes) {
   using lumora::ruvex::checks::parse_number;
   double d = 0;
   const std::pair<const char*, double> good[] = {
-      {"1", 1.0}, {" -2.5e3\n", -2500.0}, {"+.5", 0.5}, {"5.", 5.0}, {"INF", INFINITY}, {"-infinity", -INFINITY},
-      {"1e400", INFINITY}, {"1e-400", 0.0},
+      {"1", 1.0},        {" -2.5e3\n", -2500.0},   {"+.5", 0.5},        {"5.", 5.0},
+      {"INF", INFINITY}, {"-infinity", -INFINITY}, {"1e400", INFINITY}, {"1e-400", 0.0},
   };
   for (const auto& [text, expected] : good) {
     ASSERT_TRUE(parse_number(text, d)) << text;
@@ -86,7 +89,8 @@ TEST(Numbers, ReadAsPythonFloatDoes) {
   }
   ASSERT_TRUE(parse_number(" nan ", d));
   EXPECT_TRUE(std::isnan(d));
-  for (const char* bad : {"", " ", "1,5", "0x10", "1e", "--1", "n a n", "e5", "1 2"}) EXPECT_FALSE(parse_number(bad, d)) << bad;
+  for (const char* bad : {"", " ", "1,5", "0x10", "1e", "--1", "n a n", "e5", "1 2"})
+    EXPECT_FALSE(parse_number(bad, d)) << bad;
 }
 
 }  // namespace

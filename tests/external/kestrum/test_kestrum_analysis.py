@@ -44,7 +44,9 @@ def with_result(platform):
 
 def test_declarations():
     assert KestrumAnalysis.__bases__ == (fenwix.Fenwix,)
-    assert [n for n in vars(KestrumAnalysis) if n not in ("__module__", "__doc__", "__abstractmethods__", "_abc_impl")] == [
+    # Python 3.13 adds __firstlineno__ and __static_attributes__ to every class statement.
+    ignored = ("__module__", "__doc__", "__abstractmethods__", "_abc_impl", "__firstlineno__", "__static_attributes__")
+    assert [n for n in vars(KestrumAnalysis) if n not in ignored] == [
         "__init__", "_handle_execution_error", "_generate_job_content", "get_output_file", "get_sld_file", "execute"]
     assert str(inspect.signature(KestrumAnalysis.get_output_file)).startswith(
         "(self, extension: str = '.sld', *, as_file: bool = False) -> ")

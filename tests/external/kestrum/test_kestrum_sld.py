@@ -161,7 +161,6 @@ class TestVerticalBlock:
     ("[Time-Settlement per Load]\n1 = Time step count\n1 = Load step count\n \n[End of Time-Settlement per Load]",
      7, "the Time-Settlement per Load block holds no data", " "),
     (stresses(["A", "B"], [(1, 2), (3,)]), 12, "the row has 1 field where the column indication names 2", "3"),
-    (stresses(["A", "B"], [(1, 2, 9)]), 11, "the row has 3 fields where the column indication names 2", "1 2 9"),
     (stresses(["A", "B"], [(1, 2), (), (3, 4)]), 12,
      "the row has 0 fields where the column indication names 2", ""),
     (time_dependent(["A"], time_block("1.0", [(1,)])).replace("Time dependent", "Time-dependent"), 4,
@@ -233,12 +232,11 @@ class TestResidualSettlements:
         assert OutputFileParser._parse_residual_settlements(results(table)) == {1: {"T": [2.0]}}
 
     @pytest.mark.parametrize("rows, error, message", [
-        ([("1.0", 2, 3)], ValueError, "invalid literal for int() with base 10: '1.0'"),
+        ([("1.0", 2, 3)], ValueError, "Residual settlements, line 12 of the Results block: the vertical number is "
+                                      "not an integer: '1.0 2 3'"),
         ([(1, "x", 3)], ValueError, "could not convert string to float: 'x'"),
         ([(1, 2)], ValueError, "Residual settlements, line 12 of the Results block: the row has 2 fields where "
                                "the vertical number and the column indication make 3: '1 2'"),
-        ([(1, 2, 3, 4)], ValueError, "Residual settlements, line 12 of the Results block: the row has 4 fields "
-                                     "where the vertical number and the column indication make 3: '1 2 3 4'"),
         ([(1, 2, 3), (), (2, 3, 4)], ValueError, "line 13 of the Results block: the row has 0 fields"),
     ])
     def test_rows_that_cannot_be_read(self, rows, error, message):

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 
 namespace lumora::kestrum::sld {
@@ -12,7 +13,9 @@ namespace {
 // ---------------------------------------------------------------------------------
 // UTF-8
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool is_continuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
 
 // The code point at `pos` and its length in bytes (texts come from Python, so they are
 // well-formed; a stray byte counts as one code point).
@@ -25,7 +28,8 @@ char32_t decode(std::string_view t, std::size_t pos, std::size_t& len) {
   std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
   if (pos + n > t.size()) n = 1;
   char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (std::size_t i = 1; i < n; ++i) cp = (cp << 6) | (static_cast<unsigned char>(t[pos + i]) & 0x3F);
+  for (std::size_t i = 1; i < n; ++i)
+    cp = (cp << 6) | (static_cast<unsigned char>(t[pos + i]) & 0x3F);
   len = n;
   return cp;
 }
@@ -55,47 +59,160 @@ struct Node {
   int group = 0;  // Open / Close
 };
 
-constexpr Node lit(std::string_view s) { return Node{Op::Lit, s}; }
-constexpr Node le() { return Node{Op::LineEnd}; }
-constexpr Node lazy() { return Node{Op::LazyAny}; }
-constexpr Node rep(Cls c, int min) { return Node{Op::Repeat, {}, c, min}; }
-constexpr Node one(Cls c) { return Node{Op::One, {}, c}; }
-constexpr Node open(int g) { return Node{Op::Open, {}, Cls::Space, 0, g}; }
-constexpr Node close(int g) { return Node{Op::Close, {}, Cls::Space, 0, g}; }
+constexpr Node lit(std::string_view s) {
+  return Node{Op::Lit, s};
+}
+constexpr Node le() {
+  return Node{Op::LineEnd};
+}
+constexpr Node lazy() {
+  return Node{Op::LazyAny};
+}
+constexpr Node rep(Cls c, int min) {
+  return Node{Op::Repeat, {}, c, min};
+}
+constexpr Node one(Cls c) {
+  return Node{Op::One, {}, c};
+}
+constexpr Node open(int g) {
+  return Node{Op::Open, {}, Cls::Space, 0, g};
+}
+constexpr Node close(int g) {
+  return Node{Op::Close, {}, Cls::Space, 0, g};
+}
 
-constexpr Node kResults[] = {lit("[Results]"), le(), open(0), lazy(), close(0), le(), lit("[End of Results]")};
-constexpr Node kVertical[] = {lit("[Vertical]"), le(), open(0), lazy(), close(0), le(), lit("[End of Vertical]")};
-constexpr Node kDepths[] = {lit("[Depths]"), le(), open(0), lazy(), close(0), le(), lit("[End of Depths]"), le()};
-constexpr Node kLeakages[] = {lit("[Leakages]"), le(), open(0), lazy(), close(0),
-                              le(), lit("[End of Leakages]"), le()};
-constexpr Node kDrainedLayers[] = {lit("[Drained Layers]"), le(), open(0), lazy(), close(0),
-                                   le(), lit("[End of Drained Layers]"), le()};
-constexpr Node kStresses[] = {
-    lit("[Stresses]"), le(), lit("[Column Indication]"), le(), open(0), lazy(), close(0), le(),
-    lit("[End of Column Indication]"), le(), lit("[Stress Data]"), le(), rep(Cls::Space, 0),
-    rep(Cls::Ascii09, 1), rep(Cls::Space, 1), lit("="), rep(Cls::Space, 1), lit("Depth step count"),
-    le(), open(1), lazy(), close(1), le(), lit("[End of Stress Data]"), le(), lit("[End of Stresses]")};
-constexpr Node kTimeSettlement[] = {
-    lit("[Time-Settlement per Load]"), le(), rep(Cls::Space, 0), open(0), rep(Cls::Digit, 1), close(0),
-    rep(Cls::Space, 1), lit("="), rep(Cls::Space, 1), lit("Time"), one(Cls::Space), lit("step"),
-    one(Cls::Space), lit("count"), rep(Cls::Space, 0), le(), rep(Cls::Space, 0), open(1),
-    rep(Cls::Digit, 1), close(1), rep(Cls::Space, 1), lit("="), rep(Cls::Space, 1), lit("Load"),
-    one(Cls::Space), lit("step"), one(Cls::Space), lit("count"), rep(Cls::Space, 0), le(), open(2),
-    lazy(), close(2), le(), lit("[End of Time-Settlement per Load]")};
-constexpr Node kTimeDependent[] = {lit("[Time-dependent Data]"), le(), lit("[Column Indication]"), le(),
-                                   open(0), lazy(), close(0), le(), lit("[End of Column Indication]"),
-                                   le(), open(1), lazy(), close(1), le(),
+constexpr Node kResults[] = {lit("[Results]"),       le(), open(0), lazy(), close(0), le(),
+                             lit("[End of Results]")};
+constexpr Node kVertical[] = {lit("[Vertical]"),       le(), open(0), lazy(), close(0), le(),
+                              lit("[End of Vertical]")};
+constexpr Node kDepths[] = {lit("[Depths]"),        le(), open(0), lazy(), close(0), le(),
+                            lit("[End of Depths]"), le()};
+constexpr Node kLeakages[] = {lit("[Leakages]"),        le(), open(0), lazy(), close(0), le(),
+                              lit("[End of Leakages]"), le()};
+constexpr Node kDrainedLayers[] = {
+    lit("[Drained Layers]"),        le(), open(0), lazy(), close(0), le(),
+    lit("[End of Drained Layers]"), le()};
+constexpr Node kStresses[] = {lit("[Stresses]"),
+                              le(),
+                              lit("[Column Indication]"),
+                              le(),
+                              open(0),
+                              lazy(),
+                              close(0),
+                              le(),
+                              lit("[End of Column Indication]"),
+                              le(),
+                              lit("[Stress Data]"),
+                              le(),
+                              rep(Cls::Space, 0),
+                              rep(Cls::Ascii09, 1),
+                              rep(Cls::Space, 1),
+                              lit("="),
+                              rep(Cls::Space, 1),
+                              lit("Depth step count"),
+                              le(),
+                              open(1),
+                              lazy(),
+                              close(1),
+                              le(),
+                              lit("[End of Stress Data]"),
+                              le(),
+                              lit("[End of Stresses]")};
+constexpr Node kTimeSettlement[] = {lit("[Time-Settlement per Load]"),
+                                    le(),
+                                    rep(Cls::Space, 0),
+                                    open(0),
+                                    rep(Cls::Digit, 1),
+                                    close(0),
+                                    rep(Cls::Space, 1),
+                                    lit("="),
+                                    rep(Cls::Space, 1),
+                                    lit("Time"),
+                                    one(Cls::Space),
+                                    lit("step"),
+                                    one(Cls::Space),
+                                    lit("count"),
+                                    rep(Cls::Space, 0),
+                                    le(),
+                                    rep(Cls::Space, 0),
+                                    open(1),
+                                    rep(Cls::Digit, 1),
+                                    close(1),
+                                    rep(Cls::Space, 1),
+                                    lit("="),
+                                    rep(Cls::Space, 1),
+                                    lit("Load"),
+                                    one(Cls::Space),
+                                    lit("step"),
+                                    one(Cls::Space),
+                                    lit("count"),
+                                    rep(Cls::Space, 0),
+                                    le(),
+                                    open(2),
+                                    lazy(),
+                                    close(2),
+                                    le(),
+                                    lit("[End of Time-Settlement per Load]")};
+constexpr Node kTimeDependent[] = {lit("[Time-dependent Data]"),
+                                   le(),
+                                   lit("[Column Indication]"),
+                                   le(),
+                                   open(0),
+                                   lazy(),
+                                   close(0),
+                                   le(),
+                                   lit("[End of Column Indication]"),
+                                   le(),
+                                   open(1),
+                                   lazy(),
+                                   close(1),
+                                   le(),
                                    lit("[End of Time dependent Data]")};
-constexpr Node kVerticalDataAtTime[] = {
-    lit("[Vertical Data at Time]"), le(), rep(Cls::Space, 0), open(0), rep(Cls::Digit, 1), lit("."),
-    rep(Cls::Digit, 1), close(0), rep(Cls::Space, 1), lit("="), rep(Cls::Space, 1), lit("Time"),
-    one(Cls::Space), lit("in"), one(Cls::Space), lit("days"), le(), open(1), lazy(), close(1), le(),
-    lit("[End of Vertical Data at Time]")};
-constexpr Node kResidual[] = {
-    lit("[RESIDUAL SETTLEMENTS]"), le(), lit("[Column Indication]"), le(), open(0), lazy(), close(0),
-    le(), lit("[End of Column Indication]"), le(), lit("[DATA COUNT]"), le(), lazy(), le(),
-    lit("[END OF DATA COUNT]"), le(), lit("[RESIDUAL SETTLEMENT DATA]"), le(), open(1), lazy(),
-    close(1), le(), lit("[END OF RESIDUAL SETTLEMENT DATA]")};
+constexpr Node kVerticalDataAtTime[] = {lit("[Vertical Data at Time]"),
+                                        le(),
+                                        rep(Cls::Space, 0),
+                                        open(0),
+                                        rep(Cls::Digit, 1),
+                                        lit("."),
+                                        rep(Cls::Digit, 1),
+                                        close(0),
+                                        rep(Cls::Space, 1),
+                                        lit("="),
+                                        rep(Cls::Space, 1),
+                                        lit("Time"),
+                                        one(Cls::Space),
+                                        lit("in"),
+                                        one(Cls::Space),
+                                        lit("days"),
+                                        le(),
+                                        open(1),
+                                        lazy(),
+                                        close(1),
+                                        le(),
+                                        lit("[End of Vertical Data at Time]")};
+constexpr Node kResidual[] = {lit("[RESIDUAL SETTLEMENTS]"),
+                              le(),
+                              lit("[Column Indication]"),
+                              le(),
+                              open(0),
+                              lazy(),
+                              close(0),
+                              le(),
+                              lit("[End of Column Indication]"),
+                              le(),
+                              lit("[DATA COUNT]"),
+                              le(),
+                              lazy(),
+                              le(),
+                              lit("[END OF DATA COUNT]"),
+                              le(),
+                              lit("[RESIDUAL SETTLEMENT DATA]"),
+                              le(),
+                              open(1),
+                              lazy(),
+                              close(1),
+                              le(),
+                              lit("[END OF RESIDUAL SETTLEMENT DATA]")};
 
 struct Program {
   const Node* nodes;
@@ -109,17 +226,28 @@ constexpr Program program(const Node (&nodes)[N]) {
 
 Program program_of(Pattern p) {
   switch (p) {
-    case Pattern::Results: return program(kResults);
-    case Pattern::Vertical: return program(kVertical);
-    case Pattern::TimeSettlementPerLoad: return program(kTimeSettlement);
-    case Pattern::Depths: return program(kDepths);
-    case Pattern::Leakages: return program(kLeakages);
-    case Pattern::DrainedLayers: return program(kDrainedLayers);
-    case Pattern::Stresses: return program(kStresses);
-    case Pattern::TimeDependentData: return program(kTimeDependent);
-    case Pattern::VerticalDataAtTime: return program(kVerticalDataAtTime);
-    case Pattern::ResidualSettlements: return program(kResidual);
-    default: break;
+    case Pattern::Results:
+      return program(kResults);
+    case Pattern::Vertical:
+      return program(kVertical);
+    case Pattern::TimeSettlementPerLoad:
+      return program(kTimeSettlement);
+    case Pattern::Depths:
+      return program(kDepths);
+    case Pattern::Leakages:
+      return program(kLeakages);
+    case Pattern::DrainedLayers:
+      return program(kDrainedLayers);
+    case Pattern::Stresses:
+      return program(kStresses);
+    case Pattern::TimeDependentData:
+      return program(kTimeDependent);
+    case Pattern::VerticalDataAtTime:
+      return program(kVerticalDataAtTime);
+    case Pattern::ResidualSettlements:
+      return program(kResidual);
+    default:
+      break;
   }
   throw std::logic_error("no program for this pattern");
 }
@@ -146,12 +274,15 @@ class Engine {
     std::size_t len = 1;
     const char32_t c = decode(t_, pos, len);
     switch (cls) {
-      case Cls::Space: return is_space(c) ? len : 0;
-      case Cls::Ascii09: return c >= '0' && c <= '9' ? len : 0;
+      case Cls::Space:
+        return is_space(c) ? len : 0;
+      case Cls::Ascii09:
+        return c >= '0' && c <= '9' ? len : 0;
       case Cls::Digit:
         if (c < 0x80) return c >= '0' && c <= '9' ? len : 0;
         return is_decimal_(c) ? len : 0;
-      case Cls::Axis: return c == 'X' || c == 'Z' || c == '|' ? len : 0;
+      case Cls::Axis:
+        return c == 'X' || c == 'Z' || c == '|' ? len : 0;
     }
     return 0;
   }
@@ -316,9 +447,94 @@ bool search_coordinate(std::string_view t, std::size_t pos, Match& out) {
 }
 
 // ---------------------------------------------------------------------------------
+// Sections of one lazy body: OPEN (?:\r\n|\n|\r) (?P<g>.*?) (?:\r\n|\n|\r) CLOSE, optionally
+// followed by a line end, found without backtracking so that a search costs the distance to the
+// closing marker (a run of opening markers without one is read in linear time).
+
+bool is_break(char c) {
+  return c == '\r' || c == '\n';
+}
+
+struct Section {
+  std::string_view open, close;
+  bool line_end_after;
+};
+
+std::optional<Section> one_body_section(Pattern p) {
+  switch (p) {
+    case Pattern::Results:
+      return Section{"[Results]", "[End of Results]", false};
+    case Pattern::Vertical:
+      return Section{"[Vertical]", "[End of Vertical]", false};
+    case Pattern::Depths:
+      return Section{"[Depths]", "[End of Depths]", true};
+    case Pattern::Leakages:
+      return Section{"[Leakages]", "[End of Leakages]", true};
+    case Pattern::DrainedLayers:
+      return Section{"[Drained Layers]", "[End of Drained Layers]", true};
+    default:
+      return std::nullopt;
+  }
+}
+
+// The length of the line end at `pos` as the alternatives CR LF, LF, CR take it (0: none).
+std::size_t line_end_at(std::string_view t, std::size_t pos) {
+  if (pos >= t.size() || !is_break(t[pos])) return 0;
+  return t[pos] == '\r' && pos + 1 < t.size() && t[pos + 1] == '\n' ? 2 : 1;
+}
+
+// The end of the lazy body that starts at `body`: the first line end at or after it that is
+// followed by the closing marker (and by a line end when one must follow); `end` is then the
+// end of the whole match. kNone when there is none.
+std::size_t body_end(const Section& s, std::string_view t, std::size_t body, std::size_t& end) {
+  for (std::size_t c = t.find(s.close, body + 1); c != kNone; c = t.find(s.close, c + 1)) {
+    std::size_t k;
+    if (c >= body + 2 && t[c - 2] == '\r' && t[c - 1] == '\n')
+      k = c - 2;  // CR LF, the first alternative, at the earlier position
+    else if (is_break(t[c - 1]))
+      k = c - 1;
+    else
+      continue;
+    end = c + s.close.size();
+    if (s.line_end_after) {
+      const std::size_t after = line_end_at(t, end);
+      if (!after) continue;
+      end += after;
+    }
+    return k;
+  }
+  return kNone;
+}
+
+bool search_one_body(const Section& s, std::string_view t, std::size_t pos, Match& out) {
+  for (std::size_t at = t.find(s.open, pos); at != kNone; at = t.find(s.open, at + 1)) {
+    const std::size_t opened = at + s.open.size();
+    const std::size_t le = line_end_at(t, opened);
+    if (!le) continue;
+    std::size_t end = 0;
+    std::size_t body = opened + le;
+    std::size_t k = body_end(s, t, body, end);
+    if (k == kNone && le == 2) {
+      // CR alone as the opening line end: the LF may then end an empty body.
+      body = opened + 1;
+      k = body_end(s, t, body, end);
+    }
+    // Later openers have later bodies, which can end at no closing marker either.
+    if (k == kNone) return false;
+    out.whole = Span{at, end};
+    out.group = {};
+    out.group[0] = Span{body, k};
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------
 // Numbers
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // [+-]? (digits [. digits*] | . digits) ([eE] [+-]? digits)? without surrounding space.
 bool fast_number(std::string_view s, double& out) {
@@ -369,9 +585,12 @@ int data_group(Pattern p) {
     case Pattern::Stresses:
     case Pattern::TimeDependentData:
     case Pattern::VerticalDataAtTime:
-    case Pattern::ResidualSettlements: return 1;
-    case Pattern::TimeSettlementPerLoad: return 2;
-    default: return 0;
+    case Pattern::ResidualSettlements:
+      return 1;
+    case Pattern::TimeSettlementPerLoad:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -385,14 +604,57 @@ bool empty_section(const Matcher& m, Pattern p, std::string_view text, std::size
   return !data.matched() || data.end == data.begin;
 }
 
-// Searches a section whose pattern begins with `marker`. The first marker must open it, or
-// open a section without data; otherwise the section cannot be read (FormatError).
+// The first `marker` at or after `from` that stands alone on its line.
+std::size_t lone_marker(std::string_view text, std::string_view marker, std::size_t from) {
+  for (std::size_t at = text.find(marker, from); at != kNone; at = text.find(marker, at + 1)) {
+    const std::size_t end = at + marker.size();
+    if ((at == 0 || is_break(text[at - 1])) && (end == text.size() || is_break(text[end])))
+      return at;
+  }
+  return kNone;
+}
+
+// The closing marker of a pattern: its last literal.
+std::string_view closing_marker(Pattern p) {
+  const Program prog = program_of(p);
+  for (std::size_t i = prog.size; i-- > 0;)
+    if (prog.nodes[i].op == Op::Lit) return prog.nodes[i].lit;
+  return {};
+}
+
+// Whether a line holds one or more fields that all read as numbers: a row of data.
+bool is_data_line(std::string_view line) {
+  std::vector<std::string_view> fields;
+  split_fields(line, fields);
+  double ignored = 0;
+  for (std::string_view f : fields)
+    if (!fast_number(f, ignored)) return false;
+  return !fields.empty();
+}
+
+// Whether the lines after the marker line at `at`, up to the line that opens with `closer` (or
+// the end of the text), hold a row of data.
+bool holds_data(std::string_view text, std::size_t at, std::string_view closer) {
+  for (const Line& line : split_lines(text.substr(at))) {
+    if (line.offset == 0) continue;  // the marker line
+    if (line.text.substr(0, closer.size()) == closer) return false;
+    if (is_data_line(line.text)) return true;
+  }
+  return false;
+}
+
+// Searches a section whose pattern begins with `marker`, as the pattern finds it. A marker
+// standing alone on its line that opens no section of the pattern is left out when nothing
+// is lost by it; when a row of data follows it before its closing marker, the section
+// cannot be read (FormatError). Markers named inside a line of text are left to the pattern.
 bool find_block(Matcher& m, Pattern p, std::string_view marker, std::string_view text, Match& out,
                 const char* problem, std::string_view base) {
-  const std::size_t first = text.find(marker);
   const bool found = m.search(p, text, 0, out);
-  if (first != kNone && (!found || out.whole.begin != first) && !empty_section(m, p, text, first))
-    throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + first), problem);
+  const std::size_t first = lone_marker(text, marker, 0);
+  if (first == kNone || (found && out.whole.begin <= first)) return found;
+  if (holds_data(text, first, closing_marker(p)))
+    throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + first),
+                      problem);
   return found;
 }
 
@@ -400,14 +662,19 @@ bool find_block(Matcher& m, Pattern p, std::string_view marker, std::string_view
 // opens a section that is read, or one without data, which is left out; a marker that opens
 // neither, or one inside another section (whose closing marker is then missing), is a
 // FormatError.
+//
+// With `lone_markers`, only markers that stand alone on their line must open a section, and one
+// that opens none is left out unless a row of data follows it before its closing marker (the
+// rule of find_block); markers named inside a line of text are left to the pattern.
 void for_each_section(Matcher& m, Pattern p, std::string_view marker, std::string_view text,
                       std::string_view base, const char* unreadable, const char* unclosed,
-                      const std::function<void(const Match&)>& visit) {
+                      bool lone_markers, const std::function<void(const Match&)>& visit) {
   const auto fail = [&](std::size_t at, const char* problem) {
-    throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + at), problem);
+    throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + at),
+                      problem);
   };
   for (std::size_t pos = 0; pos <= text.size();) {
-    const std::size_t at = text.find(marker, pos);
+    const std::size_t at = lone_markers ? lone_marker(text, marker, pos) : text.find(marker, pos);
     Match found;
     const bool ok = m.search(p, text, pos, found);
     if (ok && (at == kNone || found.whole.begin < at)) {
@@ -425,7 +692,8 @@ void for_each_section(Matcher& m, Pattern p, std::string_view marker, std::strin
         continue;
       }
       if (!empty_section(m, p, text, at)) fail(inner, unclosed);
-    } else if (!empty_section(m, p, text, at)) {
+    } else if (lone_markers ? holds_data(text, at, closing_marker(p))
+                            : !empty_section(m, p, text, at)) {
       fail(at, unreadable);
     }
     pos = at + 1;
@@ -437,8 +705,8 @@ std::size_t offset_in(std::string_view base, std::string_view part) {
 }
 
 std::string fields_problem(std::size_t got, std::size_t expected, const char* what) {
-  return "the row has " + std::to_string(got) + (got == 1 ? " field" : " fields") + " where " + what +
-         " " + std::to_string(expected);
+  return "the row has " + std::to_string(got) + (got == 1 ? " field" : " fields") + " where " +
+         what + " " + std::to_string(expected);
 }
 
 // Rows of a table under a column indication: every row one field per column name; the
@@ -448,14 +716,18 @@ std::vector<Column> read_table(std::string_view block, const std::vector<Line>& 
   const std::vector<Line> rows = split_lines(data);
   const std::size_t width = names.size();
   std::vector<std::string_view> fields;
+  std::vector<std::string_view> row_fields;
   fields.reserve(rows.size() * width);
   for (const Line& row : rows) {
-    const std::size_t before = fields.size();
-    split_fields(row.text, fields);
-    const std::size_t got = fields.size() - before;
-    if (got != width)
+    row_fields.clear();
+    split_fields(row.text, row_fields);
+    const std::size_t got = row_fields.size();
+    if (got < width)
       throw FormatError(offset_in(block, row.text),
-                        fields_problem(got, width, "the column indication names"));
+                        fields_problem(got, width, "the column indication names"), true);
+    // Fields beyond the column names belong to no column.
+    fields.insert(fields.end(), row_fields.begin(),
+                  row_fields.begin() + static_cast<std::ptrdiff_t>(width));
   }
   std::vector<Column> columns(width);
   for (std::size_t k = 0; k < width; ++k) {
@@ -467,9 +739,11 @@ std::vector<Column> read_table(std::string_view block, const std::vector<Line>& 
   return columns;
 }
 
-std::vector<Line> data_lines(Matcher& m, Pattern p, std::string_view marker, std::string_view block) {
+std::vector<Line> data_lines(Matcher& m, Pattern p, std::string_view marker,
+                             std::string_view block) {
   Match found;
-  if (!find_block(m, p, marker, block, found, "the block opened here cannot be read", block)) return {};
+  if (!find_block(m, p, marker, block, found, "the block opened here cannot be read", block))
+    return {};
   std::vector<Line> lines = split_lines(found.group[0].in(block));
   if (!lines.empty()) lines.erase(lines.begin());
   return lines;
@@ -482,7 +756,8 @@ std::vector<double> numbers(const std::vector<Line>& lines, const SlowNumber& sl
   return out;
 }
 
-void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& slow, VerticalResult& r) {
+void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& slow,
+                          VerticalResult& r) {
   static constexpr std::string_view kMarker = "[Time-Settlement per Load]";
   Match found;
   if (!find_block(m, Pattern::TimeSettlementPerLoad, kMarker, block, found,
@@ -500,12 +775,15 @@ void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& 
     const std::size_t got = fields.size() - before;
     if (i == 0) width = got;
     if (width == 0)
-      throw FormatError(offset_in(block, rows[i].text), "the Time-Settlement per Load block holds no data");
+      throw FormatError(offset_in(block, rows[i].text),
+                        "the Time-Settlement per Load block holds no data", true);
     if (got != width)
-      throw FormatError(offset_in(block, rows[i].text), fields_problem(got, width, "the first row has"));
+      throw FormatError(offset_in(block, rows[i].text),
+                        fields_problem(got, width, "the first row has"));
   }
   if (rows.empty())
-    throw FormatError(line_start(block, found.whole.begin), "the Time-Settlement per Load block holds no data");
+    throw FormatError(line_start(block, found.whole.begin),
+                      "the Time-Settlement per Load block holds no data", true);
   r.time_settlement.assign(width, {});
   for (auto& column : r.time_settlement) column.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i)
@@ -513,7 +791,8 @@ void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& 
       r.time_settlement[k].push_back(parse_number(fields[i * width + k], slow));
 }
 
-void read_time_dependent(Matcher& m, std::string_view block, const SlowNumber& slow, VerticalResult& r) {
+void read_time_dependent(Matcher& m, std::string_view block, const SlowNumber& slow,
+                         VerticalResult& r) {
   static constexpr std::string_view kMarker = "[Vertical Data at Time]";
   Match found;
   std::vector<Line> names;
@@ -525,12 +804,15 @@ void read_time_dependent(Matcher& m, std::string_view block, const SlowNumber& s
   }
   // Every time-block marker of the body opens a time block of its own.
   std::vector<Match> blocks;
-  for_each_section(m, Pattern::VerticalDataAtTime, kMarker, body, block, "the time block opened here cannot be read",
-                   "a time block opens before the previous one ends with '[End of Vertical Data at Time]'",
-                   [&](const Match& b) { blocks.push_back(b); });
+  for_each_section(
+      m, Pattern::VerticalDataAtTime, kMarker, body, block,
+      "the time block opened here cannot be read",
+      "a time block opens before the previous one ends with '[End of Vertical Data at Time]'", true,
+      [&](const Match& b) { blocks.push_back(b); });
   r.vertical_data.reserve(blocks.size());
   for (const Match& b : blocks)
-    r.vertical_data.push_back(TimeBlock{b.group[0].in(body), read_table(block, names, b.group[1].in(body), slow)});
+    r.vertical_data.push_back(
+        TimeBlock{b.group[0].in(body), read_table(block, names, b.group[1].in(body), slow)});
 }
 
 }  // namespace
@@ -553,7 +835,8 @@ std::vector<Line> split_lines(std::string_view text) {
     std::size_t len = 1;
     bool boundary;
     if (c < 0x80) {
-      boundary = c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E;
+      boundary =
+          c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E;
     } else {
       boundary = is_line_boundary(decode(text, i, len));
     }
@@ -617,8 +900,10 @@ std::string_view line_at(std::string_view text, std::size_t offset) {
 std::size_t line_number(std::string_view text, std::size_t offset) {
   std::size_t line = 1;
   for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') ++line;
-    else if (text[i] == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n')) ++line;
+    if (text[i] == '\n')
+      ++line;
+    else if (text[i] == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n'))
+      ++line;
   }
   return line;
 }
@@ -628,6 +913,8 @@ std::size_t line_number(std::string_view text, std::size_t offset) {
 
 bool OwnMatcher::search(Pattern pattern, std::string_view text, std::size_t pos, Match& out) {
   if (pattern == Pattern::Coordinate) return search_coordinate(text, pos, out);
+  if (const std::optional<Section> section = one_body_section(pattern))
+    return search_one_body(*section, text, pos, out);
   const Program prog = program_of(pattern);
   Engine engine(text, prog, is_decimal());
   const std::string_view first = prog.nodes[0].lit;  // every other pattern opens with its marker
@@ -652,7 +939,7 @@ void for_each_vertical(Matcher& m, std::string_view results,
   for_each_section(m, Pattern::Vertical, "[Vertical]", results, results,
                    "the vertical block opened here cannot be read",
                    "a vertical block opens before the previous one ends with '[End of Vertical]'",
-                   [&](const Match& block) { visit(++number, block.whole); });
+                   false, [&](const Match& block) { visit(++number, block.whole); });
 }
 
 VerticalResult parse_vertical(Matcher& m, std::string_view block, const SlowNumber& slow) {
@@ -667,12 +954,14 @@ VerticalResult parse_vertical(Matcher& m, std::string_view block, const SlowNumb
   // 2.-4. Depths, leakages and drained layers: their lines now, their numbers last.
   const std::vector<Line> depths = data_lines(m, Pattern::Depths, "[Depths]", block);
   const std::vector<Line> leakages = data_lines(m, Pattern::Leakages, "[Leakages]", block);
-  const std::vector<Line> drained = data_lines(m, Pattern::DrainedLayers, "[Drained Layers]", block);
+  const std::vector<Line> drained =
+      data_lines(m, Pattern::DrainedLayers, "[Drained Layers]", block);
   // 5. Stresses.
   Match stresses;
-  if (find_block(m, Pattern::Stresses, "[Stresses]", block, stresses, "the block opened here cannot be read",
-                 block))
-    r.stresses = read_table(block, split_lines(stresses.group[0].in(block)), stresses.group[1].in(block), slow);
+  if (find_block(m, Pattern::Stresses, "[Stresses]", block, stresses,
+                 "the block opened here cannot be read", block))
+    r.stresses = read_table(block, split_lines(stresses.group[0].in(block)),
+                            stresses.group[1].in(block), slow);
   // 6. Settlement per load.
   read_time_settlement(m, block, slow, r);
   // 7.-8. Time-dependent data and its time blocks.
@@ -697,9 +986,12 @@ ResidualTable read_residuals(Matcher& m, std::string_view results) {
     ResidualRow row;
     row.offset = offset_in(results, line.text);
     split_fields(line.text, row.fields);
-    if (row.fields.size() != width)
-      throw FormatError(row.offset, fields_problem(row.fields.size(), width,
-                                                   "the vertical number and the column indication make"));
+    if (row.fields.size() < width)
+      throw FormatError(row.offset,
+                        fields_problem(row.fields.size(), width,
+                                       "the vertical number and the column indication make"),
+                        true);
+    row.fields.resize(width);  // fields beyond the column names belong to no column
     table.rows.push_back(std::move(row));
   }
   return table;

@@ -76,10 +76,12 @@ class OwnMatcher final : public Matcher {
 // A refusal of a block that does not read as its grammar says. `offset` is the byte offset,
 // in the text handed to the call, of the start of the line concerned.
 struct FormatError : std::invalid_argument {
-  FormatError(std::size_t offset, const std::string& problem)
-      : std::invalid_argument(problem), offset(offset), problem(problem) {}
+  // `short_row`: a row that lacks fields its columns need (also an index error).
+  FormatError(std::size_t offset, const std::string& problem, bool short_row = false)
+      : std::invalid_argument(problem), offset(offset), problem(problem), short_row(short_row) {}
   std::size_t offset;
   std::string problem;
+  bool short_row;
 };
 
 // Converts a number that the fast grammar does not cover; throws when it is no number.
@@ -133,7 +135,7 @@ struct VerticalResult {
   std::vector<Column> stresses;
   bool has_time_settlement = false;
   std::string_view time_step_count, load_step_count;  // digits
-  std::vector<std::vector<double>> time_settlement;    // columns: time, load 1, load 2, ...
+  std::vector<std::vector<double>> time_settlement;   // columns: time, load 1, load 2, ...
   std::vector<TimeBlock> vertical_data;
 };
 
@@ -153,8 +155,8 @@ struct ResidualTable {
   std::vector<ResidualRow> rows;
 };
 
-// The residual settlements table (empty without one); every row holds one field more than
-// there are column names.
+// The residual settlements table (empty without one); every row holds at least one field
+// more than there are column names (fields beyond them are left out).
 ResidualTable read_residuals(Matcher& m, std::string_view results);
 
 }  // namespace lumora::kestrum::sld

@@ -8,7 +8,8 @@ namespace lumora::morvane {
 
 namespace {
 
-constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // Values that are a decimal of at most 15 significant digits (most measured data): that decimal
 // is then the shortest text that reads back as the value, since two different decimals of at
@@ -72,8 +73,10 @@ std::size_t float_repr(double value, char* out) {
   int exponent = 0;
   bool negative_exponent = false;
   for (++p; p < end; ++p) {
-    if (*p == '-') negative_exponent = true;
-    else if (*p != '+') exponent = exponent * 10 + (*p - '0');
+    if (*p == '-')
+      negative_exponent = true;
+    else if (*p != '+')
+      exponent = exponent * 10 + (*p - '0');
   }
   if (negative_exponent) exponent = -exponent;
 

@@ -8,17 +8,21 @@
 namespace lumora::morvane {
 namespace {
 
-bool is_break(char c) { return c == '\r' || c == '\n'; }
+bool is_break(char c) {
+  return c == '\r' || c == '\n';
+}
 
 bool at(std::string_view text, std::size_t pos, std::string_view word) {
-  return pos <= text.size() && text.size() - pos >= word.size() && text.compare(pos, word.size(), word) == 0;
+  return pos <= text.size() && text.size() - pos >= word.size() &&
+         text.compare(pos, word.size(), word) == 0;
 }
 
 // A line break directly followed by `word` at pos: the position after `word`, or npos. The
 // break is CR LF when that matches, else one CR or LF.
 std::size_t break_then(std::string_view text, std::size_t pos, std::string_view word) {
   if (pos >= text.size() || !is_break(text[pos])) return std::string_view::npos;
-  if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' && at(text, pos + 2, word))
+  if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' &&
+      at(text, pos + 2, word))
     return pos + 2 + word.size();
   if (at(text, pos + 1, word)) return pos + 1 + word.size();
   return std::string_view::npos;
@@ -26,8 +30,10 @@ std::size_t break_then(std::string_view text, std::size_t pos, std::string_view 
 
 }  // namespace
 
-std::optional<Section> find_section(std::string_view text, const std::vector<std::string_view>& openers,
-                                    const std::vector<std::string_view>& closers, std::size_t from_pos) {
+std::optional<Section> find_section(std::string_view text,
+                                    const std::vector<std::string_view>& openers,
+                                    const std::vector<std::string_view>& closers,
+                                    std::size_t from_pos) {
   // The first opener followed by a line break decides: a later one has no closer that the
   // first one lacks.
   std::size_t search = from_pos;
@@ -68,7 +74,8 @@ std::optional<Section> find_section(std::string_view text, const std::vector<std
         const std::size_t c = next_of(closers, close_cache, from);
         if (c == std::string_view::npos) break;
         if (c >= body + 1 && is_break(text[c - 1])) {
-          const std::size_t end = (c >= body + 2 && text[c - 2] == '\r' && text[c - 1] == '\n') ? c - 2 : c - 1;
+          const std::size_t end =
+              (c >= body + 2 && text[c - 2] == '\r' && text[c - 1] == '\n') ? c - 2 : c - 1;
           return Section{Span{body, end}, best, closer_end(c)};
         }
         from = c + 1;
@@ -76,7 +83,8 @@ std::optional<Section> find_section(std::string_view text, const std::vector<std
       // With CR LF after the opener, CR alone may end the opener and LF the empty body.
       if (crlf)
         for (std::string_view cl : closers)
-          if (at(text, after + 2, cl)) return Section{Span{after + 1, after + 1}, best, closer_end(after + 2)};
+          if (at(text, after + 2, cl))
+            return Section{Span{after + 1, after + 1}, best, closer_end(after + 2)};
       return std::nullopt;
     }
     search = best + 1;
@@ -129,11 +137,14 @@ class TableScanner {
 
  private:
   std::string_view t_;
-  std::vector<std::size_t> breaks_;      // positions of CR and LF
-  std::vector<std::size_t> headers_;     // ']' positions followed by NL [TABLE] NL [COLUMN INDICATION] NL
+  std::vector<std::size_t> breaks_;  // positions of CR and LF
+  std::vector<std::size_t>
+      headers_;  // ']' positions followed by NL [TABLE] NL [COLUMN INDICATION] NL
   std::vector<Marker> ends_of_columns_;  // NL [END OF COLUMN INDICATION] NL [DATA] NL
-  std::vector<Marker> ends_of_data_;     // NL [END OF DATA] NL [END OF TABLE] NL [END OF  (next: name start)
-  std::unordered_map<std::string_view, std::vector<std::size_t>> by_first_line_;  // into ends_of_data_
+  std::vector<Marker>
+      ends_of_data_;  // NL [END OF DATA] NL [END OF TABLE] NL [END OF  (next: name start)
+  std::unordered_map<std::string_view, std::vector<std::size_t>>
+      by_first_line_;  // into ends_of_data_
   std::size_t budget_;
 
   std::size_t line_break_after(std::size_t pos) const {
@@ -152,7 +163,8 @@ class TableScanner {
         if (group_start(t_, q, m.next, m.crlf_next)) ends_of_columns_.push_back(m);
       }
       q = break_then(t_, p, kDataEnd);
-      if (q != std::string_view::npos && (q = break_then(t_, q, kTableEnd)) != std::string_view::npos &&
+      if (q != std::string_view::npos &&
+          (q = break_then(t_, q, kTableEnd)) != std::string_view::npos &&
           (q = break_then(t_, q, kEndOf)) != std::string_view::npos) {
         ends_of_data_.push_back(Marker{p, q, false});
         const std::size_t lb = line_break_after(q);
@@ -162,7 +174,8 @@ class TableScanner {
         std::size_t s = 0;
         bool crlf = false;
         q = break_then(t_, p, kTable);
-        if (q != std::string_view::npos && (q = break_then(t_, q, kColumns)) != std::string_view::npos &&
+        if (q != std::string_view::npos &&
+            (q = break_then(t_, q, kColumns)) != std::string_view::npos &&
             group_start(t_, q, s, crlf) && (headers_.empty() || headers_.back() != p - 1))
           headers_.push_back(p - 1);
       }
@@ -177,17 +190,19 @@ class TableScanner {
   // The closing line "[END OF <name>]" + line break at the name start `t`: its end, or npos.
   std::size_t closing(std::size_t t, std::size_t name_begin, std::size_t name_len) const {
     if (t + name_len + 1 >= t_.size()) return std::string_view::npos;
-    if (t_.compare(t, name_len, t_.substr(name_begin, name_len)) != 0) return std::string_view::npos;
+    if (t_.compare(t, name_len, t_.substr(name_begin, name_len)) != 0)
+      return std::string_view::npos;
     if (t_[t + name_len] != ']' || !is_break(t_[t + name_len + 1])) return std::string_view::npos;
     const std::size_t b = t + name_len + 1;
     return b + ((t_[b] == '\r' && b + 1 < t_.size() && t_[b + 1] == '\n') ? 2 : 1);
   }
 
   // The first end of data at or after `from` whose closing line repeats the name.
-  bool data_end(const std::vector<std::size_t>& candidates, std::size_t from, std::size_t name_begin,
-                std::size_t name_len, std::size_t& f, std::size_t& end) {
-    auto it = std::lower_bound(candidates.begin(), candidates.end(), from,
-                               [&](std::size_t i, std::size_t v) { return ends_of_data_[i].pos < v; });
+  bool data_end(const std::vector<std::size_t>& candidates, std::size_t from,
+                std::size_t name_begin, std::size_t name_len, std::size_t& f, std::size_t& end) {
+    auto it =
+        std::lower_bound(candidates.begin(), candidates.end(), from,
+                         [&](std::size_t i, std::size_t v) { return ends_of_data_[i].pos < v; });
     for (; it != candidates.end(); ++it) {
       const Marker& m = ends_of_data_[*it];
       spend(name_len + 8);
@@ -215,7 +230,8 @@ class TableScanner {
       return true;
     }
     // CR LF before the data: CR alone may end "[DATA]" and LF an empty data part.
-    if (e.crlf_next && data_end(candidates, e.next - 1, name_begin, name_len, f, end) && f == e.next - 1) {
+    if (e.crlf_next && data_end(candidates, e.next - 1, name_begin, name_len, f, end) &&
+        f == e.next - 1) {
       block.columns = {cs, e.pos};
       block.data = {e.next - 1, f};
       return true;
@@ -223,8 +239,8 @@ class TableScanner {
     return false;
   }
 
-  bool attempt(const std::vector<std::size_t>& candidates, std::size_t s, std::size_t r, TableBlock& block,
-               std::size_t& end) {
+  bool attempt(const std::vector<std::size_t>& candidates, std::size_t s, std::size_t r,
+               TableBlock& block, std::size_t& end) {
     std::size_t q = break_then(t_, r + 1, kTable);
     q = break_then(t_, q, kColumns);
     std::size_t cs = 0;
@@ -237,7 +253,8 @@ class TableScanner {
     if (crlf) {
       auto it = std::lower_bound(ends_of_columns_.begin(), ends_of_columns_.end(), cs - 1,
                                  [](const Marker& m, std::size_t v) { return m.pos < v; });
-      if (it != ends_of_columns_.end() && it->pos == cs - 1 && rest(candidates, cs - 1, s + 1, name_len, block, end))
+      if (it != ends_of_columns_.end() && it->pos == cs - 1 &&
+          rest(candidates, cs - 1, s + 1, name_len, block, end))
         return true;
     }
     return false;
@@ -277,7 +294,9 @@ class TableScanner {
 
 }  // namespace
 
-std::vector<TableBlock> find_tables(std::string_view text) { return TableScanner(text).run(); }
+std::vector<TableBlock> find_tables(std::string_view text) {
+  return TableScanner(text).run();
+}
 
 std::vector<Span> split_lines(std::string_view text, Span range) {
   std::vector<Span> lines;
@@ -293,7 +312,8 @@ std::vector<Span> split_lines(std::string_view text, Span range) {
     } else if (c == 0xC2 && i + 1 < end && static_cast<unsigned char>(text[i + 1]) == 0x85) {
       width = 2;
     } else if (c == 0xE2 && i + 2 < end && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+               (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
       width = 3;
     }
     if (width) {

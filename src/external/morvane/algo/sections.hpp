@@ -25,8 +25,10 @@ struct Section {
   Span data;
   std::size_t begin = 0, end = 0;  // the whole match
 };
-std::optional<Section> find_section(std::string_view text, const std::vector<std::string_view>& openers,
-                                    const std::vector<std::string_view>& closers, std::size_t from = 0);
+std::optional<Section> find_section(std::string_view text,
+                                    const std::vector<std::string_view>& openers,
+                                    const std::vector<std::string_view>& closers,
+                                    std::size_t from = 0);
 
 // One version-19 table block: its name, column lines and data lines.
 struct TableBlock {

@@ -15,8 +15,7 @@ namespace {
 // an xml.etree.ElementTree element offers for reading: tag, text, tail, len() and its children
 // by index or iteration.
 struct ElementObject {
-  PyObject_HEAD
-  xml::Ref ref;
+  PyObject_HEAD xml::Ref ref;
 };
 
 PyObject* text_or_none(const std::string& text) {
@@ -24,11 +23,13 @@ PyObject* text_or_none(const std::string& text) {
   return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
 }
 
-ElementObject* element(PyObject* self) { return reinterpret_cast<ElementObject*>(self); }
+ElementObject* element(PyObject* self) {
+  return reinterpret_cast<ElementObject*>(self);
+}
 
 void element_dealloc(PyObject* self) {
   element(self)->ref.~Ref();
-  Py_TYPE(self)->tp_free(self);
+  rt::free_instance(self);
 }
 
 PyObject* element_tag(PyObject* self, void*) {
@@ -36,8 +37,12 @@ PyObject* element_tag(PyObject* self, void*) {
   const std::string& tag = r.tree->names->tag(r.node->tag);
   return PyUnicode_DecodeUTF8(tag.data(), static_cast<Py_ssize_t>(tag.size()), "surrogateescape");
 }
-PyObject* element_text(PyObject* self, void*) { return text_or_none(element(self)->ref.node->text); }
-PyObject* element_tail(PyObject* self, void*) { return text_or_none(element(self)->ref.node->tail); }
+PyObject* element_text(PyObject* self, void*) {
+  return text_or_none(element(self)->ref.node->text);
+}
+PyObject* element_tail(PyObject* self, void*) {
+  return text_or_none(element(self)->ref.node->tail);
+}
 
 Py_ssize_t element_length(PyObject* self) {
   return static_cast<Py_ssize_t>(element(self)->ref.node->children.size());
@@ -45,11 +50,9 @@ Py_ssize_t element_length(PyObject* self) {
 
 PyObject* element_item(PyObject* self, Py_ssize_t i) {
   const xml::Ref& r = element(self)->ref;
-  if (i < 0 || static_cast<std::size_t>(i) >= r.node->children.size()) {
-    PyErr_SetString(PyExc_IndexError, "child index out of range");
-    return nullptr;
-  }
   try {
+    if (i < 0 || static_cast<std::size_t>(i) >= r.node->children.size())
+      rt::raise(PyExc_IndexError, "child index out of range");
     return wrap({r.tree, r.node->children[static_cast<std::size_t>(i)]}).release().ptr();
   } catch (...) {
     rt::set_python_error();
@@ -72,24 +75,15 @@ PyGetSetDef element_getset[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-PySequenceMethods element_sequence = {
-    element_length, nullptr, nullptr, element_item, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-};
-
 PyTypeObject* element_type() {
-  static PyTypeObject* type = [] {
-    static PyTypeObject t = {PyVarObject_HEAD_INIT(nullptr, 0)};
-    t.tp_name = "lumora.external.ruvex.ruvex._ResultElement";
-    t.tp_basicsize = sizeof(ElementObject);
-    t.tp_dealloc = element_dealloc;
-    t.tp_repr = element_repr;
-    t.tp_as_sequence = &element_sequence;
-    t.tp_getset = element_getset;
-    t.tp_flags = Py_TPFLAGS_DEFAULT;
-    t.tp_doc = "An element of a Ruvex result file (read-only).";
-    if (PyType_Ready(&t) < 0) throw py::error_already_set();
-    return &t;
-  }();
+  static PyTypeObject* const type = rt::new_type(
+      "lumora.external.ruvex.ruvex._ResultElement", sizeof(ElementObject),
+      {{Py_tp_dealloc, reinterpret_cast<void*>(element_dealloc)},
+       {Py_tp_repr, reinterpret_cast<void*>(element_repr)},
+       {Py_sq_length, reinterpret_cast<void*>(element_length)},
+       {Py_sq_item, reinterpret_cast<void*>(element_item)},
+       {Py_tp_getset, element_getset},
+       {Py_tp_doc, const_cast<char*>("An element of a Ruvex result file (read-only).")}});
   return type;
 }
 
@@ -108,7 +102,8 @@ std::string char_data(Handle e, rt::Name name) {
   py::object v = rt::getattr(e, name);
   if (v.is_none()) return {};
   if (!PyUnicode_Check(v.ptr()))
-    rt::raise(PyExc_TypeError, std::string("element ") + name.c_str() + " must be str or None, not " + rt::type_name(v));
+    rt::raise(PyExc_TypeError, std::string("element ") + name.c_str() +
+                                   " must be str or None, not " + rt::type_name(v));
   return std::string(utf8_of(v.ptr()));
 }
 
@@ -133,9 +128,7 @@ xml::Ref read_tree(Handle root) {
   auto open = [&](Handle e, xml::Node* node) {
     if (stack.size() >= static_cast<std::size_t>(xml::kMaxDepth))
       rt::raise(PyExc_ValueError, "elements are nested too deeply");
-    PyObject* it = PyObject_GetIter(e.ptr());
-    if (!it) rt::throw_current();
-    stack.push_back({py::reinterpret_steal<py::object>(it), node});
+    stack.push_back({rt::steal(PyObject_GetIter(e.ptr())), node});
   };
   open(root, tree->root);
   while (!stack.empty()) {
@@ -145,7 +138,7 @@ xml::Ref read_tree(Handle root) {
       stack.pop_back();
       continue;
     }
-    py::object c = py::reinterpret_steal<py::object>(child);
+    py::object c = rt::steal(child);
     xml::Node* node = read_node(*tree, c);
     stack.back().node->children.push_back(node);
     open(c, node);
@@ -164,7 +157,8 @@ PyObject* key_object(const std::string& key) {
     Py_INCREF(it->second);
     return it->second;
   }
-  PyObject* s = PyUnicode_DecodeUTF8(key.data(), static_cast<Py_ssize_t>(key.size()), "surrogateescape");
+  PyObject* s =
+      PyUnicode_DecodeUTF8(key.data(), static_cast<Py_ssize_t>(key.size()), "surrogateescape");
   if (!s) rt::throw_current();
   if (cache.size() < 4096) {
     PyUnicode_InternInPlace(&s);
@@ -182,7 +176,8 @@ PyObject* value_object(const checks::Value& v) {
     case Kind::Number:
       return PyFloat_FromDouble(v.number);
     case Kind::Text:
-      return PyUnicode_DecodeUTF8(v.text.data(), static_cast<Py_ssize_t>(v.text.size()), "surrogateescape");
+      return PyUnicode_DecodeUTF8(v.text.data(), static_cast<Py_ssize_t>(v.text.size()),
+                                  "surrogateescape");
     case Kind::List: {
       PyObject* list = PyList_New(static_cast<Py_ssize_t>(v.items.size()));
       if (!list) return nullptr;
@@ -246,10 +241,9 @@ PyObject* dict_object(const xml::Names& names, const xml::Node* node) {
 
 py::object wrap(xml::Ref ref) {
   PyTypeObject* type = element_type();
-  PyObject* obj = type->tp_alloc(type, 0);
-  if (!obj) rt::throw_current();
-  new (&element(obj)->ref) xml::Ref(std::move(ref));
-  return py::reinterpret_steal<py::object>(obj);
+  py::object obj = rt::steal(type->tp_alloc(type, 0));
+  new (&element(obj.ptr())->ref) xml::Ref(std::move(ref));
+  return obj;
 }
 
 xml::Ref tree_of(Handle e) {
@@ -262,14 +256,16 @@ void raise_parse_error(const xml::ParseError& error) {
   py::object exc = rt::call(type, error.message);
   rt::setattr(exc, "code"_n, py::int_(error.code));
   rt::setattr(exc, "position"_n, py::make_tuple(error.line, error.column));
-  PyErr_SetObject(type.ptr(), exc.ptr());
+  raise_instance(exc);
+}
+
+void raise_instance(Handle error) {
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
   rt::throw_current();
 }
 
 py::object to_python(const checks::Value& value) {
-  PyObject* obj = value_object(value);
-  if (!obj) rt::throw_current();
-  return py::reinterpret_steal<py::object>(obj);
+  return rt::steal(value_object(value));
 }
 
 void raise_check_error(const checks::Error& error) {
@@ -289,9 +285,7 @@ void raise_check_error(const checks::Error& error) {
 }
 
 py::object element_dict(const xml::Ref& ref) {
-  PyObject* obj = dict_object(*ref.tree->names, ref.node);
-  if (!obj) rt::throw_current();
-  return py::reinterpret_steal<py::object>(obj);
+  return rt::steal(dict_object(*ref.tree->names, ref.node));
 }
 
 }  // namespace lumora::ruvex

@@ -20,53 +20,45 @@ const std::pair<const char*, const char*> kLists[] = {
 };
 
 py::object attr(Handle obj, const char* name) {
-  PyObject* v = PyObject_GetAttrString(obj.ptr(), name);
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::getattr(obj, rt::Name(name));
 }
 
 py::list object_list(Handle self, const char* name) {
   py::object list = attr(self, name);
   if (!PyList_Check(list.ptr())) rt::raise(PyExc_TypeError, std::string(name) + " must be a list");
-  return py::reinterpret_borrow<py::list>(list);
+  return py::reinterpret_borrow<py::list>(list.ptr());
 }
 
 // The number of the next object of a list: its length + 1.
-py::object next_number(const py::list& list) { return py::int_(PyList_GET_SIZE(list.ptr()) + 1); }
+py::object next_number(const py::list& list) {
+  return py::int_(PyList_GET_SIZE(list.ptr()) + 1);
+}
 
 void append(const py::list& list, Handle obj) {
   if (PyList_Append(list.ptr(), obj.ptr()) < 0) rt::throw_current();
 }
 
 py::object item(Handle container, const char* key) {
-  PyObject* v = PyObject_GetItem(container.ptr(), py::str(key).ptr());
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::steal(PyObject_GetItem(container.ptr(), py::str(key).ptr()));
 }
 
 // The row of a material table for a base material (the table's own lookup error when missing).
 py::object table_row(rt::Name table, Handle base_material) {
-  PyObject* v = PyObject_GetItem(rt::global(table).ptr(), base_material.ptr());
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::steal(PyObject_GetItem(rt::global(table).ptr(), base_material.ptr()));
 }
 
 py::object times(Handle value, double factor) {
-  PyObject* v = PyNumber_Multiply(value.ptr(), py::float_(factor).ptr());
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::steal(PyNumber_Multiply(value.ptr(), py::float_(factor).ptr()));
 }
 
 py::object product(Handle a, Handle b) {
-  PyObject* v = PyNumber_Multiply(a.ptr(), b.ptr());
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::steal(PyNumber_Multiply(a.ptr(), b.ptr()));
 }
 
 // `value` when it tests true, else what `fallback` makes.
 template <class F>
 py::object given_or(Handle value, F fallback) {
-  if (rt::truth(value)) return py::reinterpret_borrow<py::object>(value);
+  if (rt::truth(value)) return rt::borrow(value);
   return fallback();
 }
 
@@ -75,21 +67,20 @@ py::object reference(Handle obj, const char* type_name) {
 }
 
 py::object material_name(Handle name, Handle base_material) {
-  return given_or(name, [&] { return item(table_row("_MATERIAL_NAMES"_n, base_material), "name"); });
+  return given_or(name,
+                  [&] { return item(table_row("_MATERIAL_NAMES"_n, base_material), "name"); });
 }
 
 py::object new_thermal_state(Handle thermal_state) {
   return given_or(thermal_state, [] { return rt::call(rt::global("ThermalState"_n)); });
 }
 
-// Calls `cls` with the slots of `a` from `first` on, in order.
+// Calls `cls` with `values` as its positional arguments, in order.
 py::object construct(Handle cls, std::initializer_list<py::handle> values) {
   py::tuple args(values.size());
   std::size_t i = 0;
-  for (py::handle v : values) args[i++] = py::reinterpret_borrow<py::object>(v);
-  PyObject* r = PyObject_Call(cls.ptr(), args.ptr(), nullptr);
-  if (!r) rt::throw_current();
-  return py::reinterpret_steal<py::object>(r);
+  for (py::handle v : values) args[i++] = rt::borrow(v);
+  return rt::call_star(cls, args);
 }
 
 py::object create_concrete(rt::Args& a) {
@@ -97,13 +88,29 @@ py::object create_concrete(rt::Args& a) {
   py::list list = object_list(self, "_mat_concrete_list");
   py::object number = next_number(list);
   py::object name = material_name(a[2], base);
-  py::object fck =
-      times(given_or(a[13], [&] { return item(table_row("_MATERIAL_PROPERTIES"_n, base), "fck"); }), 1e6);
+  py::object fck = times(
+      given_or(a[13], [&] { return item(table_row("_MATERIAL_PROPERTIES"_n, base), "fck"); }), 1e6);
   py::object thermal = new_thermal_state(a[12]);
-  py::object material =
-      construct(rt::global("MatConcreteEc2"_n),
-                {number, name, times(a[3], 1e6), times(a[4], 1e6), a[5], a[6], a[7], a[8], a[9], a[10], a[11],
-                 thermal, fck, a[14], a[15], a[16], a[17], a[18], a[19], a[20]});
+  py::object material = construct(rt::global("MatConcreteEc2"_n), {number,
+                                                                   name,
+                                                                   times(a[3], 1e6),
+                                                                   times(a[4], 1e6),
+                                                                   a[5],
+                                                                   a[6],
+                                                                   a[7],
+                                                                   a[8],
+                                                                   a[9],
+                                                                   a[10],
+                                                                   a[11],
+                                                                   thermal,
+                                                                   fck,
+                                                                   a[14],
+                                                                   a[15],
+                                                                   a[16],
+                                                                   a[17],
+                                                                   a[18],
+                                                                   a[19],
+                                                                   a[20]});
   append(list, material);
   return material;
 }
@@ -114,21 +121,42 @@ py::object create_reinforcement(rt::Args& a) {
   py::object number = next_number(list);
   py::object name = material_name(a[2], base);
   py::object thermal = new_thermal_state(a[12]);
-  auto property = [&](const char* key) { return item(table_row("_MATERIAL_PROPERTIES"_n, base), key); };
+  auto property = [&](const char* key) {
+    return item(table_row("_MATERIAL_PROPERTIES"_n, base), key);
+  };
   py::object fyk = given_or(a[14], [&] { return property("fyk"); });
   py::object k = given_or(a[15], [&] { return property("ftk_by_fyk"); });
   // The tensile strength follows the yield strength and ratio of this call.
   py::object ftk = times(given_or(a[17], [&] { return product(fyk, k); }), 1e6);
   py::object epsuk = times(given_or(a[16], [&] { return property("epsuk"); }), 1e-4);
-  py::object material =
-      construct(rt::global("MatReinforcementEc2"_n),
-                {number, name, times(a[3], 1e6), times(a[4], 1e6), a[5], a[6], a[7], a[8], a[9], a[10], a[11],
-                 thermal, a[13], times(fyk, 1e6), k, epsuk, ftk, a[18], a[19], a[20], a[21]});
+  py::object material = construct(rt::global("MatReinforcementEc2"_n), {number,
+                                                                        name,
+                                                                        times(a[3], 1e6),
+                                                                        times(a[4], 1e6),
+                                                                        a[5],
+                                                                        a[6],
+                                                                        a[7],
+                                                                        a[8],
+                                                                        a[9],
+                                                                        a[10],
+                                                                        a[11],
+                                                                        thermal,
+                                                                        a[13],
+                                                                        times(fyk, 1e6),
+                                                                        k,
+                                                                        epsuk,
+                                                                        ftk,
+                                                                        a[18],
+                                                                        a[19],
+                                                                        a[20],
+                                                                        a[21]});
   append(list, material);
   return material;
 }
 
-py::object empty_or(Handle name) { return given_or(name, [] { return py::str(""); }); }
+py::object empty_or(Handle name) {
+  return given_or(name, [] { return py::str(""); });
+}
 
 py::object numbered_name(Handle name, const char* prefix, Handle number) {
   return given_or(name, [&] { return py::str(prefix + rt::str(number)); });
@@ -136,41 +164,27 @@ py::object numbered_name(Handle name, const char* prefix, Handle number) {
 
 // Raises Exception(message) with the error being handled as its cause.
 [[noreturn]] void raise_caused(py::error_already_set& e, const char* message) {
-  e.restore();
-  PyObject *type, *cause, *trace;
-  PyErr_Fetch(&type, &cause, &trace);
-  PyErr_NormalizeException(&type, &cause, &trace);
-  if (trace) PyException_SetTraceback(cause, trace);
-  Py_XDECREF(type);
-  Py_XDECREF(trace);
-  PyObject* error = PyObject_CallOneArg(PyExc_Exception, py::str(message).ptr());
-  if (!error) {
-    Py_DECREF(cause);
-    rt::throw_current();
-  }
-  PyException_SetCause(error, cause);  // steals the cause
-  PyErr_SetObject(PyExc_Exception, error);
-  Py_DECREF(error);
-  rt::throw_current();
+  const py::object cause = e.value();
+  if (e.trace()) rt::setattr(cause, "__traceback__"_n, e.trace());
+  const py::object error = rt::call(py::handle(PyExc_Exception), message);
+  rt::setattr(error, "__cause__"_n, cause);
+  raise_instance(error);
 }
 
 // Calls the method "_<name of the public builder>" of self with every slot of `a` in order.
 py::object forward(rt::Args& a, const char* method) {
   py::tuple args(a.size() - 1);
-  for (int i = 1; i < a.size(); ++i) args[static_cast<std::size_t>(i - 1)] = py::reinterpret_borrow<py::object>(a[i]);
-  py::object fn = attr(a.self(), method);
-  PyObject* r = PyObject_Call(fn.ptr(), args.ptr(), nullptr);
-  if (!r) rt::throw_current();
-  return py::reinterpret_steal<py::object>(r);
+  for (int i = 1; i < a.size(); ++i) args[static_cast<std::size_t>(i - 1)] = rt::borrow(a[i]);
+  return rt::call_star(attr(a.self(), method), args);
 }
 
 }  // namespace
 
-void declare_model(rt::Module& m) {
+void model_bodies(rt::Module& m) {
   m.body("_Model.__init__", [](Handle self, Handle project_data, Handle code_settings) {
     for (const auto& [name, key] : kLists) {
       (void)key;
-      if (PyObject_SetAttrString(self.ptr(), name, py::list().ptr()) < 0) rt::throw_current();
+      rt::setattr(self, rt::Name(name), py::list());
     }
     rt::setattr(self, "_project_data"_n,
                 given_or(project_data, [] { return rt::call(rt::global("ProjectData"_n)); }));
@@ -185,64 +199,68 @@ void declare_model(rt::Module& m) {
 
   m.body("_Model._create_cross_section_component", [](Handle self, Handle name) {
     py::list list = object_list(self, "_cross_section_list");
-    py::object cs = construct(rt::global("CrossSectionComponent"_n), {next_number(list), empty_or(name)});
+    py::object cs =
+        construct(rt::global("CrossSectionComponent"_n), {next_number(list), empty_or(name)});
     append(list, cs);
     return cs;
   });
-  m.body("_Model._create_cross_section_parameter",
-         [](Handle self, Handle cross_section_type, Handle material, Handle name, Handle parameters) {
-           py::list list = object_list(self, "_cross_section_list");
+  m.body(
+      "_Model._create_cross_section_parameter",
+      [](Handle self, Handle cross_section_type, Handle material, Handle name, Handle parameters) {
+        py::list list = object_list(self, "_cross_section_list");
+        py::object number = next_number(list);
+        py::object cs_name = empty_or(name);
+        py::object material_ref = reference(material, "MatConcrete");
+        py::tuple args = py::make_tuple(number, cs_name, cross_section_type, material_ref);
+        py::object cs = rt::call_star(rt::global("CrossSectionParameter"_n), args,
+                                      py::dict(rt::borrow(parameters)));
+        append(list, cs);
+        return cs;
+      });
+  m.body("_Model._create_reinforced_cross_section",
+         [](Handle self, Handle cross_section, Handle name) {
+           py::list list = object_list(self, "_reinforced_cross_section_list");
            py::object number = next_number(list);
-           py::object cs_name = empty_or(name);
-           py::object material_ref = reference(material, "MatConcrete");
-           py::tuple args = py::make_tuple(number, cs_name, cross_section_type, material_ref);
-           py::dict keywords = py::reinterpret_borrow<py::dict>(parameters);
-           PyObject* r = PyObject_Call(rt::global("CrossSectionParameter"_n).ptr(), args.ptr(),
-                                       py::dict(keywords).ptr());
-           if (!r) rt::throw_current();
-           py::object cs = py::reinterpret_steal<py::object>(r);
-           append(list, cs);
-           return cs;
+           py::object rcs_name = numbered_name(name, "R", number);
+           py::object rcs = construct(rt::global("ReinforcedCrossSection"_n),
+                                      {number, rcs_name, reference(cross_section, "CrossSection")});
+           append(list, rcs);
+           return rcs;
          });
-  m.body("_Model._create_reinforced_cross_section", [](Handle self, Handle cross_section, Handle name) {
-    py::list list = object_list(self, "_reinforced_cross_section_list");
-    py::object number = next_number(list);
-    py::object rcs_name = numbered_name(name, "R", number);
-    py::object rcs = construct(rt::global("ReinforcedCrossSection"_n),
-                               {number, rcs_name, reference(cross_section, "CrossSection")});
-    append(list, rcs);
-    return rcs;
-  });
   m.body("_Model._create_check_member1d", [](Handle self) {
     py::list list = object_list(self, "_check_member_list");
     py::object member = construct(rt::global("CheckMember1D"_n), {next_number(list)});
     append(list, member);
     return member;
   });
-  m.body("_Model._add_check_section", [](Handle self, Handle check_member, Handle reinf_section, Handle description) {
-    py::list list = object_list(self, "_check_section_list");
-    py::object number = next_number(list);
-    py::object name = numbered_name(description, "S", number);
-    py::object member_ref = reference(check_member, "CheckMember");
-    py::object rcs_ref = reference(reinf_section, "ReinforcedCrossSection");
-    py::object section = construct(rt::global("StandardCheckSection"_n), {number, name, member_ref, rcs_ref});
-    append(list, section);
-    return section;
-  });
+  m.body("_Model._add_check_section",
+         [](Handle self, Handle check_member, Handle reinf_section, Handle description) {
+           py::list list = object_list(self, "_check_section_list");
+           py::object number = next_number(list);
+           py::object name = numbered_name(description, "S", number);
+           py::object member_ref = reference(check_member, "CheckMember");
+           py::object rcs_ref = reference(reinf_section, "ReinforcedCrossSection");
+           py::object section =
+               construct(rt::global("StandardCheckSection"_n), {number, name, member_ref, rcs_ref});
+           append(list, section);
+           return section;
+         });
   m.body("_Model._add_member_data_ec2", [](rt::Args& a) {
     py::list list = object_list(a.self(), "_attribute_list");
-    py::object data = construct(rt::global("ConcreteMemberDataEc2"_n),
-                                {reference(a[1], "CheckMember"), a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
+    py::object data =
+        construct(rt::global("ConcreteMemberDataEc2"_n),
+                  {reference(a[1], "CheckMember"), a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
     append(list, data);
   });
 
   m.body("_Model.generate_xml_input", [](Handle self, Handle as_file) {
     py::object model = rt::call(self, "_serialize"_n);
     py::object text = rt::call(rt::global("json"_n), "dumps"_n, model);
-    py::object packed = rt::call(rt::global("gzip"_n), "compress"_n, rt::call(text, "encode"_n, "utf-8"),
-                                 rt::kw("compresslevel"_n, 9));
+    py::object packed = rt::call(rt::global("gzip"_n), "compress"_n,
+                                 rt::call(text, "encode"_n, "utf-8"), rt::kw("compresslevel"_n, 9));
     py::dict body;
-    body["input"] = rt::call(rt::call(rt::global("base64"_n), "b64encode"_n, packed), "decode"_n, "utf-8");
+    body["input"] =
+        rt::call(rt::call(rt::global("base64"_n), "b64encode"_n, packed), "decode"_n, "utf-8");
     py::object answer;
     try {
       answer = rt::call(rt::global("_post_on_addon_endpoint"_n), "fillruvextemplate/v2/jobs/", body,
@@ -252,8 +270,8 @@ void declare_model(rt::Module& m) {
       raise_caused(e, "Input file could not be generated, please check your model");
     }
     py::object encoded = item(answer, "input_file");
-    py::object data =
-        rt::call(rt::global("gzip"_n), "decompress"_n, rt::call(rt::global("base64"_n), "b64decode"_n, encoded));
+    py::object data = rt::call(rt::global("gzip"_n), "decompress"_n,
+                               rt::call(rt::global("base64"_n), "b64decode"_n, encoded));
     if (rt::truth(as_file)) return rt::call(rt::global("File"_n), "from_data"_n, data);
     return rt::call(rt::global("BytesIO"_n), data);
   });
@@ -271,12 +289,14 @@ void declare_model(rt::Module& m) {
     model["project_data"] = rt::getattr(self, "_project_data"_n);
     model["code_settings"] = rt::getattr(self, "_code_settings"_n);
     py::object json = rt::global("json"_n);
-    py::object text = rt::call(json, "dumps"_n, model, rt::kw("cls"_n, rt::global("_EnumEncoder"_n)));
+    py::object text =
+        rt::call(json, "dumps"_n, model, rt::kw("cls"_n, rt::global("_EnumEncoder"_n)));
     return rt::call(json, "loads"_n, text);
   });
 
   m.body("_EnumEncoder.default", [](Handle self, Handle o) -> py::object {
-    py::object standard = rt::getattr(rt::getattr(rt::global("json"_n), "JSONEncoder"_n), "default"_n);
+    py::object standard =
+        rt::getattr(rt::getattr(rt::global("json"_n), "JSONEncoder"_n), "default"_n);
     try {
       return rt::call(standard, self, o);
     } catch (py::error_already_set& e) {
@@ -289,23 +309,25 @@ void declare_model(rt::Module& m) {
   m.body("OpenModel.__init__", [](Handle self, Handle project_data, Handle code_settings) {
     rt::call(rt::getattr(rt::global("_Model"_n), "__init__"_n), self, project_data, code_settings);
   });
-  m.body("OpenModel.create_matconcrete_ec2", [](rt::Args& a) { return forward(a, "_create_matconcrete_ec2"); });
+  m.body("OpenModel.create_matconcrete_ec2",
+         [](rt::Args& a) { return forward(a, "_create_matconcrete_ec2"); });
   m.body("OpenModel.create_matreinforcement_ec2",
          [](rt::Args& a) { return forward(a, "_create_matreinforcement_ec2"); });
   m.body("OpenModel.create_cross_section_component",
          [](rt::Args& a) { return forward(a, "_create_cross_section_component"); });
-  m.body("OpenModel.create_cross_section_parameter",
-         [](Handle self, Handle cross_section_type, Handle material, Handle name, Handle parameters) {
-           py::tuple args = py::make_tuple(cross_section_type, material, name);
-           PyObject* r = PyObject_Call(attr(self, "_create_cross_section_parameter").ptr(), args.ptr(),
-                                       py::dict(py::reinterpret_borrow<py::dict>(parameters)).ptr());
-           if (!r) rt::throw_current();
-           return py::reinterpret_steal<py::object>(r);
-         });
+  m.body(
+      "OpenModel.create_cross_section_parameter",
+      [](Handle self, Handle cross_section_type, Handle material, Handle name, Handle parameters) {
+        return rt::call_star(attr(self, "_create_cross_section_parameter"),
+                             py::make_tuple(cross_section_type, material, name),
+                             py::dict(rt::borrow(parameters)));
+      });
   m.body("OpenModel.create_reinforced_cross_section",
          [](rt::Args& a) { return forward(a, "_create_reinforced_cross_section"); });
-  m.body("OpenModel.create_check_member1d", [](rt::Args& a) { return forward(a, "_create_check_member1d"); });
-  m.body("OpenModel.add_check_section", [](rt::Args& a) { return forward(a, "_add_check_section"); });
+  m.body("OpenModel.create_check_member1d",
+         [](rt::Args& a) { return forward(a, "_create_check_member1d"); });
+  m.body("OpenModel.add_check_section",
+         [](rt::Args& a) { return forward(a, "_add_check_section"); });
   m.body("OpenModel.add_member_data_ec2", [](rt::Args& a) { forward(a, "_add_member_data_ec2"); });
 }
 

@@ -7,10 +7,10 @@ namespace {
 void load(lumora::rt::Module& m) {
   // Text parameters accept str or None; float parameters without a None default are converted.
   m.set_policy(lumora::rt::Policy{.float_args = true, .str_args = true});
-  lumora::ruvex::declare_analysis(m);
-  lumora::ruvex::declare_model(m);
-  lumora::ruvex::declare_design(m);
-  lumora::ruvex::declare_parsers(m);
+  lumora::ruvex::analysis_bodies(m);
+  lumora::ruvex::model_bodies(m);
+  lumora::ruvex::design_bodies(m);
+  lumora::ruvex::parser_bodies(m);
 }
 
 }  // namespace

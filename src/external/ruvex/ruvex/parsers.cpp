@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace lumora::ruvex {
@@ -90,14 +91,12 @@ py::object section_id(const xml::Ref& section) {
     }
   }
   if (!id) rt::raise(PyExc_AttributeError, "'NoneType' object has no attribute 'text'");
-  py::object text = id->text.empty() ? py::object(py::none())
-                                     : py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
-                                           id->text.data(), static_cast<Py_ssize_t>(id->text.size()),
-                                           "surrogateescape"));
-  if (!text) rt::throw_current();
-  PyObject* number = PyNumber_Long(text.ptr());
-  if (!number) rt::throw_current();
-  return py::reinterpret_steal<py::object>(number);
+  py::object text =
+      id->text.empty()
+          ? py::object(py::none())
+          : rt::steal(PyUnicode_DecodeUTF8(
+                id->text.data(), static_cast<Py_ssize_t>(id->text.size()), "surrogateescape"));
+  return rt::steal(PyNumber_Long(text.ptr()));
 }
 
 // ---------------------------------------------------------------------------------
@@ -117,22 +116,24 @@ struct Pass {
 };
 
 struct PassObject {
-  PyObject_HEAD
-  PyObject* parser;
-  Pass* pass;
+  PyObject_HEAD PyObject* parser;
+  std::unique_ptr<Pass> pass;
 };
 
-PassObject* pass_object(PyObject* self) { return reinterpret_cast<PassObject*>(self); }
+PassObject* pass_object(PyObject* self) {
+  return reinterpret_cast<PassObject*>(self);
+}
 
 void pass_dealloc(PyObject* self) {
   PassObject* p = pass_object(self);
   PyObject_GC_UnTrack(self);
   Py_CLEAR(p->parser);
-  delete p->pass;
-  Py_TYPE(self)->tp_free(self);
+  p->pass.~unique_ptr();
+  rt::free_instance(self);
 }
 
 int pass_traverse(PyObject* self, visitproc visit, void* arg) {
+  Py_VISIT(Py_TYPE(self));  // instances of a heap type hold their type
   Py_VISIT(pass_object(self)->parser);
   return 0;
 }
@@ -185,7 +186,8 @@ py::object step(Handle parser, Pass& pass, bool& moved) {
     moved = true;
     py::object chunk = rt::call(file, "read"_n, kChunk);
     pass.position = rt::call(file, "tell"_n);
-    if (!pass.reader) pass.reader = new_reader(xml::Reader::Mode::Sections, PyUnicode_Check(chunk.ptr()));
+    if (!pass.reader)
+      pass.reader = new_reader(xml::Reader::Mode::Sections, PyUnicode_Check(chunk.ptr()));
     Piece piece(chunk);
     const bool final = piece.size() == 0;
     pass.final_fed = final;
@@ -223,44 +225,37 @@ PyObject* pass_next(PyObject* self) {
     pass.done = true;
     pass.reader.reset();
     rt::set_python_error();
-    PyObject *type, *value, *trace;
-    PyErr_Fetch(&type, &value, &trace);
+    py::error_already_set error;  // held while the file is put back
     try {
       put_back(parser, moved, true);
     } catch (...) {
     }
-    PyErr_Restore(type, value, trace);
+    error.restore();
     return nullptr;
   }
 }
 
 PyTypeObject* pass_type() {
-  static PyTypeObject* type = [] {
-    static PyTypeObject t = {PyVarObject_HEAD_INIT(nullptr, 0)};
-    t.tp_name = "lumora.external.ruvex.ruvex._SectionResults";
-    t.tp_basicsize = sizeof(PassObject);
-    t.tp_dealloc = pass_dealloc;
-    t.tp_traverse = pass_traverse;
-    t.tp_clear = pass_clear;
-    t.tp_iter = pass_iter;
-    t.tp_iternext = pass_next;
-    t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC;
-    t.tp_doc = "The section results of a Ruvex result file, read as they are asked for.";
-    if (PyType_Ready(&t) < 0) throw py::error_already_set();
-    return &t;
-  }();
+  static PyTypeObject* const type = rt::new_type(
+      "lumora.external.ruvex.ruvex._SectionResults", sizeof(PassObject),
+      {{Py_tp_dealloc, reinterpret_cast<void*>(pass_dealloc)},
+       {Py_tp_traverse, reinterpret_cast<void*>(pass_traverse)},
+       {Py_tp_clear, reinterpret_cast<void*>(pass_clear)},
+       {Py_tp_iter, reinterpret_cast<void*>(pass_iter)},
+       {Py_tp_iternext, reinterpret_cast<void*>(pass_next)},
+       {Py_tp_doc, const_cast<char*>(
+                       "The section results of a Ruvex result file, read as they are asked for.")}},
+      Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC);
   return type;
 }
 
 py::object new_pass(Handle parser) {
   PyTypeObject* type = pass_type();
-  PassObject* p = PyObject_GC_New(PassObject, type);
-  if (!p) rt::throw_current();
-  p->pass = new Pass();
-  Py_INCREF(parser.ptr());
-  p->parser = parser.ptr();
-  PyObject_GC_Track(reinterpret_cast<PyObject*>(p));
-  return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(p));
+  py::object obj = rt::steal(type->tp_alloc(type, 0));  // zero-filled and tracked
+  PassObject* p = pass_object(obj.ptr());
+  new (&p->pass) std::unique_ptr<Pass>(std::make_unique<Pass>());
+  p->parser = rt::borrow(parser).release().ptr();
+  return obj;
 }
 
 // ---------------------------------------------------------------------------------
@@ -298,15 +293,17 @@ auto section_getter(rt::Name check) {
   };
 }
 
-void declare_sections(rt::Module& m) {
+void section_bodies(rt::Module& m) {
   m.body("RcsOutputFileParser.SectionResult.__init__", [](Handle self, Handle id, Handle element) {
     rt::setattr(self, "_id"_n, id);
     rt::setattr(self, "_element"_n, element);
   });
-  m.body("RcsOutputFileParser.SectionResult.id_", [](Handle self) { return rt::getattr(self, "_id"_n); });
+  m.body("RcsOutputFileParser.SectionResult.id_",
+         [](Handle self) { return rt::getattr(self, "_id"_n); });
   m.body("RcsOutputFileParser.SectionResult.extremes", [](Handle self) {
-    static const rt::Name names[] = {"capacity"_n,    "shear"_n,     "torsion"_n,           "interaction"_n,
-                                     "crack_width"_n, "detailing"_n, "stress_limitation"_n, "fatigue"_n};
+    static const rt::Name names[] = {"capacity"_n,          "shear"_n,       "torsion"_n,
+                                     "interaction"_n,       "crack_width"_n, "detailing"_n,
+                                     "stress_limitation"_n, "fatigue"_n};
     py::object lists[8];
     Py_ssize_t n = PY_SSIZE_T_MAX;
     for (int i = 0; i < 8; ++i) {
@@ -319,61 +316,57 @@ void declare_sections(rt::Module& m) {
     for (Py_ssize_t k = 0; k < n; ++k) {
       py::dict entry;
       for (int i = 0; i < 8; ++i) {
-        PyObject* item = PySequence_GetItem(lists[i].ptr(), k);
-        if (!item) rt::throw_current();
-        const int failed = PyDict_SetItem(entry.ptr(), names[i].ptr(), item);
-        Py_DECREF(item);
-        if (failed < 0) rt::throw_current();
+        const py::object item = rt::steal(PySequence_GetItem(lists[i].ptr(), k));
+        if (PyDict_SetItem(entry.ptr(), names[i].ptr(), item.ptr()) < 0) rt::throw_current();
       }
       out.append(entry);
     }
     return out;
   });
   using checks::Check;
-  m.body("RcsOutputFileParser.SectionResult.capacity", [](Handle self) { return extract(self, Check::Capacity); });
-  m.body("RcsOutputFileParser.SectionResult.shear", [](Handle self) { return extract(self, Check::Shear); });
-  m.body("RcsOutputFileParser.SectionResult.torsion", [](Handle self) { return extract(self, Check::Torsion); });
+  m.body("RcsOutputFileParser.SectionResult.capacity",
+         [](Handle self) { return extract(self, Check::Capacity); });
+  m.body("RcsOutputFileParser.SectionResult.shear",
+         [](Handle self) { return extract(self, Check::Shear); });
+  m.body("RcsOutputFileParser.SectionResult.torsion",
+         [](Handle self) { return extract(self, Check::Torsion); });
   m.body("RcsOutputFileParser.SectionResult.interaction",
          [](Handle self) { return extract(self, Check::Interaction); });
   m.body("RcsOutputFileParser.SectionResult.crack_width",
          [](Handle self) { return extract(self, Check::CrackWidth); });
-  m.body("RcsOutputFileParser.SectionResult.detailing", [](Handle self) { return extract(self, Check::Detailing); });
+  m.body("RcsOutputFileParser.SectionResult.detailing",
+         [](Handle self) { return extract(self, Check::Detailing); });
   m.body("RcsOutputFileParser.SectionResult.stress_limitation",
          [](Handle self) { return extract(self, Check::StressLimitation); });
-  m.body("RcsOutputFileParser.SectionResult.fatigue", [](Handle self) { return extract(self, Check::Fatigue); });
+  m.body("RcsOutputFileParser.SectionResult.fatigue",
+         [](Handle self) { return extract(self, Check::Fatigue); });
 }
 
 }  // namespace
 
-void declare_parsers(rt::Module& m) {
+void parser_bodies(rt::Module& m) {
   m.body("RcsOutputFileParser.__init__", [](Handle self, Handle xml_file) {
     rt::setattr(self, "_pos"_n, rt::call(xml_file, "tell"_n));
     rt::setattr(self, "_file"_n, xml_file);
   });
-  m.body("RcsOutputFileParser._reset_file",
-         [](Handle self) { rt::call(rt::getattr(self, "_file"_n), "seek"_n, rt::getattr(self, "_pos"_n)); });
+  m.body("RcsOutputFileParser._reset_file", [](Handle self) {
+    rt::call(rt::getattr(self, "_file"_n), "seek"_n, rt::getattr(self, "_pos"_n));
+  });
   m.body("RcsOutputFileParser.section_results", [](Handle self) { return new_pass(self); });
   m.body("RcsOutputFileParser.section_result", [](Handle self, Handle id) {
     py::object sections = rt::call(self, "section_results"_n);
-    py::object iterator = py::reinterpret_steal<py::object>(PyObject_GetIter(sections.ptr()));
-    if (!iterator) rt::throw_current();
-    for (;;) {
-      PyObject* next = PyIter_Next(iterator.ptr());
-      if (!next) {
-        if (PyErr_Occurred()) rt::throw_current();
-        break;
-      }
-      py::object section = py::reinterpret_steal<py::object>(next);
-      const int same = PyObject_RichCompareBool(rt::getattr(section, "id_"_n).ptr(), id.ptr(), Py_EQ);
+    for (py::handle section : sections) {
+      const int same =
+          PyObject_RichCompareBool(rt::getattr(section, "id_"_n).ptr(), id.ptr(), Py_EQ);
       if (same < 0) rt::throw_current();
       if (same) {
         rt::call(self, "_reset_file"_n);
-        return section;
+        return rt::borrow(section);
       }
     }
     parsing_error("section with id '" + rt::str(id) + "' is not available in the result file.");
   });
-  declare_sections(m);
+  section_bodies(m);
 
   m.body("OutputFileParser.__init__", [](Handle self, Handle xml_file) {
     py::object content = rt::call(xml_file, "getvalue"_n);
@@ -394,10 +387,10 @@ void declare_parsers(rt::Module& m) {
       } catch (py::error_already_set& error) {
         cause = error.value();
       }
-      py::object error = rt::call(rt::global("ParsingError"_n), "Provided 'xml_file' is not a valid XML file.");
-      PyException_SetCause(error.ptr(), cause.release().ptr());
-      PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
-      rt::throw_current();
+      py::object error =
+          rt::call(rt::global("ParsingError"_n), "Provided 'xml_file' is not a valid XML file.");
+      rt::setattr(error, "__cause__"_n, cause);
+      raise_instance(error);
     }
     rt::setattr(self, "_root"_n, wrap(reader->document()));
   });
@@ -409,9 +402,11 @@ void declare_parsers(rt::Module& m) {
     });
     return ids;
   });
-  m.body("OutputFileParser._element_to_dict", [](Handle, Handle e) { return element_dict(tree_of(e)); });
-  m.body("OutputFileParser.raw_results",
-         [](Handle self) { return rt::call(self, "_element_to_dict"_n, rt::getattr(self, "_root"_n)); });
+  m.body("OutputFileParser._element_to_dict",
+         [](Handle, Handle e) { return element_dict(tree_of(e)); });
+  m.body("OutputFileParser.raw_results", [](Handle self) {
+    return rt::call(self, "_element_to_dict"_n, rt::getattr(self, "_root"_n));
+  });
   m.body("OutputFileParser._section_element", [](Handle self, Handle section_id) {
     py::object found;
     each_section(self, [&](const py::object& id, const xml::Ref& ref) {

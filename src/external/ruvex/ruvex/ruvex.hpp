@@ -14,10 +14,10 @@ namespace rt = lumora::rt;
 namespace py = pybind11;
 using rt::Handle;
 
-void declare_analysis(rt::Module& m);
-void declare_model(rt::Module& m);
-void declare_design(rt::Module& m);
-void declare_parsers(rt::Module& m);
+void analysis_bodies(rt::Module& m);
+void model_bodies(rt::Module& m);
+void design_bodies(rt::Module& m);
+void parser_bodies(rt::Module& m);
 
 // Raises the kit's ParsingError (looked up at call time) with `message`.
 [[noreturn]] void parsing_error(const std::string& message);
@@ -29,6 +29,8 @@ py::object wrap(xml::Ref ref);
 xml::Ref tree_of(Handle element);
 // The reader's failure as xml.etree.ElementTree.ParseError (code and position set).
 [[noreturn]] void raise_parse_error(const xml::ParseError& error);
+// Raises the exception object `error` as it is.
+[[noreturn]] void raise_instance(Handle error);
 // A check's value as Python values; a check failure as the matching standard exception.
 py::object to_python(const checks::Value& value);
 [[noreturn]] void raise_check_error(const checks::Error& error);

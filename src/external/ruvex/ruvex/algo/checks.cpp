@@ -28,7 +28,9 @@ Value* Value::get(std::string_view key) {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -73,13 +75,15 @@ bool parse_number(std::string_view text, double& out) {
     return true;
   }
   if (iequals(body, "inf") || iequals(body, "infinity")) {
-    out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    out = negative ? -std::numeric_limits<double>::infinity()
+                   : std::numeric_limits<double>::infinity();
     return true;
   }
   const char c0 = body[0];
   if (!((c0 >= '0' && c0 <= '9') || c0 == '.')) return false;
   double value = 0;
-  const auto r = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  const auto r =
+      std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (r.ptr != body.data() + body.size()) return false;
   if (r.ec == std::errc::result_out_of_range) {
     // Overflow reads as infinity and underflow as zero (or a subnormal), as float() does.
@@ -101,7 +105,9 @@ struct Tags {
   const xml::Names& names;
 };
 
-[[noreturn]] void fail(Error::Kind kind, std::string message) { throw Error{kind, std::move(message)}; }
+[[noreturn]] void fail(Error::Kind kind, std::string message) {
+  throw Error{kind, std::move(message)};
+}
 
 const Node* first_child(const Node* node, int tag) {
   if (tag < 0) return nullptr;
@@ -110,7 +116,9 @@ const Node* first_child(const Node* node, int tag) {
   return nullptr;
 }
 
-bool present(const Node* node) { return node && !node->children.empty(); }
+bool present(const Node* node) {
+  return node && !node->children.empty();
+}
 
 // The element's own character data and that of everything inside it, in document order.
 void append_whole_text(const Node* node, std::string& out) {
@@ -230,7 +238,9 @@ struct Reader {
     return Value::num(d);
   }
 
-  Value number(const Node* node, std::string_view tag) const { return number_of(first_child(node, tags(tag))); }
+  Value number(const Node* node, std::string_view tag) const {
+    return number_of(first_child(node, tags(tag)));
+  }
 
   static Value text_of(const Node* node) {
     if (!node) fail(Error::Kind::Attribute, "'NoneType' object has no attribute 'text'");
@@ -271,7 +281,8 @@ struct Reader {
     return m;
   }
 
-  Value simple(const Node* extreme, std::string_view name, std::initializer_list<const char*> keys) const {
+  Value simple(const Node* extreme, std::string_view name,
+               std::initializer_list<const char*> keys) const {
     const Node* c = check_of(extreme, name);
     if (!present(c)) return Value::none();
     return keyed(c, keys);
@@ -284,7 +295,8 @@ struct Reader {
     const Node* long_term = first_base(r, check, "CrackWidthLong");
     Value m = Value::map();
     for (auto [key, node] : {std::pair{"short", short_term}, std::pair{"long", long_term}}) {
-      m.set(key, present(node) ? keyed(node, {"N", "My", "Mz", "W", "Wlim", "CheckValue"}) : Value::none());
+      m.set(key, present(node) ? keyed(node, {"N", "My", "Mz", "W", "Wlim", "CheckValue"})
+                               : Value::none());
     }
     return m;
   }
@@ -320,15 +332,17 @@ struct Reader {
         const Node* st = first_child(c, stress);
         if (!tc || !st) return;
         double d;
-        const std::string_view text = st->text.empty() ? std::string_view("nan") : std::string_view(st->text);
-        if (!parse_number(text, d)) fail(Error::Kind::Value, "could not convert string to float: " + quoted(text));
+        const std::string_view text =
+            st->text.empty() ? std::string_view("nan") : std::string_view(st->text);
+        if (!parse_number(text, d))
+          fail(Error::Kind::Value, "could not convert string to float: " + quoted(text));
         summary.set(tc->text, std::isnan(d) ? Value::none() : Value::num(d), tc->text.empty());
       });
       entry.set(term, summary.fields.empty() ? Value::none() : std::move(summary));
     }
-    for (const char* name : {"Check_7_2_2_Concrete_fck", "Check_7_2_3_Concrete_fck", "Check_7_2_5_Tendons_fpk",
-                             "Check_7_2_5_ReinforcementBars_fyk", "Check_5_10_3_2_Tendons",
-                             "Check_5_10_2_1_1_Tendons"}) {
+    for (const char* name : {"Check_7_2_2_Concrete_fck", "Check_7_2_3_Concrete_fck",
+                             "Check_7_2_5_Tendons_fpk", "Check_7_2_5_ReinforcementBars_fyk",
+                             "Check_5_10_3_2_Tendons", "Check_5_10_2_1_1_Tendons"}) {
       Value per_check = Value::none();
       each_base(r, type_check, name, [&](const Node* c) {
         const Node* kind = first_child(c, check);
@@ -406,13 +420,14 @@ struct Reader {
       case Check::Capacity:
         return capacity(extreme);
       case Check::Shear:
-        return simple(extreme, "Shear", {"Ved", "Vrd", "Vrdc", "Vrdmax", "Vrdr", "Vrds", "CheckValue"});
+        return simple(extreme, "Shear",
+                      {"Ved", "Vrd", "Vrdc", "Vrdmax", "Vrdr", "Vrds", "CheckValue"});
       case Check::Torsion:
         return simple(extreme, "Torsion", {"Ted", "Trdc", "Trdmax", "Trds", "Trd", "CheckValue"});
       case Check::Interaction:
         return simple(extreme, "Interaction",
-                      {"Ned", "Medy", "Medz", "Ved", "Ted", "CheckValue", "CheckValueShearAndTorsion",
-                       "CheckValueShearTorsionAndBending"});
+                      {"Ned", "Medy", "Medz", "Ved", "Ted", "CheckValue",
+                       "CheckValueShearAndTorsion", "CheckValueShearTorsionAndBending"});
       case Check::CrackWidth:
         return crack_width(extreme);
       case Check::Detailing:

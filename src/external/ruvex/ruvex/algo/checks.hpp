@@ -66,7 +66,16 @@ struct Error {
   std::string message;
 };
 
-enum class Check { Capacity, Shear, Torsion, Interaction, CrackWidth, Detailing, StressLimitation, Fatigue };
+enum class Check {
+  Capacity,
+  Shear,
+  Torsion,
+  Interaction,
+  CrackWidth,
+  Detailing,
+  StressLimitation,
+  Fatigue
+};
 
 // The list of `check` for the section element `section` of a tree with tag names `names`.
 // Throws Error.

@@ -44,11 +44,19 @@ struct Reader::Impl {
 
 namespace {
 
-Reader* self(void* data) { return static_cast<Reader*>(data); }
+Reader* self(void* data) {
+  return static_cast<Reader*>(data);
+}
 
-void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char**) { self(data)->start(name); }
-void XMLCALL on_end(void* data, const XML_Char*) { self(data)->end(); }
-void XMLCALL on_characters(void* data, const XML_Char* s, int len) { self(data)->characters(s, len); }
+void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char**) {
+  self(data)->start(name);
+}
+void XMLCALL on_end(void* data, const XML_Char*) {
+  self(data)->end();
+}
+void XMLCALL on_characters(void* data, const XML_Char* s, int len) {
+  self(data)->characters(s, len);
+}
 
 void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
   self(data)->refuse("document type declarations are not allowed");
@@ -57,7 +65,8 @@ void XMLCALL on_entity(void* data, const XML_Char*, int, const XML_Char*, int, c
                        const XML_Char*, const XML_Char*, const XML_Char*) {
   self(data)->refuse("entity declarations are not allowed");
 }
-int XMLCALL on_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+int XMLCALL on_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*,
+                               const XML_Char*) {
   return XML_STATUS_ERROR;  // never loaded
 }
 
@@ -72,7 +81,9 @@ int XMLCALL on_unknown_encoding(void* data, const XML_Char* name, XML_Encoding* 
 }  // namespace
 
 Reader::Reader(Mode mode, const char* encoding, std::string section_tag)
-    : impl_(new Impl), mode_(mode), section_name_(std::move(section_tag)),
+    : impl_(new Impl),
+      mode_(mode),
+      section_name_(std::move(section_tag)),
       names_(std::make_shared<Names>()) {
   section_tag_ = names_->add(section_name_);
   XML_Parser p = XML_ParserCreateNS(encoding, '}');

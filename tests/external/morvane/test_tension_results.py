@@ -1,0 +1,190 @@
+"""Version-17 tension results: the section scanner against the class patterns, pile-group numbers."""
+
+import random
+import tracemalloc
+
+import pytest
+
+PIECES = ["[R]", "[END OF R]", "[END OF R] tail", "[S]", "[END OF S]", "[R]]", "[END OF R]]", "CPT-1", "PT", "PT B",
+          "   PILE GROUP 1", "   PILE GROUP 2", "  PILE GROUP 0", " PILE GROUP 3", "PILE GROUP 1", "\u00a0PILE GROUP 1",
+          "   PILE GROUP 1 ", "     2 : Number of piles in group", "  0 : Number of piles in group", "     1",
+          "     12", "  \u0661", "   ", "", "", "", "     1 : Number of data rows", "  3 : Number of data rows ",
+          "A B", "Level Force", "1 2", "3", "x y", "  ", "[END OF", "[CALCULATION PARAMETERS TENSION PILES]",
+          "[END OF CALCULATION PARAMETERS TENSION PILES]", "\t", "\x0c", "PT\r"]
+
+
+def block(rng):
+    lines = []
+    if rng.random() < 0.5:
+        lines.append(rng.choice(["CPT-1", "CPT-2"]))
+    lines.append(rng.choice(["PT", "PT B", "CPT-1"]))
+    lines.append(f"   PILE GROUP {rng.choice([0, 1, 1, 2, 3])}")
+    piles = [f"     {rng.randint(1, 9)}" for _ in range(rng.randint(0, 2))]
+    lines += [f"     {len(piles)} : Number of piles in group", *piles, "     1 : Number of data rows", "A B"]
+    lines += [rng.choice(["1 2", "3 4", "5 x"]) for _ in range(rng.randint(1, 2))] + [""]
+    if rng.random() < 0.3:
+        lines += ["extra", ""]
+    return lines
+
+
+def random_texts(seed, count):
+    rng = random.Random(seed)
+    for _ in range(count):
+        if rng.random() < 0.6:
+            lines = []
+            for _ in range(rng.randint(1, 2)):
+                name = rng.choice(["R", "S"])
+                lines += [f"[{name}]", *[line for _ in range(rng.randint(1, 3)) for line in block(rng)],
+                          f"[END OF {rng.choice([name, name, 'S'])}]"]
+            for _ in range(rng.randint(0, 4)):
+                at = rng.randrange(len(lines) + 1)
+                lines[at:at + rng.randint(0, 2)] = [rng.choice(PIECES)]
+        else:
+            lines = [rng.choice(PIECES) for _ in range(rng.randint(0, 30))]
+        yield rng.choice(["\n", "\r\n", "\r"]).join(lines) + rng.choice(["", "\n"])
+
+
+class Frame:
+    def __init__(self, rows, columns):
+        self.rows, self.columns = rows, columns
+
+    def apply(self, convert):
+        return self
+
+    def to_dict(self):
+        return {"rows": self.rows, "columns": self.columns}
+
+
+@pytest.fixture
+def fake_pandas(mv, monkeypatch):
+    monkeypatch.setattr(mv, "pd", type("P", (), {"DataFrame": staticmethod(Frame),
+                                                 "to_numeric": staticmethod(lambda column: column)}))
+
+
+def parser_of(mv, text):
+    parser = mv._PreliminaryTensionParserV17.__new__(mv._PreliminaryTensionParserV17, None)
+    parser._raw_results = text
+    return parser
+
+
+def reference(mv, text):
+    """The results as the class patterns find them, with the reader's rule for pile-group numbers."""
+    cls = mv._PreliminaryTensionParserV17
+    text = cls._CALCULATION_PARAMETERS_PATTERN.sub("", text.replace("\r\n", "\n").replace("\r", "\n"))
+    sections = [(m["name"], list(cls._DATA_PATTERN.finditer(m["data"]))) for m in cls._RESULTS_PATTERN.finditer(text)]
+    numbers = []
+    for _, blocks in sections:
+        for b in blocks:
+            if not b["pile_group"].isascii():
+                raise mv.ParsingError("not a plain integer")
+            numbers.append(int(b["pile_group"]))
+    held = len({g for g in numbers if g})
+    if any(g > held for g in numbers):
+        raise mv.ParsingError("beyond")
+    groups, data, numbers = [], {}, iter(numbers)
+    for name, blocks in sections:
+        section = {}
+        for b in blocks:
+            piles, g = [int(line) for line in b["piles"].splitlines()], next(numbers)
+            if 1 <= g <= len(groups):
+                groups[g - 1] = piles
+            elif g > len(groups):
+                groups += [[] for _ in range(len(groups), g - 1)] + [piles]
+            elif groups:
+                groups[-1] = piles
+            else:
+                groups.append(piles)
+            rows = [line.split() for line in b["frame"].splitlines()]
+            widest = max(len(r) for r in rows)
+            value = Frame([r + [None] * (widest - len(r)) for r in rows], b["columns"].split()).to_dict()
+            target = section.setdefault(b["cpt_name"], {}) if b["cpt_name"] is not None else section
+            target.setdefault(b["pile_type"], []).append(value)
+        if section:
+            data[name] = section
+    return {"pile_groups": groups, "data": data}
+
+
+def mv_errors():
+    from lumora.errors import ParsingError
+
+    return (ParsingError,)
+
+
+def outcome(read):
+    try:
+        return "ok", read()
+    except (mv_errors() + (ValueError, AttributeError, TypeError)) as error:
+        return type(error).__name__, None
+
+
+def test_scanner_matches_the_patterns(mv, fake_pandas):
+    read = 0
+    for text in random_texts(3, 4000):
+        got = outcome(lambda: parser_of(mv, text).results(False))
+        expected = outcome(lambda: reference(mv, text))
+        assert got == expected, repr(text)
+        read += got[0] == "ok" and bool(got[1]["data"])
+    assert read > 300
+
+
+@pytest.mark.parametrize("numbers, expected", [
+    ([1, 2], [[1], [3]]),
+    ([2, 1], [[3], [1]]),
+    ([1, 3, 2], [[1], [5], [3]]),
+    ([1, 1], [[3]]),
+    ([0], [[1]]),
+    ([1, 0], [[3]]),
+    ([3, 1, 2, 3], [[3], [5], [7]]),
+])
+def test_pile_groups_keep_their_places(mv, fake_pandas, numbers, expected):
+    piles = iter(range(1, 100, 2))
+    lines = ["[R]"]
+    for g in numbers:
+        lines += ["PT", f"   PILE GROUP {g}", "     1 : Number of piles in group", f"     {next(piles)}",
+                  "     1 : Number of data rows", "A B", "1 2", ""]
+    lines.append("[END OF R]")
+    text = "\n".join(lines)
+    # Pile numbers 1, 3, 5, ... in block order.
+    assert parser_of(mv, text).results(False)["pile_groups"] == expected
+    assert reference(mv, text)["pile_groups"] == expected
+
+
+def section(group, pile="1"):
+    return "\n".join(["[R]", "PT", f"   PILE GROUP {group}", "     1 : Number of piles in group", f"     {pile}",
+                      "     1 : Number of data rows", "A B", "1 2", "", "[END OF R]"])
+
+
+@pytest.mark.parametrize("group, message", [
+    ("2", "pile group 2 is beyond the 1 pile groups in the file"),
+    ("10000000", "pile group 10000000 is beyond the 1 pile groups in the file"),
+    ("9" * 20, "pile group number is beyond the 1 pile groups in the file"),
+    ("\u0661", "pile group number '\u0661' is not a plain integer"),
+    ("\uff11", "pile group number '\uff11' is not a plain integer"),
+])
+def test_pile_group_numbers_beyond_the_file(mv, group, message):
+    text = section(group)
+    with pytest.raises(mv.ParsingError) as raised:
+        parser_of(mv, text).results(False)
+    assert message in str(raised.value)
+
+
+def test_large_pile_group_number_allocates_nothing(mv):
+    tracemalloc.start()
+    try:
+        with pytest.raises(mv.ParsingError):
+            parser_of(mv, section(10 ** 9)).results(False)
+        assert tracemalloc.get_traced_memory()[1] < 10_000_000
+    finally:
+        tracemalloc.stop()
+
+
+def test_long_sections_are_read_whole(mv, fake_pandas):
+    # Made here: many blocks in one section, and many openers without their end.
+    blocks = "\n".join("\n".join(["PT", f"   PILE GROUP {i % 50 + 1}", "     1 : Number of piles in group",
+                                  f"     {i}", "     1 : Number of data rows", "A B", "1 2", ""])
+                       for i in range(20_000))
+    text = ("[R]\n" + blocks + "\n[END OF R]\n[T]\n" + blocks + "\njunk\n[END OF T]\n" + "[S]\nPT\n" * 20_000 +
+            "[END OF S]")
+    got = parser_of(mv, text).results(False)
+    assert len(got["data"]["R"]["PT"]) == 20_000 and len(got["pile_groups"]) == 50
+    assert list(got["data"]) == ["R"]
