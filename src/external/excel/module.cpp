@@ -31,7 +31,7 @@ py::object get(py::handle map, const char* key) {
 
 // super(Excel, self): the job protocol's side of the analysis.
 py::object base_of(Handle self) {
-  return rt::call(py::module_::import("builtins").attr("super"), rt::global("Excel"_n), self);
+  return rt::call(rt::global("super"_n), rt::global("Excel"_n), self);
 }
 
 py::list serialized(py::handle cells, py::handle flag = py::handle()) {
@@ -55,7 +55,7 @@ std::string message_parts(py::handle result_content) {
   return text;
 }
 
-void declare_macro(rt::Module& m) {
+void macro_bodies(rt::Module& m) {
   m.body("Macro.__init__",
          [](Handle self, Handle command) { rt::setattr(self, "command"_n, command); });
   m.body("Macro.serialize", [](Handle self) {
@@ -66,7 +66,7 @@ void declare_macro(rt::Module& m) {
 }
 
 py::object list_or_new(Handle value) {
-  return value.is_none() ? py::object(py::list()) : py::reinterpret_borrow<py::object>(value);
+  return value.is_none() ? py::object(py::list()) : rt::borrow(value);
 }
 
 void init(rt::Args& a) {
@@ -138,7 +138,7 @@ void execute(Handle self, Handle timeout) {
     rt::raise(PyExc_ValueError, kTypedWithOldWorker);
   // The second run sends the content for an old worker: every input value as text. The job
   // protocol builds its content through the instance, so a bound variant stands in for one run.
-  py::object variant = rt::call(py::module_::import("functools").attr("partial"),
+  py::object variant = rt::call(rt::getattr(py::module_::import("functools"), "partial"_n),
                                 rt::getattr(self, "_generate_job_content"_n),
                                 rt::kw("use_old_worker_interface"_n, true));
   rt::setattr(self, "_generate_job_content"_n, variant);
@@ -218,7 +218,7 @@ void require_result(Handle self) {
     rt::raise(PyExc_RuntimeError, kExecuteFirst);
 }
 
-void declare_excel(rt::Module& m) {
+void excel_bodies(rt::Module& m) {
   m.body("Excel.__init__", init);
   m.body("Excel._generate_job_content", generate_job_content);
   m.body("Excel._handle_execution_error", handle_execution_error);
@@ -267,8 +267,8 @@ void declare_excel(rt::Module& m) {
 
 void load(rt::Module& m) {
   m.set_policy(rt::Policy{.str_args = true, .dict_args = true});
-  declare_macro(m);
-  declare_excel(m);
+  macro_bodies(m);
+  excel_bodies(m);
 }
 
 }  // namespace

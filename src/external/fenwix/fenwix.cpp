@@ -54,8 +54,8 @@ std::string request_text(const char* method, const std::string& url) {
 // The JSON map of a platform answer; a body that is not JSON, or JSON that is not a map,
 // is refused naming the request and its status instead of surfacing as a parser's error.
 py::dict answer_map(Handle response, const char* method, const std::string& url) {
-  const std::string what = request_text(method, url) + " answered " +
-                           std::to_string(status_of(response));
+  const std::string what =
+      request_text(method, url) + " answered " + std::to_string(status_of(response));
   py::object parsed;
   try {
     parsed = rt::call(response, "json"_n);
@@ -64,21 +64,22 @@ py::dict answer_map(Handle response, const char* method, const std::string& url)
     rt::raise(PyExc_ValueError, "The platform's answer is not JSON: " + what);
   }
   if (!PyDict_Check(parsed.ptr())) {
-    rt::raise(PyExc_ValueError, "The platform's answer is not a map: " + what + " with " +
-                                    rt::type_name(parsed));
+    rt::raise(PyExc_ValueError,
+              "The platform's answer is not a map: " + what + " with " + rt::type_name(parsed));
   }
-  return py::reinterpret_steal<py::dict>(parsed.release());
+  return py::dict(std::move(parsed));
 }
 
 // answer[key], refused naming the request when the platform left it out.
 py::object answer_item(const py::dict& answer, const char* key, const char* method,
                        const std::string& url) {
-  PyObject* v = PyDict_GetItemString(answer.ptr(), key);
+  PyObject* v = PyDict_GetItemWithError(answer.ptr(), py::str(key).ptr());
   if (!v) {
-    rt::raise(PyExc_ValueError, "The platform's answer to " + request_text(method, url) +
-                                    " has no \"" + key + "\"");
+    if (PyErr_Occurred()) rt::throw_current();
+    rt::raise(PyExc_ValueError,
+              "The platform's answer to " + request_text(method, url) + " has no \"" + key + "\"");
   }
-  return py::reinterpret_borrow<py::object>(v);
+  return rt::borrow(v);
 }
 
 // The job id as it goes into the start and poll addresses: an integer's decimal digits or a
@@ -158,9 +159,8 @@ void execute(Handle self, Handle timeout) {
   py::object session = rt::getattr(context, "session"_n);
   const std::string api = rt::str(rt::call(rt::global("_get_api_endpoint"_n)));
   const std::string create_url = api + "jobs/" + q + "/";
-  py::object created =
-      rt::call(session, "post"_n, create_url, rt::kw("json"_n, py::dict()),
-               rt::kw("headers"_n, headers), rt::kw("timeout"_n, kRequestTimeout));
+  py::object created = rt::call(session, "post"_n, create_url, rt::kw("json"_n, py::dict()),
+                                rt::kw("headers"_n, headers), rt::kw("timeout"_n, kRequestTimeout));
   const long create_status = status_of(created);
   if (create_status != 200) {
     if (create_status == 404) {
@@ -176,8 +176,7 @@ void execute(Handle self, Handle timeout) {
   py::dict result = answer_map(created, "POST", create_url);
   py::object upload_url = answer_item(result, "upload_url", "POST", create_url);
   py::object upload_fields = answer_item(result, "upload_data", "POST", create_url);
-  const std::string job_id =
-      job_id_text(answer_item(result, "id", "POST", create_url), create_url);
+  const std::string job_id = job_id_text(answer_item(result, "id", "POST", create_url), create_url);
 
   py::object uploaded;
   if (streamed) {
@@ -284,7 +283,7 @@ py::bytes read_chunk(Handle read, std::size_t n) {
 py::object b2a_base64() {
   static PyObject* fn =
       rt::getattr(py::module_::import("binascii"), "b2a_base64"_n).release().ptr();
-  return py::reinterpret_borrow<py::object>(fn);
+  return rt::borrow(fn);
 }
 
 void write_file_content_to_file(Handle file_to, Handle file_from, Handle encoding_arg,
