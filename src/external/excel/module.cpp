@@ -55,6 +55,29 @@ std::string message_parts(py::handle result_content) {
   return text;
 }
 
+// Raises `type(message)` whose cause is the Python error `cause` that was caught.
+[[noreturn]] void raise_caused_by(py::handle type, const std::string& message,
+                                  py::error_already_set& cause) {
+  const py::object error = rt::call(type, message);
+  rt::setattr(error, "__cause__"_n, cause.value());
+  PyErr_SetObject(type.ptr(), error.ptr());
+  rt::throw_current();
+}
+
+// The workbook of the answer's base64 text (standard alphabet); a value that is not base64
+// text is the module's error, not a decoder's.
+py::object decoded_workbook(py::handle body) {
+  try {
+    return rt::call(rt::global("base64"_n), "b64decode"_n, body);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_TypeError)) throw;
+    raise_caused_by(rt::global("SpreadsheetError"_n),
+                    "The filled workbook of the worker's answer is not base64 text (" +
+                        rt::str(e.value()) + ")",
+                    e);
+  }
+}
+
 void macro_bodies(rt::Module& m) {
   m.body("Macro.__init__",
          [](Handle self, Handle command) { rt::setattr(self, "command"_n, command); });
@@ -183,8 +206,7 @@ void process_result(Handle self, Handle use_old_worker_interface) {
     rt::setattr(self, "_error_string"_n, messages);
     rt::raise(PyExc_RuntimeError, "External Excel run failed: " + rt::str(messages));
   }
-  py::object workbook =
-      rt::call(rt::global("base64"_n), "b64decode"_n, item(cells, "filled_template"));
+  const py::object workbook = decoded_workbook(item(cells, "filled_template"));
   rt::setattr(self, "_filled_template"_n, rt::call(rt::global("BytesIO"_n), workbook));
   // A new answer replaces what an earlier run gave the output cells.
   for (rt::Name list : {"_named_output_cells"_n, "_direct_output_cells"_n}) {
@@ -195,12 +217,23 @@ void process_result(Handle self, Handle use_old_worker_interface) {
            rt::kw("direct_cell_results"_n, get(cells, "direct_cells")));
 }
 
+// Gives a cell the value of an answer entry. A cell takes one value only: a second one for the
+// same cell (two entries of the answer naming it) is the module's error with the cell's text.
+void set_result(py::handle cell, py::handle entry) {
+  const py::object value = item(entry, "value");
+  try {
+    rt::setattr(cell, "result"_n, value);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_AttributeError)) throw;
+    raise_caused_by(rt::global("SpreadsheetError"_n), rt::str(e.value()), e);
+  }
+}
+
 void fill(py::handle results, py::handle cells) {
   if (results.is_none()) return;
   for (py::handle entry : results) {
     for (py::handle cell : cells) {
-      if (rt::truth(rt::call(cell, "equals"_n, entry)))
-        rt::setattr(cell, "result"_n, item(entry, "value"));
+      if (rt::truth(rt::call(cell, "equals"_n, entry))) set_result(cell, entry);
     }
   }
 }

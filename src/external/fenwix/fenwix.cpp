@@ -51,11 +51,24 @@ std::string request_text(const char* method, const std::string& url) {
   return std::string(method) + " " + url;
 }
 
+std::string answered(const char* method, const std::string& url, long status) {
+  return request_text(method, url) + " answered " + std::to_string(status);
+}
+
+// Raises `type(message)` with `note` added to it (shown after the message, not part of it):
+// the fixed texts that callers compare stay exact, and the request and its answer are told.
+[[noreturn]] void raise_with_note(PyObject* type, const std::string& message,
+                                  const std::string& note) {
+  const py::object error = rt::call(type, message);
+  rt::call(error, "add_note"_n, note);
+  PyErr_SetObject(type, error.ptr());
+  rt::throw_current();
+}
+
 // The JSON map of a platform answer; a body that is not JSON, or JSON that is not a map,
 // is refused naming the request and its status instead of surfacing as a parser's error.
 py::dict answer_map(Handle response, const char* method, const std::string& url) {
-  const std::string what =
-      request_text(method, url) + " answered " + std::to_string(status_of(response));
+  const std::string what = answered(method, url, status_of(response));
   py::object parsed;
   try {
     parsed = rt::call(response, "json"_n);
@@ -169,9 +182,8 @@ void execute(Handle self, Handle timeout) {
                       answer_item(refusal, "detail", "POST", create_url).ptr());
       rt::throw_current();
     }
-    rt::raise(PyExc_ConnectionError, "External program is not accessible (" +
-                                         request_text("POST", create_url) + " answered " +
-                                         std::to_string(create_status) + ")");
+    raise_with_note(PyExc_ConnectionError, "External program is not accessible",
+                    answered("POST", create_url, create_status));
   }
   py::dict result = answer_map(created, "POST", create_url);
   py::object upload_url = answer_item(result, "upload_url", "POST", create_url);
@@ -253,8 +265,7 @@ void execute(Handle self, Handle timeout) {
       rt::call(clock, "sleep"_n, wait_time);
       continue;
     }
-    rt::raise(PyExc_ValueError, "Unexpected error (" + request_text("GET", job) + " answered " +
-                                    std::to_string(status) + ")");
+    raise_with_note(PyExc_ValueError, "Unexpected error", answered("GET", job, status));
   }
   if (!finished) {
     rt::raise(PyExc_TimeoutError,
