@@ -5,6 +5,7 @@
 // up at call time so that apps and tests can replace them.
 #pragma once
 
+#include "external/fenwix/base64_encoder.hpp"
 #include "runtime/rt.hpp"
 
 #include <initializer_list>
@@ -56,18 +57,6 @@ inline void init_fenwix(Handle self, const char* class_name, const char* queue) 
 // ---------------------------------------------------------------------------------
 // Input files
 
-// binascii.b2a_base64, kept for the process (never released, like the module).
-inline py::handle base64_encoder() {
-  static PyObject* const fn =
-      rt::getattr(py::module_::import("binascii"), "b2a_base64"_n).release().ptr();
-  return fn;
-}
-
-// One base64 line of `data` (bytes or a buffer) without its line end, as bytes.
-inline py::object base64_line(Handle data) {
-  return rt::call(base64_encoder(), data, rt::kw("newline"_n, false));
-}
-
 // The whole content of an input as base64 text: an in-memory byte stream through its whole
 // buffer (its read position is neither used nor moved), anything else through
 // `getvalue_binary()`.
@@ -75,15 +64,15 @@ inline py::object base64_text(Handle input) {
   py::object encoded;
   if (is_instance(input, rt::global("BytesIO"_n))) {
     rt::Closing view(rt::call(input, "getbuffer"_n), "release"_n);
-    encoded = base64_line(view.get());
+    encoded = fenwix::base64_encode(view.get());
   } else {
-    encoded = base64_line(rt::call(input, "getvalue_binary"_n));
+    encoded = fenwix::base64_encode(rt::call(input, "getvalue_binary"_n));
   }
   return rt::call(encoded, "decode"_n, "utf-8");
 }
 
 inline py::object base64_text_of_bytes(Handle data) {
-  return rt::call(base64_line(data), "decode"_n, "utf-8");
+  return rt::call(fenwix::base64_encode(data), "decode"_n, "utf-8");
 }
 
 // Writes the whole content of `stream` into the text stream `w` as base64, block by block,

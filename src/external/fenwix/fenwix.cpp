@@ -1,6 +1,7 @@
 // Fenwix: the base of every outside-program integration and its job protocol.
 #include "external/fenwix/fenwix.hpp"
 #include "external/fenwix/algo/json_scan.hpp"
+#include "external/fenwix/base64_encoder.hpp"
 
 #include <string_view>
 
@@ -9,7 +10,9 @@ namespace lumora::fenwix {
 namespace {
 
 constexpr int kRequestTimeout = 10;
-constexpr std::size_t kCopyChunk = 59049;  // 3**10: its base64 text has no padding
+constexpr std::size_t kCopyChunk = 59049;
+// Bytes encoded at a time: a multiple of three (no padding before the end) whose text is 1 MiB.
+constexpr std::size_t kBase64Block = 3 << 18;
 
 bool one_of(std::string_view q, std::initializer_list<std::string_view> names) {
   for (std::string_view n : names)
@@ -290,11 +293,35 @@ py::bytes read_chunk(Handle read, std::size_t n) {
   return py::bytes(joined);
 }
 
-// binascii.b2a_base64: the standard alphabet with "=" padding.
-py::object b2a_base64() {
-  static PyObject* fn =
-      rt::getattr(py::module_::import("binascii"), "b2a_base64"_n).release().ptr();
-  return rt::borrow(fn);
+// The binary buffer under `file_to` when the base64 text may go there as bytes: a plain
+// io.TextIOWrapper writing UTF-8 (as the job file is), with the text `encoding` UTF-8 too. Its
+// pending text is flushed first, so the order of what is written stays. Null otherwise.
+py::object ascii_buffer(Handle file_to, const std::string& encoding) {
+  static PyObject* const text_writer =
+      rt::getattr(py::module_::import("io"), "TextIOWrapper"_n).release().ptr();
+  if (Py_TYPE(file_to.ptr()) != reinterpret_cast<PyTypeObject*>(text_writer)) return {};
+  const py::object writer_encoding = rt::getattr(file_to, "encoding"_n);
+  if (!PyUnicode_Check(writer_encoding.ptr()) || !is_utf8(rt::str(writer_encoding)) ||
+      !is_utf8(encoding))
+    return {};
+  rt::call(file_to, "flush"_n);
+  return rt::getattr(file_to, "buffer"_n);
+}
+
+// Base64 text of the whole stream, block by block (whole groups of three bytes, so that only
+// the last block has padding), written as text in `encoding`.
+void write_base64_blocks(Handle file_to, Handle file_from, const std::string& encoding) {
+  const py::object read = rt::getattr(file_from, "read"_n);
+  const py::object buffer = ascii_buffer(file_to, encoding);
+  const py::object write = rt::getattr(buffer ? buffer : rt::borrow(file_to), "write"_n);
+  for (;;) {
+    const py::bytes block = read_chunk(read, kBase64Block);
+    const auto n = static_cast<std::size_t>(PyBytes_GET_SIZE(block.ptr()));
+    if (n == 0) break;
+    const py::object encoded = base64_encode(block);
+    rt::call(write, buffer ? encoded : rt::call(encoded, "decode"_n, encoding));
+    if (n < kBase64Block) break;
+  }
 }
 
 void write_file_content_to_file(Handle file_to, Handle file_from, Handle encoding_arg,
@@ -303,18 +330,12 @@ void write_file_content_to_file(Handle file_to, Handle file_from, Handle encodin
   const bool base64 = rt::truth(base64_arg);
   py::object position = rt::call(file_from, "tell"_n);
   rt::call(file_from, "seek"_n, 0);
-  py::object read = rt::getattr(file_from, "read"_n);
-  py::object write = rt::getattr(file_to, "write"_n);
   if (base64) {
-    py::object encode = b2a_base64();
-    for (;;) {
-      py::bytes chunk = read_chunk(read, kCopyChunk);
-      if (PyBytes_GET_SIZE(chunk.ptr()) == 0) break;
-      py::object encoded = rt::call(encode, chunk, rt::kw("newline"_n, false));
-      rt::call(write, rt::call(encoded, "decode"_n, encoding));
-    }
+    write_base64_blocks(file_to, file_from, encoding);
   } else {
-    decode_chunks(read, encoding, kCopyChunk, [&](Handle text) { rt::call(write, text); });
+    const py::object write = rt::getattr(file_to, "write"_n);
+    decode_chunks(rt::getattr(file_from, "read"_n), encoding, kCopyChunk,
+                  [&](Handle text) { rt::call(write, text); });
   }
   rt::call(file_from, "seek"_n, position);
 }
