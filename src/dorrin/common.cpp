@@ -7,13 +7,9 @@ namespace lumora::dorrin {
 
 py::object parametrization(rt::Name name) {
   static const rt::Name module("lumora.parametrization");
-  py::object mod = py::reinterpret_steal<py::object>(PyImport_GetModule(module.ptr()));
-  if (!mod) {
-    if (PyErr_Occurred()) rt::throw_current();
-    PyObject* imported = PyImport_Import(module.ptr());
-    if (!imported) rt::throw_current();
-    mod = py::reinterpret_steal<py::object>(imported);
-  }
+  PyObject* loaded = PyImport_GetModule(module.ptr());
+  if (!loaded && PyErr_Occurred()) rt::throw_current();
+  const py::object mod = loaded ? rt::steal(loaded) : rt::steal(PyImport_Import(module.ptr()));
   return rt::getattr(mod, name);
 }
 
@@ -24,28 +20,24 @@ py::object lower_text(Handle value) {
 py::object item(Handle mapping, rt::Name key) {
   if (PyDict_CheckExact(mapping.ptr())) {
     PyObject* v = PyDict_GetItemWithError(mapping.ptr(), key.ptr());
-    if (v) return py::reinterpret_borrow<py::object>(v);
+    if (v) return rt::borrow(v);
     if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key.ptr());
     rt::throw_current();
   }
-  PyObject* v = PyObject_GetItem(mapping.ptr(), key.ptr());
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::steal(PyObject_GetItem(mapping.ptr(), key.ptr()));
 }
 
 py::object item_or_none(Handle mapping, rt::Name key) {
   if (PyDict_Check(mapping.ptr())) {
     PyObject* v = PyDict_GetItemWithError(mapping.ptr(), key.ptr());
     if (!v && PyErr_Occurred()) rt::throw_current();
-    return py::reinterpret_borrow<py::object>(v ? v : Py_None);
+    return rt::borrow(v ? v : Py_None);
   }
   return rt::call(mapping, "get"_n, key);
 }
 
 py::object call_with(Handle callable, Handle args, Handle kwargs) {
-  PyObject* r = PyObject_Call(callable.ptr(), args.ptr(), kwargs.ptr());
-  if (!r) rt::throw_current();
-  return py::reinterpret_steal<py::object>(r);
+  return rt::call_star(callable, args, kwargs);
 }
 
 std::string path_id(Handle id, const char* what) {
@@ -60,9 +52,7 @@ std::string path_id(Handle id, const char* what) {
     if (digits) return std::string(s, static_cast<size_t>(n));
   } else if (!PyBool_Check(v) && PyIndex_Check(v)) {
     // Integer types of other libraries (numpy) write their decimal value.
-    PyObject* as_int = PyNumber_Index(v);
-    if (!as_int) rt::throw_current();
-    return rt::str(py::reinterpret_steal<py::object>(as_int));
+    return rt::str(rt::steal(PyNumber_Index(v)));
   }
   rt::raise(PyExc_TypeError,
             std::string("Incorrect ") + what + " '" + rt::str(id) + "' (must be integer)");
@@ -128,9 +118,7 @@ py::dict entity_query(Handle include_params, Handle privileged, Handle type_name
 }
 
 py::object address(Handle api, const std::string& path) {
-  PyObject* url = PyNumber_Add(rt::getattr(api, "host"_n).ptr(), py::str(path).ptr());
-  if (!url) rt::throw_current();
-  return py::reinterpret_steal<py::object>(url);
+  return rt::steal(PyNumber_Add(rt::getattr(api, "host"_n).ptr(), py::str(path).ptr()));
 }
 
 long status_of(Handle response) {

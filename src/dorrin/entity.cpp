@@ -29,10 +29,10 @@ py::object resolve_chain(Handle self, Handle include_params) {
   const size_t n = operations.size();
   py::object result = py::none();
   for (size_t i = 0; i < n; ++i) {
-    py::sequence op = py::reinterpret_borrow<py::sequence>(operations[i]);
+    py::object op = operations[i];
     // Compared as Python values: a relation of any other kind is an unknown relation.
-    py::object relation = op[0];
-    py::object privileged = op[1];
+    py::object relation = op[py::int_(0)];
+    py::object privileged = op[py::int_(1)];
     if (relation.equal(py::str("origin"))) {
       if (n == 1)
         result = rt::call(api, "_request_entity"_n, rt::kw("entity_id"_n, current_id),
@@ -40,8 +40,7 @@ py::object resolve_chain(Handle self, Handle include_params) {
                           rt::kw("privileged"_n, privileged));
     } else if (relation.equal(py::str("parent"))) {
       const bool last = i + 1 == n;
-      py::object with_params =
-          last ? py::reinterpret_borrow<py::object>(include_params) : py::object(py::bool_(false));
+      py::object with_params = last ? rt::borrow(include_params) : py::object(py::bool_(false));
       result =
           rt::call(api, "_request_parent_entity"_n, rt::kw("entity_id"_n, current_id),
                    rt::kw("include_params"_n, with_params), rt::kw("privileged"_n, privileged));
@@ -59,7 +58,7 @@ py::object resolve_chain(Handle self, Handle include_params) {
 py::object last_privileged(Handle self) {
   py::list operations = py::list(rt::getattr(self, "_operations"_n));
   py::object last = operations[operations.size() - 1];
-  return py::reinterpret_borrow<py::sequence>(last)[1];
+  return last[py::int_(1)];
 }
 
 // An entity list of `relation` around the entity.
@@ -82,13 +81,10 @@ void entity_type_bodies(rt::Module& m) {
     return rt::call(cls, item(record, "class_name"_n), item(record, "id"_n));
   });
   m.body("EntityType.__eq__", [](Handle self, Handle other) -> py::object {
-    if (!py::isinstance(other, rt::global("EntityType"_n)))
-      return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    if (!py::isinstance(other, rt::global("EntityType"_n))) return rt::borrow(Py_NotImplemented);
     if (!rt::getattr(self, "name"_n).equal(rt::getattr(other, "name"_n))) return py::bool_(false);
-    PyObject* r = PyObject_RichCompare(rt::getattr(self, "id"_n).ptr(),
-                                       rt::getattr(other, "id"_n).ptr(), Py_EQ);
-    if (!r) rt::throw_current();
-    return py::reinterpret_steal<py::object>(r);
+    return rt::steal(PyObject_RichCompare(rt::getattr(self, "id"_n).ptr(),
+                                          rt::getattr(other, "id"_n).ptr(), Py_EQ));
   });
 }
 
@@ -167,10 +163,8 @@ void entity_bodies(rt::Module& m) {
   m.body("Entity._resolve", resolve_chain);
 
   m.body("Entity.parent", [](Handle self, Handle privileged) {
-    PyObject* copy = PySequence_List(rt::getattr(self, "_operations"_n).ptr());
-    if (!copy) rt::throw_current();
-    py::list chain = py::reinterpret_steal<py::list>(copy);
-    chain.append(step("parent", privileged));
+    py::object chain = rt::steal(PySequence_List(rt::getattr(self, "_operations"_n).ptr()));
+    if (PyList_Append(chain.ptr(), step("parent", privileged).ptr()) < 0) rt::throw_current();
     return rt::call(rt::global("Entity"_n), rt::getattr(self, "_api"_n),
                     rt::getattr(self, "_origin_id"_n), chain, py::none());
   });

@@ -38,7 +38,7 @@ void iterator_dealloc(PyObject* self) {
   Py_XDECREF(it->offset);
   Py_XDECREF(it->count);
   Py_XDECREF(it->page);
-  Py_TYPE(self)->tp_free(self);
+  rt::free_instance(self);
 }
 
 void replace(PyObject*& slot, PyObject* value) {
@@ -89,25 +89,20 @@ PyObject* iterator_next(PyObject* self) {
 }
 
 PyTypeObject* iterator_type() {
-  static PyTypeObject* type = [] {
-    static PyTypeObject t = {PyVarObject_HEAD_INIT(nullptr, 0)};
-    t.tp_name = "lumora.dorrin.entity_list_iterator";
-    t.tp_basicsize = sizeof(ListIterator);
-    t.tp_dealloc = iterator_dealloc;
-    t.tp_flags = Py_TPFLAGS_DEFAULT;
-    t.tp_iter = PyObject_SelfIter;
-    t.tp_iternext = iterator_next;
-    if (PyType_Ready(&t) < 0) throw py::error_already_set();
-    return &t;
-  }();
+  static PyTypeObject* const type =
+      rt::new_type("lumora.dorrin.entity_list_iterator", sizeof(ListIterator),
+                   {{Py_tp_dealloc, reinterpret_cast<void*>(iterator_dealloc)},
+                    {Py_tp_iter, reinterpret_cast<void*>(PyObject_SelfIter)},
+                    {Py_tp_iternext, reinterpret_cast<void*>(iterator_next)}});
   return type;
 }
 
 py::object new_iterator(Handle list) {
   py::object include_params = rt::getattr(list, "_include_params"_n);
   py::object page_size = rt::global("_DEFAULT_PAGINATION_LIMIT"_n);
-  auto* it = PyObject_New(ListIterator, iterator_type());
-  if (!it) rt::throw_current();
+  PyTypeObject* const type = iterator_type();
+  py::object made = rt::steal(type->tp_alloc(type, 0));
+  auto* it = reinterpret_cast<ListIterator*>(made.ptr());
   it->list = list.inc_ref().ptr();
   it->include_params = include_params.release().ptr();
   it->page_size = page_size.release().ptr();
@@ -116,7 +111,7 @@ py::object new_iterator(Handle list) {
   it->page = nullptr;
   it->position = 0;
   it->finished = false;
-  return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(it));
+  return made;
 }
 
 // ---------------------------------------------------------------------------------
@@ -183,12 +178,9 @@ void entity_list_bodies(rt::Module& m) {
     if (!PyLong_Check(index.ptr()))
       rt::raise(PyExc_TypeError, "list indices must be integers, not " + rt::type_name(index));
     py::object count = length(self);
-    py::object position = py::reinterpret_borrow<py::object>(index);
-    if (PyObject_RichCompareBool(position.ptr(), py::int_(0).ptr(), Py_LT) == 1) {
-      PyObject* sum = PyNumber_Add(position.ptr(), count.ptr());
-      if (!sum) rt::throw_current();
-      position = py::reinterpret_steal<py::object>(sum);
-    }
+    py::object position = rt::borrow(index);
+    if (PyObject_RichCompareBool(position.ptr(), py::int_(0).ptr(), Py_LT) == 1)
+      position = rt::steal(PyNumber_Add(position.ptr(), count.ptr()));
     const bool inside = PyObject_RichCompareBool(position.ptr(), py::int_(0).ptr(), Py_GE) == 1 &&
                         PyObject_RichCompareBool(position.ptr(), count.ptr(), Py_LT) == 1;
     if (PyErr_Occurred()) rt::throw_current();

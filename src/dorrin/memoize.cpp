@@ -8,9 +8,7 @@ constexpr Py_ssize_t kCacheLimit = 10;
 
 // "api-memoize-" + md5 of the sorted JSON of {name, api_instance, args, kwargs}.
 py::object serialize_target(Handle fun, Handle args, Handle kwargs) {
-  py::tuple positional = PyTuple_Check(args.ptr())
-                             ? py::reinterpret_borrow<py::tuple>(args)
-                             : py::tuple(py::reinterpret_borrow<py::object>(args));
+  const py::tuple positional(rt::borrow(args));  // a tuple as it is, another sequence copied
   if (positional.empty()) rt::raise(PyExc_IndexError, "tuple index out of range");
   py::dict target;
   target["name"] = rt::getattr(fun, "__name__"_n);
@@ -31,14 +29,12 @@ py::object lookup(Handle cache, Handle key) {
   if (PyDict_Check(cache.ptr())) {
     PyObject* v = PyDict_GetItemWithError(cache.ptr(), key.ptr());
     if (!v && PyErr_Occurred()) rt::throw_current();
-    return py::reinterpret_borrow<py::object>(v);
+    return rt::borrow(v);
   }
   const int present = PySequence_Contains(cache.ptr(), key.ptr());
   if (present < 0) rt::throw_current();
   if (!present) return py::object();
-  PyObject* v = PyObject_GetItem(cache.ptr(), key.ptr());
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::steal(PyObject_GetItem(cache.ptr(), key.ptr()));
 }
 
 void store(Handle cache, Handle key, Handle value) {
@@ -65,7 +61,8 @@ py::object memoized_call(Handle fun, Handle cache, Handle args, Handle kwargs) {
   }
   if (py::object hit = lookup(cache, key)) return hit;
   // A request without params may be answered by the same request made with params.
-  PyObject* include_params = PyDict_GetItemString(kwargs.ptr(), "include_params");
+  PyObject* include_params = PyDict_GetItemWithError(kwargs.ptr(), "include_params"_n.ptr());
+  if (!include_params && PyErr_Occurred()) rt::throw_current();
   if (include_params == Py_False) {
     py::dict with_params = rt::call(kwargs, "copy"_n);
     with_params["include_params"] = py::bool_(true);

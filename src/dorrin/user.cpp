@@ -12,8 +12,7 @@ void user_bodies(rt::Module& m) {
            rt::setattr(self, "job_title"_n, job_title);
          });
   m.body("User.__eq__", [](Handle self, Handle other) -> py::object {
-    if (!py::isinstance(other, rt::global("User"_n)))
-      return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    if (!py::isinstance(other, rt::global("User"_n))) return rt::borrow(Py_NotImplemented);
     for (rt::Name field : {"first_name"_n, "last_name"_n, "email"_n, "job_title"_n}) {
       if (!rt::getattr(self, field).equal(rt::getattr(other, field))) return py::bool_(false);
     }

@@ -5,6 +5,7 @@
 // up at call time so that apps and tests can replace them.
 #pragma once
 
+#include "external/fenwix/base64_encoder.hpp"
 #include "runtime/rt.hpp"
 
 #include <initializer_list>
@@ -56,36 +57,22 @@ inline void init_fenwix(Handle self, const char* class_name, const char* queue) 
 // ---------------------------------------------------------------------------------
 // Input files
 
-// binascii.b2a_base64, kept for the process (never released, like the module).
-inline py::handle base64_encoder() {
-  static PyObject* fn =
-      py::object(py::module_::import("binascii").attr("b2a_base64")).release().ptr();
-  return fn;
-}
-
 // The whole content of an input as base64 text: an in-memory byte stream through its whole
 // buffer (its read position is neither used nor moved), anything else through
 // `getvalue_binary()`.
 inline py::object base64_text(Handle input) {
   py::object encoded;
-  py::handle b2a = base64_encoder();
   if (is_instance(input, rt::global("BytesIO"_n))) {
-    py::object view = rt::call(input, "getbuffer"_n);
-    try {
-      encoded = b2a(view, py::arg("newline") = false);
-    } catch (...) {
-      rt::call(view, "release"_n);
-      throw;
-    }
-    rt::call(view, "release"_n);
+    rt::Closing view(rt::call(input, "getbuffer"_n), "release"_n);
+    encoded = fenwix::base64_encode(view.get());
   } else {
-    encoded = b2a(rt::call(input, "getvalue_binary"_n), py::arg("newline") = false);
+    encoded = fenwix::base64_encode(rt::call(input, "getvalue_binary"_n));
   }
   return rt::call(encoded, "decode"_n, "utf-8");
 }
 
 inline py::object base64_text_of_bytes(Handle data) {
-  return rt::call(base64_encoder()(data, py::arg("newline") = false), "decode"_n, "utf-8");
+  return rt::call(fenwix::base64_encode(data), "decode"_n, "utf-8");
 }
 
 // Writes the whole content of `stream` into the text stream `w` as base64, block by block,
@@ -148,8 +135,7 @@ inline void raise_mapped(Handle message, Handle table) {
   py::object user_message = pair[py::int_(0)];
   py::object type = pair[py::int_(1)];
   if (type.is_none()) return;
-  PyErr_SetObject(type.ptr(), user_message.ptr());
-  rt::throw_current();
+  rt::raise(type, rt::str(user_message));
 }
 
 // ---------------------------------------------------------------------------------
@@ -210,7 +196,7 @@ inline void write_single_body(Handle self, Handle w) {
 }
 
 // The constructor that stores `input_file` after the Fenwix constructor.
-inline void declare_input_file_init(rt::Module& m, const char* class_name, const char* queue) {
+inline void input_file_init_bodies(rt::Module& m, const char* class_name, const char* queue) {
   m.body(member(class_name, "__init__").c_str(),
          [class_name, queue](Handle self, Handle input_file) {
            init_fenwix(self, class_name, queue);
@@ -218,7 +204,8 @@ inline void declare_input_file_init(rt::Module& m, const char* class_name, const
          });
 }
 
-inline void declare_dudoziz_error(rt::Module& m, const char* class_name) {
+// `_handle_execution_error` through the D-Udoziz failure table.
+inline void dudoziz_error_bodies(rt::Module& m, const char* class_name) {
   m.body(member(class_name, "_handle_execution_error").c_str(), [](Handle, Handle message) {
     raise_mapped(message, rt::global("_dudoziz_exception_map"_n));
   });
@@ -226,15 +213,26 @@ inline void declare_dudoziz_error(rt::Module& m, const char* class_name) {
 
 // A D-Udoziz program whose job is sent in memory and whose output files are chosen by
 // extension (`get_output_file(extension, *, as_file)`).
-inline void declare_dudoziz_analysis(rt::Module& m, const char* class_name, const char* queue) {
-  declare_input_file_init(m, class_name, queue);
+inline void dudoziz_analysis_bodies(rt::Module& m, const char* class_name, const char* queue) {
+  input_file_init_bodies(m, class_name, queue);
   m.body(member(class_name, "_generate_job_content").c_str(), single_body_job_content);
-  declare_dudoziz_error(m, class_name);
+  dudoziz_error_bodies(m, class_name);
   m.body(member(class_name, "get_output_file").c_str(),
          [](Handle self, Handle extension, bool as_file) {
            return stream_or_file(dudoziz_output(rt::call(self, "_get_result_content"_n), extension),
                                  as_file);
          });
+}
+
+// Former names, kept while worker modules still register through them.
+inline void declare_input_file_init(rt::Module& m, const char* class_name, const char* queue) {
+  input_file_init_bodies(m, class_name, queue);
+}
+inline void declare_dudoziz_error(rt::Module& m, const char* class_name) {
+  dudoziz_error_bodies(m, class_name);
+}
+inline void declare_dudoziz_analysis(rt::Module& m, const char* class_name, const char* queue) {
+  dudoziz_analysis_bodies(m, class_name, queue);
 }
 
 }  // namespace lumora::worker

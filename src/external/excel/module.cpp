@@ -31,7 +31,7 @@ py::object get(py::handle map, const char* key) {
 
 // super(Excel, self): the job protocol's side of the analysis.
 py::object base_of(Handle self) {
-  return rt::call(py::module_::import("builtins").attr("super"), rt::global("Excel"_n), self);
+  return rt::call(rt::global("super"_n), rt::global("Excel"_n), self);
 }
 
 py::list serialized(py::handle cells, py::handle flag = py::handle()) {
@@ -55,7 +55,30 @@ std::string message_parts(py::handle result_content) {
   return text;
 }
 
-void declare_macro(rt::Module& m) {
+// Raises `type(message)` whose cause is the Python error `cause` that was caught.
+[[noreturn]] void raise_caused_by(py::handle type, const std::string& message,
+                                  py::error_already_set& cause) {
+  const py::object error = rt::call(type, message);
+  rt::setattr(error, "__cause__"_n, cause.value());
+  PyErr_SetObject(type.ptr(), error.ptr());
+  rt::throw_current();
+}
+
+// The workbook of the answer's base64 text (standard alphabet); a value that is not base64
+// text is the module's error, not a decoder's.
+py::object decoded_workbook(py::handle body) {
+  try {
+    return rt::call(rt::global("base64"_n), "b64decode"_n, body);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_TypeError)) throw;
+    raise_caused_by(rt::global("SpreadsheetError"_n),
+                    "The filled workbook of the worker's answer is not base64 text (" +
+                        rt::str(e.value()) + ")",
+                    e);
+  }
+}
+
+void macro_bodies(rt::Module& m) {
   m.body("Macro.__init__",
          [](Handle self, Handle command) { rt::setattr(self, "command"_n, command); });
   m.body("Macro.serialize", [](Handle self) {
@@ -66,7 +89,7 @@ void declare_macro(rt::Module& m) {
 }
 
 py::object list_or_new(Handle value) {
-  return value.is_none() ? py::object(py::list()) : py::reinterpret_borrow<py::object>(value);
+  return value.is_none() ? py::object(py::list()) : rt::borrow(value);
 }
 
 void init(rt::Args& a) {
@@ -138,7 +161,7 @@ void execute(Handle self, Handle timeout) {
     rt::raise(PyExc_ValueError, kTypedWithOldWorker);
   // The second run sends the content for an old worker: every input value as text. The job
   // protocol builds its content through the instance, so a bound variant stands in for one run.
-  py::object variant = rt::call(py::module_::import("functools").attr("partial"),
+  py::object variant = rt::call(rt::getattr(py::module_::import("functools"), "partial"_n),
                                 rt::getattr(self, "_generate_job_content"_n),
                                 rt::kw("use_old_worker_interface"_n, true));
   rt::setattr(self, "_generate_job_content"_n, variant);
@@ -183,8 +206,7 @@ void process_result(Handle self, Handle use_old_worker_interface) {
     rt::setattr(self, "_error_string"_n, messages);
     rt::raise(PyExc_RuntimeError, "External Excel run failed: " + rt::str(messages));
   }
-  py::object workbook =
-      rt::call(rt::global("base64"_n), "b64decode"_n, item(cells, "filled_template"));
+  const py::object workbook = decoded_workbook(item(cells, "filled_template"));
   rt::setattr(self, "_filled_template"_n, rt::call(rt::global("BytesIO"_n), workbook));
   // A new answer replaces what an earlier run gave the output cells.
   for (rt::Name list : {"_named_output_cells"_n, "_direct_output_cells"_n}) {
@@ -195,12 +217,23 @@ void process_result(Handle self, Handle use_old_worker_interface) {
            rt::kw("direct_cell_results"_n, get(cells, "direct_cells")));
 }
 
+// Gives a cell the value of an answer entry. A cell takes one value only: a second one for the
+// same cell (two entries of the answer naming it) is the module's error with the cell's text.
+void set_result(py::handle cell, py::handle entry) {
+  const py::object value = item(entry, "value");
+  try {
+    rt::setattr(cell, "result"_n, value);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_AttributeError)) throw;
+    raise_caused_by(rt::global("SpreadsheetError"_n), rt::str(e.value()), e);
+  }
+}
+
 void fill(py::handle results, py::handle cells) {
   if (results.is_none()) return;
   for (py::handle entry : results) {
     for (py::handle cell : cells) {
-      if (rt::truth(rt::call(cell, "equals"_n, entry)))
-        rt::setattr(cell, "result"_n, item(entry, "value"));
+      if (rt::truth(rt::call(cell, "equals"_n, entry))) set_result(cell, entry);
     }
   }
 }
@@ -218,7 +251,7 @@ void require_result(Handle self) {
     rt::raise(PyExc_RuntimeError, kExecuteFirst);
 }
 
-void declare_excel(rt::Module& m) {
+void excel_bodies(rt::Module& m) {
   m.body("Excel.__init__", init);
   m.body("Excel._generate_job_content", generate_job_content);
   m.body("Excel._handle_execution_error", handle_execution_error);
@@ -267,8 +300,8 @@ void declare_excel(rt::Module& m) {
 
 void load(rt::Module& m) {
   m.set_policy(rt::Policy{.str_args = true, .dict_args = true});
-  declare_macro(m);
-  declare_excel(m);
+  macro_bodies(m);
+  excel_bodies(m);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Fenwix: the base of every outside-program integration and its job protocol.
 #include "external/fenwix/fenwix.hpp"
 #include "external/fenwix/algo/json_scan.hpp"
+#include "external/fenwix/base64_encoder.hpp"
 
 #include <string_view>
 
@@ -9,7 +10,9 @@ namespace lumora::fenwix {
 namespace {
 
 constexpr int kRequestTimeout = 10;
-constexpr std::size_t kCopyChunk = 59049;  // 3**10: its base64 text has no padding
+constexpr std::size_t kCopyChunk = 59049;
+// Bytes encoded at a time: a multiple of three (no padding before the end) whose text is 1 MiB.
+constexpr std::size_t kBase64Block = 3 << 18;
 
 bool one_of(std::string_view q, std::initializer_list<std::string_view> names) {
   for (std::string_view n : names)
@@ -51,11 +54,24 @@ std::string request_text(const char* method, const std::string& url) {
   return std::string(method) + " " + url;
 }
 
+std::string answered(const char* method, const std::string& url, long status) {
+  return request_text(method, url) + " answered " + std::to_string(status);
+}
+
+// Raises `type(message)` with `note` added to it (shown after the message, not part of it):
+// the fixed texts that callers compare stay exact, and the request and its answer are told.
+[[noreturn]] void raise_with_note(PyObject* type, const std::string& message,
+                                  const std::string& note) {
+  const py::object error = rt::call(type, message);
+  rt::call(error, "add_note"_n, note);
+  PyErr_SetObject(type, error.ptr());
+  rt::throw_current();
+}
+
 // The JSON map of a platform answer; a body that is not JSON, or JSON that is not a map,
 // is refused naming the request and its status instead of surfacing as a parser's error.
 py::dict answer_map(Handle response, const char* method, const std::string& url) {
-  const std::string what = request_text(method, url) + " answered " +
-                           std::to_string(status_of(response));
+  const std::string what = answered(method, url, status_of(response));
   py::object parsed;
   try {
     parsed = rt::call(response, "json"_n);
@@ -64,21 +80,22 @@ py::dict answer_map(Handle response, const char* method, const std::string& url)
     rt::raise(PyExc_ValueError, "The platform's answer is not JSON: " + what);
   }
   if (!PyDict_Check(parsed.ptr())) {
-    rt::raise(PyExc_ValueError, "The platform's answer is not a map: " + what + " with " +
-                                    rt::type_name(parsed));
+    rt::raise(PyExc_ValueError,
+              "The platform's answer is not a map: " + what + " with " + rt::type_name(parsed));
   }
-  return py::reinterpret_steal<py::dict>(parsed.release());
+  return py::dict(std::move(parsed));
 }
 
 // answer[key], refused naming the request when the platform left it out.
 py::object answer_item(const py::dict& answer, const char* key, const char* method,
                        const std::string& url) {
-  PyObject* v = PyDict_GetItemString(answer.ptr(), key);
+  PyObject* v = PyDict_GetItemWithError(answer.ptr(), py::str(key).ptr());
   if (!v) {
-    rt::raise(PyExc_ValueError, "The platform's answer to " + request_text(method, url) +
-                                    " has no \"" + key + "\"");
+    if (PyErr_Occurred()) rt::throw_current();
+    rt::raise(PyExc_ValueError,
+              "The platform's answer to " + request_text(method, url) + " has no \"" + key + "\"");
   }
-  return py::reinterpret_borrow<py::object>(v);
+  return rt::borrow(v);
 }
 
 // The job id as it goes into the start and poll addresses: an integer's decimal digits or a
@@ -158,9 +175,8 @@ void execute(Handle self, Handle timeout) {
   py::object session = rt::getattr(context, "session"_n);
   const std::string api = rt::str(rt::call(rt::global("_get_api_endpoint"_n)));
   const std::string create_url = api + "jobs/" + q + "/";
-  py::object created =
-      rt::call(session, "post"_n, create_url, rt::kw("json"_n, py::dict()),
-               rt::kw("headers"_n, headers), rt::kw("timeout"_n, kRequestTimeout));
+  py::object created = rt::call(session, "post"_n, create_url, rt::kw("json"_n, py::dict()),
+                                rt::kw("headers"_n, headers), rt::kw("timeout"_n, kRequestTimeout));
   const long create_status = status_of(created);
   if (create_status != 200) {
     if (create_status == 404) {
@@ -169,15 +185,13 @@ void execute(Handle self, Handle timeout) {
                       answer_item(refusal, "detail", "POST", create_url).ptr());
       rt::throw_current();
     }
-    rt::raise(PyExc_ConnectionError, "External program is not accessible (" +
-                                         request_text("POST", create_url) + " answered " +
-                                         std::to_string(create_status) + ")");
+    raise_with_note(PyExc_ConnectionError, "External program is not accessible",
+                    answered("POST", create_url, create_status));
   }
   py::dict result = answer_map(created, "POST", create_url);
   py::object upload_url = answer_item(result, "upload_url", "POST", create_url);
   py::object upload_fields = answer_item(result, "upload_data", "POST", create_url);
-  const std::string job_id =
-      job_id_text(answer_item(result, "id", "POST", create_url), create_url);
+  const std::string job_id = job_id_text(answer_item(result, "id", "POST", create_url), create_url);
 
   py::object uploaded;
   if (streamed) {
@@ -254,8 +268,7 @@ void execute(Handle self, Handle timeout) {
       rt::call(clock, "sleep"_n, wait_time);
       continue;
     }
-    rt::raise(PyExc_ValueError, "Unexpected error (" + request_text("GET", job) + " answered " +
-                                    std::to_string(status) + ")");
+    raise_with_note(PyExc_ValueError, "Unexpected error", answered("GET", job, status));
   }
   if (!finished) {
     rt::raise(PyExc_TimeoutError,
@@ -280,11 +293,35 @@ py::bytes read_chunk(Handle read, std::size_t n) {
   return py::bytes(joined);
 }
 
-// binascii.b2a_base64: the standard alphabet with "=" padding.
-py::object b2a_base64() {
-  static PyObject* fn =
-      rt::getattr(py::module_::import("binascii"), "b2a_base64"_n).release().ptr();
-  return py::reinterpret_borrow<py::object>(fn);
+// The binary buffer under `file_to` when the base64 text may go there as bytes: a plain
+// io.TextIOWrapper writing UTF-8 (as the job file is), with the text `encoding` UTF-8 too. Its
+// pending text is flushed first, so the order of what is written stays. Null otherwise.
+py::object ascii_buffer(Handle file_to, const std::string& encoding) {
+  static PyObject* const text_writer =
+      rt::getattr(py::module_::import("io"), "TextIOWrapper"_n).release().ptr();
+  if (Py_TYPE(file_to.ptr()) != reinterpret_cast<PyTypeObject*>(text_writer)) return {};
+  const py::object writer_encoding = rt::getattr(file_to, "encoding"_n);
+  if (!PyUnicode_Check(writer_encoding.ptr()) || !is_utf8(rt::str(writer_encoding)) ||
+      !is_utf8(encoding))
+    return {};
+  rt::call(file_to, "flush"_n);
+  return rt::getattr(file_to, "buffer"_n);
+}
+
+// Base64 text of the whole stream, block by block (whole groups of three bytes, so that only
+// the last block has padding), written as text in `encoding`.
+void write_base64_blocks(Handle file_to, Handle file_from, const std::string& encoding) {
+  const py::object read = rt::getattr(file_from, "read"_n);
+  const py::object buffer = ascii_buffer(file_to, encoding);
+  const py::object write = rt::getattr(buffer ? buffer : rt::borrow(file_to), "write"_n);
+  for (;;) {
+    const py::bytes block = read_chunk(read, kBase64Block);
+    const auto n = static_cast<std::size_t>(PyBytes_GET_SIZE(block.ptr()));
+    if (n == 0) break;
+    const py::object encoded = base64_encode(block);
+    rt::call(write, buffer ? encoded : rt::call(encoded, "decode"_n, encoding));
+    if (n < kBase64Block) break;
+  }
 }
 
 void write_file_content_to_file(Handle file_to, Handle file_from, Handle encoding_arg,
@@ -293,18 +330,12 @@ void write_file_content_to_file(Handle file_to, Handle file_from, Handle encodin
   const bool base64 = rt::truth(base64_arg);
   py::object position = rt::call(file_from, "tell"_n);
   rt::call(file_from, "seek"_n, 0);
-  py::object read = rt::getattr(file_from, "read"_n);
-  py::object write = rt::getattr(file_to, "write"_n);
   if (base64) {
-    py::object encode = b2a_base64();
-    for (;;) {
-      py::bytes chunk = read_chunk(read, kCopyChunk);
-      if (PyBytes_GET_SIZE(chunk.ptr()) == 0) break;
-      py::object encoded = rt::call(encode, chunk, rt::kw("newline"_n, false));
-      rt::call(write, rt::call(encoded, "decode"_n, encoding));
-    }
+    write_base64_blocks(file_to, file_from, encoding);
   } else {
-    decode_chunks(read, encoding, kCopyChunk, [&](Handle text) { rt::call(write, text); });
+    const py::object write = rt::getattr(file_to, "write"_n);
+    decode_chunks(rt::getattr(file_from, "read"_n), encoding, kCopyChunk,
+                  [&](Handle text) { rt::call(write, text); });
   }
   rt::call(file_from, "seek"_n, position);
 }

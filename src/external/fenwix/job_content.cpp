@@ -6,9 +6,8 @@ namespace lumora::fenwix {
 void job_content_bodies(rt::Module& m) {
   m.body("_JobContent.__init__", [](Handle self, Handle dict, Handle kwargs) {
     // A given map is kept itself, so later changes to it show in the content.
-    py::object data = dict.is_none() ? py::reinterpret_steal<py::object>(PyDict_Copy(kwargs.ptr()))
-                                     : py::reinterpret_borrow<py::object>(dict);
-    if (!data) rt::throw_current();
+    const py::object data =
+        dict.is_none() ? rt::steal(PyDict_Copy(kwargs.ptr())) : rt::borrow(dict);
     rt::setattr(self, "_data"_n, data);
   });
   m.body("_JobContent._serialize", [](Handle self) { return rt::getattr(self, "_data"_n); });

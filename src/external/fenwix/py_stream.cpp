@@ -75,7 +75,7 @@ void log_error(const std::string& message) {
 namespace {
 py::object codecs() {
   static PyObject* module = py::module_::import("codecs").release().ptr();
-  return py::reinterpret_borrow<py::object>(module);
+  return rt::borrow(module);
 }
 }  // namespace
 

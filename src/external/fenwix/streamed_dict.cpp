@@ -15,14 +15,12 @@ constexpr std::size_t kPiece = 65536;
 py::object sentinel() {
   static PyObject* s =
       rt::call(py::handle(reinterpret_cast<PyObject*>(&PyBaseObject_Type))).release().ptr();
-  return py::reinterpret_borrow<py::object>(s);
+  return rt::borrow(s);
 }
 
 // iter(step, sentinel): the pieces `step` makes, one per request.
 py::object lazy(py::cpp_function step) {
-  PyObject* it = PyCallIter_New(step.ptr(), sentinel().ptr());
-  if (!it) rt::throw_current();
-  return py::reinterpret_steal<py::object>(it);
+  return rt::steal(PyCallIter_New(step.ptr(), sentinel().ptr()));
 }
 
 void close_quietly(py::object& stream) {
@@ -36,7 +34,7 @@ void close_quietly(py::object& stream) {
 
 std::string as_bytes(Handle value) {
   if (PyUnicode_Check(value.ptr())) return value.cast<std::string>();
-  return py::bytes(py::reinterpret_borrow<py::object>(value)).cast<std::string>();
+  return py::bytes(rt::borrow(value)).cast<std::string>();
 }
 
 py::object temporary_file() {
@@ -93,9 +91,8 @@ class EncodingWriter : public ByteWriter {
   EncodingWriter(Handle stream, std::string encoding)
       : write_(rt::getattr(stream, "write"_n)), encoding_(std::move(encoding)) {}
   void write(const char* data, std::size_t n) override {
-    py::object piece = py::reinterpret_steal<py::object>(
-        PyUnicode_DecodeUTF8(data, static_cast<Py_ssize_t>(n), nullptr));
-    if (!piece) rt::throw_current();
+    const py::object piece =
+        rt::steal(PyUnicode_DecodeUTF8(data, static_cast<Py_ssize_t>(n), nullptr));
     rt::call(write_, rt::call(piece, "encode"_n, encoding_));
   }
 
@@ -317,7 +314,7 @@ void streamed_dict_bodies(rt::Module& m) {
       return rt::call(self, "__getitem__"_n, key);
     } catch (py::error_already_set& e) {
       if (!e.matches(PyExc_KeyError)) throw;
-      return py::reinterpret_borrow<py::object>(default_value);
+      return rt::borrow(default_value);
     }
   });
 
@@ -330,7 +327,7 @@ void streamed_dict_bodies(rt::Module& m) {
     auto state = std::make_shared<ValuePieces>();
     state->file = rt::getattr(self, "_file"_n);
     state->encoding = encoding_of(self);
-    state->key = key.is_none() ? py::str("None") : py::reinterpret_borrow<py::object>(key);
+    state->key = key.is_none() ? py::str("None") : rt::borrow(key);
     state->buffer = buffer_size.cast<std::int64_t>();
     return lazy(py::cpp_function([state] { return state->next(); }));
   });
@@ -390,10 +387,10 @@ void streamed_dict_bodies(rt::Module& m) {
          [](Handle, Handle file, Handle string_from, Handle string_to, Handle start,
             Handle buffer_size) {
            auto state = std::make_shared<BetweenPieces>();
-           state->file = py::reinterpret_borrow<py::object>(file);
-           state->from_text = py::reinterpret_borrow<py::object>(string_from);
+           state->file = rt::borrow(file);
+           state->from_text = rt::borrow(string_from);
            state->from = as_bytes(string_from);
-           state->to_text = py::reinterpret_borrow<py::object>(string_to);
+           state->to_text = rt::borrow(string_to);
            if (!string_to.is_none()) state->to = as_bytes(string_to);
            state->start = start.cast<std::int64_t>();
            state->buffer = buffer_size.cast<std::int64_t>();

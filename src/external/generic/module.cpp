@@ -20,7 +20,7 @@ std::pair<py::object, py::object> unpack_pair(Handle entry) {
     rt::raise(PyExc_TypeError, std::string("cannot unpack non-iterable ") +
                                    Py_TYPE(entry.ptr())->tp_name + " object");
   }
-  py::object iterator = py::reinterpret_steal<py::object>(it);
+  const py::object iterator = rt::steal(it);
   py::object items[2];
   for (int i = 0; i < 3; ++i) {
     PyObject* next = PyIter_Next(iterator.ptr());
@@ -35,7 +35,7 @@ std::pair<py::object, py::object> unpack_pair(Handle entry) {
       Py_DECREF(next);
       rt::raise(PyExc_ValueError, "too many values to unpack (expected 2)");
     }
-    items[i] = py::reinterpret_steal<py::object>(next);
+    items[i] = rt::steal(next);
   }
   return {std::move(items[0]), std::move(items[1])};
 }
@@ -48,21 +48,21 @@ bool is_list_or_tuple(Handle v) {
 // list or tuple of files, and text output names. The rest is checked when the job is written.
 void check_given_names(Handle files, Handle output_filenames) {
   if (is_list_or_tuple(files)) {
-    for (Handle entry : py::reinterpret_borrow<py::sequence>(files)) {
+    for (Handle entry : files) {
       if (is_list_or_tuple(entry) && PySequence_Size(entry.ptr()) == 2) {
-        py::object name = py::reinterpret_borrow<py::sequence>(entry)[0];
+        const py::object name = entry[py::int_(0)];
         if (PyUnicode_Check(name.ptr())) worker::check_relative_name(name, "input");
       }
     }
   }
   if (is_list_or_tuple(output_filenames)) {
-    for (Handle name : py::reinterpret_borrow<py::sequence>(output_filenames))
+    for (Handle name : output_filenames)
       if (PyUnicode_Check(name.ptr())) worker::check_relative_name(name, "output");
   }
 }
 
 py::object stored_list(Handle given) {
-  if (!given.is_none() && rt::truth(given)) return py::reinterpret_borrow<py::object>(given);
+  if (!given.is_none() && rt::truth(given)) return rt::borrow(given);
   return py::list();
 }
 
@@ -74,9 +74,8 @@ void init(Handle self, Handle files, Handle executable_key, Handle output_filena
   worker::init_fenwix(self, "GenericAnalysis", "generic");
   rt::setattr(self, "_files"_n, stored_list(files));
   rt::setattr(self, "_executable_key"_n,
-              !executable_key.is_none() && rt::truth(executable_key)
-                  ? py::reinterpret_borrow<py::object>(executable_key)
-                  : py::str(""));
+              !executable_key.is_none() && rt::truth(executable_key) ? rt::borrow(executable_key)
+                                                                     : py::str(""));
   rt::setattr(self, "_output_filenames"_n, stored_list(output_filenames));
 }
 

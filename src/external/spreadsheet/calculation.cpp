@@ -72,7 +72,7 @@ py::object evaluate(Handle self, Handle include_filled_file) {
   return result;
 }
 
-void declare_spreadsheet_calculation(rt::Module& m) {
+void spreadsheet_calculation_bodies(rt::Module& m) {
   m.body("SpreadsheetCalculation.__init__", [](Handle self, Handle file, Handle inputs) {
     rt::setattr(self, "_file"_n, file);
     rt::setattr(self, "_inputs"_n, inputs);
@@ -91,7 +91,7 @@ void declare_spreadsheet_calculation(rt::Module& m) {
   m.body("SpreadsheetCalculation._create_request_body", create_request_body);
 }
 
-void declare_spreadsheet_result(rt::Module& m) {
+void spreadsheet_result_bodies(rt::Module& m) {
   m.body("SpreadsheetResult.__init__", [](Handle self, Handle values, Handle file_content) {
     office::check_bytes("file_content", file_content);
     rt::setattr(self, "_values"_n, values);
@@ -116,15 +116,15 @@ void declare_spreadsheet_result(rt::Module& m) {
       PyErr_Clear();
       rt::raise(rt::global("SpreadsheetError"_n), "Unknown cell: " + rt::str(name));
     }
-    return py::reinterpret_steal<py::object>(value);
+    return rt::steal(value);
   });
 }
 
 }  // namespace
 
-void declare_calculation(rt::Module& m) {
-  declare_spreadsheet_calculation(m);
-  declare_spreadsheet_result(m);
+void calculation_bodies(rt::Module& m) {
+  spreadsheet_calculation_bodies(m);
+  spreadsheet_result_bodies(m);
 }
 
 }  // namespace lumora::spreadsheet

@@ -65,7 +65,7 @@ std::string r(Handle self, rt::Name attr) {
   return rt::repr(rt::getattr(self, attr));
 }
 
-void declare_named(rt::Module& m) {
+void named_cell_bodies(rt::Module& m) {
   m.body("_NamedCellBaseClass.__init__",
          [](Handle self, Handle name) { rt::setattr(self, "name"_n, name); });
   m.body("_NamedCellBaseClass.serialize", abstract_serialize);
@@ -123,7 +123,7 @@ void declare_named(rt::Module& m) {
          [](Handle self) { return "NamedOutputCell(name=" + r(self, "name"_n) + ")"; });
 }
 
-void declare_direct(rt::Module& m) {
+void direct_cell_bodies(rt::Module& m) {
   m.body("_DirectCellBaseClass.__init__",
          [](Handle self, Handle sheet_name, Handle column, Handle row) {
            rt::setattr(self, "sheet_name"_n, sheet_name);
@@ -191,7 +191,7 @@ Py_ssize_t size_of(py::handle value) {
   return n;
 }
 
-void declare_range(rt::Module& m) {
+void cell_range_bodies(rt::Module& m) {
   m.body("InputCellRange.__init__",
          [](Handle self, Handle sheet_name, Handle left_column, Handle top_row, Handle data) {
            if (size_of(data) == 0 || size_of(item(data, py::int_(0))) == 0)
@@ -225,10 +225,10 @@ void declare_range(rt::Module& m) {
 
 }  // namespace
 
-void declare_cells(rt::Module& m) {
-  declare_named(m);
-  declare_direct(m);
-  declare_range(m);
+void cell_bodies(rt::Module& m) {
+  named_cell_bodies(m);
+  direct_cell_bodies(m);
+  cell_range_bodies(m);
 }
 
 }  // namespace lumora::spreadsheet

@@ -12,8 +12,7 @@ py::object upload_whole(py::handle api, py::handle stream) {
 
 Location new_location(py::handle api) {
   py::object answer = rt::call(api, "_generate_temporary_file_urls"_n);
-  py::tuple triple = py::reinterpret_steal<py::tuple>(PySequence_Tuple(answer.ptr()));
-  if (!triple) rt::throw_current();
+  const py::tuple triple(rt::steal(PySequence_Tuple(answer.ptr())));
   if (triple.size() != 3)
     rt::raise(PyExc_ValueError,
               "expected 3 values to unpack (got " + std::to_string(triple.size()) + ")");
@@ -30,9 +29,9 @@ namespace {
 
 void load(rt::Module& m) {
   m.set_policy(rt::Policy{.str_args = true, .dict_args = true});
-  declare_cells(m);
-  declare_calculation(m);
-  declare_template(m);
+  cell_bodies(m);
+  calculation_bodies(m);
+  template_bodies(m);
 }
 
 }  // namespace

@@ -26,9 +26,7 @@ inline void check_bytes(const char* name, py::handle value) {
 
 // `container[key]` with Python's own errors.
 inline py::object item(py::handle container, py::handle key) {
-  PyObject* v = PyObject_GetItem(container.ptr(), key.ptr());
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::steal(PyObject_GetItem(container.ptr(), key.ptr()));
 }
 inline py::object item(py::handle container, const char* key) {
   return item(container, py::str(key));
@@ -43,17 +41,17 @@ inline bool equal(py::handle a, py::handle b) {
 // The text a map key becomes in JSON (None "null", True "true", 1 "1", ...), so that keys
 // that would meet as one JSON key are seen as equal; a key JSON cannot write stays as it is.
 inline py::object json_key(py::handle key) {
-  if (PyUnicode_CheckExact(key.ptr())) return py::reinterpret_borrow<py::object>(key);
-  py::module_ json = py::module_::import("json");
+  if (PyUnicode_CheckExact(key.ptr())) return rt::borrow(key);
+  const py::module_ json = py::module_::import("json");
   py::dict one;
   one[key] = py::none();
   try {
-    py::dict loaded = json.attr("loads")(json.attr("dumps")(one));
-    for (auto entry : loaded) return py::reinterpret_borrow<py::object>(entry.first);
+    const py::dict loaded = rt::call(json, "loads"_n, rt::call(json, "dumps"_n, one));
+    for (auto entry : loaded) return rt::borrow(entry.first);
   } catch (py::error_already_set& e) {
     if (!e.matches(PyExc_TypeError)) throw;
   }
-  return py::reinterpret_borrow<py::object>(key);
+  return rt::borrow(key);
 }
 
 // Puts a stream at its start for the lifetime of the object and back where the caller left
@@ -62,7 +60,7 @@ inline py::object json_key(py::handle key) {
 class FromStart {
  public:
   explicit FromStart(py::handle stream)
-      : stream_(py::reinterpret_borrow<py::object>(stream)),
+      : stream_(rt::borrow(stream)),
         position_(rt::call(stream, "tell"_n)),
         uncaught_(std::uncaught_exceptions()) {
     rt::call(stream_, "seek"_n, 0);
@@ -70,11 +68,11 @@ class FromStart {
   ~FromStart() noexcept(false) {
     if (!stream_) return;
     if (std::uncaught_exceptions() > uncaught_) {
-      PyObject* r = PyObject_CallMethod(stream_.ptr(), "seek", "O", position_.ptr());
-      if (r)
-        Py_DECREF(r);
-      else
-        PyErr_Clear();
+      try {
+        rt::call(stream_, "seek"_n, position_);
+      } catch (py::error_already_set&) {
+        // the first error is the one the caller sees
+      }
       return;
     }
     restore();

@@ -10,9 +10,10 @@ namespace py = pybind11;
 using office::equal;
 using office::item;
 
-void declare_cells(rt::Module& m);
-void declare_calculation(rt::Module& m);
-void declare_template(rt::Module& m);
+// Bodies of the declarations in spreadsheet.pyi, by class group.
+void cell_bodies(rt::Module& m);
+void calculation_bodies(rt::Module& m);
+void template_bodies(rt::Module& m);
 
 // Uploads the workbook stream whole to the temporary storage of `api`; returns the download
 // address. The stream is left where the caller had it.

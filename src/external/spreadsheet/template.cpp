@@ -85,7 +85,7 @@ py::object read_into_stream(Handle path) {
 
 }  // namespace
 
-void declare_template(rt::Module& m) {
+void template_bodies(rt::Module& m) {
   m.body("render_spreadsheet", render_spreadsheet);
   m.body("_create_fill_spreadsheet_request_body", create_fill_request_body);
   m.body("_call_fill_spreadsheet_addon", call_fill_addon);

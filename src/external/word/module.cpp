@@ -10,7 +10,7 @@ using rt::Handle;
 
 namespace {
 
-void declare_components(rt::Module& m) {
+void component_bodies(rt::Module& m) {
   m.body("WordFileComponent.__init__",
          [](Handle self, Handle identifier) { rt::setattr(self, "identifier"_n, identifier); });
   m.body("WordFileComponent._serialize", [](Handle) -> py::object {
@@ -96,8 +96,7 @@ py::dict create_request_body(Handle template_, Handle components) {
   stream.close();
 
   py::object answer = rt::call(api, "_generate_temporary_file_urls"_n);
-  py::tuple triple = py::reinterpret_steal<py::tuple>(PySequence_Tuple(answer.ptr()));
-  if (!triple) rt::throw_current();
+  const py::tuple triple(rt::steal(PySequence_Tuple(answer.ptr())));
   if (triple.size() != 3)
     rt::raise(PyExc_ValueError,
               "expected 3 values to unpack (got " + std::to_string(triple.size()) + ")");
@@ -120,7 +119,7 @@ py::object body_for(Handle template_, Handle components) {
   return rt::call(rt::global("_create_fill_word_file_request_body"_n), template_, components);
 }
 
-void declare_rendering(rt::Module& m) {
+void rendering_bodies(rt::Module& m) {
   m.body("render_word_file", [](Handle template_, Handle components) {
     py::object body = body_for(template_, components);
     rt::call(rt::global("_call_fill_word_file_addon"_n), body);
@@ -172,8 +171,8 @@ void declare_rendering(rt::Module& m) {
 
 void load(rt::Module& m) {
   m.set_policy(rt::Policy{.str_args = true, .dict_args = true});
-  declare_components(m);
-  declare_rendering(m);
+  component_bodies(m);
+  rendering_bodies(m);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "stream_test_util.hpp"
 #include <zlib.h>
+#include "stream_test_util.hpp"
 
 #include <random>
 #include <string>
@@ -28,7 +28,8 @@ std::string base64(const std::string& data) {
   std::size_t i = 0;
   for (; i + 3 <= data.size(); i += 3) {
     const auto v = (static_cast<unsigned char>(data[i]) << 16) |
-                   (static_cast<unsigned char>(data[i + 1]) << 8) | static_cast<unsigned char>(data[i + 2]);
+                   (static_cast<unsigned char>(data[i + 1]) << 8) |
+                   static_cast<unsigned char>(data[i + 2]);
     out += a[v >> 18];
     out += a[(v >> 12) & 63];
     out += a[(v >> 6) & 63];
@@ -40,7 +41,8 @@ std::string base64(const std::string& data) {
     out += a[(v >> 12) & 63];
     out += "==";
   } else if (data.size() - i == 2) {
-    const auto v = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8);
+    const auto v = (static_cast<unsigned char>(data[i]) << 16) |
+                   (static_cast<unsigned char>(data[i + 1]) << 8);
     out += a[v >> 18];
     out += a[(v >> 12) & 63];
     out += a[(v >> 6) & 63];
@@ -112,7 +114,16 @@ TEST(Base64, CharactersOutsideTheAlphabetAreSkipped) {
 }
 
 TEST(Base64, LeftoverCharactersAreAnError) {
-  for (const char* text : {"QUJD" "Q", "QUJD" "QQ", "QUJD" "QUI", "QUJD" "RA=", "QUJD" "RA=QUJD"}) {
+  for (const char* text : {"QUJD"
+                           "Q",
+                           "QUJD"
+                           "QQ",
+                           "QUJD"
+                           "QUI",
+                           "QUJD"
+                           "RA=",
+                           "QUJD"
+                           "RA=QUJD"}) {
     EXPECT_EQ(error_kind([&] { decode_split(text, 4); }), ErrorKind::Base64) << text;
   }
 }
@@ -126,7 +137,9 @@ TEST(Gzip, DecompressesInAnySplit) {
   for (std::size_t step : {1u, 13u, 4096u, 1u << 20}) EXPECT_EQ(inflate_split(packed, step), data);
 }
 
-TEST(Gzip, EmptyInputGivesNothing) { EXPECT_EQ(inflate_split("", 1), ""); }
+TEST(Gzip, EmptyInputGivesNothing) {
+  EXPECT_EQ(inflate_split("", 1), "");
+}
 
 TEST(Gzip, ConcatenatedMembersAndZeroPadding) {
   EXPECT_EQ(inflate_split(gzip("one ") + gzip("two") + std::string(5, '\0'), 3), "one two");
@@ -135,7 +148,8 @@ TEST(Gzip, ConcatenatedMembersAndZeroPadding) {
 TEST(Gzip, TruncatedStreamIsAnError) {
   const std::string packed = gzip(random_bytes(5000, 9));
   for (std::size_t cut : {std::size_t{1}, std::size_t{10}, packed.size() / 2, packed.size() - 1}) {
-    EXPECT_EQ(error_kind([&] { inflate_split(packed.substr(0, cut), 64); }), ErrorKind::Gzip) << cut;
+    EXPECT_EQ(error_kind([&] { inflate_split(packed.substr(0, cut), 64); }), ErrorKind::Gzip)
+        << cut;
   }
 }
 
@@ -166,8 +180,8 @@ std::string extract(const std::string& doc, const std::string& key, ExtractOptio
 
 TEST(Extract, Base64AndGzipValueBesideNestedNamesakes) {
   const std::string data = random_bytes(200000, 5);
-  const std::string doc = "{\"files\": {\"out\": \"bm90IHRoaXM=\"}, \"out\": \"" + base64(gzip(data)) +
-                          "\", \"tail\": 1}";
+  const std::string doc = "{\"files\": {\"out\": \"bm90IHRoaXM=\"}, \"out\": \"" +
+                          base64(gzip(data)) + "\", \"tail\": 1}";
   ExtractOptions options;
   options.decompress = true;
   EXPECT_EQ(extract(doc, "out", options), data);

@@ -44,9 +44,13 @@ TEST(FindWord, StraddlingTwoReadsIsFoundAtItsAbsolutePosition) {
   EXPECT_EQ(find("abcdefWORDxyz", "WORD", 0, 8), 6);
 }
 
-TEST(FindWord, WordEndingAtTheLastByte) { EXPECT_EQ(find("0123456789end", "end", 0, 4), 10); }
+TEST(FindWord, WordEndingAtTheLastByte) {
+  EXPECT_EQ(find("0123456789end", "end", 0, 4), 10);
+}
 
-TEST(FindWord, WordRunningPastTheEndIsNotFound) { EXPECT_EQ(find("0123456789en", "end", 0, 4), -1); }
+TEST(FindWord, WordRunningPastTheEndIsNotFound) {
+  EXPECT_EQ(find("0123456789en", "end", 0, 4), -1);
+}
 
 TEST(FindWord, BufferEqualToWordIsAcceptedOneLessIsRefused) {
   EXPECT_EQ(find("xxkeyxx", "key", 0, 3), 2);
@@ -74,8 +78,9 @@ TEST(FindWord, AgreesWithPlainSearchOnRandomDocuments) {
     const std::size_t buffer = word.size() + rng() % 9;
     const std::uint64_t start = doc.empty() ? 0 : rng() % (doc.size() + 2);
     const std::size_t expected = start <= doc.size() ? doc.find(word, start) : std::string::npos;
-    const std::int64_t want =
-        expected == std::string::npos || start >= doc.size() ? -1 : static_cast<std::int64_t>(expected);
+    const std::int64_t want = expected == std::string::npos || start >= doc.size()
+                                  ? -1
+                                  : static_cast<std::int64_t>(expected);
     ASSERT_EQ(find(doc, word, start, buffer), want)
         << "doc=" << doc << " word=" << word << " start=" << start << " buffer=" << buffer;
   }
@@ -85,7 +90,8 @@ TEST(FindWord, AgreesWithPlainSearchOnRandomDocuments) {
 // Value location and streaming
 
 TEST(ValueStream, TopLevelKeyWinsOverAnEarlierNestedKey) {
-  const std::string doc = R"({"meta": {"data": "nested", "list": [{"data": "deeper"}]}, "data": "top"})";
+  const std::string doc =
+      R"({"meta": {"data": "nested", "list": [{"data": "deeper"}]}, "data": "top"})";
   EXPECT_EQ(stream_value(doc, "data", 64), "top");
 }
 
@@ -110,20 +116,21 @@ TEST_P(Values, AreHandedOutDecoded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Values,
-    ::testing::Values(
-        Case{R"({"k": "say \"hi\" \\ /\/"})", "k", "say \"hi\" \\ //"},
-        Case{R"({"k": "tab\tnl\nu\u00e9 pair\ud83d\ude00"})", "k", "tab\tnl\nu\xc3\xa9 pair\xf0\x9f\x98\x80"},
-        Case{R"({"k"   :   "spaced"})", "k", "spaced"},
-        Case{R"({"a\"b": "escaped key"})", "a\"b", "escaped key"},
-        Case{R"({"caf\u00e9": "unicode key"})", "caf\xc3\xa9", "unicode key"},
-        Case{R"({"k": ""})", "k", ""},
-        Case{R"({"k": -12.5e+3, "n": 1})", "k", "-12.5e+3"},
-        Case{R"({"k": {"x": [1, "a\"]"], "y": null}, "z": 0})", "k", R"({"x": [1, "a\"]"], "y": null})"},
-        Case{R"({"k": [true, false]})", "k", "[true, false]"},
-        Case{R"({"k": true})", "k", "true"},
-        Case{R"({"k": null})", "k", "null"},
-        Case{R"({"first": "x", "k": "second"})", "k", "second"},
-        Case{"\xEF\xBB\xBF{\"k\": \"after a byte-order mark\"}", "k", "after a byte-order mark"}));
+    ::testing::Values(Case{R"({"k": "say \"hi\" \\ /\/"})", "k", "say \"hi\" \\ //"},
+                      Case{R"({"k": "tab\tnl\nu\u00e9 pair\ud83d\ude00"})", "k",
+                           "tab\tnl\nu\xc3\xa9 pair\xf0\x9f\x98\x80"},
+                      Case{R"({"k"   :   "spaced"})", "k", "spaced"},
+                      Case{R"({"a\"b": "escaped key"})", "a\"b", "escaped key"},
+                      Case{R"({"caf\u00e9": "unicode key"})", "caf\xc3\xa9", "unicode key"},
+                      Case{R"({"k": ""})", "k", ""},
+                      Case{R"({"k": -12.5e+3, "n": 1})", "k", "-12.5e+3"},
+                      Case{R"({"k": {"x": [1, "a\"]"], "y": null}, "z": 0})", "k",
+                           R"({"x": [1, "a\"]"], "y": null})"},
+                      Case{R"({"k": [true, false]})", "k", "[true, false]"},
+                      Case{R"({"k": true})", "k", "true"}, Case{R"({"k": null})", "k", "null"},
+                      Case{R"({"first": "x", "k": "second"})", "k", "second"},
+                      Case{"\xEF\xBB\xBF{\"k\": \"after a byte-order mark\"}", "k",
+                           "after a byte-order mark"}));
 
 TEST(ValueStream, PiecesNeverSplitACharacter) {
   const std::string text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z\xc3\xa9";
@@ -170,17 +177,19 @@ TEST_P(BadDocuments, RaiseTheirKindOfError) {
   EXPECT_EQ(error_kind([&] { stream_value(b.doc, "k", 16); }), b.kind) << b.doc;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, BadDocuments,
-    ::testing::Values(Bad{"[1, 2]", ErrorKind::Json}, Bad{R"({"a": 1 "k": 2})", ErrorKind::Json},
-                      Bad{R"({"k": "open)", ErrorKind::Json},
-                      Bad{"{\"k\": \"ctl\x01\"}", ErrorKind::Json},
-                      Bad{"{\"k\": \"bad\xff\"}", ErrorKind::Text},
-                      Bad{"{\"k\": \"over\xc0\xaf\"}", ErrorKind::Text},
-                      Bad{R"({"k": "\ud800 lone"})", ErrorKind::Text},
-                      Bad{R"({"k": "\q"})", ErrorKind::Json}, Bad{R"({"a": tru, "k": 1})", ErrorKind::Json},
-                      Bad{R"({"a": [1, 2}, "k": 1})", ErrorKind::Json},
-                      Bad{R"({"a": 1})", ErrorKind::NotFound}, Bad{"{}", ErrorKind::NotFound}));
+INSTANTIATE_TEST_SUITE_P(Errors, BadDocuments,
+                         ::testing::Values(Bad{"[1, 2]", ErrorKind::Json},
+                                           Bad{R"({"a": 1 "k": 2})", ErrorKind::Json},
+                                           Bad{R"({"k": "open)", ErrorKind::Json},
+                                           Bad{"{\"k\": \"ctl\x01\"}", ErrorKind::Json},
+                                           Bad{"{\"k\": \"bad\xff\"}", ErrorKind::Text},
+                                           Bad{"{\"k\": \"over\xc0\xaf\"}", ErrorKind::Text},
+                                           Bad{R"({"k": "\ud800 lone"})", ErrorKind::Text},
+                                           Bad{R"({"k": "\q"})", ErrorKind::Json},
+                                           Bad{R"({"a": tru, "k": 1})", ErrorKind::Json},
+                                           Bad{R"({"a": [1, 2}, "k": 1})", ErrorKind::Json},
+                                           Bad{R"({"a": 1})", ErrorKind::NotFound},
+                                           Bad{"{}", ErrorKind::NotFound}));
 
 // ---------------------------------------------------------------------------------
 // Whole-document validation

@@ -160,8 +160,11 @@ def test_cells_of_one_name_all_receive_and_entries_fill_once(platform):
     analysis.execute()
     assert first.result == second.result == "v"
     canned(platform, answer(named=[{"name": "x", "value": "1"}, {"name": "x", "value": "2"}]))
-    with pytest.raises(AttributeError, match="^Result value should only be set once$"):
+    # An answer that sets one cell twice is the module's error, with the cell's own text.
+    with pytest.raises(SpreadsheetError, match="^Result value should only be set once$") as caught:
         analysis.execute()
+    assert isinstance(caught.value.__cause__, AttributeError)
+    assert first.result == second.result == "1"
     canned(platform, answer(direct=[{"sheet_name": "S", "row": 1, "column": "A", "value": None},
                                     {"sheet_name": "S", "row": 1, "column": "A", "value": 3}]))
     direct = DirectOutputCell("S", "A", 1)
@@ -354,3 +357,20 @@ def test_missing_filled_template_is_a_key_error(platform):
     canned(platform, {"result_v2": {"success": True}})
     with pytest.raises(KeyError, match="filled_template"):
         Excel(io.BytesIO()).execute()
+
+
+@pytest.mark.parametrize("body", ["abc", "abcde", "é", None, 5, ["eGw="]])
+def test_filled_template_that_is_not_base64_is_the_modules_error(platform, body):
+    content = answer(named=[{"name": "x", "value": "1"}])
+    content["result_v2"]["filled_template"] = body
+    canned(platform, content)
+    cell = NamedOutputCell("x")
+    analysis = Excel(io.BytesIO(), named_output_cells=[cell])
+    with pytest.raises(SpreadsheetError, match="^The filled workbook of the worker's answer is not base64 text"):
+        analysis.execute()
+    # Processing stopped there: the verdict is kept, no workbook and no cell value.
+    assert analysis.success is True and analysis.result_available()
+    with pytest.raises(SpreadsheetError, match="^Execute calculation first"):
+        analysis.filled_template
+    with pytest.raises(RuntimeError, match="not yet available"):
+        cell.result

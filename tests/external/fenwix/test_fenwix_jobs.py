@@ -109,16 +109,19 @@ def test_timeout(platform, probe_class, clock, timeout, sleeps):
 # Failures and their messages
 
 
-@pytest.mark.parametrize("fault, error, message", [
-    (("POST", "jobs/tavrel/", 500), ConnectionError,
-     "External program is not accessible (POST {api}jobs/tavrel/ answered 500)"),
-    (("POST", "/workers/upload/*", 500), ValueError, "Sending job to external program has failed."),
-    (("POST", "/workers/upload/*", 200), ValueError, "Sending job to external program has failed."),
-    (("POST", "jobs/tavrel/1/start/", 500), ValueError, "Starting job on external program has failed."),
-    (("GET", "jobs/tavrel/1", 500), ValueError, "Unexpected error (GET {api}jobs/tavrel/1 answered 500)"),
-    (("GET", "/workers/results/*", 404), ValueError, "Result can not be obtained"),
+@pytest.mark.parametrize("fault, error, message, note", [
+    (("POST", "jobs/tavrel/", 500), ConnectionError, "External program is not accessible",
+     "POST {api}jobs/tavrel/ answered 500"),
+    (("POST", "jobs/tavrel/", 403), ConnectionError, "External program is not accessible",
+     "POST {api}jobs/tavrel/ answered 403"),
+    (("POST", "/workers/upload/*", 500), ValueError, "Sending job to external program has failed.", None),
+    (("POST", "/workers/upload/*", 200), ValueError, "Sending job to external program has failed.", None),
+    (("POST", "jobs/tavrel/1/start/", 500), ValueError, "Starting job on external program has failed.", None),
+    (("GET", "jobs/tavrel/1", 500), ValueError, "Unexpected error", "GET {api}jobs/tavrel/1 answered 500"),
+    (("GET", "jobs/tavrel/1", 401), ValueError, "Unexpected error", "GET {api}jobs/tavrel/1 answered 401"),
+    (("GET", "/workers/results/*", 404), ValueError, "Result can not be obtained", None),
 ])
-def test_platform_faults(platform, probe_class, fault, error, message):
+def test_platform_faults(platform, probe_class, fault, error, message, note):
     platform.workers.script("tavrel", result={"new": True})
     method, path, status = fault
     platform.inject(method, path, status=status)
@@ -126,7 +129,9 @@ def test_platform_faults(platform, probe_class, fault, error, message):
     probe._result_content = {"previous": True}
     with pytest.raises(error) as raised:
         probe.execute()
-    assert str(raised.value) == message.format(api=platform.url)
+    # The text is exactly the fixed one; the request and its status are told as a note.
+    assert type(raised.value) is error and str(raised.value) == message
+    assert getattr(raised.value, "__notes__", None) == (None if note is None else [note.format(api=platform.url)])
     assert probe._result_content == {"previous": True}
     # Nothing is retried after the failing request.
     assert (job_requests(platform)[-1][:2]) == (method, platform.log[-1].path)

@@ -6,6 +6,9 @@ import inspect
 import io
 import json
 import logging
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -259,9 +262,9 @@ def test_dudoziz_file_body_errors(result, error):
 CHUNK = 59049
 
 
-def test_copy_base64_in_chunks_restores_the_position():
-    data = bytes(range(256)) * ((2 * CHUNK + 1) // 256 + 1)
-    data = data[:2 * CHUNK + 1]
+@pytest.mark.parametrize("size", [1, 3 << 18, (3 << 18) + 1, 2 * (3 << 18) + 2])
+def test_copy_base64_in_blocks_restores_the_position(size):
+    data = (bytes(range(256)) * (size // 256 + 1))[:size]
     source, target = io.BytesIO(data), io.StringIO()
     source.seek(1000)
     target.write("head:")
@@ -270,8 +273,49 @@ def test_copy_base64_in_chunks_restores_the_position():
     target.write = lambda text: writes.append(text) or real_write(text)
     fenwix.Fenwix._write_file_content_to_file(target, source, base64_encoding=True)
     assert target.getvalue() == "head:" + base64.b64encode(data).decode()
-    assert [len(w) for w in writes] == [78732, 78732, 4]
+    # Blocks of whole groups, a few per megabyte, padding only at the very end.
+    assert len(writes) == -(-size // (3 << 18))
+    assert all(len(w) % 4 == 0 and "=" not in w for w in writes[:-1])
     assert source.tell() == 1000
+
+
+def test_copy_base64_without_the_simd_encoder_gives_the_same_text():
+    # pybase64 is optional: with it blocked the job document is written with binascii, the same.
+    child = textwrap.dedent("""
+        import sys
+        sys.modules["pybase64"] = None
+        import base64, io
+        from lumora.external import fenwix
+        data = bytes(range(256)) * 7000
+        target = io.StringIO()
+        fenwix.Fenwix._write_file_content_to_file(target, io.BytesIO(data), base64_encoding=True)
+        assert target.getvalue() == base64.b64encode(data).decode()
+        print("same")
+    """)
+    done = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True)
+    assert done.stdout.strip() == "same", done.stderr
+
+
+class CountingWriter(io.TextIOWrapper):
+    """A text writer of its own kind: its write is called for every piece of text."""
+
+    def write(self, text):
+        self.pieces = getattr(self, "pieces", 0) + 1
+        return super().write(text)
+
+
+@pytest.mark.parametrize("encoding, kind", [("utf-8", io.TextIOWrapper), ("UTF8", io.TextIOWrapper),
+                                            ("utf-16", io.TextIOWrapper), ("utf-8", CountingWriter)])
+def test_copy_base64_into_a_text_file_keeps_the_order_of_the_text(tmp_path, encoding, kind):
+    data = (bytes(range(256)) * 4000)[:(3 << 18) + 5]
+    path = tmp_path / "document.json"
+    with kind(open(path, "wb"), encoding=encoding) as w:
+        w.write('{"body": "')
+        fenwix.Fenwix._write_file_content_to_file(w, io.BytesIO(data), base64_encoding=True)
+        w.write('"}')
+        if kind is CountingWriter:
+            assert w.pieces == 4  # its own write saw every piece
+    assert path.read_text(encoding=encoding) == '{"body": "' + base64.b64encode(data).decode() + '"}'
 
 
 def test_copy_of_an_empty_source_writes_nothing():

@@ -21,7 +21,8 @@ constexpr std::array<signed char, 256> make_table() {
   std::array<signed char, 256> t{};
   for (auto& v : t) v = kSkip;
   const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+  for (int i = 0; i < 64; ++i)
+    t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
   t['='] = kPad;
   return t;
 }
@@ -40,7 +41,8 @@ void Base64Decoder::feed(const char* data, std::size_t n, std::string& out) {
     // Whole groups of four alphabet characters: the common case.
     if (count_ == 0 && !need_pad_) {
       while (i + 4 <= n) {
-        const int a = kTable[p[i]], b = kTable[p[i + 1]], c = kTable[p[i + 2]], d = kTable[p[i + 3]];
+        const int a = kTable[p[i]], b = kTable[p[i + 1]], c = kTable[p[i + 2]],
+                  d = kTable[p[i + 3]];
         if ((a | b | c | d) < 0) break;
         const std::uint32_t v = (static_cast<std::uint32_t>(a) << 18) | (b << 12) | (c << 6) | d;
         w[0] = static_cast<unsigned char>(v >> 16);
@@ -169,8 +171,8 @@ void GzipInflater::feed(const char* data, std::size_t n) {
       const int rc = isal_inflate(&is);
       const std::size_t produced = state_->buffer.size() - is.avail_out;
       if (rc < 0) {
-        throw StreamError(ErrorKind::Gzip, std::string("not a valid gzip stream: ") +
-                                               isal_message(rc));
+        throw StreamError(ErrorKind::Gzip,
+                          std::string("not a valid gzip stream: ") + isal_message(rc));
       }
       if (produced > 0) {
         out_.write(reinterpret_cast<const char*>(state_->buffer.data()), produced);
@@ -206,7 +208,9 @@ GzipInflater::GzipInflater(ByteWriter& out) : state_(std::make_unique<State>()),
   }
 }
 
-GzipInflater::~GzipInflater() { inflateEnd(&state_->zs); }
+GzipInflater::~GzipInflater() {
+  inflateEnd(&state_->zs);
+}
 
 void GzipInflater::feed(const char* data, std::size_t n) {
   z_stream& zs = state_->zs;

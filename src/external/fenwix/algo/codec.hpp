@@ -23,7 +23,7 @@ class Base64Decoder {
   [[noreturn]] static void fail();
 
   std::uint32_t acc_ = 0;
-  int count_ = 0;  // characters of the current group
+  int count_ = 0;          // characters of the current group
   bool need_pad_ = false;  // a group of two was closed by one "=" so far
 };
 
@@ -46,8 +46,8 @@ class GzipInflater {
   std::unique_ptr<State> state_;
   ByteWriter& out_;
   std::uint64_t written_ = 0;
-  bool in_member_ = false;   // inside a member that has not ended yet
-  bool padding_ = false;     // zero bytes seen after a member
+  bool in_member_ = false;  // inside a member that has not ended yet
+  bool padding_ = false;    // zero bytes seen after a member
   bool any_input_ = false;
 };
 

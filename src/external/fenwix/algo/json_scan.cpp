@@ -124,7 +124,9 @@ std::size_t utf8_sequence(unsigned char c, unsigned char& lo, unsigned char& hi)
   return 0;
 }
 
-bool is_plain(unsigned char c) { return c != '"' && c != '\\' && c >= 0x20 && c < 0x80; }
+bool is_plain(unsigned char c) {
+  return c != '"' && c != '\\' && c >= 0x20 && c < 0x80;
+}
 
 }  // namespace
 
@@ -168,16 +170,34 @@ std::uint32_t JsonScanner::read_escape() {
   const char kind = cur_.data()[1];
   std::uint32_t cp = 0;
   switch (kind) {
-    case '"': cp = '"'; break;
-    case '\\': cp = '\\'; break;
-    case '/': cp = '/'; break;
-    case 'b': cp = '\b'; break;
-    case 'f': cp = '\f'; break;
-    case 'n': cp = '\n'; break;
-    case 'r': cp = '\r'; break;
-    case 't': cp = '\t'; break;
-    case 'u': break;
-    default: fail("invalid escape");
+    case '"':
+      cp = '"';
+      break;
+    case '\\':
+      cp = '\\';
+      break;
+    case '/':
+      cp = '/';
+      break;
+    case 'b':
+      cp = '\b';
+      break;
+    case 'f':
+      cp = '\f';
+      break;
+    case 'n':
+      cp = '\n';
+      break;
+    case 'r':
+      cp = '\r';
+      break;
+    case 't':
+      cp = '\t';
+      break;
+    case 'u':
+      break;
+    default:
+      fail("invalid escape");
   }
   if (kind != 'u') {
     cur_.advance(2);
@@ -196,8 +216,8 @@ std::uint32_t JsonScanner::read_escape() {
   const int first = hex4(cur_.data() + 2);
   if (first < 0) fail("invalid \\u escape");
   if (first >= 0xDC00 && first <= 0xDFFF) {
-    throw StreamError(ErrorKind::Text, "lone surrogate escape at byte " +
-                                           std::to_string(cur_.offset()));
+    throw StreamError(ErrorKind::Text,
+                      "lone surrogate escape at byte " + std::to_string(cur_.offset()));
   }
   if (first < 0xD800 || first > 0xDBFF) {
     cur_.advance(6);
@@ -206,8 +226,8 @@ std::uint32_t JsonScanner::read_escape() {
   const bool pair = cur_.fill(12) && cur_.data()[6] == '\\' && cur_.data()[7] == 'u';
   const int second = pair ? hex4(cur_.data() + 8) : -1;
   if (second < 0xDC00 || second > 0xDFFF) {
-    throw StreamError(ErrorKind::Text, "lone surrogate escape at byte " +
-                                           std::to_string(cur_.offset()));
+    throw StreamError(ErrorKind::Text,
+                      "lone surrogate escape at byte " + std::to_string(cur_.offset()));
   }
   cur_.advance(12);
   return 0x10000 + ((static_cast<std::uint32_t>(first) - 0xD800) << 10) +
@@ -322,12 +342,18 @@ ValueKind JsonScanner::peek_kind() {
   skip_ws();
   const int c = cur_.peek();
   switch (c) {
-    case '"': return ValueKind::String;
-    case '{': return ValueKind::Object;
-    case '[': return ValueKind::Array;
-    case 't': return ValueKind::True;
-    case 'f': return ValueKind::False;
-    case 'n': return ValueKind::Null;
+    case '"':
+      return ValueKind::String;
+    case '{':
+      return ValueKind::Object;
+    case '[':
+      return ValueKind::Array;
+    case 't':
+      return ValueKind::True;
+    case 'f':
+      return ValueKind::False;
+    case 'n':
+      return ValueKind::Null;
     default:
       if (c == '-' || (c >= '0' && c <= '9')) return ValueKind::Number;
       if (c < 0) fail("unexpected end of the document");
@@ -370,10 +396,21 @@ void JsonScanner::skip_value() {
           scan_string(discard);
           break;
         }
-        case ValueKind::Number: skip_number(); break;
-        case ValueKind::True: cur_.advance(1); skip_literal("rue"); break;
-        case ValueKind::False: cur_.advance(1); skip_literal("alse"); break;
-        case ValueKind::Null: cur_.advance(1); skip_literal("ull"); break;
+        case ValueKind::Number:
+          skip_number();
+          break;
+        case ValueKind::True:
+          cur_.advance(1);
+          skip_literal("rue");
+          break;
+        case ValueKind::False:
+          cur_.advance(1);
+          skip_literal("alse");
+          break;
+        case ValueKind::Null:
+          cur_.advance(1);
+          skip_literal("ull");
+          break;
       }
     }
     if (stack.empty()) return;

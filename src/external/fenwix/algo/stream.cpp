@@ -41,8 +41,9 @@ std::size_t read_full(ByteReader& reader, char* dst, std::size_t n) {
 std::int64_t find_word_position(ByteReader& reader, std::string_view word, std::uint64_t start,
                                 std::size_t buffer_size) {
   if (buffer_size < word.size()) {
-    throw StreamError(ErrorKind::Argument,
-                      "The buffer size must be equal or larger than the string being searched for.");
+    throw StreamError(
+        ErrorKind::Argument,
+        "The buffer size must be equal or larger than the string being searched for.");
   }
   const std::uint64_t size = reader.size();
   if (start >= size) return -1;
@@ -70,9 +71,12 @@ std::size_t utf8_complete_prefix(std::string_view data) {
     const auto c = static_cast<unsigned char>(data[n - back]);
     if ((c & 0xC0) == 0x80) continue;  // continuation byte
     std::size_t len = 1;
-    if (c >= 0xF0) len = 4;
-    else if (c >= 0xE0) len = 3;
-    else if (c >= 0xC0) len = 2;
+    if (c >= 0xF0)
+      len = 4;
+    else if (c >= 0xE0)
+      len = 3;
+    else if (c >= 0xC0)
+      len = 2;
     return back < len ? n - back : n;
   }
   return n;
