@@ -95,7 +95,7 @@ py::object group_members(Handle self) {
   return rt::getattr(self, "_attrs"_n);
 }
 
-void declare_attr_group(rt::Module& m) {
+void attr_group_bodies(rt::Module& m) {
   m.body("_AttrGroup.__init__", attr_group_init);
   m.body("_AttrGroup.__getattr__", [](Handle self, Handle name) -> py::object {
     py::object attrs = own_attrs(self);

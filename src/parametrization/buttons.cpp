@@ -5,10 +5,6 @@ namespace lumora::parametrization {
 
 namespace {
 
-py::object borrow(PyObject* v) {
-  return py::reinterpret_borrow<py::object>(v);
-}
-
 void button_init(Handle self, Handle ui_name, Handle method, Handle longpoll, Handle visible,
                  Handle always_available, Handle flex, Handle description, Handle interaction) {
   check_callback_signature(visible, ui_name);
@@ -52,7 +48,7 @@ py::dict button_generate(Handle self, Handle name, Handle params, Handle entity_
   py::object element = call_generate_entity_type(self, name);
   py::list failures;
   py::tuple visibility =
-      handle_visible_constraint(borrow(classes().Field), rt::getattr(self, "_visible"_n), params,
+      handle_visible_constraint(rt::borrow(classes().Field), rt::getattr(self, "_visible"_n), params,
                                 Py_None, entity_id, entity_name);
   if (!py::object(visibility[1]).is_none()) failures.append(visibility[1]);
   set_item(element, "visible"_n, visibility[0]);
@@ -84,7 +80,7 @@ bool less(Handle a, Handle b) {
 
 }  // namespace
 
-void declare_buttons(rt::Module& m) {
+void buttons_bodies(rt::Module& m) {
   m.body("_ActionButton.__init__", button_init);
   m.body("_ActionButton._button_type", [](Handle) {});
   entity_type_body(
@@ -100,7 +96,7 @@ void declare_buttons(rt::Module& m) {
     m.body(init, button_init);
 }
 
-void declare_interactions(rt::Module& m) {
+void interactions_bodies(rt::Module& m) {
   m.body("Interaction.__init__", interaction_init);
   m.body("Interaction._type", [](Handle) {});
   m.body("Interaction._serialize", interaction_map);

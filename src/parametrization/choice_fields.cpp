@@ -11,10 +11,6 @@ std::string type_text(Handle value) {
   return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
 }
 
-py::object borrow(PyObject* v) {
-  return py::reinterpret_borrow<py::object>(v);
-}
-
 // ---------------------------------------------------------------------------------
 // Option list elements
 
@@ -44,7 +40,7 @@ py::object option_map(Handle option, Handle params, Handle visible) {
   return out;
 }
 
-void declare_option_list_element(rt::Module& m) {
+void option_list_element_bodies(rt::Module& m) {
   m.body("OptionListElement.__init__", [](Handle self, Handle value, Handle label, Handle visible) {
     const int empty = PyObject_RichCompareBool(value.ptr(), py::str("").ptr(), Py_EQ);
     if (empty < 0) rt::throw_current();
@@ -55,7 +51,7 @@ void declare_option_list_element(rt::Module& m) {
                 "'float' | 'str'.");
     rt::setattr(self, "_value"_n, value);
     rt::setattr(self, "_label"_n,
-                label.is_none() ? py::object(py::str(value)) : borrow(label.ptr()));
+                label.is_none() ? py::object(py::str(value)) : rt::borrow(label.ptr()));
     rt::setattr(self, "_visible"_n, visible);
   });
   m.body("OptionListElement.label", [](Handle self) { return rt::getattr(self, "_label"_n); });
@@ -127,7 +123,7 @@ py::list sanitize(Handle options, Handle field_name) {
   py::set kinds;
   PyObject* float_type = reinterpret_cast<PyObject*>(&PyFloat_Type);
   for (py::handle entry : options) {
-    py::object option = borrow(entry.ptr());
+    py::object option = rt::borrow(entry.ptr());
     if (!is_instance(option, c.OptionListElement)) option = rt::call(c.OptionListElement, option);
     py::object value = option_value(option);
     const int known = PySet_Contains(seen.ptr(), value.ptr());
@@ -376,7 +372,7 @@ void select_validate(Handle self, Handle value, Handle params) {
   rt::raise(PyExc_ValueError, "OptionField value " + text(value) + " is not a valid option");
 }
 
-void declare_select_fields(rt::Module& m) {
+void select_fields_bodies(rt::Module& m) {
   m.body("_SelectField.__init__", [](Handle self, Handle ui_name, Handle name, Handle prefix,
                                      Handle suffix, Handle options, Handle defaults, Handle flex,
                                      Handle visible, Handle multiple, Handle description) {
@@ -435,7 +431,7 @@ void declare_select_fields(rt::Module& m) {
   m.body("MultiSelectField.__init__", [](Handle self, Handle ui_name, Handle options, Handle name,
                                          Handle prefix, Handle suffix, Handle defaults,
                                          Handle visible, Handle flex, Handle description) {
-    py::object chosen = rt::truth(defaults) ? borrow(defaults.ptr()) : py::object(py::list());
+    py::object chosen = rt::truth(defaults) ? rt::borrow(defaults.ptr()) : py::object(py::list());
     select_init(
         self,
         SelectSettings{
@@ -460,9 +456,9 @@ void declare_select_fields(rt::Module& m) {
 
 }  // namespace
 
-void declare_choice_fields(rt::Module& m) {
-  declare_option_list_element(m);
-  declare_select_fields(m);
+void choice_fields_bodies(rt::Module& m) {
+  option_list_element_bodies(m);
+  select_fields_bodies(m);
 }
 
 }  // namespace lumora::parametrization

@@ -72,9 +72,8 @@ bool is_number(Handle v) {
   if (PyUnicode_CheckExact(o) || o == Py_None || PyList_CheckExact(o) || PyDict_CheckExact(o) ||
       PyTuple_CheckExact(o))
     return false;
-  static PyObject* number = [] {
-    return py::object(py::module_::import("numbers").attr("Number")).release().ptr();
-  }();
+  static PyObject* number =
+      rt::getattr(py::module_::import("numbers"), "Number"_n).release().ptr();
   return is_instance(v, number);
 }
 
@@ -86,8 +85,8 @@ py::object item_of(Handle d, rt::Name key) {
   if (PyDict_CheckExact(d.ptr())) {
     PyObject* v = PyDict_GetItemWithError(d.ptr(), key.ptr());
     if (v) return py::reinterpret_borrow<py::object>(v);
-    if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key.ptr());
-    rt::throw_current();
+    if (PyErr_Occurred()) rt::throw_current();
+    raise_error(rt::call(PyExc_KeyError, key.ptr()));
   }
   PyObject* v = PyObject_GetItem(d.ptr(), key.ptr());
   if (!v) rt::throw_current();
@@ -108,9 +107,7 @@ bool is_param_not_found(const py::error_already_set& e) {
 }
 
 void raise_param_not_found(Handle key) {
-  py::object error = rt::call(rt::global("_ParamNotFoundError"_n), key);
-  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
-  rt::throw_current();
+  raise_error(rt::call(rt::global("_ParamNotFoundError"_n), key));
 }
 
 std::string missing_key(const py::error_already_set& e) {
@@ -118,12 +115,18 @@ std::string missing_key(const py::error_already_set& e) {
 }
 
 void raise_from_none(PyObject* type, const std::string& message) {
-  py::object error =
-      py::reinterpret_steal<py::object>(PyObject_CallOneArg(type, py::str(message).ptr()));
-  if (!error) rt::throw_current();
+  py::object error = rt::call(type, message);
   PyException_SetCause(error.ptr(), nullptr);  // also suppresses the context
-  PyErr_SetObject(type, error.ptr());
+  raise_error(error);
+}
+
+void raise_error(const py::object& error) {
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
   rt::throw_current();
+}
+
+void not_implemented() {
+  raise_error(rt::call(PyExc_NotImplementedError));
 }
 
 void user_warning(const std::string& message) {
@@ -206,7 +209,7 @@ const std::unordered_map<PyObject*, Direct>& directs() {
 }
 
 const Direct* direct(Handle element, rt::Name operation) {
-  PyObject* found = _PyType_Lookup(Py_TYPE(element.ptr()), operation.ptr());
+  PyObject* found = rt::type_lookup(Py_TYPE(element.ptr()), operation);
   if (!found) return nullptr;
   const auto& map = directs();
   auto it = map.find(found);

@@ -15,11 +15,7 @@ bool is_lookup_or_operator(Handle v) {
 
 // Raises TypeError(operand): its text is the operand's text form.
 [[noreturn]] void raise_not_boolean(Handle operand) {
-  PyObject* error = PyObject_CallOneArg(PyExc_TypeError, operand.ptr());
-  if (!error) rt::throw_current();
-  PyErr_SetObject(PyExc_TypeError, error);
-  Py_DECREF(error);
-  rt::throw_current();
+  raise_error(rt::call(PyExc_TypeError, operand));
 }
 
 // The truth value an operand of And, Or and Not stands for.
@@ -139,10 +135,10 @@ std::pair<Py_ssize_t, Py_ssize_t> positional_counts(Handle func) {
     rt::call(rt::global("getfullargspec"_n), func);  // its own TypeError for what it cannot inspect
     throw;
   }
-  py::object parameter = py::module_::import("inspect").attr("Parameter");
-  py::object empty = parameter.attr("empty");
-  py::object positional_only = parameter.attr("POSITIONAL_ONLY");
-  py::object positional = parameter.attr("POSITIONAL_OR_KEYWORD");
+  py::object parameter = rt::getattr(py::module_::import("inspect"), "Parameter"_n);
+  py::object empty = rt::getattr(parameter, "empty"_n);
+  py::object positional_only = rt::getattr(parameter, "POSITIONAL_ONLY"_n);
+  py::object positional = rt::getattr(parameter, "POSITIONAL_OR_KEYWORD"_n);
   Py_ssize_t n = 0, with_default = 0;
   for (py::handle p : rt::call(rt::getattr(sig, "parameters"_n), "values"_n)) {
     py::object kind = rt::getattr(p, "kind"_n);
@@ -153,7 +149,7 @@ std::pair<Py_ssize_t, Py_ssize_t> positional_counts(Handle func) {
   return {n, with_default};
 }
 
-void declare_lookups(rt::Module& m) {
+void lookups_bodies(rt::Module& m) {
   m.body("Lookup.__init__", [](Handle self, Handle target) { lookup_init(self, target); });
   m.body("Lookup.__repr__",
          [](Handle self) { return text_form("Lookup('", rt::getattr(self, "_target"_n), "')"); });
@@ -191,9 +187,7 @@ void declare_lookups(rt::Module& m) {
         arg = evaluate(arg, params);
       args[i] = arg;
     }
-    PyObject* r = PyObject_Call(rt::getattr(self, "_func"_n).ptr(), args.ptr(), nullptr);
-    if (!r) rt::throw_current();
-    return py::reinterpret_steal<py::object>(r);
+    return rt::call_star(rt::getattr(self, "_func"_n), args);
   });
 
   m.body("RowLookup.__init__", [](Handle self, Handle target) { lookup_init(self, target); });
@@ -204,7 +198,7 @@ void declare_lookups(rt::Module& m) {
          [](Handle self, Handle row_params) { return lookup_evaluate(self, row_params); });
 }
 
-void declare_operators(rt::Module& m) {
+void operators_bodies(rt::Module& m) {
   m.body("BoolOperator._evaluate", [](Handle, Handle) {});
   for (const char* init : {"And.__init__", "Or.__init__"})
     m.body(init, [](Handle self, Handle operands) {
@@ -246,7 +240,7 @@ void declare_operators(rt::Module& m) {
          [](Handle self, Handle operand) { is_equal_init(self, operand, Py_None); });
 }
 
-void declare_array_constraint(rt::Module& m) {
+void array_constraint_bodies(rt::Module& m) {
   m.body("DynamicArrayConstraint.__init__", [](Handle self, Handle dynamic_array_name,
                                                Handle operand) {
     const Classes& c = classes();
@@ -277,10 +271,10 @@ void declare_array_constraint(rt::Module& m) {
 
 }  // namespace
 
-void declare_constraints(rt::Module& m) {
-  declare_lookups(m);
-  declare_operators(m);
-  declare_array_constraint(m);
+void constraints_bodies(rt::Module& m) {
+  lookups_bodies(m);
+  operators_bodies(m);
+  array_constraint_bodies(m);
 }
 
 }  // namespace lumora::parametrization

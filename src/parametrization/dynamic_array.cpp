@@ -5,10 +5,6 @@ namespace lumora::parametrization {
 
 namespace {
 
-py::object borrow(PyObject* v) {
-  return py::reinterpret_borrow<py::object>(v);
-}
-
 bool compare_less(Handle a, Handle b) {
   const int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT);
   if (r < 0) rt::throw_current();
@@ -35,7 +31,7 @@ py::tuple handle_min_max(Handle self, Handle params, Handle origin, Handle entit
   py::object boundary;
   auto error = exception_of([&] {
     boundary =
-        get_min_max(borrow(classes().Field), constraint, params, Py_None, entity_id, entity_name);
+        get_min_max(rt::borrow(classes().Field), constraint, params, Py_None, entity_id, entity_name);
   });
   if (error)
     return py::make_tuple(py::none(), callback_exception(is_min ? "min" : "max", *error), false);
@@ -140,7 +136,7 @@ py::object validate(Handle self, Handle name, Handle params, Handle valid_params
       rows = checked_rows(self, name, params, valid_params);
   }
   add_key(valid_params, name, rows);
-  return borrow(valid_params.ptr());
+  return rt::borrow(valid_params.ptr());
 }
 
 // ---------------------------------------------------------------------------------
@@ -234,7 +230,7 @@ void array_generate(Evaluation& out, Handle self, Handle name, Handle params, Ha
   py::tuple high = call_handle_limit(self, "max", params, entity_id, entity_name, path);
   if (!py::object(high[1]).is_none()) collected.append(high[1]);
   py::tuple visibility =
-      handle_visible_constraint(borrow(classes().Field), rt::getattr(self, "_visible"_n), params,
+      handle_visible_constraint(rt::borrow(classes().Field), rt::getattr(self, "_visible"_n), params,
                                 Py_None, entity_id, entity_name);
   if (!py::object(visibility[1]).is_none()) collected.append(visibility[1]);
   const bool violated =
@@ -275,7 +271,7 @@ void array_generate(Evaluation& out, Handle self, Handle name, Handle params, Ha
 
 }  // namespace
 
-void declare_dynamic_array(rt::Module& m) {
+void dynamic_array_bodies(rt::Module& m) {
   m.body("DynamicArray.__init__",
          [](Handle self, Handle ui_name, Handle min, Handle max, Handle copylast, Handle visible,
             Handle defaults, Handle description, Handle row_label) {
@@ -292,7 +288,7 @@ void declare_dynamic_array(rt::Module& m) {
            rt::setattr(self, "_copylast"_n, copylast);
            rt::setattr(self, "_visible"_n, visible);
            rt::setattr(self, "_default"_n,
-                       rt::truth(defaults) ? borrow(defaults.ptr()) : py::object(py::list()));
+                       rt::truth(defaults) ? rt::borrow(defaults.ptr()) : py::object(py::list()));
            rt::setattr(self, "_row_label"_n, row_label);
          });
   m.body("DynamicArray._validate", validate);

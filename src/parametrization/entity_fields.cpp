@@ -89,14 +89,9 @@ py::dict related_element(Handle self, Handle name) {
   return e;
 }
 
-[[noreturn]] void not_implemented() {
-  PyErr_SetNone(PyExc_NotImplementedError);
-  rt::throw_current();
-}
-
 }  // namespace
 
-void declare_entity_fields(rt::Module& m) {
+void entity_fields_bodies(rt::Module& m) {
   m.body("_EntityField.__init__", entity_init);
   m.body("_EntityField._type", [](Handle) {});
   m.body("_EntityField._specific_validation", [](Handle, Handle, Handle) { not_implemented(); });

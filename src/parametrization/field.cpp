@@ -410,7 +410,7 @@ py::object validate(Handle self, Handle location, Handle params, Handle valid_pa
 
 }  // namespace
 
-void declare_field(rt::Module& m) {
+void field_bodies(rt::Module& m) {
   m.body("Field.__init__", [](Handle self, Handle ui_name, Handle name, Handle prefix,
                               Handle suffix, Handle defaults, Handle flex, Handle visible,
                               Handle description) {

@@ -42,14 +42,9 @@ bool is_id(Handle value) {
   return PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr());
 }
 
-[[noreturn]] void not_implemented() {
-  PyErr_SetNone(PyExc_NotImplementedError);
-  rt::throw_current();
-}
-
 }  // namespace
 
-void declare_file_fields(rt::Module& m) {
+void file_fields_bodies(rt::Module& m) {
   m.body("_FileField.__init__", [](Handle self, Handle ui_name, Handle file_types, Handle max_size,
                                    Handle name, Handle visible, Handle flex, Handle description) {
     field_init(self, FieldSettings{.ui_name = ui_name,

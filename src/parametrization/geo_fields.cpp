@@ -66,9 +66,7 @@ py::list read_points(Handle entries, const char* none_message) {
 }
 
 py::object construct(rt::Name cls, const py::list& points) {
-  PyObject* r = PyObject_Call(rt::global(cls).ptr(), py::tuple(points).ptr(), nullptr);
-  if (!r) rt::throw_current();
-  return py::reinterpret_steal<py::object>(r);
+  return rt::call_star(rt::global(cls), py::tuple(points));
 }
 
 py::object read_polyline(Handle value) {
@@ -134,11 +132,6 @@ py::list write_many(Handle value, py::object (*write)(Handle)) {
   return out;
 }
 
-[[noreturn]] void not_implemented() {
-  PyErr_SetNone(PyExc_NotImplementedError);
-  rt::throw_current();
-}
-
 }  // namespace
 
 py::object geo_point_write(Handle v) {
@@ -189,7 +182,7 @@ void geo_multi_init(Handle self, Handle ui_name, Handle name, Handle defaults, H
 
 }  // namespace
 
-void declare_geo_fields(rt::Module& m) {
+void geo_fields_bodies(rt::Module& m) {
   m.body("_GeoField.__init__", geo_init);
   m.body("_GeoField._type", [](Handle) {});
   m.body("_GeoField._specific_validation", [](Handle, Handle, Handle) {});

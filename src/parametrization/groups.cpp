@@ -6,15 +6,6 @@ namespace lumora::parametrization {
 
 namespace {
 
-py::object borrow(PyObject* v) {
-  return py::reinterpret_borrow<py::object>(v);
-}
-
-[[noreturn]] void not_implemented() {
-  PyErr_SetNone(PyExc_NotImplementedError);
-  rt::throw_current();
-}
-
 py::object element_validate(Handle element, Handle location, Handle params, Handle valid_params) {
   py::object result = rt::call(element, "_validate"_n, location, params, valid_params);
   if (!result.is_none() && !PyDict_CheckExact(result.ptr()))
@@ -104,7 +95,7 @@ py::object group_generate(Evaluation& out, Handle self, Handle name, Handle para
 }
 
 py::object group_validate(Handle self, Handle name, Handle params, Handle valid_params) {
-  py::object valid = borrow(valid_params.ptr());
+  py::object valid = rt::borrow(valid_params.ptr());
   py::object attrs = group_members(self);
   for (py::handle pair : rt::call(attrs, "items"_n)) {
     py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
@@ -161,7 +152,7 @@ void check_label(Handle self, Handle title, Handle label, const char* which) {
                                     std::to_string(n) + " / 30)");
 }
 
-void declare_layout_groups(rt::Module& m) {
+void layout_groups_bodies(rt::Module& m) {
   m.body("_Group.__init__", group_init);
   m.body("_Group._type", [](Handle) -> py::object { not_implemented(); });
   m.body("_Group._specific_validation", [](Handle, Handle) { not_implemented(); });
@@ -250,7 +241,7 @@ void check_names(Handle descriptions) {
   }
 }
 
-void declare_parametrization_class(rt::Module& m) {
+void parametrization_bodies(rt::Module& m) {
   m.body("Parametrization.__init__", [](Handle self, Handle width) {
     if (!width.is_none()) {
       if (!PyLong_CheckExact(width.ptr()))
@@ -267,7 +258,7 @@ void declare_parametrization_class(rt::Module& m) {
   m.body("Parametrization._create_valid_params",
          [](Handle self, Handle params, Handle entity_id, Handle entity_name) -> py::object {
            CheckEntity entity(entity_id, entity_name);
-           CollectorPause pause;
+           rt::CollectorPause pause;
            py::object valid = py::dict();
            for_elements(self, [&](Handle name, Handle element) {
              if (value_carrying(element)) valid = element_validate(element, name, params, valid);
@@ -292,7 +283,7 @@ void declare_parametrization_class(rt::Module& m) {
   m.body("Parametrization._validate_field_name",
          [](Handle, Handle parametrization) { check_names(parametrization); });
   m.body("Parametrization._generate_entity_type", [](Handle self) {
-    CollectorPause pause;
+    rt::CollectorPause pause;
     py::list descriptions;
     for_elements(self, [&](Handle name, Handle element) {
       descriptions.append(call_generate_entity_type(element, name));
@@ -302,7 +293,7 @@ void declare_parametrization_class(rt::Module& m) {
   });
   m.body("Parametrization._generate",
          [](Handle self, Handle params, Handle entity_id, Handle entity_name) {
-           CollectorPause pause;
+           rt::CollectorPause pause;
            Evaluation evaluation;
            for_elements(self, [&](Handle name, Handle element) {
              generate_into(evaluation, element, name, params, entity_id, entity_name);
@@ -324,9 +315,9 @@ bool value_carrying(Handle element) {
          is_instance(element, c.Group) || is_instance(element, c.Field);
 }
 
-void declare_parametrization(rt::Module& m) {
-  declare_parametrization_class(m);
-  declare_layout_groups(m);
+void groups_bodies(rt::Module& m) {
+  parametrization_bodies(m);
+  layout_groups_bodies(m);
 }
 
 }  // namespace lumora::parametrization

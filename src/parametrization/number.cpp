@@ -328,15 +328,12 @@ py::object date_serialize(Handle value) {
 }
 
 [[noreturn]] void raise_date_format(const py::error_already_set& cause) {
-  py::object error = py::reinterpret_steal<py::object>(PyObject_CallOneArg(
+  py::object error = rt::call(
       PyExc_ValueError,
-      py::str("Cannot instantiate a datetime.date object: value is not of format 'YYYY-MM-DD'")
-          .ptr()));
-  if (!error) rt::throw_current();
+      "Cannot instantiate a datetime.date object: value is not of format 'YYYY-MM-DD'");
   PyException_SetCause(error.ptr(), cause.value().inc_ref().ptr());
   PyException_SetContext(error.ptr(), cause.value().inc_ref().ptr());
-  PyErr_SetObject(PyExc_ValueError, error.ptr());
-  rt::throw_current();
+  raise_error(error);
 }
 
 py::object date_parse(Handle value) {
@@ -390,7 +387,7 @@ void reuse_number(Handle self) {
 }
 }  // namespace
 
-void declare_number_fields(rt::Module& m) {
+void number_fields_bodies(rt::Module& m) {
   m.body("DateField.__init__", [](Handle self, Handle ui_name, Handle name, Handle defaults,
                                   Handle flex, Handle visible, Handle description) {
     field_init(self, FieldSettings{.ui_name = ui_name,

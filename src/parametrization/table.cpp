@@ -5,17 +5,13 @@ namespace lumora::parametrization {
 
 namespace {
 
-py::object borrow(PyObject* v) {
-  return py::reinterpret_borrow<py::object>(v);
-}
-
 std::string type_text(Handle value) {
   return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
 }
 
 py::object attribute(Handle obj, rt::Name name, PyObject* fallback) {
   py::object v = rt::getattr_or_null(obj, name);
-  return v ? v : borrow(fallback);
+  return v ? v : rt::borrow(fallback);
 }
 
 bool unequal(Handle a, Handle b) {
@@ -170,7 +166,7 @@ py::dict table_generate(Handle self, Handle name, Handle params, Handle entity_i
       }
   });
   py::tuple visibility =
-      handle_visible_constraint(borrow(c.Field), rt::getattr(self, "_visible"_n), params,
+      handle_visible_constraint(rt::borrow(c.Field), rt::getattr(self, "_visible"_n), params,
                                 dynamic_array_name, entity_id, entity_name);
   if (!py::object(visibility[1]).is_none()) collected.append(visibility[1]);
   set_item(element, "column_fields"_n, columns);
@@ -184,10 +180,10 @@ py::dict table_generate(Handle self, Handle name, Handle params, Handle entity_i
 
 }  // namespace
 
-void declare_table(rt::Module& m) {
+void table_bodies(rt::Module& m) {
   m.body("Table.__init__", [](Handle self, Handle ui_name, Handle name, Handle defaults,
                               Handle visible, Handle description) {
-    py::object rows = rt::truth(defaults) ? borrow(defaults.ptr()) : py::object(py::list());
+    py::object rows = rt::truth(defaults) ? rt::borrow(defaults.ptr()) : py::object(py::list());
     attr_group_init(self);
     field_init(self, FieldSettings{.ui_name = ui_name,
                                    .name = name,

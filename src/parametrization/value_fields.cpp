@@ -38,7 +38,7 @@ py::dict fixed_element(Handle self, Handle name) {
   return evaluated(call_generate_entity_type(self, name), py::list(), py::list());
 }
 
-void declare_text_fields(rt::Module& m) {
+void text_fields_bodies(rt::Module& m) {
   m.body("TextField.__init__",
          [](Handle self, Handle ui_name, Handle name, Handle prefix, Handle suffix, Handle defaults,
             Handle visible, Handle flex, Handle description) {
@@ -138,7 +138,7 @@ void declare_text_fields(rt::Module& m) {
                 });
 }
 
-void declare_static_elements(rt::Module& m) {
+void static_elements_bodies(rt::Module& m) {
   m.body("Text.__init__", [](Handle self, Handle value, Handle visible, Handle flex) {
     const Py_ssize_t n = length(value);  // None has no length: TypeError
     const std::string summary =
@@ -236,7 +236,7 @@ py::object shown_constant(Handle value) {
   return py::object();
 }
 
-void declare_output_field(rt::Module& m) {
+void output_field_bodies(rt::Module& m) {
   m.body("OutputField.__init__",
          [](Handle self, Handle ui_name, Handle value, Handle prefix, Handle suffix, Handle visible,
             Handle flex, Handle description) {
@@ -320,10 +320,7 @@ void declare_output_field(rt::Module& m) {
                     set_item(options, "value"_n, shown);
                   } else {
                     py::object shown = shown_constant(value);
-                    if (!shown) {
-                      PyErr_SetNone(PyExc_NotImplementedError);
-                      rt::throw_current();
-                    }
+                    if (!shown) not_implemented();
                     set_item(options, "value"_n, shown);
                   }
                   set_item(element, "visible"_n, visibility[0]);
@@ -336,10 +333,10 @@ void declare_output_field(rt::Module& m) {
 
 }  // namespace
 
-void declare_value_fields(rt::Module& m) {
-  declare_text_fields(m);
-  declare_static_elements(m);
-  declare_output_field(m);
+void value_fields_bodies(rt::Module& m) {
+  text_fields_bodies(m);
+  static_elements_bodies(m);
+  output_field_bodies(m);
 }
 
 }  // namespace lumora::parametrization
