@@ -55,8 +55,8 @@ bool floats_close(double a, double b) {
 }
 
 py::object is_equal(Handle self, Handle params) {
-  py::object first = rt::getattr(self, "_operand1"_n);
-  py::object second = rt::getattr(self, "_operand2"_n);
+  py::object first = self_attr(self, "_operand1"_n);
+  py::object second = self_attr(self, "_operand2"_n);
   check_string_in_params(params, first);
   check_string_in_params(params, second);
   if (is_lookup_or_operator(first)) first = evaluate(first, params);
@@ -75,7 +75,7 @@ void is_equal_init(Handle self, Handle operand1, Handle operand2) {
 }
 
 py::object lookup_evaluate(Handle self, Handle params) {
-  return get_key(params, rt::getattr(self, "_target"_n));
+  return get_key(params, self_attr(self, "_target"_n));
 }
 
 void lookup_init(Handle self, Handle target) {
@@ -152,7 +152,7 @@ std::pair<Py_ssize_t, Py_ssize_t> positional_counts(Handle func) {
 void lookups_bodies(rt::Module& m) {
   m.body("Lookup.__init__", [](Handle self, Handle target) { lookup_init(self, target); });
   m.body("Lookup.__repr__",
-         [](Handle self) { return text_form("Lookup('", rt::getattr(self, "_target"_n), "')"); });
+         [](Handle self) { return text_form("Lookup('", self_attr(self, "_target"_n), "')"); });
   m.body("Lookup._evaluate",
          [](Handle self, Handle params) { return lookup_evaluate(self, params); });
 
@@ -171,12 +171,12 @@ void lookups_bodies(rt::Module& m) {
     rt::setattr(self, "_func_args"_n, func_args);
   });
   m.body("FunctionLookup.__repr__", [](Handle self) {
-    return text_form("FunctionLookup(", rt::getattr(rt::getattr(self, "_func"_n), "__name__"_n),
+    return text_form("FunctionLookup(", rt::getattr(self_attr(self, "_func"_n), "__name__"_n),
                      ", ...)");
   });
   m.body("FunctionLookup._evaluate", [](Handle self, Handle params) {
     const Classes& c = classes();
-    py::tuple given = py::reinterpret_borrow<py::tuple>(rt::getattr(self, "_func_args"_n));
+    py::tuple given = py::reinterpret_borrow<py::tuple>(self_attr(self, "_func_args"_n));
     py::tuple args(given.size());
     for (size_t i = 0; i < given.size(); ++i) {
       py::object arg = given[i];
@@ -187,13 +187,12 @@ void lookups_bodies(rt::Module& m) {
         arg = evaluate(arg, params);
       args[i] = arg;
     }
-    return rt::call_star(rt::getattr(self, "_func"_n), args);
+    return rt::call_star(self_attr(self, "_func"_n), args);
   });
 
   m.body("RowLookup.__init__", [](Handle self, Handle target) { lookup_init(self, target); });
-  m.body("RowLookup.__repr__", [](Handle self) {
-    return text_form("RowLookup('", rt::getattr(self, "_target"_n), "')");
-  });
+  m.body("RowLookup.__repr__",
+         [](Handle self) { return text_form("RowLookup('", self_attr(self, "_target"_n), "')"); });
   m.body("RowLookup._evaluate",
          [](Handle self, Handle row_params) { return lookup_evaluate(self, row_params); });
 }
@@ -206,12 +205,12 @@ void operators_bodies(rt::Module& m) {
       rt::setattr(self, "_operands"_n, operands);
     });
   m.body("And._evaluate", [](Handle self, Handle params) {
-    for (py::handle o : py::reinterpret_borrow<py::tuple>(rt::getattr(self, "_operands"_n)))
+    for (py::handle o : py::reinterpret_borrow<py::tuple>(self_attr(self, "_operands"_n)))
       if (!operand_value(o, params)) return false;
     return true;
   });
   m.body("Or._evaluate", [](Handle self, Handle params) {
-    for (py::handle o : py::reinterpret_borrow<py::tuple>(rt::getattr(self, "_operands"_n)))
+    for (py::handle o : py::reinterpret_borrow<py::tuple>(self_attr(self, "_operands"_n)))
       if (operand_value(o, params)) return true;
     return false;
   });
@@ -220,7 +219,7 @@ void operators_bodies(rt::Module& m) {
     rt::setattr(self, "_operand"_n, operand);
   });
   m.body("Not._evaluate", [](Handle self, Handle params) {
-    return !operand_value(rt::getattr(self, "_operand"_n), params);
+    return !operand_value(self_attr(self, "_operand"_n), params);
   });
   m.body("IsEqual.__init__", [](Handle self, Handle operand1, Handle operand2) {
     is_equal_init(self, operand1, operand2);
@@ -251,13 +250,13 @@ void array_constraint_bodies(rt::Module& m) {
     rt::setattr(self, "_operand"_n, operand);
   });
   m.body("DynamicArrayConstraint.__repr__", [](Handle self) {
-    return text_form("DynamicArrayConstraint('", rt::getattr(self, "_dynamic_array_name"_n),
+    return text_form("DynamicArrayConstraint('", self_attr(self, "_dynamic_array_name"_n),
                      "', ...)");
   });
   m.body("DynamicArrayConstraint._evaluate", [](Handle self, Handle params) -> py::object {
-    py::object rows = get_key(params, rt::getattr(self, "_dynamic_array_name"_n));
+    py::object rows = get_key(params, self_attr(self, "_dynamic_array_name"_n));
     if (!PyList_Check(rows.ptr())) return py::bool_(true);
-    py::object operand = rt::getattr(self, "_operand"_n);
+    py::object operand = self_attr(self, "_operand"_n);
     py::list result;
     for (py::handle row : rows) {
       py::dict per_row;

@@ -187,13 +187,13 @@ void geo_fields_bodies(rt::Module& m) {
   m.body("_GeoField._type", [](Handle) {});
   m.body("_GeoField._specific_validation", [](Handle, Handle, Handle) {});
   entity_type_body(m, "_GeoField._generate_entity_type", [](Handle self, Handle name) {
-    py::object defaults = rt::getattr(self, "_default"_n);
+    py::object defaults = self_attr(self, "_default"_n);
     py::dict e;
     put(e, "name"_n, element_name(self, name));
-    put(e, "description"_n, rt::getattr(self, "_description"_n));
+    put(e, "description"_n, self_attr(self, "_description"_n));
     put(e, "parametrization_path"_n, name);
-    put(e, "type"_n, rt::getattr(self, "_type"_n));
-    put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+    put(e, "type"_n, self_attr(self, "_type"_n));
+    put(e, "ui_name"_n, self_attr(self, "_ui_name"_n));
     put(e, "default"_n,
         defaults.is_none() ? py::none() : rt::call(self, "_serialize_param"_n, defaults));
     put(e, "visible"_n, Py_None);

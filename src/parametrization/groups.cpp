@@ -24,7 +24,7 @@ void group_init(Handle self, Handle title, Handle description) {
     const Py_ssize_t n = length(description);
     if (n > 200)
       rt::raise(PyExc_ValueError,
-                "The 'description' in " + text(rt::getattr(self, "_type"_n)) + " '" + text(title) +
+                "The 'description' in " + text(self_attr(self, "_type"_n)) + " '" + text(title) +
                     "' exceeds the maximum number of characters (" + std::to_string(n) + " / 200)");
   }
   rt::setattr(self, "_title"_n, title);
@@ -43,23 +43,23 @@ py::dict group_element(Handle self, Handle name, const py::object& content = py:
     if (!content) built.append(e);
   });
   py::dict e;
-  put(e, "title"_n, rt::getattr(self, "_title"_n));
-  put(e, "type"_n, rt::getattr(self, "_type"_n));
+  put(e, "title"_n, self_attr(self, "_title"_n));
+  put(e, "type"_n, self_attr(self, "_type"_n));
   put(e, "name"_n, name);
-  put(e, "description"_n, rt::getattr(self, "_description"_n));
+  put(e, "description"_n, self_attr(self, "_description"_n));
   put(e, "parametrization_path"_n, name);
   put(e, "content"_n, content ? Handle(content) : Handle(built));
   return e;
 }
 
 void page_keys(Handle self, py::dict& e) {
-  put(e, "views"_n, rt::getattr(self, "_views"_n));
+  put(e, "views"_n, self_attr(self, "_views"_n));
 }
 
 void step_keys(Handle self, py::dict& e) {
   page_keys(self, e);
-  put(e, "previous_label"_n, rt::getattr(self, "_previous_label"_n));
-  put(e, "next_label"_n, rt::getattr(self, "_next_label"_n));
+  put(e, "previous_label"_n, self_attr(self, "_previous_label"_n));
+  put(e, "next_label"_n, self_attr(self, "_next_label"_n));
 }
 
 // The group's description for its evaluation, holding the evaluated `content`.
@@ -98,10 +98,9 @@ py::object group_validate(Handle self, Handle name, Handle params, Handle valid_
   py::object valid = rt::borrow(valid_params.ptr());
   py::object attrs = group_members(self);
   for (py::handle pair : rt::call(attrs, "items"_n)) {
-    py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
-    py::object element = kv[1];
+    const auto [member, element] = key_and_value(pair);
     if (!value_carrying(element)) continue;
-    valid = element_validate(element, child_location(name, kv[0]), params, valid);
+    valid = element_validate(element, child_location(name, member), params, valid);
   }
   return valid;
 }
@@ -147,7 +146,7 @@ void check_label(Handle self, Handle title, Handle label, const char* which) {
   const Py_ssize_t n = length(label);
   if (n > 30)
     rt::raise(PyExc_ValueError, std::string("The '") + which + "' in " +
-                                    text(rt::getattr(self, "_type"_n)) + " '" + text(title) +
+                                    text(self_attr(self, "_type"_n)) + " '" + text(title) +
                                     "' exceeds the maximum number of characters (" +
                                     std::to_string(n) + " / 30)");
 }
@@ -179,7 +178,7 @@ void layout_groups_bodies(rt::Module& m) {
                    Handle entity_name) {
                   py::object element =
                       group_generate(out, self, name, params, entity_id, entity_name);
-                  set_item(element, "views"_n, rt::getattr(self, "_views"_n));
+                  set_item(element, "views"_n, self_attr(self, "_views"_n));
                 });
 
   m.body("Step.__init__", [](Handle self, Handle title, Handle views, Handle description,

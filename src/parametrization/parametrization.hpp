@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace lumora::parametrization {
@@ -65,6 +66,15 @@ bool is_number(Handle v);
 inline bool callable(Handle v) {
   return PyCallable_Check(v.ptr()) != 0;
 }
+
+// self.<name>, the way the element operations read their element's settings. While the element's
+// static element is built for reuse, the attributes read are noted, so that a later build can
+// compare them again instead of building anew.
+py::object self_attr(Handle self, rt::Name name);
+
+// The key and the value of one entry that a map's `items()` gives; TypeError for anything but a
+// (key, value) tuple.
+std::pair<py::object, py::object> key_and_value(Handle pair);
 
 // str(value), "None" for None, as text pieces of messages.
 std::string text(Handle value);
@@ -159,8 +169,7 @@ void for_members(Handle self, F&& f) {
     return;
   }
   for (py::handle pair : rt::call(attrs, "items"_n)) {
-    py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
-    py::object name = kv[0], element = kv[1];
+    const auto [name, element] = key_and_value(pair);
     if (private_name(name)) continue;
     f(name, element);
   }
@@ -234,9 +243,10 @@ using GenerateFn = void (*)(Evaluation& out, Handle self, Handle name, Handle pa
 using EntityTypeFn = py::object (*)(Handle self, Handle name);
 void register_generate(const char* qualname, GenerateFn fn, bool takes_array_name);
 using ReuseFn = void (*)(Handle self);
-// `reusable`: the static element depends only on the element's own attributes, its class and the
-// location, so a copy of the last one built serves while none of these changed; `before_reuse`
-// runs before such a copy is handed out.
+// `reusable`: the static element depends only on the location and on the element's attributes that
+// the builder reads through `self_attr`, so a copy of the last one built serves while the location
+// is the same and each of these attributes is still the very object it read; `before_reuse` runs
+// before such a copy is handed out.
 void register_entity_type(const char* qualname, EntityTypeFn fn, bool reusable,
                           ReuseFn before_reuse);
 

@@ -3,6 +3,7 @@
 
 #include <datetime.h>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -19,18 +20,28 @@ PyDateTime_CAPI* datetime_api() {
   return api;
 }
 
-// Enters one level of a recursive walk; RecursionError past the interpreter's limit, as the
-// same walk written in Python would raise.
+// The deepest nesting the walks of parameter sets go into: the interpreter's recursion limit, but
+// never so deep that the C stack could run out (each level takes a few hundred bytes of it).
+constexpr int kMaxDepth = 10000;
+thread_local int t_depth = 0;
+
+// Enters one level of a recursive walk; RecursionError past the interpreter's limit, as the same
+// walk written in Python would raise, and past kMaxDepth also when the limit was raised beyond it.
 class Depth {
  public:
   explicit Depth(const char* where) {
+    if (t_depth >= std::min(Py_GetRecursionLimit(), kMaxDepth))
+      rt::raise(PyExc_RecursionError, std::string("maximum recursion depth exceeded") + where);
     if (Py_EnterRecursiveCall(where)) rt::throw_current();
+    ++t_depth;
   }
-  ~Depth() { Py_LeaveRecursiveCall(); }
+  ~Depth() {
+    --t_depth;
+    Py_LeaveRecursiveCall();
+  }
   Depth(const Depth&) = delete;
   Depth& operator=(const Depth&) = delete;
 };
-
 
 // True when `type` takes `items` from dict itself.
 bool uses_dict_items(PyTypeObject* type) {
@@ -107,9 +118,8 @@ class Serializer {
     }
     py::dict out;
     for (py::handle pair : rt::call(data, "items"_n)) {
-      py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
-      if (PyDict_SetItem(out.ptr(), kv[0].ptr(), value(py::object(kv[1]).ptr()).ptr()) < 0)
-        rt::throw_current();
+      const auto [key, item] = key_and_value(pair);
+      if (PyDict_SetItem(out.ptr(), key.ptr(), value(item.ptr()).ptr()) < 0) rt::throw_current();
     }
     return out;
   }
@@ -695,8 +705,7 @@ void for_items(Handle map, F&& f) {
     return;
   }
   for (py::handle pair : rt::call(map, "items"_n)) {
-    py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
-    py::object key = kv[0], value = kv[1];
+    const auto [key, value] = key_and_value(pair);
     f(key, value);
   }
 }
@@ -753,15 +762,14 @@ py::object deserialize_params(Handle param_types, Handle params, Handle api) {
 py::object deserialize_summary(Handle summary) {
   py::dict out;
   for (py::handle pair : rt::call(summary, "items"_n)) {
-    py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
+    const auto [key, item] = key_and_value(pair);
     py::dict entry;
-    for (py::handle inner : rt::call(kv[1], "items"_n)) {
-      py::tuple ikv = py::reinterpret_borrow<py::tuple>(inner);
-      if (PyUnicode_Check(ikv[0].ptr()) &&
-          PyUnicode_CompareWithASCIIString(ikv[0].ptr(), "value") == 0)
-        if (PyDict_SetItem(entry.ptr(), ikv[0].ptr(), ikv[1].ptr()) < 0) rt::throw_current();
+    for (py::handle inner : rt::call(item, "items"_n)) {
+      const auto [name, value] = key_and_value(inner);
+      if (PyUnicode_Check(name.ptr()) && PyUnicode_CompareWithASCIIString(name.ptr(), "value") == 0)
+        if (PyDict_SetItem(entry.ptr(), name.ptr(), value.ptr()) < 0) rt::throw_current();
     }
-    if (PyDict_SetItem(out.ptr(), kv[0].ptr(), entry.ptr()) < 0) rt::throw_current();
+    if (PyDict_SetItem(out.ptr(), key.ptr(), entry.ptr()) < 0) rt::throw_current();
   }
   return rt::call(rt::global("Munch"_n), out);
 }
@@ -774,9 +782,8 @@ void params_bodies(rt::Module& m) {
     Serializer s;
     py::dict out;
     for (py::handle pair : rt::call(params, "items"_n)) {
-      py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
-      if (PyDict_SetItem(out.ptr(), kv[0].ptr(), s.value(kv[1].ptr()).ptr()) < 0)
-        rt::throw_current();
+      const auto [key, value] = key_and_value(pair);
+      if (PyDict_SetItem(out.ptr(), key.ptr(), s.value(value.ptr()).ptr()) < 0) rt::throw_current();
     }
     return out;
   });
