@@ -1,27 +1,35 @@
-"""Parameter (de)serialisation of the parametrization module against plain Python (ratios, one run).
+"""Parameter (de)serialisation of the parametrization module against what an app would write
+without it (ratios kit time / anchor time, one run).
 
-A nested parameter set (tabs, sections, fields, and a dynamic array whose rows hold a date and a
-point) is serialised to its stored form and read back by its parameter types. Reference sides:
-the same rules written in plain Python (parametrization_plain.py); `json.dumps(default=...)` for
-serialising and `copy.deepcopy` + `munchify` (no conversion) for reading. Goal: at least 10x faster
-than the plain Python version at 10,000 leaves.
+A nested parameter set (tabs, sections, fields of eight kinds, and a dynamic array whose rows hold
+a date and a point) at three sizes:
+- params to JSON text: `json.dumps(_serialize_params(params))` against `json.dumps(params,
+  default=...)` of the same params (parametrization_plain.json_default); the two texts are checked
+  equal.
+- stored params to app form: `_deserialize_params(types, stored)` against one plain walk that copies
+  the stored params into Munch maps and converts dates with `date.fromisoformat` and points with
+  `GeoPoint(lat, lon)` (parametrization_plain.deserialize_params); the two results are checked
+  equal (types, keys, order, values).
+Inputs are made before timing; kit and anchor run in alternating rounds and the medians compare.
+Goal: the kit at least 10x faster (ratio <= 0.1) at 10,000 leaves, both ways.
 """
-import copy
 import datetime
 import json
 import os
 import sys
-import time
 
 import numpy as np
-from munch import munchify
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import parametrization_plain as plain  # noqa: E402
+from _compare import alternating, report  # noqa: E402
 import lumora.parametrization as kit  # noqa: E402
 from lumora.geometry import GeoPoint  # noqa: E402
+
+GOAL = 0.1
+GOAL_SIZE = 10_000
 
 
 def app_params(leaves):
@@ -45,35 +53,9 @@ def app_params(leaves):
     return params, types
 
 
-def json_default(value):
-    if isinstance(value, datetime.date):
-        return value.isoformat()
-    if isinstance(value, GeoPoint):
-        return {"lat": value.lat, "lon": value.lon}
-    if isinstance(value, np.generic):
-        return value.item()
-    raise TypeError(type(value).__name__)
-
-
-def best(fn, repeat=7):
-    times = []
-    for _ in range(repeat):
-        t = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t)
-    return min(times)
-
-
-def line(label, k, others):
-    text = f"{label:36s} kit {k * 1e3:8.2f} ms"
-    for name, t in others:
-        text += f"  {name} {t * 1e3:8.2f} ms (kit {t / k:5.1f}x faster)"
-    print(text)
-
-
 def same(a, b):
     if isinstance(a, GeoPoint):
-        return isinstance(b, GeoPoint) and (a.lat, a.lon) == (b.lat, b.lon)
+        return type(b) is GeoPoint and (a.lat, a.lon) == (b.lat, b.lon)
     if isinstance(a, dict):
         return type(a) is type(b) and list(a) == list(b) and all(same(a[k], b[k]) for k in a)
     if isinstance(a, list):
@@ -84,18 +66,24 @@ def same(a, b):
 def main():
     for leaves in (1_000, 10_000, 100_000):
         params, types = app_params(leaves)
-        stored = kit._serialize_params(params)
-        assert stored == plain.serialize_params(params)
-        assert same(kit._deserialize_params(types, stored), plain.deserialize_params(types, stored))
-        repeat = 15 if leaves < 100_000 else 3
-        k = best(lambda: kit._serialize_params(params), repeat)
-        p = best(lambda: plain.serialize_params(params), repeat)
-        j = best(lambda: json.dumps(params, default=json_default), repeat)
-        line(f"serialise {leaves:,} leaves", k, [("python", p), ("json.dumps", j)])
-        k = best(lambda: kit._deserialize_params(types, stored), repeat)
-        p = best(lambda: plain.deserialize_params(types, stored), repeat)
-        d = best(lambda: munchify(copy.deepcopy(stored)), repeat)
-        line(f"deserialise {leaves:,} leaves", k, [("python", p), ("deepcopy+munchify", d)])
+        goal = GOAL if leaves == GOAL_SIZE else None
+
+        def kit_text():
+            return json.dumps(kit._serialize_params(params))
+
+        def plain_text():
+            return json.dumps(params, default=plain.json_default)
+
+        assert kit_text() == plain_text(), "the two JSON texts differ"
+        k, p = alternating(kit_text, plain_text)
+        report(f"params to JSON text, {leaves:,} leaves", k, p, "json.dumps", goal)
+
+        stored = json.loads(plain_text())
+        assert same(kit._deserialize_params(types, stored), plain.deserialize_params(types, stored)), \
+            "the two readings differ"
+        k, p = alternating(lambda: kit._deserialize_params(types, stored),
+                           lambda: plain.deserialize_params(types, stored))
+        report(f"stored params to app form, {leaves:,} leaves", k, p, "plain walk", goal)
 
 
 if __name__ == "__main__":

@@ -3,12 +3,12 @@
 The parametrization holds tabs of number, text, boolean and option fields (constant limits, looked-up
 limits and visibility) and a dynamic array of four fields, one with a row lookup as its minimum.
 Reference side: the same evaluation rules written as plain Python (parametrization_walk_plain.py),
-given the same structure and parameters. Goal: at least 5x faster than the plain walk for 1,000
-fields and a 1,000-row dynamic array.
+given the same structure and parameters, its result checked equal to the kit's. Both run in
+alternating rounds and the medians are compared (kit time / plain time). Goal: at least 5x faster
+than the plain walk (ratio <= 0.2) for 1,000 fields and a 1,000-row dynamic array.
 """
 import os
 import sys
-import time
 
 from munch import Munch
 
@@ -16,6 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import parametrization_walk_plain as plain  # noqa: E402
+from _compare import alternating, report  # noqa: E402
 import lumora.parametrization as kit  # noqa: E402
 
 
@@ -84,26 +85,17 @@ def build(fields, rows):
     return App(), plain_elements, Munch.fromDict(params)
 
 
-def best(fn, repeat):
-    times = []
-    for _ in range(repeat):
-        t = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t)
-    return min(times)
-
-
 def main():
     for fields, rows in ((100, 100), (1_000, 1_000), (10_000, 10_000)):
         app, plain_elements, params = build(fields, rows)
         k_result = app._generate(params, 1, "entity")
         p_result = plain.generate(plain_elements, params, 1, "entity")
         assert k_result == p_result, "the two walks describe the parametrization differently"
-        repeat = 15 if fields < 10_000 else 3
-        k = best(lambda: app._generate(params, 1, "entity"), repeat)
-        p = best(lambda: plain.generate(plain_elements, params, 1, "entity"), repeat)
-        label = f"evaluate {fields:,} fields, {rows:,} rows"
-        print(f"{label:36s} kit {k * 1e3:8.2f} ms  python {p * 1e3:8.2f} ms (kit {p / k:5.1f}x faster)")
+        k, p = alternating(lambda: app._generate(params, 1, "entity"),
+                           lambda: plain.generate(plain_elements, params, 1, "entity"),
+                           rounds=7 if fields < 10_000 else 5, budget=0.1)
+        report(f"evaluate {fields:,} fields, {rows:,} rows", k, p, "plain walk",
+               goal=0.2 if fields == 1_000 else None)
 
 
 if __name__ == "__main__":

@@ -28,10 +28,9 @@ void refuse_in_array(Handle self, Handle name, Handle value) {
                      : is_instance(value, c.Group)      ? "A Page, Step, Tab or Section"
                                                         : nullptr;
   if (kind)
-    rt::raise(PyExc_ValueError, std::string(kind) +
-                                    " is not allowed in a dynamic array. Please remove field '" +
-                                    text(name) + "' of dynamic array '" +
-                                    text(rt::getattr(self, "_ui_name"_n)) + "'.");
+    rt::raise(PyExc_ValueError,
+              std::string(kind) + " is not allowed in a dynamic array. Please remove field '" +
+                  text(name) + "' of dynamic array '" + text(self_attr(self, "_ui_name"_n)) + "'.");
 }
 
 }  // namespace
@@ -92,10 +91,10 @@ void attr_group_init(Handle self) {
 }
 
 py::object group_members(Handle self) {
-  return rt::getattr(self, "_attrs"_n);
+  return self_attr(self, "_attrs"_n);
 }
 
-void declare_attr_group(rt::Module& m) {
+void attr_group_bodies(rt::Module& m) {
   m.body("_AttrGroup.__init__", attr_group_init);
   m.body("_AttrGroup.__getattr__", [](Handle self, Handle name) -> py::object {
     py::object attrs = own_attrs(self);

@@ -5,10 +5,6 @@ namespace lumora::parametrization {
 
 namespace {
 
-py::object borrow(PyObject* v) {
-  return py::reinterpret_borrow<py::object>(v);
-}
-
 void button_init(Handle self, Handle ui_name, Handle method, Handle longpoll, Handle visible,
                  Handle always_available, Handle flex, Handle description, Handle interaction) {
   check_callback_signature(visible, ui_name);
@@ -33,16 +29,16 @@ py::dict button_element(Handle self, Handle name) {
   py::dict e;
   put(e, "name"_n, name);
   put(e, "parametrization_path"_n, name);
-  put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
-  put(e, "description"_n, rt::getattr(self, "_description"_n));
-  put(e, "method"_n, rt::getattr(self, "_method"_n));
-  put(e, "longpoll"_n, rt::getattr(self, "_longpoll"_n));
-  put(e, "type"_n, rt::getattr(self, "_button_type"_n));
-  put(e, "alwaysAvailable"_n, rt::getattr(self, "_always_available"_n));
-  put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+  put(e, "ui_name"_n, self_attr(self, "_ui_name"_n));
+  put(e, "description"_n, self_attr(self, "_description"_n));
+  put(e, "method"_n, self_attr(self, "_method"_n));
+  put(e, "longpoll"_n, self_attr(self, "_longpoll"_n));
+  put(e, "type"_n, self_attr(self, "_button_type"_n));
+  put(e, "alwaysAvailable"_n, self_attr(self, "_always_available"_n));
+  put(e, "flex"_n, self_attr(self, "_flex"_n));
   put(e, "visible"_n, Py_None);
   put(e, "callback_exceptions"_n, py::list());
-  py::object interaction = rt::getattr(self, "_interaction"_n);
+  py::object interaction = self_attr(self, "_interaction"_n);
   if (!interaction.is_none()) put(e, "interaction"_n, rt::call(interaction, "_serialize"_n));
   return e;
 }
@@ -52,13 +48,13 @@ py::dict button_generate(Handle self, Handle name, Handle params, Handle entity_
   py::object element = call_generate_entity_type(self, name);
   py::list failures;
   py::tuple visibility =
-      handle_visible_constraint(borrow(classes().Field), rt::getattr(self, "_visible"_n), params,
+      handle_visible_constraint(rt::borrow(classes().Field), self_attr(self, "_visible"_n), params,
                                 Py_None, entity_id, entity_name);
   if (!py::object(visibility[1]).is_none()) failures.append(visibility[1]);
   set_item(element, "visible"_n, visibility[0]);
   set_item(element, "callback_exceptions"_n, failures);
   py::list reports;
-  add_reports(reports, rt::getattr(self, "_ui_name"_n), name, failures);
+  add_reports(reports, self_attr(self, "_ui_name"_n), name, failures);
   return evaluated(element, reports, py::list());
 }
 
@@ -68,10 +64,10 @@ void interaction_init(Handle self, Handle view, Handle selection) {
 }
 
 py::dict interaction_map(Handle self) {
-  py::object selection = rt::getattr(self, "_selection"_n);
+  py::object selection = self_attr(self, "_selection"_n);
   py::dict out;
-  put(out, "type"_n, rt::getattr(self, "_type"_n));
-  put(out, "view"_n, rt::getattr(self, "_view"_n));
+  put(out, "type"_n, self_attr(self, "_type"_n));
+  put(out, "view"_n, self_attr(self, "_view"_n));
   put(out, "include"_n, rt::truth(selection) ? selection : py::none());
   return out;
 }
@@ -84,7 +80,7 @@ bool less(Handle a, Handle b) {
 
 }  // namespace
 
-void declare_buttons(rt::Module& m) {
+void buttons_bodies(rt::Module& m) {
   m.body("_ActionButton.__init__", button_init);
   m.body("_ActionButton._button_type", [](Handle) {});
   entity_type_body(
@@ -100,7 +96,7 @@ void declare_buttons(rt::Module& m) {
     m.body(init, button_init);
 }
 
-void declare_interactions(rt::Module& m) {
+void interactions_bodies(rt::Module& m) {
   m.body("Interaction.__init__", interaction_init);
   m.body("Interaction._type", [](Handle) {});
   m.body("Interaction._serialize", interaction_map);
@@ -116,8 +112,8 @@ void declare_interactions(rt::Module& m) {
          });
   m.body("MapSelectInteraction._serialize", [](Handle self) {
     py::dict out = interaction_map(self);
-    put(out, "min_select"_n, rt::getattr(self, "_min_select"_n));
-    put(out, "max_select"_n, rt::getattr(self, "_max_select"_n));
+    put(out, "min_select"_n, self_attr(self, "_min_select"_n));
+    put(out, "max_select"_n, self_attr(self, "_max_select"_n));
     return out;
   });
 }

@@ -11,10 +11,6 @@ std::string type_text(Handle value) {
   return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
 }
 
-py::object borrow(PyObject* v) {
-  return py::reinterpret_borrow<py::object>(v);
-}
-
 // ---------------------------------------------------------------------------------
 // Option list elements
 
@@ -44,7 +40,7 @@ py::object option_map(Handle option, Handle params, Handle visible) {
   return out;
 }
 
-void declare_option_list_element(rt::Module& m) {
+void option_list_element_bodies(rt::Module& m) {
   m.body("OptionListElement.__init__", [](Handle self, Handle value, Handle label, Handle visible) {
     const int empty = PyObject_RichCompareBool(value.ptr(), py::str("").ptr(), Py_EQ);
     if (empty < 0) rt::throw_current();
@@ -55,19 +51,19 @@ void declare_option_list_element(rt::Module& m) {
                 "'float' | 'str'.");
     rt::setattr(self, "_value"_n, value);
     rt::setattr(self, "_label"_n,
-                label.is_none() ? py::object(py::str(value)) : borrow(label.ptr()));
+                label.is_none() ? py::object(py::str(value)) : rt::borrow(label.ptr()));
     rt::setattr(self, "_visible"_n, visible);
   });
-  m.body("OptionListElement.label", [](Handle self) { return rt::getattr(self, "_label"_n); });
-  m.body("OptionListElement.value", [](Handle self) { return rt::getattr(self, "_value"_n); });
+  m.body("OptionListElement.label", [](Handle self) { return self_attr(self, "_label"_n); });
+  m.body("OptionListElement.value", [](Handle self) { return self_attr(self, "_value"_n); });
   m.body("OptionListElement._is_visible", [](Handle self, Handle params) {
-    return get_valid_visible_evaluation(rt::getattr(self, "_visible"_n), params, check_entity_id(),
+    return get_valid_visible_evaluation(self_attr(self, "_visible"_n), params, check_entity_id(),
                                         check_entity_name());
   });
   m.body("OptionListElement._serialize", [](Handle self, Handle params) {
     py::dict out;
-    put(out, "label"_n, rt::getattr(self, "_label"_n));
-    put(out, "value"_n, rt::getattr(self, "_value"_n));
+    put(out, "label"_n, self_attr(self, "_label"_n));
+    put(out, "value"_n, self_attr(self, "_value"_n));
     put(out, "visible"_n, option_is_visible(self, params));
     return out;
   });
@@ -127,7 +123,7 @@ py::list sanitize(Handle options, Handle field_name) {
   py::set kinds;
   PyObject* float_type = reinterpret_cast<PyObject*>(&PyFloat_Type);
   for (py::handle entry : options) {
-    py::object option = borrow(entry.ptr());
+    py::object option = rt::borrow(entry.ptr());
     if (!is_instance(option, c.OptionListElement)) option = rt::call(c.OptionListElement, option);
     py::object value = option_value(option);
     const int known = PySet_Contains(seen.ptr(), value.ptr());
@@ -163,7 +159,7 @@ py::list callback_options(Handle self, Handle callback, Handle params, Handle en
   py::object result = call_callback(callback, params, entity_id, entity_name);
   if (!PyList_CheckExact(result.ptr()))
     rt::raise(PyExc_TypeError, std::string("Expected list, got ") + Py_TYPE(result.ptr())->tp_name);
-  return call_sanitize(self, result, rt::getattr(self, "_ui_name"_n));
+  return call_sanitize(self, result, self_attr(self, "_ui_name"_n));
 }
 
 bool contains(const py::list& values, Handle value) {
@@ -199,9 +195,9 @@ py::tuple handle_options(Handle self, Handle params, Handle dynamic_array_name, 
                          Handle entity_name, Handle param_path) {
   py::list options;
   py::object failure = py::none();
-  py::object callback = rt::getattr(self, "_dynamic_options"_n);
+  py::object callback = self_attr(self, "_dynamic_options"_n);
   py::object quick_values[16];
-  py::object constant = callback.is_none() ? rt::getattr(self, "_options"_n) : py::object();
+  py::object constant = callback.is_none() ? self_attr(self, "_options"_n) : py::object();
   const bool quick = constant && quick_constant_options(self, constant, quick_values);
   if (quick) {
     options = py::reinterpret_borrow<py::list>(constant);
@@ -215,7 +211,7 @@ py::tuple handle_options(Handle self, Handle params, Handle dynamic_array_name, 
       failure = callback_exception("options", *error);
     }
   } else {
-    options = call_sanitize(self, constant, rt::getattr(self, "_ui_name"_n));
+    options = call_sanitize(self, constant, self_attr(self, "_ui_name"_n));
   }
   py::list values, maps;
   std::vector<std::pair<py::object, py::object>> shown_options;  // (option, visibility)
@@ -317,16 +313,16 @@ void select_init(Handle self, const SelectSettings& s) {
 py::dict select_element(Handle self, Handle name) {
   py::dict e;
   put(e, "name"_n, element_name(self, name));
-  put(e, "description"_n, rt::getattr(self, "_description"_n));
+  put(e, "description"_n, self_attr(self, "_description"_n));
   put(e, "parametrization_path"_n, name);
-  put(e, "type"_n, rt::getattr(self, "_type"_n));
-  put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
-  put(e, "prefix"_n, rt::getattr(self, "_prefix"_n));
-  put(e, "suffix"_n, rt::getattr(self, "_suffix"_n));
+  put(e, "type"_n, self_attr(self, "_type"_n));
+  put(e, "ui_name"_n, self_attr(self, "_ui_name"_n));
+  put(e, "prefix"_n, self_attr(self, "_prefix"_n));
+  put(e, "suffix"_n, self_attr(self, "_suffix"_n));
   put(e, "options"_n, py::list());
-  put(e, "default"_n, rt::getattr(self, "_default"_n));
-  put(e, "multiple"_n, rt::getattr(self, "_multiple"_n));
-  put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+  put(e, "default"_n, self_attr(self, "_default"_n));
+  put(e, "multiple"_n, self_attr(self, "_multiple"_n));
+  put(e, "flex"_n, self_attr(self, "_flex"_n));
   put(e, "visible"_n, Py_None);
   put(e, "callback_exceptions"_n, py::list());
   return e;
@@ -339,14 +335,14 @@ void select_generate(Evaluation& out, Handle self, Handle name, Handle params, H
   py::tuple options = call_handle_options(self, params, dynamic_array_name, entity_id, entity_name,
                                           item_of(element, "name"_n));
   if (rt::truth(options[1])) failures.append(options[1]);
-  py::tuple visibility = call_handle_visible_constraint(
-      self, rt::getattr(self, "_visible"_n), params, dynamic_array_name, entity_id, entity_name);
+  py::tuple visibility = call_handle_visible_constraint(self, self_attr(self, "_visible"_n), params,
+                                                        dynamic_array_name, entity_id, entity_name);
   if (rt::truth(visibility[1])) failures.append(visibility[1]);
   set_item(element, "options"_n, options[0]);
   set_item(element, "visible"_n, visibility[0]);
   set_item(element, "callback_exceptions"_n, failures);
   if (dynamic_array_name.is_none()) {
-    py::object label = rt::getattr(self, "_ui_name"_n);
+    py::object label = self_attr(self, "_ui_name"_n);
     add_reports(out.failures, label, name, failures);
     if (rt::truth(options[2])) {
       py::dict violation;
@@ -364,8 +360,8 @@ void select_validate(Handle self, Handle value, Handle params) {
   if (!PyUnicode_Check(value.ptr()) && !is_number(value))
     rt::raise(PyExc_ValueError,
               "OptionField value " + text(value) + " is not a string but " + type_text(value));
-  py::object callback = rt::getattr(self, "_dynamic_options"_n);
-  py::list options = callback.is_none() ? py::list(rt::getattr(self, "_options"_n))
+  py::object callback = self_attr(self, "_dynamic_options"_n);
+  py::list options = callback.is_none() ? py::list(self_attr(self, "_options"_n))
                                         : callback_options(self, callback, params,
                                                            check_entity_id(), check_entity_name());
   for (py::handle option : options) {
@@ -376,7 +372,7 @@ void select_validate(Handle self, Handle value, Handle params) {
   rt::raise(PyExc_ValueError, "OptionField value " + text(value) + " is not a valid option");
 }
 
-void declare_select_fields(rt::Module& m) {
+void select_fields_bodies(rt::Module& m) {
   m.body("_SelectField.__init__", [](Handle self, Handle ui_name, Handle name, Handle prefix,
                                      Handle suffix, Handle options, Handle defaults, Handle flex,
                                      Handle visible, Handle multiple, Handle description) {
@@ -426,8 +422,8 @@ void declare_select_fields(rt::Module& m) {
       m, "OptionField._generate_entity_type",
       [](Handle self, Handle name) {
         py::dict e = select_element(self, name);
-        put(e, "variant"_n, rt::getattr(self, "_variant"_n));
-        put(e, "autoselect_single_option"_n, rt::getattr(self, "_autoselect_single_option"_n));
+        put(e, "variant"_n, self_attr(self, "_variant"_n));
+        put(e, "autoselect_single_option"_n, self_attr(self, "_autoselect_single_option"_n));
         return e;
       },
       true);
@@ -435,7 +431,7 @@ void declare_select_fields(rt::Module& m) {
   m.body("MultiSelectField.__init__", [](Handle self, Handle ui_name, Handle options, Handle name,
                                          Handle prefix, Handle suffix, Handle defaults,
                                          Handle visible, Handle flex, Handle description) {
-    py::object chosen = rt::truth(defaults) ? borrow(defaults.ptr()) : py::object(py::list());
+    py::object chosen = rt::truth(defaults) ? rt::borrow(defaults.ptr()) : py::object(py::list());
     select_init(
         self,
         SelectSettings{
@@ -460,9 +456,9 @@ void declare_select_fields(rt::Module& m) {
 
 }  // namespace
 
-void declare_choice_fields(rt::Module& m) {
-  declare_option_list_element(m);
-  declare_select_fields(m);
+void choice_fields_bodies(rt::Module& m) {
+  option_list_element_bodies(m);
+  select_fields_bodies(m);
 }
 
 }  // namespace lumora::parametrization

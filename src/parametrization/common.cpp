@@ -2,6 +2,7 @@
 // building blocks of static and evaluated elements.
 #include "parametrization/parametrization.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace lumora::parametrization {
@@ -72,9 +73,7 @@ bool is_number(Handle v) {
   if (PyUnicode_CheckExact(o) || o == Py_None || PyList_CheckExact(o) || PyDict_CheckExact(o) ||
       PyTuple_CheckExact(o))
     return false;
-  static PyObject* number = [] {
-    return py::object(py::module_::import("numbers").attr("Number")).release().ptr();
-  }();
+  static PyObject* number = rt::getattr(py::module_::import("numbers"), "Number"_n).release().ptr();
   return is_instance(v, number);
 }
 
@@ -86,12 +85,22 @@ py::object item_of(Handle d, rt::Name key) {
   if (PyDict_CheckExact(d.ptr())) {
     PyObject* v = PyDict_GetItemWithError(d.ptr(), key.ptr());
     if (v) return py::reinterpret_borrow<py::object>(v);
-    if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key.ptr());
-    rt::throw_current();
+    if (PyErr_Occurred()) rt::throw_current();
+    raise_error(rt::call(PyExc_KeyError, key.ptr()));
   }
   PyObject* v = PyObject_GetItem(d.ptr(), key.ptr());
   if (!v) rt::throw_current();
   return py::reinterpret_steal<py::object>(v);
+}
+
+std::pair<py::object, py::object> key_and_value(Handle pair) {
+  PyObject* p = pair.ptr();
+  if (!PyTuple_Check(p) || PyTuple_GET_SIZE(p) != 2) {
+    std::string got = rt::type_name(pair);
+    if (PyTuple_Check(p)) got += " of " + std::to_string(PyTuple_GET_SIZE(p)) + " items";
+    rt::raise(PyExc_TypeError, "items() must give (key, value) tuples, got " + got);
+  }
+  return {rt::borrow(PyTuple_GET_ITEM(p, 0)), rt::borrow(PyTuple_GET_ITEM(p, 1))};
 }
 
 Py_ssize_t length(Handle value) {
@@ -108,9 +117,7 @@ bool is_param_not_found(const py::error_already_set& e) {
 }
 
 void raise_param_not_found(Handle key) {
-  py::object error = rt::call(rt::global("_ParamNotFoundError"_n), key);
-  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
-  rt::throw_current();
+  raise_error(rt::call(rt::global("_ParamNotFoundError"_n), key));
 }
 
 std::string missing_key(const py::error_already_set& e) {
@@ -118,12 +125,18 @@ std::string missing_key(const py::error_already_set& e) {
 }
 
 void raise_from_none(PyObject* type, const std::string& message) {
-  py::object error =
-      py::reinterpret_steal<py::object>(PyObject_CallOneArg(type, py::str(message).ptr()));
-  if (!error) rt::throw_current();
+  py::object error = rt::call(type, message);
   PyException_SetCause(error.ptr(), nullptr);  // also suppresses the context
-  PyErr_SetObject(type, error.ptr());
+  raise_error(error);
+}
+
+void raise_error(const py::object& error) {
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
   rt::throw_current();
+}
+
+void not_implemented() {
+  raise_error(rt::call(PyExc_NotImplementedError));
 }
 
 void user_warning(const std::string& message) {
@@ -206,21 +219,57 @@ const std::unordered_map<PyObject*, Direct>& directs() {
 }
 
 const Direct* direct(Handle element, rt::Name operation) {
-  PyObject* found = _PyType_Lookup(Py_TYPE(element.ptr()), operation.ptr());
+  PyObject* found = rt::type_lookup(Py_TYPE(element.ptr()), operation);
   if (!found) return nullptr;
   const auto& map = directs();
   auto it = map.find(found);
   return it == map.end() ? nullptr : &it->second;
 }
 
-// The last static element built for an element, kept while the element, its attributes, its class
-// and the location are the same: a copy of it is what building it again would give.
+// The attributes that a build of an element's static element read through `self_attr`, each with
+// the object it gave (held, so that an object still there is the very one read).
+struct Reads {
+  PyObject* element = nullptr;
+  std::vector<std::pair<rt::Name, py::object>> seen;
+};
+thread_local Reads* t_reads = nullptr;
+
+// Notes the reads of `element` while it lives; the reads of an enclosing build are kept apart.
+class Recording {
+ public:
+  Recording(Reads& reads, Handle element) : previous_(t_reads) {
+    reads.element = element.ptr();
+    t_reads = &reads;
+  }
+  ~Recording() { t_reads = previous_; }
+  Recording(const Recording&) = delete;
+  Recording& operator=(const Recording&) = delete;
+
+ private:
+  Reads* previous_;
+};
+
+// Whether the weak reference still refers to `obj`.
+bool refers_to(PyObject* ref, PyObject* obj) {
+#if PY_VERSION_HEX >= 0x030D0000
+  PyObject* target = nullptr;
+  if (PyWeakref_GetRef(ref, &target) < 0) rt::throw_current();
+  Py_XDECREF(target);  // `obj` is alive, so a target equal to it stays alive too
+  return target == obj;
+#else
+  return PyWeakref_GetObject(ref) == obj;
+#endif
+}
+
+// The last static element built for an element, kept with what its build read: a copy of it is
+// what building it again gives while the element, the builder, the location and every attribute
+// read are the same.
 struct Prototype {
   py::object ref;  // weak reference to the element
   PyTypeObject* type = nullptr;
-  unsigned int type_tag = 0;
-  uint64_t dict_tag = 0;
+  EntityTypeFn builder = nullptr;
   py::object location;
+  std::vector<std::pair<rt::Name, py::object>> reads;
   py::object element;
 };
 
@@ -229,11 +278,12 @@ std::unordered_map<PyObject*, Prototype>& prototypes() {
   return *map;
 }
 
-// The version tag of the element's own attributes, or false when it has no attribute dict.
-bool dict_tag(Handle self, uint64_t& tag) {
-  PyObject** dict = _PyObject_GetDictPtr(self.ptr());
-  if (!dict || !*dict || !PyDict_CheckExact(*dict)) return false;
-  tag = reinterpret_cast<PyDictObject*>(*dict)->ma_version_tag;
+// Whether each attribute the prototype's build read is still the object it read.
+bool same_reads(const Prototype& p, Handle self) {
+  for (const auto& [name, value] : p.reads) {
+    py::object now = rt::getattr_or_null(self, name);
+    if (now.ptr() != value.ptr()) return false;
+  }
   return true;
 }
 
@@ -273,38 +323,36 @@ py::object copy_element(const py::object& element, Replaced replaced = Replaced:
 
 py::object reused_entity_type(const Direct& d, Handle self, Handle name, Replaced replaced) {
   PyTypeObject* type = Py_TYPE(self.ptr());
-  uint64_t tag;
-  const bool tagged = (type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG) && dict_tag(self, tag);
   auto& map = prototypes();
-  if (tagged) {
-    auto it = map.find(self.ptr());
-    if (it != map.end()) {
-      Prototype& p = it->second;
-      if (PyWeakref_GetObject(p.ref.ptr()) == self.ptr() && p.type == type &&
-          p.type_tag == type->tp_version_tag && p.dict_tag == tag &&
-          same_location(p.location, name)) {
-        if (d.before_reuse) d.before_reuse(self);
-        return copy_element(p.element, replaced);
-      }
+  auto it = map.find(self.ptr());
+  if (it != map.end()) {
+    const Prototype& p = it->second;
+    if (p.type == type && p.builder == d.entity_type && refers_to(p.ref.ptr(), self.ptr()) &&
+        same_location(p.location, name) && same_reads(p, self)) {
+      if (d.before_reuse) d.before_reuse(self);
+      return copy_element(p.element, replaced);
     }
   }
-  py::object element = d.entity_type(self, name);
-  if (tagged && PyDict_CheckExact(element.ptr()) && dict_tag(self, tag) &&
-      (type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG)) {
-    PyObject* ref = PyWeakref_NewRef(self.ptr(), nullptr);
-    if (!ref) {
-      PyErr_Clear();
-      return element;
-    }
-    if (map.size() > 100000) map.clear();
-    Prototype& p = map[self.ptr()];
-    p.ref = py::reinterpret_steal<py::object>(ref);
-    p.type = type;
-    p.type_tag = type->tp_version_tag;
-    p.dict_tag = tag;
-    p.location = py::reinterpret_borrow<py::object>(name);
-    p.element = copy_element(element);
+  Reads reads;
+  py::object element;
+  {
+    Recording recording(reads, self);
+    element = d.entity_type(self, name);
   }
+  if (!PyDict_CheckExact(element.ptr())) return element;
+  PyObject* ref = PyWeakref_NewRef(self.ptr(), nullptr);
+  if (!ref) {
+    PyErr_Clear();  // an element without weak references is built anew each time
+    return element;
+  }
+  if (map.size() > 100000) map.clear();
+  Prototype& p = map[self.ptr()];
+  p.ref = py::reinterpret_steal<py::object>(ref);
+  p.type = type;
+  p.builder = d.entity_type;
+  p.location = py::reinterpret_borrow<py::object>(name);
+  p.reads = std::move(reads.seen);
+  p.element = copy_element(element);
   return element;
 }
 
@@ -404,8 +452,19 @@ py::object call_callback(Handle callback, Handle params, Handle entity_id, Handl
                   rt::kw("entity_name"_n, entity_name));
 }
 
+py::object self_attr(Handle self, rt::Name name) {
+  py::object value = rt::getattr(self, name);
+  if (t_reads && t_reads->element == self.ptr()) {
+    auto& seen = t_reads->seen;
+    const bool known = std::any_of(
+        seen.begin(), seen.end(), [&](const auto& read) { return read.first.ptr() == name.ptr(); });
+    if (!known) seen.emplace_back(name, value);
+  }
+  return value;
+}
+
 py::object element_name(Handle self, Handle location) {
-  py::object own = rt::getattr(self, "_name"_n);
+  py::object own = self_attr(self, "_name"_n);
   if (rt::truth(own)) return own;
   return py::reinterpret_borrow<py::object>(location);
 }
@@ -432,13 +491,13 @@ void standard_generate(Evaluation& out, Handle self, Handle name, Handle params,
                        Handle entity_name, Handle dynamic_array_name) {
   py::object element = call_generate_entity_type(self, name, Replaced::failures);
   py::list failures;
-  py::tuple visibility = call_handle_visible_constraint(
-      self, rt::getattr(self, "_visible"_n), params, dynamic_array_name, entity_id, entity_name);
+  py::tuple visibility = call_handle_visible_constraint(self, self_attr(self, "_visible"_n), params,
+                                                        dynamic_array_name, entity_id, entity_name);
   if (rt::truth(visibility[1])) failures.append(visibility[1]);
   set_item(element, "visible"_n, visibility[0]);
   set_item(element, "callback_exceptions"_n, failures);
   if (dynamic_array_name.is_none())
-    add_reports(out.failures, rt::getattr(self, "_ui_name"_n), name, failures);
+    add_reports(out.failures, self_attr(self, "_ui_name"_n), name, failures);
   out.content.append(element);
 }
 

@@ -15,11 +15,7 @@ bool is_lookup_or_operator(Handle v) {
 
 // Raises TypeError(operand): its text is the operand's text form.
 [[noreturn]] void raise_not_boolean(Handle operand) {
-  PyObject* error = PyObject_CallOneArg(PyExc_TypeError, operand.ptr());
-  if (!error) rt::throw_current();
-  PyErr_SetObject(PyExc_TypeError, error);
-  Py_DECREF(error);
-  rt::throw_current();
+  raise_error(rt::call(PyExc_TypeError, operand));
 }
 
 // The truth value an operand of And, Or and Not stands for.
@@ -59,8 +55,8 @@ bool floats_close(double a, double b) {
 }
 
 py::object is_equal(Handle self, Handle params) {
-  py::object first = rt::getattr(self, "_operand1"_n);
-  py::object second = rt::getattr(self, "_operand2"_n);
+  py::object first = self_attr(self, "_operand1"_n);
+  py::object second = self_attr(self, "_operand2"_n);
   check_string_in_params(params, first);
   check_string_in_params(params, second);
   if (is_lookup_or_operator(first)) first = evaluate(first, params);
@@ -79,7 +75,7 @@ void is_equal_init(Handle self, Handle operand1, Handle operand2) {
 }
 
 py::object lookup_evaluate(Handle self, Handle params) {
-  return get_key(params, rt::getattr(self, "_target"_n));
+  return get_key(params, self_attr(self, "_target"_n));
 }
 
 void lookup_init(Handle self, Handle target) {
@@ -139,10 +135,10 @@ std::pair<Py_ssize_t, Py_ssize_t> positional_counts(Handle func) {
     rt::call(rt::global("getfullargspec"_n), func);  // its own TypeError for what it cannot inspect
     throw;
   }
-  py::object parameter = py::module_::import("inspect").attr("Parameter");
-  py::object empty = parameter.attr("empty");
-  py::object positional_only = parameter.attr("POSITIONAL_ONLY");
-  py::object positional = parameter.attr("POSITIONAL_OR_KEYWORD");
+  py::object parameter = rt::getattr(py::module_::import("inspect"), "Parameter"_n);
+  py::object empty = rt::getattr(parameter, "empty"_n);
+  py::object positional_only = rt::getattr(parameter, "POSITIONAL_ONLY"_n);
+  py::object positional = rt::getattr(parameter, "POSITIONAL_OR_KEYWORD"_n);
   Py_ssize_t n = 0, with_default = 0;
   for (py::handle p : rt::call(rt::getattr(sig, "parameters"_n), "values"_n)) {
     py::object kind = rt::getattr(p, "kind"_n);
@@ -153,10 +149,10 @@ std::pair<Py_ssize_t, Py_ssize_t> positional_counts(Handle func) {
   return {n, with_default};
 }
 
-void declare_lookups(rt::Module& m) {
+void lookups_bodies(rt::Module& m) {
   m.body("Lookup.__init__", [](Handle self, Handle target) { lookup_init(self, target); });
   m.body("Lookup.__repr__",
-         [](Handle self) { return text_form("Lookup('", rt::getattr(self, "_target"_n), "')"); });
+         [](Handle self) { return text_form("Lookup('", self_attr(self, "_target"_n), "')"); });
   m.body("Lookup._evaluate",
          [](Handle self, Handle params) { return lookup_evaluate(self, params); });
 
@@ -175,12 +171,12 @@ void declare_lookups(rt::Module& m) {
     rt::setattr(self, "_func_args"_n, func_args);
   });
   m.body("FunctionLookup.__repr__", [](Handle self) {
-    return text_form("FunctionLookup(", rt::getattr(rt::getattr(self, "_func"_n), "__name__"_n),
+    return text_form("FunctionLookup(", rt::getattr(self_attr(self, "_func"_n), "__name__"_n),
                      ", ...)");
   });
   m.body("FunctionLookup._evaluate", [](Handle self, Handle params) {
     const Classes& c = classes();
-    py::tuple given = py::reinterpret_borrow<py::tuple>(rt::getattr(self, "_func_args"_n));
+    py::tuple given = py::reinterpret_borrow<py::tuple>(self_attr(self, "_func_args"_n));
     py::tuple args(given.size());
     for (size_t i = 0; i < given.size(); ++i) {
       py::object arg = given[i];
@@ -191,20 +187,17 @@ void declare_lookups(rt::Module& m) {
         arg = evaluate(arg, params);
       args[i] = arg;
     }
-    PyObject* r = PyObject_Call(rt::getattr(self, "_func"_n).ptr(), args.ptr(), nullptr);
-    if (!r) rt::throw_current();
-    return py::reinterpret_steal<py::object>(r);
+    return rt::call_star(self_attr(self, "_func"_n), args);
   });
 
   m.body("RowLookup.__init__", [](Handle self, Handle target) { lookup_init(self, target); });
-  m.body("RowLookup.__repr__", [](Handle self) {
-    return text_form("RowLookup('", rt::getattr(self, "_target"_n), "')");
-  });
+  m.body("RowLookup.__repr__",
+         [](Handle self) { return text_form("RowLookup('", self_attr(self, "_target"_n), "')"); });
   m.body("RowLookup._evaluate",
          [](Handle self, Handle row_params) { return lookup_evaluate(self, row_params); });
 }
 
-void declare_operators(rt::Module& m) {
+void operators_bodies(rt::Module& m) {
   m.body("BoolOperator._evaluate", [](Handle, Handle) {});
   for (const char* init : {"And.__init__", "Or.__init__"})
     m.body(init, [](Handle self, Handle operands) {
@@ -212,12 +205,12 @@ void declare_operators(rt::Module& m) {
       rt::setattr(self, "_operands"_n, operands);
     });
   m.body("And._evaluate", [](Handle self, Handle params) {
-    for (py::handle o : py::reinterpret_borrow<py::tuple>(rt::getattr(self, "_operands"_n)))
+    for (py::handle o : py::reinterpret_borrow<py::tuple>(self_attr(self, "_operands"_n)))
       if (!operand_value(o, params)) return false;
     return true;
   });
   m.body("Or._evaluate", [](Handle self, Handle params) {
-    for (py::handle o : py::reinterpret_borrow<py::tuple>(rt::getattr(self, "_operands"_n)))
+    for (py::handle o : py::reinterpret_borrow<py::tuple>(self_attr(self, "_operands"_n)))
       if (operand_value(o, params)) return true;
     return false;
   });
@@ -226,7 +219,7 @@ void declare_operators(rt::Module& m) {
     rt::setattr(self, "_operand"_n, operand);
   });
   m.body("Not._evaluate", [](Handle self, Handle params) {
-    return !operand_value(rt::getattr(self, "_operand"_n), params);
+    return !operand_value(self_attr(self, "_operand"_n), params);
   });
   m.body("IsEqual.__init__", [](Handle self, Handle operand1, Handle operand2) {
     is_equal_init(self, operand1, operand2);
@@ -246,7 +239,7 @@ void declare_operators(rt::Module& m) {
          [](Handle self, Handle operand) { is_equal_init(self, operand, Py_None); });
 }
 
-void declare_array_constraint(rt::Module& m) {
+void array_constraint_bodies(rt::Module& m) {
   m.body("DynamicArrayConstraint.__init__", [](Handle self, Handle dynamic_array_name,
                                                Handle operand) {
     const Classes& c = classes();
@@ -257,13 +250,13 @@ void declare_array_constraint(rt::Module& m) {
     rt::setattr(self, "_operand"_n, operand);
   });
   m.body("DynamicArrayConstraint.__repr__", [](Handle self) {
-    return text_form("DynamicArrayConstraint('", rt::getattr(self, "_dynamic_array_name"_n),
+    return text_form("DynamicArrayConstraint('", self_attr(self, "_dynamic_array_name"_n),
                      "', ...)");
   });
   m.body("DynamicArrayConstraint._evaluate", [](Handle self, Handle params) -> py::object {
-    py::object rows = get_key(params, rt::getattr(self, "_dynamic_array_name"_n));
+    py::object rows = get_key(params, self_attr(self, "_dynamic_array_name"_n));
     if (!PyList_Check(rows.ptr())) return py::bool_(true);
-    py::object operand = rt::getattr(self, "_operand"_n);
+    py::object operand = self_attr(self, "_operand"_n);
     py::list result;
     for (py::handle row : rows) {
       py::dict per_row;
@@ -277,10 +270,10 @@ void declare_array_constraint(rt::Module& m) {
 
 }  // namespace
 
-void declare_constraints(rt::Module& m) {
-  declare_lookups(m);
-  declare_operators(m);
-  declare_array_constraint(m);
+void constraints_bodies(rt::Module& m) {
+  lookups_bodies(m);
+  operators_bodies(m);
+  array_constraint_bodies(m);
 }
 
 }  // namespace lumora::parametrization

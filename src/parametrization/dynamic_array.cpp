@@ -5,10 +5,6 @@ namespace lumora::parametrization {
 
 namespace {
 
-py::object borrow(PyObject* v) {
-  return py::reinterpret_borrow<py::object>(v);
-}
-
 bool compare_less(Handle a, Handle b) {
   const int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT);
   if (r < 0) rt::throw_current();
@@ -34,8 +30,8 @@ py::tuple handle_min_max(Handle self, Handle params, Handle origin, Handle entit
   py::object constraint = rt::getattr(self, is_min ? "_min"_n : "_max"_n);
   py::object boundary;
   auto error = exception_of([&] {
-    boundary =
-        get_min_max(borrow(classes().Field), constraint, params, Py_None, entity_id, entity_name);
+    boundary = get_min_max(rt::borrow(classes().Field), constraint, params, Py_None, entity_id,
+                           entity_name);
   });
   if (error)
     return py::make_tuple(py::none(), callback_exception(is_min ? "min" : "max", *error), false);
@@ -118,7 +114,7 @@ py::list checked_rows(Handle self, Handle name, Handle params, Handle valid_para
 
 py::object validate(Handle self, Handle name, Handle params, Handle valid_params) {
   py::list rows;
-  py::object visible = rt::getattr(self, "_visible"_n);
+  py::object visible = self_attr(self, "_visible"_n);
   const bool shown = rt::truth(
       get_valid_visible_evaluation(visible, params, check_entity_id(), check_entity_name()));
   if (shown) {
@@ -140,7 +136,7 @@ py::object validate(Handle self, Handle name, Handle params, Handle valid_params
       rows = checked_rows(self, name, params, valid_params);
   }
   add_key(valid_params, name, rows);
-  return borrow(valid_params.ptr());
+  return rt::borrow(valid_params.ptr());
 }
 
 // ---------------------------------------------------------------------------------
@@ -185,19 +181,19 @@ py::dict array_element(Handle self, Handle name) {
     items.append(call_generate_entity_type(element, member));
   });
   py::dict options;
-  py::object copylast = rt::getattr(self, "_copylast"_n);
+  py::object copylast = self_attr(self, "_copylast"_n);
   if (!copylast.is_none()) put(options, "copylast"_n, copylast);
   py::dict e;
-  put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+  put(e, "ui_name"_n, self_attr(self, "_ui_name"_n));
   put(e, "name"_n, name);
-  put(e, "description"_n, rt::getattr(self, "_description"_n));
-  put(e, "row_label"_n, rt::getattr(self, "_row_label"_n));
+  put(e, "description"_n, self_attr(self, "_description"_n));
+  put(e, "row_label"_n, self_attr(self, "_row_label"_n));
   put(e, "parametrization_path"_n, name);
-  put(e, "type"_n, rt::getattr(self, "_type"_n));
+  put(e, "type"_n, self_attr(self, "_type"_n));
   put(e, "dynamic"_n, Py_True);
   put(e, "options"_n, options);
   put(e, "arrayItems"_n, items);
-  put(e, "default"_n, rt::getattr(self, "_default"_n));
+  put(e, "default"_n, self_attr(self, "_default"_n));
   put(e, "visible"_n, Py_None);
   put(e, "callback_exceptions"_n, py::list());
   return e;
@@ -234,12 +230,12 @@ void array_generate(Evaluation& out, Handle self, Handle name, Handle params, Ha
   py::tuple high = call_handle_limit(self, "max", params, entity_id, entity_name, path);
   if (!py::object(high[1]).is_none()) collected.append(high[1]);
   py::tuple visibility =
-      handle_visible_constraint(borrow(classes().Field), rt::getattr(self, "_visible"_n), params,
+      handle_visible_constraint(rt::borrow(classes().Field), self_attr(self, "_visible"_n), params,
                                 Py_None, entity_id, entity_name);
   if (!py::object(visibility[1]).is_none()) collected.append(visibility[1]);
   const bool violated =
       rt::truth(visibility[0]) && (rt::truth(py::object(low[2])) || rt::truth(py::object(high[2])));
-  const Py_ssize_t defaults = length(rt::getattr(self, "_default"_n));
+  const Py_ssize_t defaults = length(self_attr(self, "_default"_n));
   py::dict options;
   if (PyDict_Update(options.ptr(), item_of(element, "options"_n).ptr()) < 0) rt::throw_current();
   const std::string quoted = "`" + text(label) + "`";
@@ -261,7 +257,7 @@ void array_generate(Evaluation& out, Handle self, Handle name, Handle params, Ha
   set_item(element, "visible"_n, visibility[0]);
   set_item(element, "options"_n, options);
   set_item(element, "callback_exceptions"_n, collected);
-  py::object own_label = rt::getattr(self, "_ui_name"_n);
+  py::object own_label = self_attr(self, "_ui_name"_n);
   for (py::handle failure : collected)
     out.failures.append(report(own_label, name, item_of(failure, "message"_n)));
   if (violated) {
@@ -275,7 +271,7 @@ void array_generate(Evaluation& out, Handle self, Handle name, Handle params, Ha
 
 }  // namespace
 
-void declare_dynamic_array(rt::Module& m) {
+void dynamic_array_bodies(rt::Module& m) {
   m.body("DynamicArray.__init__",
          [](Handle self, Handle ui_name, Handle min, Handle max, Handle copylast, Handle visible,
             Handle defaults, Handle description, Handle row_label) {
@@ -292,7 +288,7 @@ void declare_dynamic_array(rt::Module& m) {
            rt::setattr(self, "_copylast"_n, copylast);
            rt::setattr(self, "_visible"_n, visible);
            rt::setattr(self, "_default"_n,
-                       rt::truth(defaults) ? borrow(defaults.ptr()) : py::object(py::list()));
+                       rt::truth(defaults) ? rt::borrow(defaults.ptr()) : py::object(py::list()));
            rt::setattr(self, "_row_label"_n, row_label);
          });
   m.body("DynamicArray._validate", validate);

@@ -66,12 +66,12 @@ void generic_entity_init(Handle self, const char* kind, Handle ui_name, Handle e
 py::dict entity_element(Handle self, Handle name) {
   py::dict e;
   put(e, "name"_n, element_name(self, name));
-  put(e, "description"_n, rt::getattr(self, "_description"_n));
+  put(e, "description"_n, self_attr(self, "_description"_n));
   put(e, "parametrization_path"_n, name);
-  put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
-  put(e, "flex"_n, rt::getattr(self, "_flex"_n));
-  put(e, "type"_n, rt::getattr(self, "_type"_n));
-  put(e, "allowed_types"_n, rt::getattr(self, "_entity_type_names"_n));
+  put(e, "ui_name"_n, self_attr(self, "_ui_name"_n));
+  put(e, "flex"_n, self_attr(self, "_flex"_n));
+  put(e, "type"_n, self_attr(self, "_type"_n));
+  put(e, "allowed_types"_n, self_attr(self, "_entity_type_names"_n));
   put(e, "visible"_n, Py_None);
   put(e, "callback_exceptions"_n, py::list());
   return e;
@@ -79,24 +79,19 @@ py::dict entity_element(Handle self, Handle name) {
 
 py::dict generic_element(Handle self, Handle name) {
   py::dict e = entity_element(self, name);
-  put(e, "common_ancestor_type"_n, rt::getattr(self, "_common_ancestor_type"_n));
+  put(e, "common_ancestor_type"_n, self_attr(self, "_common_ancestor_type"_n));
   return e;
 }
 
 py::dict related_element(Handle self, Handle name) {
   py::dict e = entity_element(self, name);
-  put(e, "allow_all_types"_n, py::bool_(rt::getattr(self, "_entity_type_names"_n).is_none()));
+  put(e, "allow_all_types"_n, py::bool_(self_attr(self, "_entity_type_names"_n).is_none()));
   return e;
-}
-
-[[noreturn]] void not_implemented() {
-  PyErr_SetNone(PyExc_NotImplementedError);
-  rt::throw_current();
 }
 
 }  // namespace
 
-void declare_entity_fields(rt::Module& m) {
+void entity_fields_bodies(rt::Module& m) {
   m.body("_EntityField.__init__", entity_init);
   m.body("_EntityField._type", [](Handle) {});
   m.body("_EntityField._specific_validation", [](Handle, Handle, Handle) { not_implemented(); });

@@ -353,10 +353,10 @@ py::object row_limit(const py::object& limit, Py_ssize_t i) {
 py::object validate(Handle self, Handle location, Handle params, Handle valid_params,
                     Handle dynamic_array_name) {
   py::object name = py::reinterpret_borrow<py::object>(location);
-  py::object own_name = rt::getattr(self, "_name"_n);
+  py::object own_name = self_attr(self, "_name"_n);
   if (!own_name.is_none()) name = own_name;
   py::object visibility =
-      call_get_visibility(self, rt::getattr(self, "_visible"_n), params, dynamic_array_name,
+      call_get_visibility(self, self_attr(self, "_visible"_n), params, dynamic_array_name,
                           check_entity_id(), check_entity_name());
   if (!rt::truth(visibility)) return py::reinterpret_borrow<py::object>(valid_params);
   if (dynamic_array_name.is_none()) {
@@ -387,9 +387,9 @@ py::object validate(Handle self, Handle location, Handle params, Handle valid_pa
       is_instance(self, classes().NumberField) && own_number_check.used_by(self);
   py::object minimum, maximum;
   if (number_rows) {
-    minimum = call_get_min_max(self, rt::getattr(self, "_min"_n), params, dynamic_array_name,
+    minimum = call_get_min_max(self, self_attr(self, "_min"_n), params, dynamic_array_name,
                                check_entity_id(), check_entity_name());
-    maximum = call_get_min_max(self, rt::getattr(self, "_max"_n), params, dynamic_array_name,
+    maximum = call_get_min_max(self, self_attr(self, "_max"_n), params, dynamic_array_name,
                                check_entity_id(), check_entity_name());
   }
   py::list result;
@@ -410,7 +410,7 @@ py::object validate(Handle self, Handle location, Handle params, Handle valid_pa
 
 }  // namespace
 
-void declare_field(rt::Module& m) {
+void field_bodies(rt::Module& m) {
   m.body("Field.__init__", [](Handle self, Handle ui_name, Handle name, Handle prefix,
                               Handle suffix, Handle defaults, Handle flex, Handle visible,
                               Handle description) {

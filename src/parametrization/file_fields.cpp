@@ -42,14 +42,9 @@ bool is_id(Handle value) {
   return PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr());
 }
 
-[[noreturn]] void not_implemented() {
-  PyErr_SetNone(PyExc_NotImplementedError);
-  rt::throw_current();
-}
-
 }  // namespace
 
-void declare_file_fields(rt::Module& m) {
+void file_fields_bodies(rt::Module& m) {
   m.body("_FileField.__init__", [](Handle self, Handle ui_name, Handle file_types, Handle max_size,
                                    Handle name, Handle visible, Handle flex, Handle description) {
     field_init(self, FieldSettings{.ui_name = ui_name,
@@ -76,13 +71,13 @@ void declare_file_fields(rt::Module& m) {
       [](Handle self, Handle name) {
         py::dict e;
         put(e, "name"_n, element_name(self, name));
-        put(e, "description"_n, rt::getattr(self, "_description"_n));
+        put(e, "description"_n, self_attr(self, "_description"_n));
         put(e, "parametrization_path"_n, name);
-        put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
-        put(e, "flex"_n, rt::getattr(self, "_flex"_n));
-        put(e, "type"_n, rt::getattr(self, "_type"_n));
-        put(e, "allowed_file_extensions"_n, rt::getattr(self, "_file_types"_n));
-        put(e, "max_size_bytes"_n, rt::getattr(self, "_max_size"_n));
+        put(e, "ui_name"_n, self_attr(self, "_ui_name"_n));
+        put(e, "flex"_n, self_attr(self, "_flex"_n));
+        put(e, "type"_n, self_attr(self, "_type"_n));
+        put(e, "allowed_file_extensions"_n, self_attr(self, "_file_types"_n));
+        put(e, "max_size_bytes"_n, self_attr(self, "_max_size"_n));
         put(e, "visible"_n, Py_None);
         put(e, "callback_exceptions"_n, py::list());
         return e;

@@ -66,9 +66,7 @@ py::list read_points(Handle entries, const char* none_message) {
 }
 
 py::object construct(rt::Name cls, const py::list& points) {
-  PyObject* r = PyObject_Call(rt::global(cls).ptr(), py::tuple(points).ptr(), nullptr);
-  if (!r) rt::throw_current();
-  return py::reinterpret_steal<py::object>(r);
+  return rt::call_star(rt::global(cls), py::tuple(points));
 }
 
 py::object read_polyline(Handle value) {
@@ -134,11 +132,6 @@ py::list write_many(Handle value, py::object (*write)(Handle)) {
   return out;
 }
 
-[[noreturn]] void not_implemented() {
-  PyErr_SetNone(PyExc_NotImplementedError);
-  rt::throw_current();
-}
-
 }  // namespace
 
 py::object geo_point_write(Handle v) {
@@ -189,18 +182,18 @@ void geo_multi_init(Handle self, Handle ui_name, Handle name, Handle defaults, H
 
 }  // namespace
 
-void declare_geo_fields(rt::Module& m) {
+void geo_fields_bodies(rt::Module& m) {
   m.body("_GeoField.__init__", geo_init);
   m.body("_GeoField._type", [](Handle) {});
   m.body("_GeoField._specific_validation", [](Handle, Handle, Handle) {});
   entity_type_body(m, "_GeoField._generate_entity_type", [](Handle self, Handle name) {
-    py::object defaults = rt::getattr(self, "_default"_n);
+    py::object defaults = self_attr(self, "_default"_n);
     py::dict e;
     put(e, "name"_n, element_name(self, name));
-    put(e, "description"_n, rt::getattr(self, "_description"_n));
+    put(e, "description"_n, self_attr(self, "_description"_n));
     put(e, "parametrization_path"_n, name);
-    put(e, "type"_n, rt::getattr(self, "_type"_n));
-    put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+    put(e, "type"_n, self_attr(self, "_type"_n));
+    put(e, "ui_name"_n, self_attr(self, "_ui_name"_n));
     put(e, "default"_n,
         defaults.is_none() ? py::none() : rt::call(self, "_serialize_param"_n, defaults));
     put(e, "visible"_n, Py_None);

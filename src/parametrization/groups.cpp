@@ -6,15 +6,6 @@ namespace lumora::parametrization {
 
 namespace {
 
-py::object borrow(PyObject* v) {
-  return py::reinterpret_borrow<py::object>(v);
-}
-
-[[noreturn]] void not_implemented() {
-  PyErr_SetNone(PyExc_NotImplementedError);
-  rt::throw_current();
-}
-
 py::object element_validate(Handle element, Handle location, Handle params, Handle valid_params) {
   py::object result = rt::call(element, "_validate"_n, location, params, valid_params);
   if (!result.is_none() && !PyDict_CheckExact(result.ptr()))
@@ -33,7 +24,7 @@ void group_init(Handle self, Handle title, Handle description) {
     const Py_ssize_t n = length(description);
     if (n > 200)
       rt::raise(PyExc_ValueError,
-                "The 'description' in " + text(rt::getattr(self, "_type"_n)) + " '" + text(title) +
+                "The 'description' in " + text(self_attr(self, "_type"_n)) + " '" + text(title) +
                     "' exceeds the maximum number of characters (" + std::to_string(n) + " / 200)");
   }
   rt::setattr(self, "_title"_n, title);
@@ -52,23 +43,23 @@ py::dict group_element(Handle self, Handle name, const py::object& content = py:
     if (!content) built.append(e);
   });
   py::dict e;
-  put(e, "title"_n, rt::getattr(self, "_title"_n));
-  put(e, "type"_n, rt::getattr(self, "_type"_n));
+  put(e, "title"_n, self_attr(self, "_title"_n));
+  put(e, "type"_n, self_attr(self, "_type"_n));
   put(e, "name"_n, name);
-  put(e, "description"_n, rt::getattr(self, "_description"_n));
+  put(e, "description"_n, self_attr(self, "_description"_n));
   put(e, "parametrization_path"_n, name);
   put(e, "content"_n, content ? Handle(content) : Handle(built));
   return e;
 }
 
 void page_keys(Handle self, py::dict& e) {
-  put(e, "views"_n, rt::getattr(self, "_views"_n));
+  put(e, "views"_n, self_attr(self, "_views"_n));
 }
 
 void step_keys(Handle self, py::dict& e) {
   page_keys(self, e);
-  put(e, "previous_label"_n, rt::getattr(self, "_previous_label"_n));
-  put(e, "next_label"_n, rt::getattr(self, "_next_label"_n));
+  put(e, "previous_label"_n, self_attr(self, "_previous_label"_n));
+  put(e, "next_label"_n, self_attr(self, "_next_label"_n));
 }
 
 // The group's description for its evaluation, holding the evaluated `content`.
@@ -104,13 +95,12 @@ py::object group_generate(Evaluation& out, Handle self, Handle name, Handle para
 }
 
 py::object group_validate(Handle self, Handle name, Handle params, Handle valid_params) {
-  py::object valid = borrow(valid_params.ptr());
+  py::object valid = rt::borrow(valid_params.ptr());
   py::object attrs = group_members(self);
   for (py::handle pair : rt::call(attrs, "items"_n)) {
-    py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
-    py::object element = kv[1];
+    const auto [member, element] = key_and_value(pair);
     if (!value_carrying(element)) continue;
-    valid = element_validate(element, child_location(name, kv[0]), params, valid);
+    valid = element_validate(element, child_location(name, member), params, valid);
   }
   return valid;
 }
@@ -156,12 +146,12 @@ void check_label(Handle self, Handle title, Handle label, const char* which) {
   const Py_ssize_t n = length(label);
   if (n > 30)
     rt::raise(PyExc_ValueError, std::string("The '") + which + "' in " +
-                                    text(rt::getattr(self, "_type"_n)) + " '" + text(title) +
+                                    text(self_attr(self, "_type"_n)) + " '" + text(title) +
                                     "' exceeds the maximum number of characters (" +
                                     std::to_string(n) + " / 30)");
 }
 
-void declare_layout_groups(rt::Module& m) {
+void layout_groups_bodies(rt::Module& m) {
   m.body("_Group.__init__", group_init);
   m.body("_Group._type", [](Handle) -> py::object { not_implemented(); });
   m.body("_Group._specific_validation", [](Handle, Handle) { not_implemented(); });
@@ -188,7 +178,7 @@ void declare_layout_groups(rt::Module& m) {
                    Handle entity_name) {
                   py::object element =
                       group_generate(out, self, name, params, entity_id, entity_name);
-                  set_item(element, "views"_n, rt::getattr(self, "_views"_n));
+                  set_item(element, "views"_n, self_attr(self, "_views"_n));
                 });
 
   m.body("Step.__init__", [](Handle self, Handle title, Handle views, Handle description,
@@ -250,7 +240,7 @@ void check_names(Handle descriptions) {
   }
 }
 
-void declare_parametrization_class(rt::Module& m) {
+void parametrization_bodies(rt::Module& m) {
   m.body("Parametrization.__init__", [](Handle self, Handle width) {
     if (!width.is_none()) {
       if (!PyLong_CheckExact(width.ptr()))
@@ -267,7 +257,7 @@ void declare_parametrization_class(rt::Module& m) {
   m.body("Parametrization._create_valid_params",
          [](Handle self, Handle params, Handle entity_id, Handle entity_name) -> py::object {
            CheckEntity entity(entity_id, entity_name);
-           CollectorPause pause;
+           rt::CollectorPause pause;
            py::object valid = py::dict();
            for_elements(self, [&](Handle name, Handle element) {
              if (value_carrying(element)) valid = element_validate(element, name, params, valid);
@@ -292,7 +282,7 @@ void declare_parametrization_class(rt::Module& m) {
   m.body("Parametrization._validate_field_name",
          [](Handle, Handle parametrization) { check_names(parametrization); });
   m.body("Parametrization._generate_entity_type", [](Handle self) {
-    CollectorPause pause;
+    rt::CollectorPause pause;
     py::list descriptions;
     for_elements(self, [&](Handle name, Handle element) {
       descriptions.append(call_generate_entity_type(element, name));
@@ -302,7 +292,7 @@ void declare_parametrization_class(rt::Module& m) {
   });
   m.body("Parametrization._generate",
          [](Handle self, Handle params, Handle entity_id, Handle entity_name) {
-           CollectorPause pause;
+           rt::CollectorPause pause;
            Evaluation evaluation;
            for_elements(self, [&](Handle name, Handle element) {
              generate_into(evaluation, element, name, params, entity_id, entity_name);
@@ -324,9 +314,9 @@ bool value_carrying(Handle element) {
          is_instance(element, c.Group) || is_instance(element, c.Field);
 }
 
-void declare_parametrization(rt::Module& m) {
-  declare_parametrization_class(m);
-  declare_layout_groups(m);
+void groups_bodies(rt::Module& m) {
+  parametrization_bodies(m);
+  layout_groups_bodies(m);
 }
 
 }  // namespace lumora::parametrization

@@ -59,10 +59,10 @@ bool plain_lookup(PyTypeObject* type) {
   // slot itself, so the method is what tells.
   if (!type->tp_as_mapping) return false;
   if (type->tp_as_mapping->mp_subscript != PyDict_Type.tp_as_mapping->mp_subscript) {
-    static PyObject* dict_getitem = _PyType_Lookup(&PyDict_Type, "__getitem__"_n.ptr());
-    if (_PyType_Lookup(type, "__getitem__"_n.ptr()) != dict_getitem) return false;
+    static PyObject* dict_getitem = rt::type_lookup(&PyDict_Type, "__getitem__"_n);
+    if (rt::type_lookup(type, "__getitem__"_n) != dict_getitem) return false;
   }
-  return !_PyType_Lookup(type, "__missing__"_n.ptr());
+  return !rt::type_lookup(type, "__missing__"_n);
 }
 
 }  // namespace
@@ -168,7 +168,7 @@ py::object add_key(Handle dictionary, Handle keys, Handle value) {
   return add_from(dictionary, keys, 0, value);
 }
 
-void declare_keys(rt::Module& m) {
+void keys_bodies(rt::Module& m) {
   m.body("_get_key_recursive", [](Handle params, Handle key) { return get_key(params, key); });
   m.body("_set_key_recursive",
          [](Handle params, Handle key, Handle value) { set_key(params, key, value); });

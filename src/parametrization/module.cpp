@@ -12,22 +12,22 @@ void load(rt::Module& m) {
   m.set_policy(
       rt::Policy{.float_args = false, .str_args = true, .dict_args = true, .list_args = true});
   cache_classes(m);
-  declare_attr_group(m);
-  declare_interactions(m);
-  declare_buttons(m);
-  declare_constraints(m);
-  declare_field(m);
-  declare_number_fields(m);
-  declare_value_fields(m);
-  declare_choice_fields(m);
-  declare_entity_fields(m);
-  declare_file_fields(m);
-  declare_table(m);
-  declare_geo_fields(m);
-  declare_dynamic_array(m);
-  declare_parametrization(m);
-  declare_keys(m);
-  declare_params(m);
+  attr_group_bodies(m);
+  interactions_bodies(m);
+  buttons_bodies(m);
+  constraints_bodies(m);
+  field_bodies(m);
+  number_fields_bodies(m);
+  value_fields_bodies(m);
+  choice_fields_bodies(m);
+  entity_fields_bodies(m);
+  file_fields_bodies(m);
+  table_bodies(m);
+  geo_fields_bodies(m);
+  dynamic_array_bodies(m);
+  groups_bodies(m);
+  keys_bodies(m);
+  params_bodies(m);
 }
 
 }  // namespace

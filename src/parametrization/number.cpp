@@ -35,13 +35,13 @@ bool compare(Handle a, Handle b, int op) {
 }
 
 void validate_parameters(Handle self) {
-  py::object minimum = rt::getattr(self, "_min"_n);
-  py::object maximum = rt::getattr(self, "_max"_n);
+  py::object minimum = self_attr(self, "_min"_n);
+  py::object maximum = self_attr(self, "_max"_n);
   if (PyUnicode_Check(minimum.ptr()) || PyUnicode_Check(maximum.ptr()))
     rt::raise(PyExc_ValueError, "Min or max is of type str!");
   if (!is_number(minimum) || !is_number(maximum)) return;
   if (compare(minimum, maximum, Py_GT)) rt::raise(PyExc_ValueError, "min is larger than max");
-  py::object step = rt::getattr(self, "_step"_n);
+  py::object step = self_attr(self, "_step"_n);
   if (step.is_none()) return;
   if (!rt::truth(step))
     rt::raise(PyExc_ValueError, "Provided step not valid: a step of 0 is not allowed");
@@ -60,7 +60,7 @@ void number_type_checks(Handle self, Handle value) {
   if (!is_number(value))
     rt::raise(PyExc_ValueError,
               "NumberField value " + text(value) + " is not a number but " + type_text(value));
-  py::object type = rt::getattr(self, "_type"_n);
+  py::object type = self_attr(self, "_type"_n);
   if (PyUnicode_Check(type.ptr()) && PyUnicode_CompareWithASCIIString(type.ptr(), "integer") == 0 &&
       !PyLong_Check(value.ptr()))
     rt::raise(PyExc_ValueError,
@@ -128,28 +128,28 @@ void number_init(Handle self, const NumberSettings& s) {
 
 py::dict number_entity_type(Handle self, Handle name) {
   call_validate_parameters(self);
-  py::object minimum = rt::getattr(self, "_min"_n);
-  py::object maximum = rt::getattr(self, "_max"_n);
+  py::object minimum = self_attr(self, "_min"_n);
+  py::object maximum = self_attr(self, "_max"_n);
   py::dict options;
   if (plain_number(minimum.ptr())) put(options, "min"_n, minimum);
   if (plain_number(maximum.ptr())) put(options, "max"_n, maximum);
   py::dict e;
   put(e, "name"_n, element_name(self, name));
-  put(e, "description"_n, rt::getattr(self, "_description"_n));
+  put(e, "description"_n, self_attr(self, "_description"_n));
   put(e, "parametrization_path"_n, name);
-  put(e, "type"_n, rt::getattr(self, "_type"_n));
-  put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
-  put(e, "prefix"_n, rt::getattr(self, "_prefix"_n));
-  put(e, "suffix"_n, rt::getattr(self, "_suffix"_n));
+  put(e, "type"_n, self_attr(self, "_type"_n));
+  put(e, "ui_name"_n, self_attr(self, "_ui_name"_n));
+  put(e, "prefix"_n, self_attr(self, "_prefix"_n));
+  put(e, "suffix"_n, self_attr(self, "_suffix"_n));
   put(e, "options"_n, options);
-  put(e, "default"_n, rt::getattr(self, "_default"_n));
-  put(e, "num_decimals"_n, rt::getattr(self, "_num_decimals"_n));
-  put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+  put(e, "default"_n, self_attr(self, "_default"_n));
+  put(e, "num_decimals"_n, self_attr(self, "_num_decimals"_n));
+  put(e, "flex"_n, self_attr(self, "_flex"_n));
   put(e, "visible"_n, Py_None);
   put(e, "callback_exceptions"_n, py::list());
-  py::object step = rt::getattr(self, "_step"_n);
+  py::object step = self_attr(self, "_step"_n);
   if (!step.is_none()) put(e, "step"_n, step);
-  py::object variant = rt::getattr(self, "_variant"_n);
+  py::object variant = self_attr(self, "_variant"_n);
   if (!variant.is_none()) put(e, "variant"_n, variant);
   return e;
 }
@@ -258,8 +258,8 @@ void number_generate(Evaluation& out, Handle self, Handle name, Handle params, H
   py::object element = call_generate_entity_type(self, name, Replaced::options_and_failures);
   py::list failures;
   py::object violated = py::bool_(false);
-  py::tuple visibility = call_handle_visible_constraint(
-      self, rt::getattr(self, "_visible"_n), params, dynamic_array_name, entity_id, entity_name);
+  py::tuple visibility = call_handle_visible_constraint(self, self_attr(self, "_visible"_n), params,
+                                                        dynamic_array_name, entity_id, entity_name);
   if (rt::truth(visibility[1])) failures.append(visibility[1]);
   py::dict options;
   if (rt::truth(visibility[0])) {
@@ -292,7 +292,7 @@ void number_generate(Evaluation& out, Handle self, Handle name, Handle params, H
   set_item(element, "options"_n, options);
   set_item(element, "callback_exceptions"_n, failures);
   if (dynamic_array_name.is_none()) {
-    py::object label = rt::getattr(self, "_ui_name"_n);
+    py::object label = self_attr(self, "_ui_name"_n);
     add_reports(out.failures, label, name, failures);
     if (rt::truth(violated)) {
       py::dict violation;
@@ -328,15 +328,17 @@ py::object date_serialize(Handle value) {
 }
 
 [[noreturn]] void raise_date_format(const py::error_already_set& cause) {
-  py::object error = py::reinterpret_steal<py::object>(PyObject_CallOneArg(
-      PyExc_ValueError,
-      py::str("Cannot instantiate a datetime.date object: value is not of format 'YYYY-MM-DD'")
-          .ptr()));
-  if (!error) rt::throw_current();
+  py::object error =
+      rt::call(PyExc_ValueError,
+               "Cannot instantiate a datetime.date object: value is not of format 'YYYY-MM-DD'");
   PyException_SetCause(error.ptr(), cause.value().inc_ref().ptr());
   PyException_SetContext(error.ptr(), cause.value().inc_ref().ptr());
-  PyErr_SetObject(PyExc_ValueError, error.ptr());
-  rt::throw_current();
+  raise_error(error);
+}
+
+py::object new_date(const algo::Date& d) {
+  PyDateTime_CAPI* api = datetime_api();
+  return rt::steal(api->Date_FromDate(d.year, d.month, d.day, api->DateType));
 }
 
 py::object date_parse(Handle value) {
@@ -348,8 +350,15 @@ py::object date_parse(Handle value) {
     const char* s = PyUnicode_AsUTF8(value.ptr());
     algo::Date d;
     if (algo::parse_iso_date(std::string_view(s, PyUnicode_GET_LENGTH(value.ptr())), d))
-      return py::reinterpret_steal<py::object>(
-          datetime_api()->Date_FromDate(d.year, d.month, d.day, datetime_api()->DateType));
+      return new_date(d);
+  }
+  // A date stored as date-time text (as a date-time value set in the parameters is stored) reads
+  // as the date it names.
+  if (PyUnicode_Check(value.ptr()) && PyUnicode_IS_ASCII(value.ptr())) {
+    const char* s = PyUnicode_AsUTF8(value.ptr());
+    algo::Date d;
+    if (algo::parse_iso_date_time(std::string_view(s, PyUnicode_GET_LENGTH(value.ptr())), d))
+      return new_date(d);
   }
   // Anything the quick reading does not accept is parsed by strptime, which also gives the error.
   try {
@@ -390,7 +399,7 @@ void reuse_number(Handle self) {
 }
 }  // namespace
 
-void declare_number_fields(rt::Module& m) {
+void number_fields_bodies(rt::Module& m) {
   m.body("DateField.__init__", [](Handle self, Handle ui_name, Handle name, Handle defaults,
                                   Handle flex, Handle visible, Handle description) {
     field_init(self, FieldSettings{.ui_name = ui_name,
@@ -402,19 +411,19 @@ void declare_number_fields(rt::Module& m) {
   });
   m.body("DateField._specific_validation", [](Handle, Handle, Handle) {});
   entity_type_body(m, "DateField._generate_entity_type", [](Handle self, Handle name) {
-    py::object defaults = rt::getattr(self, "_default"_n);
+    py::object defaults = self_attr(self, "_default"_n);
     py::dict e;
     put(e, "name"_n, element_name(self, name));
-    put(e, "description"_n, rt::getattr(self, "_description"_n));
+    put(e, "description"_n, self_attr(self, "_description"_n));
     put(e, "parametrization_path"_n, name);
-    put(e, "type"_n, rt::getattr(self, "_type"_n));
-    put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+    put(e, "type"_n, self_attr(self, "_type"_n));
+    put(e, "ui_name"_n, self_attr(self, "_ui_name"_n));
     put(e, "prefix"_n, Py_None);
     put(e, "suffix"_n, Py_None);
     put(e, "options"_n, py::list());
     put(e, "default"_n,
         defaults.is_none() ? py::none() : rt::call(self, "_serialize_param"_n, defaults));
-    put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+    put(e, "flex"_n, self_attr(self, "_flex"_n));
     put(e, "visible"_n, Py_None);
     put(e, "callback_exceptions"_n, py::list());
     return e;
@@ -445,9 +454,9 @@ void declare_number_fields(rt::Module& m) {
   m.body("NumberField._validate_parameters", [](Handle self) { validate_parameters(self); });
   m.body("NumberField._specific_validation", [](Handle self, Handle value, Handle params) {
     number_type_checks(self, value);
-    py::object minimum = call_get_min_max(self, rt::getattr(self, "_min"_n), params, Py_None,
+    py::object minimum = call_get_min_max(self, self_attr(self, "_min"_n), params, Py_None,
                                           check_entity_id(), check_entity_name());
-    py::object maximum = call_get_min_max(self, rt::getattr(self, "_max"_n), params, Py_None,
+    py::object maximum = call_get_min_max(self, self_attr(self, "_max"_n), params, Py_None,
                                           check_entity_id(), check_entity_name());
     limit_checks(value, minimum, maximum);
   });

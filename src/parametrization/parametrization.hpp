@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace lumora::parametrization {
@@ -66,6 +67,15 @@ inline bool callable(Handle v) {
   return PyCallable_Check(v.ptr()) != 0;
 }
 
+// self.<name>, the way the element operations read their element's settings. While the element's
+// static element is built for reuse, the attributes read are noted, so that a later build can
+// compare them again instead of building anew.
+py::object self_attr(Handle self, rt::Name name);
+
+// The key and the value of one entry that a map's `items()` gives; TypeError for anything but a
+// (key, value) tuple.
+std::pair<py::object, py::object> key_and_value(Handle pair);
+
 // str(value), "None" for None, as text pieces of messages.
 std::string text(Handle value);
 // len() of a Python object.
@@ -81,6 +91,11 @@ bool is_param_not_found(const py::error_already_set& e);
 std::string missing_key(const py::error_already_set& e);
 // Raises `type(message)` from None (no chained cause or context shown).
 [[noreturn]] void raise_from_none(PyObject* type, const std::string& message);
+// Raises the exception object `error`, for errors whose arguments are no message text (a key, an
+// operand) or that carry a cause.
+[[noreturn]] void raise_error(const py::object& error);
+// Raises NotImplementedError without arguments, as an abstract member's bare `raise` does.
+[[noreturn]] void not_implemented();
 
 void user_warning(const std::string& message);
 
@@ -154,8 +169,7 @@ void for_members(Handle self, F&& f) {
     return;
   }
   for (py::handle pair : rt::call(attrs, "items"_n)) {
-    py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
-    py::object name = kv[0], element = kv[1];
+    const auto [name, element] = key_and_value(pair);
     if (private_name(name)) continue;
     f(name, element);
   }
@@ -229,9 +243,10 @@ using GenerateFn = void (*)(Evaluation& out, Handle self, Handle name, Handle pa
 using EntityTypeFn = py::object (*)(Handle self, Handle name);
 void register_generate(const char* qualname, GenerateFn fn, bool takes_array_name);
 using ReuseFn = void (*)(Handle self);
-// `reusable`: the static element depends only on the element's own attributes, its class and the
-// location, so a copy of the last one built serves while none of these changed; `before_reuse`
-// runs before such a copy is handed out.
+// `reusable`: the static element depends only on the location and on the element's attributes that
+// the builder reads through `self_attr`, so a copy of the last one built serves while the location
+// is the same and each of these attributes is still the very object it read; `before_reuse` runs
+// before such a copy is handed out.
 void register_entity_type(const char* qualname, EntityTypeFn fn, bool reusable,
                           ReuseFn before_reuse);
 
@@ -327,23 +342,6 @@ void call_validate_parameters(Handle self);
 py::object check_entity_id();
 py::object check_entity_name();
 
-// Holds off Python's cycle collector while the kit builds a description or a parameter set: all
-// it allocates stays alive until the walk ends, so a collection meanwhile would only traverse it.
-// Callbacks run in the walk find the collector paused too; it resumes (if it ran before) at the
-// end of the scope.
-class CollectorPause {
- public:
-  CollectorPause() : was_enabled_(PyGC_Disable()) {}
-  ~CollectorPause() {
-    if (was_enabled_) PyGC_Enable();
-  }
-  CollectorPause(const CollectorPause&) = delete;
-  CollectorPause& operator=(const CollectorPause&) = delete;
-
- private:
-  int was_enabled_;
-};
-
 // Gives the checks that run in its scope the entity of a check of submitted parameters (when
 // `entity_id` or `entity_name` is not None), and restores the previous one afterwards.
 class CheckEntity {
@@ -395,21 +393,21 @@ py::object geo_polygon_write(Handle value);
 // ---------------------------------------------------------------------------------
 // Class groups
 
-void declare_attr_group(rt::Module& m);
-void declare_buttons(rt::Module& m);
-void declare_constraints(rt::Module& m);
-void declare_dynamic_array(rt::Module& m);
-void declare_field(rt::Module& m);
-void declare_number_fields(rt::Module& m);
-void declare_value_fields(rt::Module& m);
-void declare_choice_fields(rt::Module& m);
-void declare_entity_fields(rt::Module& m);
-void declare_file_fields(rt::Module& m);
-void declare_table(rt::Module& m);
-void declare_geo_fields(rt::Module& m);
-void declare_parametrization(rt::Module& m);
-void declare_interactions(rt::Module& m);
-void declare_keys(rt::Module& m);
-void declare_params(rt::Module& m);
+void attr_group_bodies(rt::Module& m);
+void buttons_bodies(rt::Module& m);
+void constraints_bodies(rt::Module& m);
+void dynamic_array_bodies(rt::Module& m);
+void field_bodies(rt::Module& m);
+void number_fields_bodies(rt::Module& m);
+void value_fields_bodies(rt::Module& m);
+void choice_fields_bodies(rt::Module& m);
+void entity_fields_bodies(rt::Module& m);
+void file_fields_bodies(rt::Module& m);
+void table_bodies(rt::Module& m);
+void geo_fields_bodies(rt::Module& m);
+void groups_bodies(rt::Module& m);
+void interactions_bodies(rt::Module& m);
+void keys_bodies(rt::Module& m);
+void params_bodies(rt::Module& m);
 
 }  // namespace lumora::parametrization

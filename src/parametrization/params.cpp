@@ -3,6 +3,7 @@
 
 #include <datetime.h>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -19,35 +20,38 @@ PyDateTime_CAPI* datetime_api() {
   return api;
 }
 
-// Enters one level of a recursive walk; RecursionError past the interpreter's limit, as the
-// same walk written in Python would raise.
+// The deepest nesting the walks of parameter sets go into: the interpreter's recursion limit, but
+// never so deep that the C stack could run out (each level takes a few hundred bytes of it).
+constexpr int kMaxDepth = 10000;
+thread_local int t_depth = 0;
+
+// Enters one level of a recursive walk; RecursionError past the interpreter's limit, as the same
+// walk written in Python would raise, and past kMaxDepth also when the limit was raised beyond it.
 class Depth {
  public:
   explicit Depth(const char* where) {
+    if (t_depth >= std::min(Py_GetRecursionLimit(), kMaxDepth))
+      rt::raise(PyExc_RecursionError, std::string("maximum recursion depth exceeded") + where);
     if (Py_EnterRecursiveCall(where)) rt::throw_current();
+    ++t_depth;
   }
-  ~Depth() { Py_LeaveRecursiveCall(); }
+  ~Depth() {
+    --t_depth;
+    Py_LeaveRecursiveCall();
+  }
   Depth(const Depth&) = delete;
   Depth& operator=(const Depth&) = delete;
 };
-
-py::object borrow(PyObject* v) {
-  return py::reinterpret_borrow<py::object>(v);
-}
-py::object steal(PyObject* v) {
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
-}
 
 // True when `type` takes `items` from dict itself.
 bool uses_dict_items(PyTypeObject* type) {
   if (type == &PyDict_Type) return true;
   static PyObject* dict_items = [] {
-    PyObject* d = _PyType_Lookup(&PyDict_Type, "items"_n.ptr());
+    PyObject* d = rt::type_lookup(&PyDict_Type, "items"_n);
     Py_XINCREF(d);
     return d;
   }();
-  return _PyType_Lookup(type, "items"_n.ptr()) == dict_items;
+  return rt::type_lookup(type, "items"_n) == dict_items;
 }
 
 // ---------------------------------------------------------------------------------
@@ -64,17 +68,17 @@ class Serializer {
   py::object value(PyObject* data) {
     if (PyUnicode_CheckExact(data) || PyLong_CheckExact(data) || PyBool_Check(data) ||
         data == Py_None)
-      return borrow(data);
+      return rt::borrow(data);
     if (PyFloat_CheckExact(data))
-      return std::isnan(PyFloat_AS_DOUBLE(data)) ? py::none() : borrow(data);
+      return std::isnan(PyFloat_AS_DOUBLE(data)) ? py::none() : rt::borrow(data);
     Depth depth(" while serializing params");
     if (PyList_Check(data)) {
       if (PyList_CheckExact(data)) {
         // A copy of the list, in which the values that serialise to another object are replaced.
-        py::object out = steal(PyList_GetSlice(data, 0, PY_SSIZE_T_MAX));
+        py::object out = rt::steal(PyList_GetSlice(data, 0, PY_SSIZE_T_MAX));
         for (Py_ssize_t i = 0; i < PyList_GET_SIZE(out.ptr()); ++i) {
           if (stays(PyList_GET_ITEM(out.ptr(), i))) continue;
-          py::object item = borrow(PyList_GET_ITEM(out.ptr(), i));
+          py::object item = rt::borrow(PyList_GET_ITEM(out.ptr(), i));
           py::object done = value(item.ptr());
           if (done.ptr() != item.ptr()) PyList_SetItem(out.ptr(), i, done.release().ptr());
         }
@@ -100,12 +104,12 @@ class Serializer {
     if (uses_dict_items(Py_TYPE(data))) {
       // A plain copy with the same keys in the same order, whose values are then serialised in
       // place.
-      py::object out = steal(PyDict_Copy(data));
+      py::object out = rt::steal(PyDict_Copy(data));
       PyObject *k, *v;
       Py_ssize_t pos = 0;
       while (PyDict_Next(out.ptr(), &pos, &k, &v)) {
         if (stays(v)) continue;
-        py::object key = borrow(k), item = borrow(v);
+        py::object key = rt::borrow(k), item = rt::borrow(v);
         py::object done = value(item.ptr());
         if (done.ptr() != item.ptr() && PyDict_SetItem(out.ptr(), key.ptr(), done.ptr()) < 0)
           rt::throw_current();
@@ -114,9 +118,8 @@ class Serializer {
     }
     py::dict out;
     for (py::handle pair : rt::call(data, "items"_n)) {
-      py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
-      if (PyDict_SetItem(out.ptr(), kv[0].ptr(), value(py::object(kv[1]).ptr()).ptr()) < 0)
-        rt::throw_current();
+      const auto [key, item] = key_and_value(pair);
+      if (PyDict_SetItem(out.ptr(), key.ptr(), value(item.ptr()).ptr()) < 0) rt::throw_current();
     }
     return out;
   }
@@ -131,16 +134,16 @@ class Serializer {
   void load() {
     if (loaded_) return;
     py::object np = rt::global("np"_n);
-    ndarray_ = np.attr("ndarray");
-    generic_ = np.attr("generic");
-    floating_ = np.attr("floating");
-    integer_ = np.attr("integer");
-    bool_ = np.attr("bool_");
-    isnan_ = np.attr("isnan");
+    ndarray_ = rt::getattr(np, "ndarray"_n);
+    generic_ = rt::getattr(np, "generic"_n);
+    floating_ = rt::getattr(np, "floating"_n);
+    integer_ = rt::getattr(np, "integer"_n);
+    bool_ = rt::getattr(np, "bool_"_n);
+    isnan_ = rt::getattr(np, "isnan"_n);
     const Classes& c = classes();
-    geo_[0] = Geo{rt::global("GeoPoint"_n), borrow(c.GeoPointField)};
-    geo_[1] = Geo{rt::global("GeoPolyline"_n), borrow(c.GeoPolylineField)};
-    geo_[2] = Geo{rt::global("GeoPolygon"_n), borrow(c.GeoPolygonField)};
+    geo_[0] = Geo{rt::global("GeoPoint"_n), rt::borrow(c.GeoPointField)};
+    geo_[1] = Geo{rt::global("GeoPolyline"_n), rt::borrow(c.GeoPolylineField)};
+    geo_[2] = Geo{rt::global("GeoPolygon"_n), rt::borrow(c.GeoPolygonField)};
     static const rt::Own own_point("_serialize_param"_n, "GeoPointField._serialize_param");
     static const rt::Own own_polyline("_serialize_param"_n, "GeoPolylineField._serialize_param");
     static const rt::Own own_polygon("_serialize_param"_n, "GeoPolygonField._serialize_param");
@@ -210,7 +213,7 @@ class Serializer {
         return std::isnan(d) ? py::none() : py::object(py::float_(d));
       }
       case Kind::Integer:
-        return steal(PyNumber_Long(raw));
+        return rt::steal(PyNumber_Long(raw));
       case Kind::Bool:
         return py::bool_(rt::truth(data));
       case Kind::Point:
@@ -229,15 +232,15 @@ class Serializer {
       case Kind::Other:
         break;
     }
-    PyObject* nan = PyObject_CallOneArg(isnan_.ptr(), raw);
-    if (!nan) {
-      if (!PyErr_ExceptionMatches(PyExc_TypeError)) rt::throw_current();
-      PyErr_Clear();
-      return borrow(raw);
+    py::object nan;
+    try {
+      nan = rt::call(isnan_, data);
+    } catch (py::error_already_set& e) {
+      if (!e.matches(PyExc_TypeError)) throw;
+      return rt::borrow(raw);
     }
-    py::object any = rt::call(steal(nan), "any"_n);
-    if (rt::truth(any)) return py::none();
-    return borrow(raw);
+    if (rt::truth(rt::call(nan, "any"_n))) return py::none();
+    return rt::borrow(raw);
   }
 
   // The serialised point map of the kit's own point serialiser.
@@ -248,24 +251,17 @@ class Serializer {
     return out;
   }
 
-  // p.lat or p.lon, serialised; read from the instance dict of the geometry module's own point.
+  // p.lat or p.lon, serialised.
   py::object coordinate(Handle p, rt::Name name) {
-    if (Py_TYPE(p.ptr()) == reinterpret_cast<PyTypeObject*>(geo_[0].type.ptr())) {
-      PyObject** dict = _PyObject_GetDictPtr(p.ptr());
-      if (dict && *dict) {
-        PyObject* v = PyDict_GetItemWithError(*dict, name.ptr());
-        if (v && stays(v)) return borrow(v);
-        if (!v && PyErr_Occurred()) rt::throw_current();
-      }
-    }
-    return value(rt::getattr(p, name).ptr());
+    py::object v = rt::getattr(p, name);
+    return stays(v.ptr()) ? v : value(v.ptr());
   }
 
   py::object points(Handle vertices, bool closed) {
     py::list out;
     py::object first;
     for (py::handle p : vertices) {
-      if (!first) first = borrow(p.ptr());
+      if (!first) first = rt::borrow(p.ptr());
       out.append(point(p));
     }
     if (closed) {
@@ -289,7 +285,7 @@ class Serializer {
                              '-',
                              char('0' + d / 10),
                              char('0' + d % 10)};
-      return steal(PyUnicode_FromStringAndSize(text, 10));
+      return rt::steal(PyUnicode_FromStringAndSize(text, 10));
     }
     return rt::call(data, "isoformat"_n);
   }
@@ -317,10 +313,10 @@ bool atom(PyObject* v) {
 class Copier {
  public:
   py::object value(PyObject* v) {
-    if (atom(v)) return borrow(v);
+    if (atom(v)) return rt::borrow(v);
     if (PyDict_CheckExact(v) || PyList_CheckExact(v)) {
       auto it = memo_.find(v);
-      if (it != memo_.end()) return borrow(it->second);
+      if (it != memo_.end()) return rt::borrow(it->second);
       Depth depth(" while copying params");
       if (PyDict_CheckExact(v)) {
         py::dict out;
@@ -328,7 +324,7 @@ class Copier {
         PyObject *k, *item;
         Py_ssize_t pos = 0;
         while (PyDict_Next(v, &pos, &k, &item)) {
-          py::object key = borrow(k), x = borrow(item);
+          py::object key = rt::borrow(k), x = rt::borrow(item);
           if (PyDict_SetItem(out.ptr(), key.ptr(), value(x.ptr()).ptr()) < 0) rt::throw_current();
         }
         return out;
@@ -336,7 +332,7 @@ class Copier {
       py::list out;
       remember(v, out);
       for (Py_ssize_t i = 0; i < PyList_GET_SIZE(v); ++i) {
-        py::object x = borrow(PyList_GET_ITEM(v, i));
+        py::object x = rt::borrow(PyList_GET_ITEM(v, i));
         out.append(value(x.ptr()));
       }
       return out;
@@ -351,14 +347,14 @@ class Copier {
         same = same && x.ptr() == PyTuple_GET_ITEM(v, i);
         PyTuple_SET_ITEM(out.ptr(), i, x.release().ptr());
       }
-      return same ? borrow(v) : py::object(out);
+      return same ? rt::borrow(v) : py::object(out);
     }
     return rt::call(rt::getattr(rt::global("copy"_n), "deepcopy"_n), Handle(v));
   }
 
  private:
   void remember(PyObject* original, const py::object& copy) {
-    keep_.push_back(borrow(original));
+    keep_.push_back(rt::borrow(original));
     memo_[original] = copy.ptr();
     keep_.push_back(copy);
   }
@@ -374,23 +370,23 @@ class Munchifier {
       : munch_(munch), copy_(copy_objects) {}
 
   py::object value(PyObject* v) {
-    if (atom(v)) return borrow(v);
+    if (atom(v)) return rt::borrow(v);
     auto it = seen_.find(v);
-    if (it != seen_.end()) return borrow(it->second);
+    if (it != seen_.end()) return rt::borrow(it->second);
     Depth depth(" while munchifying params");
     if (PyDict_Check(v) || is_mapping(v)) {
-      py::object out = steal(munch_->tp_new(munch_, empty_tuple(), nullptr));
+      py::object out = rt::steal(munch_->tp_new(munch_, empty_tuple(), nullptr));
       remember(v, out);
       if (PyDict_CheckExact(v)) {
         PyObject *k, *item;
         Py_ssize_t pos = 0;
         while (PyDict_Next(v, &pos, &k, &item)) {
-          py::object key = borrow(k), x = borrow(item);
+          py::object key = rt::borrow(k), x = rt::borrow(item);
           if (PyDict_SetItem(out.ptr(), key.ptr(), value(x.ptr()).ptr()) < 0) rt::throw_current();
         }
       } else {
         for (py::handle key : rt::call(v, "keys"_n)) {
-          py::object x = steal(PyObject_GetItem(v, key.ptr()));
+          py::object x = rt::steal(PyObject_GetItem(v, key.ptr()));
           if (PyObject_SetItem(out.ptr(), key.ptr(), value(x.ptr()).ptr()) < 0) rt::throw_current();
         }
       }
@@ -401,7 +397,7 @@ class Munchifier {
         py::list out;
         remember(v, out);
         for (Py_ssize_t i = 0; i < PyList_GET_SIZE(v); ++i) {
-          py::object x = borrow(PyList_GET_ITEM(v, i));
+          py::object x = rt::borrow(PyList_GET_ITEM(v, i));
           out.append(value(x.ptr()));
         }
         return out;
@@ -428,7 +424,7 @@ class Munchifier {
       remember(v, out);
       return out;
     }
-    return borrow(v);
+    return rt::borrow(v);
   }
 
  private:
@@ -439,7 +435,7 @@ class Munchifier {
   // isinstance(v, collections.abc.Mapping), answered once per type for the walk.
   bool is_mapping(PyObject* v) {
     static PyObject* mapping =
-        py::object(py::module_::import("collections.abc").attr("Mapping")).release().ptr();
+        rt::getattr(py::module_::import("collections.abc"), "Mapping"_n).release().ptr();
     PyTypeObject* type = Py_TYPE(v);
     for (const auto& [t, answer] : mapping_types_)
       if (t == type) return answer;
@@ -449,7 +445,7 @@ class Munchifier {
   }
   std::vector<std::pair<PyTypeObject*, bool>> mapping_types_;
   void remember(PyObject* original, const py::object& result) {
-    keep_.push_back(borrow(original));
+    keep_.push_back(rt::borrow(original));
     seen_[original] = result.ptr();
     keep_.push_back(result);
   }
@@ -461,20 +457,20 @@ class Munchifier {
 
 py::object munch_module() {
   static PyObject* m = py::module_::import("munch").release().ptr();
-  return borrow(m);
+  return rt::borrow(m);
 }
 
 // munch's own Munch type while the module's munchify is munch's own, else null.
 PyTypeObject* own_munch() {
-  static PyObject* original = py::object(munch_module().attr("munchify")).release().ptr();
-  static PyObject* munch = py::object(munch_module().attr("Munch")).release().ptr();
+  static PyObject* original = rt::getattr(munch_module(), "munchify"_n).release().ptr();
+  static PyObject* munch = rt::getattr(munch_module(), "Munch"_n).release().ptr();
   if (rt::global("munchify"_n).ptr() != original || !PyType_Check(munch)) return nullptr;
   return reinterpret_cast<PyTypeObject*>(munch);
 }
 
 bool own_deepcopy() {
   static PyObject* original =
-      py::object(py::module_::import("copy").attr("deepcopy")).release().ptr();
+      rt::getattr(py::module_::import("copy"), "deepcopy"_n).release().ptr();
   return rt::getattr(rt::global("copy"_n), "deepcopy"_n).ptr() == original;
 }
 
@@ -499,7 +495,7 @@ py::object field_class(Handle mapping, Handle type) {
   if (PyDict_CheckExact(mapping.ptr())) {
     PyObject* cls = PyDict_GetItemWithError(mapping.ptr(), type.ptr());
     if (!cls && PyErr_Occurred()) rt::throw_current();
-    return cls ? borrow(cls) : py::object();
+    return cls ? rt::borrow(cls) : py::object();
   }
   PyObject* cls = PyObject_GetItem(mapping.ptr(), type.ptr());
   if (!cls) {
@@ -507,7 +503,7 @@ py::object field_class(Handle mapping, Handle type) {
     PyErr_Clear();
     return py::object();
   }
-  return steal(cls);
+  return rt::steal(cls);
 }
 
 // The kit's reader that `cls._deserialize_param` still is, or null.
@@ -571,12 +567,12 @@ class Locator {
     if (last_dot < 0) {
       py::object v = item_or_null_of(params.ptr(), key.ptr());
       if (!v) return false;
-      out = Located{v, borrow(params.ptr()), borrow(key.ptr()), false};
+      out = Located{v, rt::borrow(params.ptr()), rt::borrow(key.ptr()), false};
       return true;
     }
     if (reuse_ && root_.ptr() == params.ptr() && prefix_length_ == last_dot + 1 &&
         PyUnicode_Tailmatch(key.ptr(), prefix_.ptr(), 0, last_dot + 1, -1) == 1) {
-      py::object last = steal(PyUnicode_Substring(key.ptr(), last_dot + 1, length));
+      py::object last = rt::steal(PyUnicode_Substring(key.ptr(), last_dot + 1, length));
       py::object v = item_or_null_of(container_.ptr(), last.ptr());
       if (v) {
         out = Located{v, container_, last, false};
@@ -594,9 +590,9 @@ class Locator {
  private:
   bool walk(Handle params, Handle key, Py_ssize_t last_dot, Located& out) {
     static PyObject* dot = PyUnicode_InternFromString(".");
-    py::list parts = steal(PyUnicode_Split(key.ptr(), dot, -1));
+    py::list parts = rt::steal(PyUnicode_Split(key.ptr(), dot, -1));
     const Py_ssize_t n = PyList_GET_SIZE(parts.ptr());
-    py::object current = borrow(params.ptr());
+    py::object current = rt::borrow(params.ptr());
     for (Py_ssize_t i = 0; i < n; ++i) {
       PyObject* part = PyList_GET_ITEM(parts.ptr(), i);
       py::object next = item_or_null_of(current.ptr(), part);
@@ -607,11 +603,11 @@ class Locator {
         return true;
       }
       if (i + 1 == n) {
-        out = Located{next, current, borrow(part), false};
+        out = Located{next, current, rt::borrow(part), false};
         if (reuse_) {
-          root_ = borrow(params.ptr());
+          root_ = rt::borrow(params.ptr());
           container_ = current;
-          prefix_ = steal(PyUnicode_Substring(key.ptr(), 0, last_dot + 1));
+          prefix_ = rt::steal(PyUnicode_Substring(key.ptr(), 0, last_dot + 1));
           prefix_length_ = last_dot + 1;
         }
         return true;
@@ -629,7 +625,7 @@ class Locator {
 class Reading {
  public:
   Reading(Handle mapping, Handle api, PyTypeObject* munch, Locator& locator)
-      : mapping_(borrow(mapping.ptr())),
+      : mapping_(rt::borrow(mapping.ptr())),
         api_(api),
         munch_(munch),
         results_(munch),
@@ -674,7 +670,7 @@ class Reading {
       if (c == cls.ptr()) return r;
     Reader r = own_reader(cls);
     readers_.emplace_back(cls.ptr(), r);
-    keep_.push_back(borrow(cls.ptr()));
+    keep_.push_back(rt::borrow(cls.ptr()));
     return r;
   }
   py::object mapping_;
@@ -689,12 +685,11 @@ class Reading {
 py::object item(Handle map, rt::Name key) {
   if (PyDict_CheckExact(map.ptr())) {
     PyObject* v = PyDict_GetItemWithError(map.ptr(), key.ptr());
-    if (v) return borrow(v);
+    if (v) return rt::borrow(v);
     if (PyErr_Occurred()) rt::throw_current();
-    PyErr_SetObject(PyExc_KeyError, key.ptr());
-    rt::throw_current();
+    raise_error(rt::call(PyExc_KeyError, key.ptr()));
   }
-  return steal(PyObject_GetItem(map.ptr(), key.ptr()));
+  return rt::steal(PyObject_GetItem(map.ptr(), key.ptr()));
 }
 
 // Calls f(key, value) for each item of `map` in order (map.items() for other than plain dicts).
@@ -704,14 +699,13 @@ void for_items(Handle map, F&& f) {
     PyObject *k, *v;
     Py_ssize_t pos = 0;
     while (PyDict_Next(map.ptr(), &pos, &k, &v)) {
-      py::object key = borrow(k), value = borrow(v);
+      py::object key = rt::borrow(k), value = rt::borrow(v);
       f(key, value);
     }
     return;
   }
   for (py::handle pair : rt::call(map, "items"_n)) {
-    py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
-    py::object key = kv[0], value = kv[1];
+    const auto [key, value] = key_and_value(pair);
     f(key, value);
   }
 }
@@ -768,39 +762,37 @@ py::object deserialize_params(Handle param_types, Handle params, Handle api) {
 py::object deserialize_summary(Handle summary) {
   py::dict out;
   for (py::handle pair : rt::call(summary, "items"_n)) {
-    py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
+    const auto [key, item] = key_and_value(pair);
     py::dict entry;
-    for (py::handle inner : rt::call(kv[1], "items"_n)) {
-      py::tuple ikv = py::reinterpret_borrow<py::tuple>(inner);
-      if (PyUnicode_Check(ikv[0].ptr()) &&
-          PyUnicode_CompareWithASCIIString(ikv[0].ptr(), "value") == 0)
-        if (PyDict_SetItem(entry.ptr(), ikv[0].ptr(), ikv[1].ptr()) < 0) rt::throw_current();
+    for (py::handle inner : rt::call(item, "items"_n)) {
+      const auto [name, value] = key_and_value(inner);
+      if (PyUnicode_Check(name.ptr()) && PyUnicode_CompareWithASCIIString(name.ptr(), "value") == 0)
+        if (PyDict_SetItem(entry.ptr(), name.ptr(), value.ptr()) < 0) rt::throw_current();
     }
-    if (PyDict_SetItem(out.ptr(), kv[0].ptr(), entry.ptr()) < 0) rt::throw_current();
+    if (PyDict_SetItem(out.ptr(), key.ptr(), entry.ptr()) < 0) rt::throw_current();
   }
   return rt::call(rt::global("Munch"_n), out);
 }
 
 }  // namespace
 
-void declare_params(rt::Module& m) {
+void params_bodies(rt::Module& m) {
   m.body("_serialize_params", [](Handle params) -> py::object {
-    CollectorPause pause;
+    rt::CollectorPause pause;
     Serializer s;
     py::dict out;
     for (py::handle pair : rt::call(params, "items"_n)) {
-      py::tuple kv = py::reinterpret_borrow<py::tuple>(pair);
-      if (PyDict_SetItem(out.ptr(), kv[0].ptr(), s.value(kv[1].ptr()).ptr()) < 0)
-        rt::throw_current();
+      const auto [key, value] = key_and_value(pair);
+      if (PyDict_SetItem(out.ptr(), key.ptr(), s.value(value.ptr()).ptr()) < 0) rt::throw_current();
     }
     return out;
   });
   m.body("_deserialize_params", [](Handle param_types, Handle params, Handle api) {
-    CollectorPause pause;
+    rt::CollectorPause pause;
     return deserialize_params(param_types, params, api);
   });
   m.body("_deserialize_summary", [](Handle summary) {
-    CollectorPause pause;
+    rt::CollectorPause pause;
     return deserialize_summary(summary);
   });
 }

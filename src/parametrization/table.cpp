@@ -5,17 +5,13 @@ namespace lumora::parametrization {
 
 namespace {
 
-py::object borrow(PyObject* v) {
-  return py::reinterpret_borrow<py::object>(v);
-}
-
 std::string type_text(Handle value) {
   return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
 }
 
 py::object attribute(Handle obj, rt::Name name, PyObject* fallback) {
   py::object v = rt::getattr_or_null(obj, name);
-  return v ? v : borrow(fallback);
+  return v ? v : rt::borrow(fallback);
 }
 
 bool unequal(Handle a, Handle b) {
@@ -123,12 +119,12 @@ py::dict table_element(Handle self, Handle name) {
   if (columns.empty()) user_warning("No columns defined on table '" + text(name) + "'!");
   py::dict e;
   put(e, "name"_n, element_name(self, name));
-  put(e, "description"_n, rt::getattr(self, "_description"_n));
+  put(e, "description"_n, self_attr(self, "_description"_n));
   put(e, "parametrization_path"_n, name);
-  put(e, "type"_n, rt::getattr(self, "_type"_n));
-  put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+  put(e, "type"_n, self_attr(self, "_type"_n));
+  put(e, "ui_name"_n, self_attr(self, "_ui_name"_n));
   put(e, "options"_n, py::list());
-  put(e, "default"_n, rt::getattr(self, "_default"_n));
+  put(e, "default"_n, self_attr(self, "_default"_n));
   put(e, "column_fields"_n, columns);
   put(e, "visible"_n, Py_None);
   put(e, "callback_exceptions"_n, py::list());
@@ -170,7 +166,7 @@ py::dict table_generate(Handle self, Handle name, Handle params, Handle entity_i
       }
   });
   py::tuple visibility =
-      handle_visible_constraint(borrow(c.Field), rt::getattr(self, "_visible"_n), params,
+      handle_visible_constraint(rt::borrow(c.Field), self_attr(self, "_visible"_n), params,
                                 dynamic_array_name, entity_id, entity_name);
   if (!py::object(visibility[1]).is_none()) collected.append(visibility[1]);
   set_item(element, "column_fields"_n, columns);
@@ -178,16 +174,16 @@ py::dict table_generate(Handle self, Handle name, Handle params, Handle entity_i
   set_item(element, "callback_exceptions"_n, collected);
   py::list reports;
   if (dynamic_array_name.is_none())
-    add_reports(reports, rt::getattr(self, "_ui_name"_n), name, collected);
+    add_reports(reports, self_attr(self, "_ui_name"_n), name, collected);
   return evaluated(element, reports, py::list());
 }
 
 }  // namespace
 
-void declare_table(rt::Module& m) {
+void table_bodies(rt::Module& m) {
   m.body("Table.__init__", [](Handle self, Handle ui_name, Handle name, Handle defaults,
                               Handle visible, Handle description) {
-    py::object rows = rt::truth(defaults) ? borrow(defaults.ptr()) : py::object(py::list());
+    py::object rows = rt::truth(defaults) ? rt::borrow(defaults.ptr()) : py::object(py::list());
     attr_group_init(self);
     field_init(self, FieldSettings{.ui_name = ui_name,
                                    .name = name,

@@ -22,10 +22,10 @@ py::object empty_text() {
 py::dict field_head(Handle self, Handle name) {
   py::dict e;
   put(e, "name"_n, element_name(self, name));
-  put(e, "description"_n, rt::getattr(self, "_description"_n));
+  put(e, "description"_n, self_attr(self, "_description"_n));
   put(e, "parametrization_path"_n, name);
-  put(e, "type"_n, rt::getattr(self, "_type"_n));
-  put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+  put(e, "type"_n, self_attr(self, "_type"_n));
+  put(e, "ui_name"_n, self_attr(self, "_ui_name"_n));
   return e;
 }
 
@@ -38,7 +38,7 @@ py::dict fixed_element(Handle self, Handle name) {
   return evaluated(call_generate_entity_type(self, name), py::list(), py::list());
 }
 
-void declare_text_fields(rt::Module& m) {
+void text_fields_bodies(rt::Module& m) {
   m.body("TextField.__init__",
          [](Handle self, Handle ui_name, Handle name, Handle prefix, Handle suffix, Handle defaults,
             Handle visible, Handle flex, Handle description) {
@@ -55,11 +55,11 @@ void declare_text_fields(rt::Module& m) {
       m, "TextField._generate_entity_type",
       [](Handle self, Handle name) {
         py::dict e = field_head(self, name);
-        put(e, "prefix"_n, rt::getattr(self, "_prefix"_n));
-        put(e, "suffix"_n, rt::getattr(self, "_suffix"_n));
+        put(e, "prefix"_n, self_attr(self, "_prefix"_n));
+        put(e, "suffix"_n, self_attr(self, "_suffix"_n));
         put(e, "options"_n, py::list());
-        put(e, "default"_n, rt::getattr(self, "_default"_n));
-        put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+        put(e, "default"_n, self_attr(self, "_default"_n));
+        put(e, "flex"_n, self_attr(self, "_flex"_n));
         placeholders(e);
         return e;
       },
@@ -84,8 +84,8 @@ void declare_text_fields(rt::Module& m) {
       m, "TextAreaField._generate_entity_type",
       [](Handle self, Handle name) {
         py::dict e = field_head(self, name);
-        put(e, "default"_n, rt::getattr(self, "_default"_n));
-        put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+        put(e, "default"_n, self_attr(self, "_default"_n));
+        put(e, "flex"_n, self_attr(self, "_flex"_n));
         placeholders(e);
         return e;
       },
@@ -123,9 +123,9 @@ void declare_text_fields(rt::Module& m) {
       [](Handle self, Handle name) {
         py::dict e = field_head(self, name);
         put(e, "options"_n, py::list());
-        put(e, "default"_n, rt::getattr(self, "_default"_n));
-        put(e, "flex"_n, rt::getattr(self, "_flex"_n));
-        put(e, "alwaysAvailable"_n, rt::getattr(self, "_always_available"_n));
+        put(e, "default"_n, self_attr(self, "_default"_n));
+        put(e, "flex"_n, self_attr(self, "_flex"_n));
+        put(e, "alwaysAvailable"_n, self_attr(self, "_always_available"_n));
         placeholders(e);
         return e;
       },
@@ -138,7 +138,7 @@ void declare_text_fields(rt::Module& m) {
                 });
 }
 
-void declare_static_elements(rt::Module& m) {
+void static_elements_bodies(rt::Module& m) {
   m.body("Text.__init__", [](Handle self, Handle value, Handle visible, Handle flex) {
     const Py_ssize_t n = length(value);  // None has no length: TypeError
     const std::string summary =
@@ -148,7 +148,7 @@ void declare_static_elements(rt::Module& m) {
     py::str ui_name("Text ('" + summary + "')");
     field_init(self, FieldSettings{.ui_name = ui_name, .flex = flex, .visible = visible});
     if (n > 1800)
-      rt::raise(PyExc_ValueError, "The 'value' in field '" + text(rt::getattr(self, "_ui_name"_n)) +
+      rt::raise(PyExc_ValueError, "The 'value' in field '" + text(self_attr(self, "_ui_name"_n)) +
                                       "' exceeds the maximum number of characters (" +
                                       std::to_string(n) + " / 1800)");
     rt::setattr(self, "_value"_n, value);
@@ -158,11 +158,11 @@ void declare_static_elements(rt::Module& m) {
       m, "Text._generate_entity_type",
       [](Handle self, Handle name) {
         py::dict e;
-        put(e, "type"_n, rt::getattr(self, "_type"_n));
-        put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+        put(e, "type"_n, self_attr(self, "_type"_n));
+        put(e, "flex"_n, self_attr(self, "_flex"_n));
         put(e, "visible"_n, Py_None);
         put(e, "parametrization_path"_n, name);
-        put(e, "value"_n, rt::getattr(self, "_value"_n));
+        put(e, "value"_n, self_attr(self, "_value"_n));
         put(e, "callback_exceptions"_n, py::list());
         return e;
       },
@@ -173,12 +173,12 @@ void declare_static_elements(rt::Module& m) {
         py::object element = call_generate_entity_type(self, name);
         py::list failures;
         py::tuple visibility = call_handle_visible_constraint(
-            self, rt::getattr(self, "_visible"_n), params, Py_None, entity_id, entity_name);
+            self, self_attr(self, "_visible"_n), params, Py_None, entity_id, entity_name);
         if (rt::truth(visibility[1])) failures.append(visibility[1]);
         set_item(element, "visible"_n, visibility[0]);
         set_item(element, "callback_exceptions"_n, failures);
         py::list reports;
-        add_reports(reports, rt::getattr(self, "_ui_name"_n), name, failures);
+        add_reports(reports, self_attr(self, "_ui_name"_n), name, failures);
         return evaluated(element, reports, py::list());
       });
 
@@ -188,7 +188,7 @@ void declare_static_elements(rt::Module& m) {
       m, "LineBreak._generate_entity_type",
       [](Handle self, Handle) {
         py::dict e;
-        put(e, "type"_n, rt::getattr(self, "_type"_n));
+        put(e, "type"_n, self_attr(self, "_type"_n));
         return e;
       },
       true);
@@ -213,8 +213,8 @@ void declare_static_elements(rt::Module& m) {
         py::dict e;
         put(e, "name"_n, element_name(self, name));
         put(e, "parametrization_path"_n, name);
-        put(e, "type"_n, rt::getattr(self, "_type"_n));
-        put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
+        put(e, "type"_n, self_attr(self, "_type"_n));
+        put(e, "ui_name"_n, self_attr(self, "_ui_name"_n));
         return e;
       },
       true);
@@ -236,7 +236,7 @@ py::object shown_constant(Handle value) {
   return py::object();
 }
 
-void declare_output_field(rt::Module& m) {
+void output_field_bodies(rt::Module& m) {
   m.body("OutputField.__init__",
          [](Handle self, Handle ui_name, Handle value, Handle prefix, Handle suffix, Handle visible,
             Handle flex, Handle description) {
@@ -260,7 +260,7 @@ void declare_output_field(rt::Module& m) {
   m.body("OutputField._validate",
          [](Handle self, Handle name, Handle params, Handle valid_params) -> py::object {
            py::object visibility = get_valid_visible_evaluation(
-               rt::getattr(self, "_visible"_n), params, check_entity_id(), check_entity_name());
+               self_attr(self, "_visible"_n), params, check_entity_id(), check_entity_name());
            if (!rt::truth(visibility)) return py::reinterpret_borrow<py::object>(valid_params);
            py::object value = get_key(params, name);
            if (value.is_none()) raise_param_not_found(name);
@@ -272,16 +272,16 @@ void declare_output_field(rt::Module& m) {
       [](Handle self, Handle name) {
         py::dict e;
         put(e, "name"_n, name);
-        put(e, "description"_n, rt::getattr(self, "_description"_n));
+        put(e, "description"_n, self_attr(self, "_description"_n));
         put(e, "parametrization_path"_n, name);
         put(e, "view"_n, name);
-        put(e, "type"_n, rt::getattr(self, "_type"_n));
+        put(e, "type"_n, self_attr(self, "_type"_n));
         put(e, "disabled"_n, Py_None);
-        put(e, "ui_name"_n, rt::getattr(self, "_ui_name"_n));
-        put(e, "prefix"_n, rt::getattr(self, "_prefix"_n));
-        put(e, "suffix"_n, rt::getattr(self, "_suffix"_n));
+        put(e, "ui_name"_n, self_attr(self, "_ui_name"_n));
+        put(e, "prefix"_n, self_attr(self, "_prefix"_n));
+        put(e, "suffix"_n, self_attr(self, "_suffix"_n));
         put(e, "options"_n, py::dict());
-        put(e, "flex"_n, rt::getattr(self, "_flex"_n));
+        put(e, "flex"_n, self_attr(self, "_flex"_n));
         placeholders(e);
         return e;
       },
@@ -293,10 +293,10 @@ void declare_output_field(rt::Module& m) {
                   py::object element = call_generate_entity_type(self, name);
                   py::list failures;
                   py::tuple visibility = handle_visible_constraint(
-                      py::reinterpret_borrow<py::object>(c.Field), rt::getattr(self, "_visible"_n),
+                      py::reinterpret_borrow<py::object>(c.Field), self_attr(self, "_visible"_n),
                       params, dynamic_array_name, entity_id, entity_name);
                   if (rt::truth(visibility[1])) failures.append(visibility[1]);
-                  py::object value = rt::getattr(self, "_value"_n);
+                  py::object value = self_attr(self, "_value"_n);
                   py::object options = item_of(element, "options"_n);
                   if (value.is_none()) {
                     set_item(options, "value"_n, py::none());
@@ -320,26 +320,23 @@ void declare_output_field(rt::Module& m) {
                     set_item(options, "value"_n, shown);
                   } else {
                     py::object shown = shown_constant(value);
-                    if (!shown) {
-                      PyErr_SetNone(PyExc_NotImplementedError);
-                      rt::throw_current();
-                    }
+                    if (!shown) not_implemented();
                     set_item(options, "value"_n, shown);
                   }
                   set_item(element, "visible"_n, visibility[0]);
                   set_item(element, "callback_exceptions"_n, failures);
                   py::list reports;
-                  add_reports(reports, rt::getattr(self, "_ui_name"_n), name, failures);
+                  add_reports(reports, self_attr(self, "_ui_name"_n), name, failures);
                   return evaluated(element, reports, py::list());
                 });
 }
 
 }  // namespace
 
-void declare_value_fields(rt::Module& m) {
-  declare_text_fields(m);
-  declare_static_elements(m);
-  declare_output_field(m);
+void value_fields_bodies(rt::Module& m) {
+  text_fields_bodies(m);
+  static_elements_bodies(m);
+  output_field_bodies(m);
 }
 
 }  // namespace lumora::parametrization

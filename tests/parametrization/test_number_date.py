@@ -228,8 +228,31 @@ def test_date_reading(text, expected):
     assert p.DateField._deserialize_param(text, object()) == expected
 
 
-@pytest.mark.parametrize("text", ["2021-02-30", "21-03-04", "2021/03/04", "2021-03-04T00:00:00", "2021-03-04 ",
-                                  "2023-02-29", "0000-01-01", "2021-13-01", "2021-03-32", ""])
+@pytest.mark.parametrize("text", [
+    "2021-03-04T00:00:00", "2021-03-04T10:30:00", "2021-03-04T10:30:00.000005", "2021-03-04T10:30:00.5",
+    "2021-03-04T10:30:00+01:00", "2021-03-04T23:59:59-05:00", "2021-03-04T10:30:00.123+05:30",
+    "2021-03-04T00:00:00Z", "2021-03-04T10:30:00+01:00:30",
+])
+def test_date_time_texts_read_as_their_date(text):
+    assert p.DateField._deserialize_param(text) == datetime.date(2021, 3, 4)
+
+
+def test_a_stored_date_time_reads_back_as_its_date():
+    zone = datetime.timezone(datetime.timedelta(hours=-5))
+    moments = {"a": datetime.datetime(2021, 3, 4, 23, 30, tzinfo=zone), "b": datetime.datetime(2021, 3, 4, 1, 2, 3, 4)}
+    stored = p._serialize_params(moments)
+    assert stored == {"a": "2021-03-04T23:30:00-05:00", "b": "2021-03-04T01:02:03.000004"}
+    read = p._deserialize_params({"a": {"type": "date"}, "b": {"type": "date"}}, stored)
+    assert read == {"a": datetime.date(2021, 3, 4), "b": datetime.date(2021, 3, 4)}
+
+
+@pytest.mark.parametrize("text", [
+    "2021-02-30", "21-03-04", "2021/03/04", "2021-03-04 ", "2023-02-29", "0000-01-01", "2021-13-01", "2021-03-32", "",
+    "2021-03-04 10:30:00", "2021-03-04T", "2021-03-04T10:30", "2021-03-04T24:00:00", "2021-03-04T10:60:00",
+    "2021-03-04T10:30:61", "2021-03-04T10:30:00.", "2021-03-04T10:30:00.1234567", "2021-03-04T10:30:00+",
+    "2021-03-04T10:30:00+1:00", "2021-03-04T10:30:00Z ", "2021-02-30T10:30:00", "2021-3-4T10:30:00",
+    "2021-03-04T10:30:00 +01:00", "2021-03-04Tnoon",
+])
 def test_date_reading_refuses_other_texts(text):
     with pytest.raises(ValueError) as error:
         p.DateField._deserialize_param(text)

@@ -108,10 +108,13 @@ def test_metaclasses():
         length = 5
         _hidden = 1
 
-    assert type(App) is core._OrderedClass and list(App.__fields__)[-2:] == ["length", "_hidden"]
-    assert p.Parametrization.__fields__ == ("__module__", "__qualname__", "__doc__", "__init__",
-                                            "_create_valid_params", "_validate_field_name",
-                                            "_generate_entity_type", "_generate")
+    # From 3.13 on the compiler binds __firstlineno__ and __static_attributes__ in every class body.
+    compiler_names = ("__firstlineno__", "__static_attributes__")
+    declared = [name for name in App.__fields__ if name not in compiler_names]
+    assert type(App) is core._OrderedClass and declared[-2:] == ["length", "_hidden"]
+    assert [name for name in p.Parametrization.__fields__ if name not in compiler_names] == [
+        "__module__", "__qualname__", "__doc__", "__init__", "_create_valid_params", "_validate_field_name",
+        "_generate_entity_type", "_generate"]
 
 
 @pytest.mark.parametrize("cls", ["Field", "BoolOperator", "_SelectField", "_EntityField", "_EntitySelectField",

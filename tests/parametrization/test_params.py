@@ -2,6 +2,8 @@
 import datetime
 import json
 import math
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -73,6 +75,110 @@ def test_deep_and_cyclic_values_are_refused_cleanly():
         current = current[0]
     with pytest.raises(RecursionError):
         p._serialize_params({"a": deep})
+
+
+DEEP = """
+import sys
+import lumora.parametrization as p
+
+class Reader(p.DateField):
+    @staticmethod
+    def _deserialize_param(value, api=None):
+        return value
+
+def apart(deep):
+    # With a converter of the app's, the stored set is copied first and munchified afterwards.
+    p._FIELD_TYPE_MAPPING["own"] = Reader
+    try:
+        return p._deserialize_params({{"b": {{"type": "own"}}}}, {{"a": deep}})
+    finally:
+        del p._FIELD_TYPE_MAPPING["own"]
+
+sys.setrecursionlimit({limit})
+deep_list = current = []
+for _ in range(100_000):
+    current.append([])
+    current = current[0]
+deep_map = current = {{}}
+for _ in range(100_000):
+    current["a"] = {{}}
+    current = current["a"]
+calls = {{
+    "serialise": lambda deep: p._serialize_params({{"a": deep}}),
+    "munchify": lambda deep: p._deserialize_params(None, {{"a": deep}}),
+    "copy as munch": lambda deep: p._deserialize_params({{"b": {{"type": "date"}}}}, {{"a": deep}}),
+    "copy, then munchify": apart,
+}}
+for name, call in calls.items():
+    for deep in (deep_list, deep_map):
+        try:
+            call(deep)
+            print(name, "returned")
+        except RecursionError:
+            print(name, "RecursionError")
+"""
+
+
+@pytest.mark.parametrize("limit", [1_000, 200_000, 10_000_000])
+def test_deep_values_end_in_a_recursion_error_whatever_the_recursion_limit(limit):
+    # In a process of its own: a C stack overflow would end the test run.
+    run = subprocess.run([sys.executable, "-c", DEEP.format(limit=limit)], capture_output=True, text=True,
+                         timeout=120)
+    assert run.returncode == 0, run.stderr
+    lines = run.stdout.splitlines()
+    assert len(lines) == 8 and all(line.endswith(" RecursionError") for line in lines), run.stdout
+
+
+def test_values_nested_within_a_raised_limit_are_walked():
+    run = subprocess.run([sys.executable, "-c", """
+import sys
+import lumora.parametrization as p
+sys.setrecursionlimit(10_000)
+deep = current = []
+for _ in range(3_000):
+    current.extend([1.5, []])
+    current = current[1]
+stored = p._serialize_params({"a": deep})
+read = p._deserialize_params({"b": {"type": "date"}}, stored)
+print(stored == {"a": deep}, read.a == deep)
+"""], capture_output=True, text=True, timeout=120)
+    assert run.stdout.split() == ["True", "True"], run.stderr
+
+
+class Items:
+    """A map whose items() gives the entries as they are listed."""
+
+    def __init__(self, *entries):
+        self._entries = entries
+
+    def items(self):
+        return iter(self._entries)
+
+
+class ItemsDict(dict):
+    def items(self):
+        return iter([["a", 1]])
+
+
+@pytest.mark.parametrize("call, got", [
+    (lambda: p._serialize_params(Items(["a", 1])), "list"),
+    (lambda: p._serialize_params(Items(("a",))), "tuple of 1 items"),
+    (lambda: p._serialize_params(Items(("a", 1, 2))), "tuple of 3 items"),
+    (lambda: p._serialize_params(Items("ab")), "str"),
+    (lambda: p._serialize_params({"nested": ItemsDict(a=1)}), "list"),
+    (lambda: p._deserialize_summary({"w": Items(["value", 1])}), "list"),
+    (lambda: p._deserialize_summary({"w": Items(("value",))}), "tuple of 1 items"),
+    (lambda: p._deserialize_params(Items(["a", {"type": "date"}]), {"a": "2021-03-04"}), "list"),
+])
+def test_items_that_are_no_pairs_are_refused(call, got):
+    with pytest.raises(TypeError) as error:
+        call()
+    assert str(error.value) == "items() must give (key, value) tuples, got " + got
+
+
+def test_items_given_as_pairs_by_any_map():
+    assert p._serialize_params(Items(("a", (1,)), ("b", 2))) == {"a": [1], "b": 2}
+    assert p._deserialize_summary({"w": Items(("value", 3), ("label", "W"))}) == {"w": {"value": 3}}
 
 
 def test_entities_and_files_become_their_ids(platform):

@@ -70,6 +70,46 @@ def test_changed_elements_are_described_anew():
         ("Letter a", "a"), ("b", "b"), ("c", "c"), ("D", "d")]
 
 
+def test_elements_changed_in_any_way_are_described_anew():
+    class Note(p.TextField):
+        pass
+
+    class Other(p.TextField):
+        _type = "other"
+
+    field = Note("Note", default="x")
+    assert field._generate_entity_type("note")["type"] == "text"
+    Note._type = "textarea"
+    assert field._generate_entity_type("note")["type"] == "textarea"
+    del Note._type
+    assert field._generate_entity_type("note")["type"] == "text"
+    field._default = "y"
+    assert field._generate_entity_type("note")["default"] == "y"
+    assert field._generate_entity_type("tab.note")["parametrization_path"] == "tab.note"
+    field.__class__ = Other
+    assert field._generate_entity_type("note")["type"] == "other"
+    del field._default
+    with pytest.raises(AttributeError):
+        field._generate_entity_type("note")
+
+
+def test_settings_that_are_made_on_each_read_are_read_again():
+    labels = iter(range(100))
+
+    class Counted(p.NumberField):
+        @property
+        def _ui_name(self):
+            return f"Size {next(labels)}"
+
+        @_ui_name.setter
+        def _ui_name(self, value):
+            pass
+
+    field = Counted("Size")
+    first, second = (field._generate_entity_type("size")["ui_name"] for _ in range(2))
+    assert first != second
+
+
 def test_option_subclasses_keep_their_own_map():
     class Starred(O):
         def _serialize(self, params):

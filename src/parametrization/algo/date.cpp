@@ -68,7 +68,59 @@ bool day(std::string_view s, size_t& i, int& out) {
   return false;
 }
 
+// Two digits at `i` forming a number up to `max`.
+bool two_digits(std::string_view s, size_t& i, int max) {
+  if (i + 1 >= s.size() || !digit(s[i]) || !digit(s[i + 1])) return false;
+  const int v = (s[i] - '0') * 10 + (s[i + 1] - '0');
+  i += 2;
+  return v <= max;
+}
+
+// HH:MM:SS with an optional fraction of 1 to 6 digits.
+bool clock_time(std::string_view s, size_t& i) {
+  if (!two_digits(s, i, 23) || i >= s.size() || s[i++] != ':') return false;
+  if (!two_digits(s, i, 59) || i >= s.size() || s[i++] != ':') return false;
+  if (!two_digits(s, i, 59)) return false;
+  if (i < s.size() && s[i] == '.') {
+    const size_t start = ++i;
+    while (i < s.size() && digit(s[i])) ++i;
+    if (i == start || i - start > 6) return false;
+  }
+  return true;
+}
+
+// Z, or +HH:MM / -HH:MM with optional :SS and fraction.
+bool zone(std::string_view s, size_t& i) {
+  if (s[i] == 'Z') return ++i == s.size();
+  if (s[i] != '+' && s[i] != '-') return false;
+  ++i;
+  if (!two_digits(s, i, 23) || i >= s.size() || s[i++] != ':' || !two_digits(s, i, 59))
+    return false;
+  if (i == s.size()) return true;
+  if (s[i++] != ':' || !two_digits(s, i, 59)) return false;
+  if (i < s.size() && s[i] == '.') {
+    const size_t start = ++i;
+    while (i < s.size() && digit(s[i])) ++i;
+    if (i == start || i - start > 6) return false;
+  }
+  return i == s.size();
+}
+
 }  // namespace
+
+bool parse_iso_date_time(std::string_view s, Date& out) {
+  // YYYY-MM-DD exactly, then the time.
+  if (s.size() < 19 || s[4] != '-' || s[7] != '-' || s[10] != 'T') return false;
+  for (const size_t k : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+    if (!digit(s[k])) return false;
+  Date d;
+  if (!parse_iso_date(s.substr(0, 10), d)) return false;
+  size_t i = 11;
+  if (!clock_time(s, i)) return false;
+  if (i < s.size() && !zone(s, i)) return false;
+  out = d;
+  return true;
+}
 
 bool parse_iso_date(std::string_view s, Date& out) {
   if (s.size() < 8) return false;
