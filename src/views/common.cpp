@@ -2,8 +2,6 @@
 // JSON-safe values.
 #include "views/views.hpp"
 
-#include <stdexcept>
-
 namespace lumora::views {
 
 State& state() {
@@ -67,10 +65,6 @@ py::object list_of(std::vector<py::object>&& items) {
   for (size_t i = 0; i < items.size(); ++i)
     PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), items[i].release().ptr());
   return list;
-}
-
-FieldReads::FieldReads(std::initializer_list<rt::Name> names) : names_(names) {
-  if (names_.size() > kMaxNames) throw std::logic_error("FieldReads: too many names");
 }
 
 const FieldReads::Layout& FieldReads::layout(PyTypeObject* type) {

@@ -108,7 +108,10 @@ class TypeFact {
 class FieldReads {
  public:
   static constexpr size_t kMaxNames = 16;
-  explicit FieldReads(std::initializer_list<rt::Name> names);
+  template <size_t N>
+  explicit FieldReads(const rt::Name (&names)[N]) : names_(names, names + N) {
+    static_assert(N <= kMaxNames, "FieldReads: too many names");
+  }
 
   struct Layout {
     PyTypeObject* type = nullptr;
