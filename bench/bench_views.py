@@ -6,7 +6,8 @@
 - A list of 100,000 map points turned into their GeoJSON Features, at three sizes: each point's
   `_geojson`, and the FeatureCollection of a map result (`MapResult._features_to_geojson`). The
   colour's hexadecimal text (`Color.hex`, a Python property of the core module) is most of a
-  single Feature's cost on the plain side; the kit formats core's own colours itself.
+  single Feature's cost on either side; within one FeatureCollection both sides ask each colour
+  object once.
 - The envelope of a geometry view (`GeometryResult._serialize`: the GLB export and its upload to
   the local platform's temporary storage) of 100, 1,000 and 10,000 mixed objects against
   building and exporting the same scene with trimesh directly (the scene recipe of
@@ -110,6 +111,31 @@ class PyPoint:
         return feature
 
 
+def py_feature_collection(points):
+    """The FeatureCollection of the points, each colour object's hex text asked once."""
+    hexes = {}
+    features = []
+    for point in points:
+        color = point._color
+        hex_text = hexes.get(id(color))
+        if hex_text is None:
+            hex_text = hexes[id(color)] = color.hex
+        properties = {}
+        if point._title:
+            properties["title"] = point._title
+        if point._description:
+            properties["description"] = point._description
+        if point._entity_links:
+            properties["entity-links"] = [link._serialize() for link in point._entity_links]
+        properties.update({"marker-color": hex_text, "icon": point._icon})
+        feature = {"type": "Feature", "properties": properties,
+                   "geometry": {"type": "Point", "coordinates": [point._lon, point._lat]}}
+        if point._identifier:
+            feature["id"] = point._identifier
+        features.append(feature)
+    return {"type": "FeatureCollection", "features": features}
+
+
 # ---------------------------------------------------------------------------------------------
 # Inputs
 
@@ -192,7 +218,7 @@ def main():
                        lambda: [point._geojson for point in plain], rounds=rounds)
         single[0].append(k), single[1].append(p)
         k, p = compare(f"map points, FeatureCollection of {count}", lambda: MapResult._features_to_geojson(kit),
-                       lambda: {"type": "FeatureCollection", "features": [point._geojson for point in plain]},
+                       lambda: py_feature_collection(plain),
                        rounds=rounds)
         collection[0].append(k), collection[1].append(p)
     _compare.report_growth("map points, Features", list(counts), *single, "python")

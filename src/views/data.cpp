@@ -25,7 +25,7 @@ py::object fixed_point(Handle value, Handle decimals) {
       if (d == -1.0 && PyErr_Occurred()) rt::throw_current();
       char* text = PyOS_double_to_string(d, 'f', static_cast<int>(n), 0, nullptr);
       if (!text) rt::throw_current();
-      py::object out = steal(PyUnicode_FromString(text));
+      py::object out = rt::steal(PyUnicode_FromString(text));
       PyMem_Free(text);
       return out;
     }
@@ -36,7 +36,7 @@ py::object fixed_point(Handle value, Handle decimals) {
 
 py::object display_value(Handle value, Handle decimals) {
   if (is_none(value)) return py::str("");
-  if (is_none(decimals)) return steal(PyObject_Str(value.ptr()));
+  if (is_none(decimals)) return rt::steal(PyObject_Str(value.ptr()));
   if (PyLong_Check(value.ptr()) || PyFloat_Check(value.ptr())) return fixed_point(value, decimals);
   rt::raise(PyExc_TypeError, "number_of_decimals can only be used on numeric values");
 }
@@ -50,7 +50,7 @@ void item_init(rt::Args& a) {
   rt::setattr(self, "_value"_n, a[2]);
   Handle subgroup = a[3];
   rt::setattr(self, "_subgroup"_n,
-              rt::truth(subgroup) ? borrow(subgroup.ptr()) : rt::call(state().data_group));
+              rt::truth(subgroup) ? rt::borrow(subgroup.ptr()) : rt::call(state().data_group));
   rt::setattr(self, "_prefix"_n, a[4]);
   rt::setattr(self, "_suffix"_n, a[5]);
   static const rt::Own own_display("_construct_display_value"_n,
@@ -75,7 +75,7 @@ void group_init(Handle self, Handle args, Handle kwargs) {
               "DataGroup initialization contains both keyword arguments and positional arguments. "
               "They cannot be mixed.");
   for (Py_ssize_t i = 0; i < n_args; ++i) {
-    py::object key = steal(PyUnicode_FromFormat("pos%zd", i));
+    py::object key = rt::steal(PyUnicode_FromFormat("pos%zd", i));
     if (PyObject_SetItem(self.ptr(), key.ptr(), PyTuple_GET_ITEM(args.ptr(), i)) < 0)
       rt::throw_current();
   }
@@ -97,12 +97,12 @@ bool is_positional_key(Handle key) {
 py::object merge_groups(Handle cls, Handle groups) {
   py::list positional;
   py::dict named;
-  py::object it = steal(PyObject_GetIter(groups.ptr()));
+  py::object it = rt::steal(PyObject_GetIter(groups.ptr()));
   while (PyObject* g = PyIter_Next(it.ptr())) {
-    py::object group = steal(g);
-    py::object items = steal(PyObject_GetIter(rt::call(group, "items"_n).ptr()));
+    py::object group = rt::steal(g);
+    py::object items = rt::steal(PyObject_GetIter(rt::call(group, "items"_n).ptr()));
     while (PyObject* kv = PyIter_Next(items.ptr())) {
-      std::vector<py::object> entry = unpack(steal(kv), 2);
+      std::vector<py::object> entry = unpack(rt::steal(kv), 2);
       if (is_positional_key(entry[0])) {
         positional.append(entry[1]);
       } else if (PyDict_Contains(named.ptr(), entry[0].ptr()) == 1) {
@@ -115,8 +115,7 @@ py::object merge_groups(Handle cls, Handle groups) {
     if (PyErr_Occurred()) rt::throw_current();
   }
   if (PyErr_Occurred()) rt::throw_current();
-  py::tuple args(positional);
-  return steal(PyObject_Call(cls.ptr(), args.ptr(), named.ptr()));
+  return rt::call_star(cls, py::tuple(positional), named);
 }
 
 // ---------------------------------------------------------------------------------
@@ -124,7 +123,7 @@ py::object merge_groups(Handle cls, Handle groups) {
 
 py::object status_value(Handle status) {
   for (const auto& [member, value] : state().statuses)
-    if (member == status.ptr()) return borrow(value);
+    if (member == status.ptr()) return rt::borrow(value);
   return rt::getattr(status, "value"_n);
 }
 
@@ -143,9 +142,9 @@ const Row& row_template() {
     PyObject* empty = py::str("").release().ptr();
     PyObject* info = state().statuses[0].second;
     std::vector<std::pair<rt::Name, PyObject*>> entries = {
-        {"label"_n, Py_None},     {"value"_n, Py_None},          {"display_value"_n, empty},
-        {"prefix"_n, empty},      {"suffix"_n, empty},           {"children"_n, Py_None},
-        {"status"_n, info},       {"status_message"_n, empty},   {"explanation_label"_n, empty}};
+        {"label"_n, Py_None}, {"value"_n, Py_None},        {"display_value"_n, empty},
+        {"prefix"_n, empty},  {"suffix"_n, empty},         {"children"_n, Py_None},
+        {"status"_n, info},   {"status_message"_n, empty}, {"explanation_label"_n, empty}};
     ReadyMap plain(entries);
     entries.emplace_back("key"_n, Py_None);
     return Row{std::move(plain), ReadyMap(entries)};
@@ -176,69 +175,28 @@ py::object item_map(Handle item, PyObject* key = nullptr) {
   return key ? row.keyed.make(values) : row.map.make(values);
 }
 
-// Whether a group's entries are those of OrderedDict.items (the type does not replace it).
-bool odict_items(Handle group) {
-  static TypeFact fact;
-  return fact.of(Py_TYPE(group.ptr()), [](PyTypeObject* t) {
-    return PyType_IsSubtype(t, &PyODict_Type) &&
-           _PyType_Lookup(t, "items"_n.ptr()) == _PyType_Lookup(&PyODict_Type, "items"_n.ptr());
-  });
+// Whether `group.items()` is OrderedDict's own, whose entries are the keys of its `keys()`
+// (OrderedDict's order, with its checks for changes), each with its current value.
+bool ordered_dict_items(PyTypeObject* type) {
+  static PyObject* const items = rt::type_lookup(&PyODict_Type, "items"_n);
+  static PyObject* const keys = rt::type_lookup(&PyODict_Type, "keys"_n);
+  return PyType_IsSubtype(type, &PyODict_Type) && rt::type_lookup(type, "items"_n) == items &&
+         rt::type_lookup(type, "keys"_n) == keys;
 }
 
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-// An OrderedDict's own order is a linked list of nodes beside its dict. This is its layout on
-// CPython 3.11, taken only once it is confirmed on a real OrderedDict (its size, the offsets
-// the type declares, the order and the change count a move gives).
-struct OdictNode {
-  PyObject* key;
-  Py_hash_t hash;
-  OdictNode* next;
-  OdictNode* prev;
-};
-struct OdictObject {
-  PyDictObject dict;
-  OdictNode* first;
-  OdictNode* last;
-  OdictNode** fast_nodes;
-  Py_ssize_t fast_nodes_size;
-  void* resize_sentinel;
-  size_t state;  // changed whenever the order changes
-  PyObject* inst_dict;
-  PyObject* weakreflist;
-};
-
-bool odict_layout_confirmed() {
-  if (PyODict_Type.tp_basicsize != static_cast<Py_ssize_t>(sizeof(OdictObject)) ||
-      PyODict_Type.tp_dictoffset != static_cast<Py_ssize_t>(offsetof(OdictObject, inst_dict)) ||
-      PyODict_Type.tp_weaklistoffset != static_cast<Py_ssize_t>(offsetof(OdictObject, weakreflist)))
-    return false;
-  py::object od = steal(PyODict_New());
-  const rt::Name names[3] = {rt::Name("a"), rt::Name("b"), rt::Name("c")};
-  for (const rt::Name& name : names)
-    if (PyODict_SetItem(od.ptr(), name.ptr(), Py_None) < 0) rt::throw_current();
-  auto* o = reinterpret_cast<OdictObject*>(od.ptr());
-  const size_t state = o->state;
-  rt::call(od, "move_to_end"_n, names[0].ptr());
-  const OdictNode* node = o->first;
-  for (int i : {1, 2, 0}) {
-    if (!node || node->key != names[i].ptr()) return false;
-    node = node->next;
-  }
-  return !node && o->last && o->last->key == names[0].ptr() && o->state == state + 2;
-}
-#endif
-
-// Calls `step(key, value)` for each entry of `group.items()`, in its order.
+// Calls `step(key, value)` for each entry of `group.items()`, in its order. An OrderedDict's
+// entries fail as Python's do when the group changes meanwhile.
 template <class F>
 void for_each_entry(Handle group, F step) {
-  if (odict_items(group)) {
-    // The keys in the OrderedDict's own order. While that is the order of the dict's entries
-    // (entries were only added or removed, the usual case) each value is the dict entry met
-    // alongside, else it is looked up: the values OrderedDict.items gives, without a lookup
-    // and a pair for each.
+  static TypeFact own_items;
+  if (own_items.of(Py_TYPE(group.ptr()), ordered_dict_items)) {
+    // While the keys come in the order of the dict's own entries (entries were only added or
+    // removed, the usual case) each value is the entry met alongside, else it is looked up.
+    const py::object keys = rt::steal(PyObject_GetIter(rt::call(group, "keys"_n).ptr()));
     Py_ssize_t pos = 0;
     bool aligned = true;
-    const auto entry = [&](PyObject* k) {
+    while (PyObject* k = PyIter_Next(keys.ptr())) {
+      const py::object key = rt::steal(k);
       PyObject *dict_key = nullptr, *value = nullptr;
       if (aligned && !(PyDict_Next(group.ptr(), &pos, &dict_key, &value) && dict_key == k))
         aligned = false;
@@ -246,42 +204,16 @@ void for_each_entry(Handle group, F step) {
         if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, k);
         rt::throw_current();
       }
-      step(borrow(k), borrow(value));
-    };
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-    static const bool walk = odict_layout_confirmed();
-    if (walk) {
-      // The nodes are followed directly, with the checks OrderedDict's iterator makes before
-      // each key after the first: a node stays while the change count stays.
-      auto* od = reinterpret_cast<OdictObject*>(group.ptr());
-      const size_t state = od->state;
-      const Py_ssize_t size = PyDict_GET_SIZE(group.ptr());
-      for (OdictNode* node = od->first; node;) {
-        OdictNode* next = node->next;
-        entry(node->key);
-        if (!next) break;
-        if (od->state != state)
-          rt::raise(PyExc_RuntimeError, "OrderedDict mutated during iteration");
-        if (PyDict_GET_SIZE(group.ptr()) != size)
-          rt::raise(PyExc_RuntimeError, "OrderedDict changed size during iteration");
-        node = next;
-      }
-      return;
-    }
-#endif
-    py::object keys = steal(PyODict_Type.tp_iter(group.ptr()));
-    while (PyObject* k = PyIter_Next(keys.ptr())) {
-      py::object key = steal(k);
-      entry(k);
+      step(key, rt::borrow(value));
     }
   } else {
-    py::object items = steal(PyObject_GetIter(rt::call(group, "items"_n).ptr()));
+    const py::object items = rt::steal(PyObject_GetIter(rt::call(group, "items"_n).ptr()));
     while (PyObject* kv = PyIter_Next(items.ptr())) {
-      py::object entry = steal(kv);
+      const py::object entry = rt::steal(kv);
       if (PyTuple_CheckExact(kv) && PyTuple_GET_SIZE(kv) == 2) {
-        step(borrow(PyTuple_GET_ITEM(kv, 0)), borrow(PyTuple_GET_ITEM(kv, 1)));
+        step(rt::borrow(PyTuple_GET_ITEM(kv, 0)), rt::borrow(PyTuple_GET_ITEM(kv, 1)));
       } else {
-        std::vector<py::object> parts = unpack(entry, 2);
+        const std::vector<py::object> parts = unpack(entry, 2);
         step(parts[0], parts[1]);
       }
     }
@@ -289,51 +221,38 @@ void for_each_entry(Handle group, F step) {
   if (PyErr_Occurred()) rt::throw_current();
 }
 
-// Appends `value` to `list`, into the room it was made with while there is some.
-void add(Handle list, py::object value) {
-  auto* l = reinterpret_cast<PyListObject*>(list.ptr());
-  const Py_ssize_t n = Py_SIZE(l);
-  if (n < l->allocated) {
-    l->ob_item[n] = value.release().ptr();
-    Py_SET_SIZE(l, n + 1);
-  } else {
-    append(list, value);
-  }
+// The row of one entry of a group: the item's own row with the key added.
+py::object group_row(const py::object& key, const py::object& item) {
+  static const rt::Own own_serialize("_serialize"_n, "DataItem._serialize");
+  static TypeFact own_item;
+  const bool own = own_item.of(Py_TYPE(item.ptr()),
+                               [](PyTypeObject* t) { return own_serialize.used_by_type(t); });
+  if (own) return item_map(item, key.ptr());
+  py::object map = rt::call(item, "_serialize"_n);
+  const int has_key = PySequence_Contains(map.ptr(), "key"_n.ptr());
+  if (has_key < 0) rt::throw_current();
+  if (has_key)
+    rt::raise(PyExc_KeyError, "Not allowed to have a key named \"key\" in the serialized DataItem");
+  if (PyObject_SetItem(map.ptr(), "key"_n.ptr(), key.ptr()) < 0) rt::throw_current();
+  return map;
 }
 
 // The rows of a group, in the group's order, each with its key.
 py::object group_list(Handle group) {
-  const Py_ssize_t size = PyDict_Check(group.ptr()) ? PyDict_GET_SIZE(group.ptr()) : 0;
-  if (PyDict_Check(group.ptr()) && size == 0) return new_list();
-  // Room for a row per entry; the list holds only the rows made so far.
-  py::object out = new_list(size);
-  Py_SET_SIZE(out.ptr(), 0);
+  const bool dict = PyDict_Check(group.ptr());
+  if (dict && PyDict_GET_SIZE(group.ptr()) == 0) return new_list();
   // A group that holds itself somewhere below is reported, not followed forever.
   if (Py_EnterRecursiveCall(" while serializing a DataGroup")) rt::throw_current();
   struct Leave {
     ~Leave() { Py_LeaveRecursiveCall(); }
   } leave;
-  GcPause pause;
+  rt::CollectorPause pause;
+  std::vector<py::object> rows;
+  if (dict) rows.reserve(static_cast<size_t>(PyDict_GET_SIZE(group.ptr())));
   for_each_entry(group, [&](const py::object& key, const py::object& item) {
-    static const rt::Own own_serialize("_serialize"_n, "DataItem._serialize");
-    static TypeFact own_item;
-    const bool own = own_item.of(Py_TYPE(item.ptr()), [](PyTypeObject* t) {
-      return own_serialize.used_by_type(t);
-    });
-    if (own) {
-      add(out, item_map(item, key.ptr()));
-      return;
-    }
-    py::object map = rt::call(item, "_serialize"_n);
-    const int has_key = PySequence_Contains(map.ptr(), "key"_n.ptr());
-    if (has_key < 0) rt::throw_current();
-    if (has_key)
-      rt::raise(PyExc_KeyError,
-                "Not allowed to have a key named \"key\" in the serialized DataItem");
-    if (PyObject_SetItem(map.ptr(), "key"_n.ptr(), key.ptr()) < 0) rt::throw_current();
-    add(out, std::move(map));
+    rows.push_back(group_row(key, item));
   });
-  return out;
+  return list_of(std::move(rows));
 }
 
 // ---------------------------------------------------------------------------------
@@ -400,16 +319,15 @@ void item_validate(Handle self, Handle summary_item, Handle key) {
 py::object serialize_group(Handle group) {
   static const rt::Own own_serialize("_serialize"_n, "DataGroup._serialize");
   static TypeFact own_group;
-  const bool own = own_group.of(Py_TYPE(group.ptr()), [](PyTypeObject* t) {
-    return own_serialize.used_by_type(t);
-  });
+  const bool own = own_group.of(Py_TYPE(group.ptr()),
+                                [](PyTypeObject* t) { return own_serialize.used_by_type(t); });
   return own ? group_list(group) : rt::call(group, "_serialize"_n);
 }
 
 void data_bodies(rt::Module& m) {
   m.body("DataItem.__init__", item_init);
   m.body("DataItem._serialize", [](Handle self) {
-    GcPause pause;
+    rt::CollectorPause pause;
     return item_map(self);
   });
   m.body("DataItem.subgroup", [](Handle self) { return rt::getattr(self, "_subgroup"_n); });

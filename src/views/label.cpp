@@ -19,12 +19,12 @@ void label_init(Handle self, Handle point, Handle text, double size_factor, Hand
 py::object label_text(Handle self) {
   py::object parts = rt::getattr(self, "_text"_n);
   if (PyTuple_Check(parts.ptr()) && PyTuple_GET_SIZE(parts.ptr()) == 1)
-    return borrow(PyTuple_GET_ITEM(parts.ptr(), 0));
+    return rt::borrow(PyTuple_GET_ITEM(parts.ptr(), 0));
   return parts;
 }
 
 py::object label_serialize(Handle self) {
-  py::object parts = steal(PySequence_Tuple(rt::getattr(self, "_text"_n).ptr()));
+  py::object parts = rt::steal(PySequence_Tuple(rt::getattr(self, "_text"_n).ptr()));
   const Py_ssize_t n = PyTuple_GET_SIZE(parts.ptr());
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* part = PyTuple_GET_ITEM(parts.ptr(), i);
@@ -36,12 +36,12 @@ py::object label_serialize(Handle self) {
     }
   }
   py::object point = rt::getattr(self, "_point"_n);
-  py::object d = new_dict(7);
+  py::object d = new_dict();
   put(d, "x"_n, rt::getattr(point, "x"_n));
   put(d, "y"_n, rt::getattr(point, "y"_n));
   put(d, "z"_n, rt::getattr(point, "z"_n));
-  put(d, "text"_n, steal(PySequence_List(parts.ptr())));
-  put(d, "html"_n, steal(PyUnicode_Join(py::str(", ").ptr(), parts.ptr())));
+  put(d, "text"_n, rt::steal(PySequence_List(parts.ptr())));
+  put(d, "html"_n, rt::steal(PyUnicode_Join(py::str(", ").ptr(), parts.ptr())));
   put(d, "size_factor"_n, rt::getattr(self, "size_factor"_n));
   put(d, "color"_n, hex_of(rt::getattr(self, "color"_n)));
   return d;

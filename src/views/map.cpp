@@ -65,9 +65,7 @@ bool is_icon(Handle name) {
 // MapFeature.__init__(self, **kwargs), the base constructor each kind passes its further
 // keyword arguments to (unknown keywords are its type error).
 void feature_base_init(Handle self, Handle kwargs) {
-  static PyObject* init = rt::declared("MapFeature.__init__").release().ptr();
-  py::tuple args = py::make_tuple(borrow(self.ptr()));
-  steal(PyObject_Call(init, args.ptr(), kwargs.ptr()));
+  rt::call_star(declared<"MapFeature.__init__">(), py::make_tuple(self), kwargs);
 }
 
 // ---------------------------------------------------------------------------------
@@ -79,7 +77,7 @@ void link_init(Handle self, Handle label, Handle entity_id) {
 }
 
 py::object link_serialize(Handle self) {
-  py::object d = new_dict(2);
+  py::object d = new_dict();
   put(d, "id"_n, rt::getattr(self, "_entity_id"_n));
   put(d, "name"_n, rt::getattr(self, "_label"_n));
   return d;
@@ -92,7 +90,7 @@ void feature_init(rt::Args& a) {
   rt::setattr(self, "_color"_n, a[3]);
   Handle links = a[4];
   rt::setattr(self, "_entity_links"_n,
-              rt::truth(links) ? steal(PySequence_List(links.ptr())) : new_list());
+              rt::truth(links) ? rt::steal(PySequence_List(links.ptr())) : new_list());
   rt::setattr(self, "_identifier"_n, a[5]);
 }
 
@@ -120,21 +118,21 @@ Kind geometry_kind(Handle f) {
 }
 
 py::object point_properties(Handle f, HexMemo* memo) {
-  py::object d = new_dict(2);
+  py::object d = new_dict();
   put(d, "marker-color"_n, hex_of(rt::getattr(f, "_color"_n), memo));
   put(d, "icon"_n, rt::getattr(f, "_icon"_n));
   return d;
 }
 
 py::object line_properties(Handle f, HexMemo* memo) {
-  py::object d = new_dict(1);
+  py::object d = new_dict();
   put(d, "stroke"_n, hex_of(rt::getattr(f, "_color"_n), memo));
   return d;
 }
 
 py::object polygon_properties(Handle f, HexMemo* memo) {
   py::object hex = hex_of(rt::getattr(f, "_color"_n), memo);
-  py::object d = new_dict(2);
+  py::object d = new_dict();
   put(d, "stroke"_n, hex);
   put(d, "fill"_n, hex);
   return d;
@@ -150,7 +148,7 @@ py::object position(Handle point) {
 }
 
 py::object geometry_map(rt::Name type, Handle coordinates) {
-  py::object d = new_dict(2);
+  py::object d = new_dict();
   put(d, "type"_n, type);
   put(d, "coordinates"_n, coordinates);
   return d;
@@ -163,9 +161,9 @@ py::object point_geometry(Handle f) {
 
 py::object positions(Handle points) {
   py::object seq =
-      steal(PySequence_Fast(points.ptr(), "the points of a map feature must be a sequence"));
+      rt::steal(PySequence_Fast(points.ptr(), "the points of a map feature must be a sequence"));
   const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.ptr());
-  py::object out = new_list(n);
+  py::object out = rt::steal(PyList_New(n));
   for (Py_ssize_t i = 0; i < n; ++i)
     PyList_SET_ITEM(out.ptr(), i, position(PySequence_Fast_GET_ITEM(seq.ptr(), i)).release().ptr());
   return out;
@@ -179,16 +177,16 @@ py::object line_geometry(Handle f) {
 py::object ring(Handle points) {
   py::object out = positions(points);
   if (PyList_GET_SIZE(out.ptr()) > 0)
-    append(out, steal(PySequence_List(PyList_GET_ITEM(out.ptr(), 0))));
+    append(out, rt::steal(PySequence_List(PyList_GET_ITEM(out.ptr(), 0))));
   return out;
 }
 
 py::object polygon_geometry(Handle f) {
   py::object rings = new_list();
   append(rings, ring(rt::getattr(f, "_points"_n)));
-  py::object holes = steal(PyObject_GetIter(rt::getattr(f, "_holes"_n).ptr()));
+  py::object holes = rt::steal(PyObject_GetIter(rt::getattr(f, "_holes"_n).ptr()));
   while (PyObject* h = PyIter_Next(holes.ptr())) {
-    py::object hole = steal(h);
+    py::object hole = rt::steal(h);
     append(rings, ring(rt::getattr(hole, "_points"_n)));
   }
   if (PyErr_Occurred()) rt::throw_current();
@@ -233,14 +231,14 @@ py::object identifier_value(py::object id) {
 
 // The properties every feature may carry: title, description and entity links, where not empty.
 py::object common_properties(Handle title, Handle description, Handle links) {
-  py::object properties = new_dict(4);
+  py::object properties = new_dict();
   if (rt::truth(title)) put(properties, "title"_n, title);
   if (rt::truth(description)) put(properties, "description"_n, description);
   if (rt::truth(links)) {
     py::object out = new_list();
-    py::object it = steal(PyObject_GetIter(links.ptr()));
+    py::object it = rt::steal(PyObject_GetIter(links.ptr()));
     while (PyObject* l = PyIter_Next(it.ptr())) {
-      py::object link = steal(l);
+      py::object link = rt::steal(l);
       append(out, rt::call(link, "_serialize"_n));
     }
     if (PyErr_Occurred()) rt::throw_current();
@@ -250,7 +248,7 @@ py::object common_properties(Handle title, Handle description, Handle links) {
 }
 
 py::object feature_map(Handle properties, Handle geometry, const py::object& id) {
-  py::object d = new_dict(4);
+  py::object d = new_dict();
   put(d, "type"_n, "Feature"_n);
   put(d, "properties"_n, properties);
   put(d, "geometry"_n, geometry);
@@ -333,7 +331,7 @@ py::object own_geojson(Handle feature, HexMemo* memo) {
 void point_init(rt::Args& a) {
   Handle self = a.self();
   feature_base_init(self, a[5]);
-  py::object icon = borrow(a.ptr(4));
+  py::object icon = rt::borrow(a.ptr(4));
   if (PyUnicode_Check(icon.ptr()) && PyUnicode_GET_LENGTH(icon.ptr()) > 0 && !is_icon(icon)) {
     warn_user("'" + rt::str(icon) +
               "' is not a valid icon (see docstring for all available icons). Icon is set to "
@@ -350,7 +348,7 @@ py::object point_from_geo_point(Handle cls, Handle point, Handle icon, Handle kw
   py::dict call_kwargs;
   call_kwargs["lat"] = rt::getattr(point, "lat"_n);
   call_kwargs["lon"] = rt::getattr(point, "lon"_n);
-  call_kwargs["icon"] = borrow(icon.ptr());
+  call_kwargs["icon"] = rt::borrow(icon.ptr());
   Py_ssize_t pos = 0;
   PyObject *key, *value;
   while (PyDict_Next(kwargs.ptr(), &pos, &key, &value)) {
@@ -360,8 +358,7 @@ py::object point_from_geo_point(Handle cls, Handle point, Handle icon, Handle kw
                                      rt::str(key) + "'");
     if (PyDict_SetItem(call_kwargs.ptr(), key, value) < 0) rt::throw_current();
   }
-  py::tuple no_args;
-  return steal(PyObject_Call(cls.ptr(), no_args.ptr(), call_kwargs.ptr()));
+  return rt::call_star(cls, py::tuple(), call_kwargs);
 }
 
 // `MapPoint.from_geo_point(p)` of each point of a geographic polyline or polygon.
@@ -369,9 +366,9 @@ py::object map_points_of(Handle geo) {
   py::object from_geo_point =
       rt::getattr(reinterpret_cast<PyObject*>(state().map_point), "from_geo_point"_n);
   py::object out = new_list();
-  py::object it = steal(PyObject_GetIter(rt::getattr(geo, "points"_n).ptr()));
+  py::object it = rt::steal(PyObject_GetIter(rt::getattr(geo, "points"_n).ptr()));
   while (PyObject* p = PyIter_Next(it.ptr())) {
-    py::object point = steal(p);
+    py::object point = rt::steal(p);
     append(out, rt::call(from_geo_point, point));
   }
   if (PyErr_Occurred()) rt::throw_current();
@@ -389,21 +386,18 @@ void polyline_init(Handle self, Handle points, Handle kwargs) {
 }
 
 py::object polyline_from_geo(Handle cls, Handle polyline, Handle kwargs) {
-  py::tuple args(map_points_of(polyline));
-  return steal(PyObject_Call(cls.ptr(), args.ptr(), kwargs.ptr()));
+  return rt::call_star(cls, py::tuple(map_points_of(polyline)), kwargs);
 }
 
 void line_init(Handle self, Handle start, Handle end, Handle kwargs) {
-  static PyObject* init = rt::declared("MapPolyline.__init__").release().ptr();
-  py::tuple args = py::make_tuple(borrow(self.ptr()), borrow(start.ptr()), borrow(end.ptr()));
-  steal(PyObject_Call(init, args.ptr(), kwargs.ptr()));
+  rt::call_star(declared<"MapPolyline.__init__">(), py::make_tuple(self, start, end), kwargs);
 }
 
 py::object point_at(Handle self, Py_ssize_t index) {
   py::object points = rt::getattr(self, "_points"_n);
   const Py_ssize_t n = PySequence_Size(points.ptr());
   if (n < 0) rt::throw_current();
-  return steal(PySequence_GetItem(points.ptr(), index < 0 ? n + index : index));
+  return rt::steal(PySequence_GetItem(points.ptr(), index < 0 ? n + index : index));
 }
 
 void polygon_init(Handle self, Handle points, Handle holes, Handle kwargs) {
@@ -413,9 +407,9 @@ void polygon_init(Handle self, Handle points, Handle holes, Handle kwargs) {
   if (n < 3) rt::raise(PyExc_ValueError, "MapPolygon should have at least three points");
   const bool has_holes = rt::truth(holes);
   if (has_holes) {
-    py::object it = steal(PyObject_GetIter(holes.ptr()));
+    py::object it = rt::steal(PyObject_GetIter(holes.ptr()));
     while (PyObject* h = PyIter_Next(it.ptr())) {
-      py::object hole = steal(h);
+      py::object hole = rt::steal(h);
       if (rt::truth(rt::getattr(hole, "_holes"_n))) {
         warn_user(
             "The keyword argument 'holes' should not be used on a MapPolygon which is already a "
@@ -426,16 +420,15 @@ void polygon_init(Handle self, Handle points, Handle holes, Handle kwargs) {
     if (PyErr_Occurred()) rt::throw_current();
   }
   rt::setattr(self, "_points"_n, points);
-  rt::setattr(self, "_holes"_n, has_holes ? borrow(holes.ptr()) : new_list());
+  rt::setattr(self, "_holes"_n, has_holes ? rt::borrow(holes.ptr()) : new_list());
 }
 
 py::object polygon_from_geo(Handle cls, Handle polygon, Handle kwargs) {
-  py::tuple args = py::make_tuple(map_points_of(polygon));
-  return steal(PyObject_Call(cls.ptr(), args.ptr(), kwargs.ptr()));
+  return rt::call_star(cls, py::make_tuple(map_points_of(polygon)), kwargs);
 }
 
 py::object list_of(Handle self, rt::Name name) {
-  return steal(PySequence_List(rt::getattr(self, name).ptr()));
+  return rt::steal(PySequence_List(rt::getattr(self, name).ptr()));
 }
 
 // ---------------------------------------------------------------------------------
@@ -443,10 +436,10 @@ py::object list_of(Handle self, rt::Name name) {
 
 py::object legend_serialize(Handle self, HexMemo* memo) {
   py::object out = new_list();
-  py::object it = steal(PyObject_GetIter(rt::getattr(self, "_entries"_n).ptr()));
+  py::object it = rt::steal(PyObject_GetIter(rt::getattr(self, "_entries"_n).ptr()));
   while (PyObject* e = PyIter_Next(it.ptr())) {
-    std::vector<py::object> entry = unpack(steal(e), 2);
-    py::object d = new_dict(2);
+    std::vector<py::object> entry = unpack(rt::steal(e), 2);
+    py::object d = new_dict();
     put(d, "color"_n, hex_of(entry[0], memo));
     put(d, "label"_n, entry[1]);
     append(out, d);
@@ -465,7 +458,7 @@ void label_init(rt::Args& a) {
 }
 
 py::object label_serialize(Handle self) {
-  py::object d = new_dict(5);
+  py::object d = new_dict();
   put(d, "lat"_n, rt::getattr(self, "_lat"_n));
   put(d, "lon"_n, rt::getattr(self, "_lon"_n));
   put(d, "text"_n, rt::getattr(self, "_text"_n));
@@ -482,7 +475,10 @@ py::object feature_identifier(Handle feature) {
 
 py::object feature_geojson(Handle feature, HexMemo* memo) {
   static const rt::Own own("_geojson"_n, "MapFeature._geojson");
-  return own.used_by(feature) ? own_geojson(feature, memo) : rt::getattr(feature, "_geojson"_n);
+  static TypeFact fact;
+  const bool ours =
+      fact.of(Py_TYPE(feature.ptr()), [](PyTypeObject* t) { return own.used_by_type(t); });
+  return ours ? own_geojson(feature, memo) : rt::getattr(feature, "_geojson"_n);
 }
 
 void map_bodies(rt::Module& m) {
@@ -491,7 +487,7 @@ void map_bodies(rt::Module& m) {
 
   m.body("MapFeature.__init__", feature_init);
   m.body("MapFeature._geojson", [](Handle self) {
-    GcPause pause;
+    rt::CollectorPause pause;
     return own_geojson(self, nullptr);
   });
   m.body("MapFeature._geojson_properties", [](Handle) -> py::object { not_implemented(); });

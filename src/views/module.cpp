@@ -10,9 +10,8 @@ namespace {
 namespace views = lumora::views;
 namespace rt = lumora::rt;
 
-void load(rt::Module &m) {
-  m.set_policy(
-      rt::Policy{.float_args = true, .str_args = true, .dict_args = true});
+void load(rt::Module& m) {
+  m.set_policy(rt::Policy{.float_args = true, .str_args = true, .dict_args = true});
   views::data_bodies(m);
   views::map_bodies(m);
   views::label_bodies(m);
@@ -20,9 +19,10 @@ void load(rt::Module &m) {
   views::result_bodies(m);
   views::summary_bodies(m);
   views::decorator_bodies(m);
+  m.value("imghdr", views::image_types_module);
   m.after(views::take_state);
 }
 
-} // namespace
+}  // namespace
 
 LUMORA_MODULE(views, "lumora.views", load)

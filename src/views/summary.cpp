@@ -8,8 +8,7 @@ namespace {
 constexpr Py_ssize_t kMaxSummaryItems = 6;
 
 [[noreturn]] void summary_error(const std::string& message) {
-  PyErr_SetObject(rt::global("SummaryError"_n).ptr(), py::str(message).ptr());
-  rt::throw_current();
+  rt::raise(rt::global("SummaryError"_n), message);
 }
 
 bool same(Handle a, PyTypeObject* type) {
@@ -33,7 +32,7 @@ void item_init(rt::Args& a) {
   if (!stored) {
     py::list types;
     for (const auto& entry : allowed)
-      types.append(borrow(reinterpret_cast<PyObject*>(entry.first)));
+      types.append(rt::borrow(reinterpret_cast<PyObject*>(entry.first)));
     summary_error("Invalid summary item type: " + rt::str(item_type) +
                   ", should be one of: " + rt::str(types) + ". E.g. item_type=str.");
   }
@@ -58,7 +57,7 @@ void item_validate(Handle self, Handle key, Handle existing_view_methods) {
 }
 
 py::object item_serialize(Handle self) {
-  py::object d = new_dict(6);
+  py::object d = new_dict();
   put(d, "label"_n, rt::getattr(self, "_label"_n));
   put(d, "type"_n, rt::getattr(self, "_item_type"_n));
   put(d, "view_method"_n, rt::getattr(self, "_source"_n));
@@ -80,9 +79,9 @@ void summary_init(Handle self, Handle items) {
 // Calls `step(key, item)` for each entry of the summary, in its order.
 template <class F>
 void each_item(Handle summary, F step) {
-  py::object items = steal(PyObject_GetIter(rt::call(summary, "items"_n).ptr()));
+  py::object items = rt::steal(PyObject_GetIter(rt::call(summary, "items"_n).ptr()));
   while (PyObject* kv = PyIter_Next(items.ptr())) {
-    std::vector<py::object> entry = unpack(steal(kv), 2);
+    std::vector<py::object> entry = unpack(rt::steal(kv), 2);
     step(entry[0], entry[1]);
   }
   if (PyErr_Occurred()) rt::throw_current();
@@ -102,7 +101,7 @@ py::object summary_serialize(Handle self) {
     if (has_key < 0) rt::throw_current();
     if (has_key)
       summary_error("Not allowed to have a key named \"key\" in serialized SummaryItem.");
-    py::object entry = new_dict(7);
+    py::object entry = new_dict();
     put(entry, "key"_n, key);
     if (PyDict_Update(entry.ptr(), map.ptr()) < 0) rt::throw_current();
     append(out, entry);

@@ -2,6 +2,7 @@
 // views.pyi; each class group's bodies live in the file named after it.
 #pragma once
 
+#include "runtime/cpython.hpp"
 #include "runtime/ready_dict.hpp"
 #include "runtime/rt.hpp"
 
@@ -28,6 +29,9 @@ void result_bodies(rt::Module& m);   // results.cpp: the view results
 void summary_bodies(rt::Module& m);  // summary.cpp: SummaryItem, Summary
 void decorator_bodies(rt::Module& m);  // decorators.cpp: View, the decorators, InteractionEvent
 
+// image_types.cpp: the module bound as `imghdr`, the recognition of an image's type.
+py::object image_types_module();
+
 // ---------------------------------------------------------------------------------
 // Module state: the declared classes that the bodies create or recognise, taken once the
 // declarations have run.
@@ -48,8 +52,6 @@ struct State {
   PyObject* plotly_sub = nullptr;
   PyObject* pdf_sub = nullptr;
   PyTypeObject* map_result = nullptr;
-  // core's Color, as imported at load.
-  PyTypeObject* color = nullptr;
 };
 State& state();
 void take_state();
@@ -57,45 +59,22 @@ void take_state();
 // ---------------------------------------------------------------------------------
 // Values
 
-inline py::object steal(PyObject* o) {
-  if (!o) rt::throw_current();
-  return py::reinterpret_steal<py::object>(o);
-}
-inline py::object borrow(PyObject* o) {
-  return py::reinterpret_borrow<py::object>(o);
-}
 inline py::object none() {
-  return borrow(Py_None);
+  return rt::borrow(Py_None);
 }
 inline bool is_none(Handle v) {
   return v.ptr() == Py_None;
 }
 
-// A new dict with room for `n` entries, and its assignments.
-py::object new_dict(Py_ssize_t n);
+// A new dict, and its assignments.
+py::object new_dict();
 void put(Handle dict, rt::Name key, Handle value);
-py::object new_list(Py_ssize_t n = 0);
+py::object new_list();
 void append(Handle list, Handle value);
 // [a, b] of two borrowed values.
 py::object pair(Handle a, Handle b);
-
-// Pauses the cyclic collector while a tree of new containers is built: the new lists and
-// dicts hold no cycles, yet a collection of the young generation every few hundred of them is
-// a large part of the cost of a big tree. The collector's previous state is restored when the
-// scope ends, also when it ends with an error; cycles that app code made meanwhile (a
-// subclass's own `_serialize`) are collected after that.
-class GcPause {
- public:
-  GcPause() : was_enabled_(PyGC_Disable() != 0) {}
-  ~GcPause() {
-    if (was_enabled_) PyGC_Enable();
-  }
-  GcPause(const GcPause&) = delete;
-  GcPause& operator=(const GcPause&) = delete;
-
- private:
-  bool was_enabled_;
-};
+// A new list holding `items` (taken over), in their order.
+py::object list_of(std::vector<py::object>&& items);
 
 // A fact about a type (such as "it keeps the kit's own members"), remembered for the last
 // type asked until that type or one of its bases is changed (which changes its version tag).
@@ -112,9 +91,7 @@ class TypeFact {
 
  private:
   static unsigned int current_tag(PyTypeObject* type) {
-#ifdef Py_TPFLAGS_VALID_VERSION_TAG
     if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return 0;
-#endif
     return type->tp_version_tag;
   }
   PyTypeObject* type_ = nullptr;
@@ -122,17 +99,19 @@ class TypeFact {
   bool value_ = false;
 };
 
-// Reads of instance attributes straight from where the instance keeps them, for the classes
-// that plainly keep them there: the generic attribute lookup and no class attribute or
-// descriptor of the name anywhere in the class's bases. On CPython 3.11 that is the inline
-// values of an instance that shares its class's attribute keys (the index of each name is
-// found once per class), or else its materialised instance dict. Anything else (another
-// lookup, a class that defines the name, a missing attribute, another Python) is read by
-// getattr as written, so each read gives what `obj.name` gives at that moment.
+// Reads of a fixed set of instance attributes; `get(i)` gives what `obj.<names[i]>` gives at
+// that moment. Where the internals are allowed, the classes that plainly keep the attributes
+// in the instance (the generic attribute lookup, no class attribute or descriptor of the
+// name anywhere in the class's bases, instances that share their class's attribute keys) are
+// read from the instance's inline values (the index of each name found once per class) or
+// its materialised instance dict; every other read is getattr as written.
 class FieldReads {
  public:
   static constexpr size_t kMaxNames = 16;
-  explicit FieldReads(std::initializer_list<rt::Name> names);
+  template <size_t N>
+  explicit FieldReads(const rt::Name (&names)[N]) : names_(names, names + N) {
+    static_assert(N <= kMaxNames, "FieldReads: too many names");
+  }
 
   struct Layout {
     PyTypeObject* type = nullptr;
@@ -142,44 +121,35 @@ class FieldReads {
     uint8_t index[kMaxNames] = {};
   };
 
-  // The reads of one object's fields; `get(i)` is `obj.<names[i]>`.
+  // The reads of one object's fields.
   class Reader {
    public:
-    Reader(const FieldReads& reads, PyObject* obj, const Layout& layout)
+    Reader(const FieldReads& reads, PyObject* obj, const Layout* layout)
         : reads_(reads), obj_(obj), layout_(layout) {}
     py::object get(size_t i) const {
-      if (PyObject* v = direct(i)) return py::reinterpret_borrow<py::object>(v);
-      return reads_.read_as_written(obj_, i);
+      if (PyObject* v = direct(i)) return rt::borrow(v);
+      return rt::getattr(obj_, reads_.names_[i]);
     }
 
    private:
-    PyObject* direct(size_t i) const {
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-      PyTypeObject* t = Py_TYPE(obj_);
-      if (!layout_.direct || t != layout_.type || t->tp_version_tag != layout_.version ||
-          !PyType_HasFeature(t, Py_TPFLAGS_VALID_VERSION_TAG))
-        return nullptr;
-      // The inline values, else the instance dict where it was materialised.
-      PyObject** values = rt::inline_values(obj_);
-      if (values) return values[layout_.index[i]];
-      return reads_.from_dict(rt::managed_dict(obj_), i);
-#else
-      (void)i;
-      return nullptr;
-#endif
-    }
+    PyObject* direct(size_t i) const;
 
     const FieldReads& reads_;
     PyObject* obj_;
-    Layout layout_;
+    const Layout* layout_;  // null where nothing is read directly
   };
 
-  Reader of(Handle obj) { return Reader(*this, obj.ptr(), layout(Py_TYPE(obj.ptr()))); }
+  Reader of(Handle obj) {
+    if constexpr (rt::cpython::kInternals)
+      return Reader(*this, obj.ptr(), &layout(Py_TYPE(obj.ptr())));
+    else
+      return Reader(*this, obj.ptr(), nullptr);
+  }
 
  private:
   const Layout& layout(PyTypeObject* type);
+  static bool grown(PyTypeObject* type, const Layout& seen);
   Layout compute(PyTypeObject* type) const;
-  py::object read_as_written(PyObject* obj, size_t i) const;
   PyObject* from_dict(PyObject* dict, size_t i) const;
 
   std::vector<rt::Name> names_;
@@ -187,20 +157,34 @@ class FieldReads {
   Layout seen_[kSeen];
 };
 
-// A dict of fixed text keys, made again and again with other values (rt::ReadyDict); where a
-// copy cannot be filled in place it is a copy of the ready dict given its values by insertion.
+inline PyObject* FieldReads::Reader::direct(size_t i) const {
+#if LUMORA_INTERNALS
+  namespace cp = rt::cpython;
+  PyTypeObject* t = Py_TYPE(obj_);
+  if (!layout_->direct || t != layout_->type || t->tp_version_tag != layout_->version ||
+      !PyType_HasFeature(t, Py_TPFLAGS_VALID_VERSION_TAG))
+    return nullptr;
+  // The inline values, else the instance dict where it was materialised.
+  if (PyObject** values = cp::inline_values(obj_)) return values[layout_->index[i]];
+  return reads_.from_dict(cp::managed_dict(obj_), i);
+#else
+  (void)i;
+  return nullptr;
+#endif
+}
+
+// A dict of fixed text keys, made again and again with other values (a copy of a ready dict).
 class ReadyMap {
  public:
-  ReadyMap(const std::vector<std::pair<rt::Name, PyObject*>>& entries);
+  explicit ReadyMap(const std::vector<std::pair<rt::Name, PyObject*>>& entries);
   // The dict with values[i] for the i-th key, or its ready value where values[i] is null.
-  py::object make(PyObject* const* values) const;
+  py::object make(PyObject* const* values) const { return ready_.fill(values); }
 
  private:
-  [[gnu::noinline]] py::object make_by_insertion(PyObject* const* values) const;
   rt::ReadyDict ready_;
 };
 
-// `color.hex` of a colour; within one batch conversion a colour object is asked once.
+// `color.hex` of the colours of one call, each colour object asked once.
 class HexMemo {
  public:
   py::object hex(Handle color);
@@ -229,7 +213,7 @@ py::object with_scope(Handle cm, F body) {
   try {
     result = body(value);
   } catch (py::error_already_set& e) {
-    rt::call(exit, e.type(), e.value(), e.trace() ? borrow(e.trace().ptr()) : none());
+    rt::call(exit, e.type(), e.value(), e.trace() ? rt::borrow(e.trace()) : none());
     throw;
   } catch (...) {
     rt::call(exit, none(), none(), none());
@@ -239,9 +223,13 @@ py::object with_scope(Handle cm, F body) {
   return result;
 }
 
-// Calls the function declared as `qualname` (a base class's constructor, for instance) with
-// positional arguments and keywords.
-py::object call_declared(const char* qualname, py::tuple args, py::dict kwargs = py::dict());
+// The function declared as `qualname` (a base class's constructor, for instance), looked up
+// once.
+template <rt::FixedString Q>
+Handle declared() {
+  static PyObject* const function = rt::declared(Q.text).release().ptr();  // kept, as the module
+  return function;
+}
 
 // The value with every float that is not finite (NaN, Infinity) in its maps, lists and tuples
 // replaced by None, so that it is valid JSON. Containers that hold none are returned as they

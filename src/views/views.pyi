@@ -2,11 +2,9 @@
 # in definition order.
 
 import base64
-# The image-type recogniser is deprecated in the standard library; its import warning is not
-# the app's concern.
-with __import__("warnings").catch_warnings():
-    __import__("warnings").simplefilter("ignore", DeprecationWarning)
-    import imghdr
+# The recognition of an image's type from its bytes is the kit's own (a module with
+# `what(file, h=None)`): the standard library's is deprecated in 3.11 and gone from 3.13.
+imghdr = __lumora__.value("imghdr")
 import json
 import re
 import warnings

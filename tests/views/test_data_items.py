@@ -8,7 +8,7 @@ import warnings
 import numpy as np
 import pytest
 
-from lumora.views import DataGroup, DataItem, DataStatus, SummaryItem
+from lumora.views import DataGroup, DataItem, DataResult, DataStatus, SummaryItem
 
 ROW_KEYS = ["label", "value", "display_value", "prefix", "suffix", "children", "status", "status_message",
             "explanation_label"]
@@ -318,7 +318,7 @@ def test_fields_after_the_children_are_read_after_them():
     assert parent._serialize()["status_message"] == "set by a child"
 
 
-@pytest.mark.parametrize("change", [
+GROUP_CHANGES = [
     lambda group: group.__setitem__("d", DataItem("d", 4)),
     lambda group: group.pop("c"),
     lambda group: group.pop("b"),
@@ -326,7 +326,22 @@ def test_fields_after_the_children_are_read_after_them():
     lambda group: group.__setitem__("c", DataItem("replaced", 5)),
     lambda group: dict.__delitem__(group, "c"),
     lambda group: group.clear(),
-])
+]
+
+
+def outcome(serialize):
+    """The keys and labels of the rows, or the error's type and text."""
+    try:
+        return [(row["key"], row["label"]) for row in serialize()]
+    except Exception as error:
+        return type(error), str(error)
+
+
+def as_python_serialises(group):
+    return lambda: [dict(item._serialize(), key=key) for key, item in group.items()]
+
+
+@pytest.mark.parametrize("change", GROUP_CHANGES)
 def test_a_group_changed_while_serialising_fails_or_goes_on_as_its_iteration(change):
     class Changing(DataItem):
         def _serialize(self):
@@ -349,6 +364,45 @@ def test_a_group_changed_while_serialising_fails_or_goes_on_as_its_iteration(cha
     as_iterated = group()
     assert outcome(group()._serialize) == outcome(
         lambda: [dict(item._serialize(), key=key) for key, item in as_iterated.items()])
+
+
+class ChangingOnce(DataItem):
+    """An item whose serialising first changes `target` (once)."""
+
+    def __init__(self, label, value, subgroup=None, *, change=None, target=None):
+        super().__init__(label, value, subgroup)
+        self.change, self.target = change, target
+
+    def _serialize(self):
+        if self.change:
+            change, self.change = self.change, None
+            change(self.target)
+        return super()._serialize()
+
+
+@pytest.mark.parametrize("changing_key", ["a", "c"])
+@pytest.mark.parametrize("change", GROUP_CHANGES)
+def test_a_group_changed_by_its_first_or_last_item_fails_or_goes_on_as_its_iteration(change, changing_key):
+    def group():
+        made = DataGroup(**{key: (ChangingOnce if key == changing_key else DataItem)(key, i)
+                            for i, key in enumerate("abc")})
+        made[changing_key].change, made[changing_key].target = change, made
+        return made
+
+    assert outcome(group()._serialize) == outcome(as_python_serialises(group()))
+
+
+@pytest.mark.parametrize("change", GROUP_CHANGES)
+def test_an_outer_group_changed_from_below_fails_or_goes_on_as_its_iteration(change):
+    def group():
+        outer = DataGroup(a=DataItem("a", 1), b=DataItem("b", 2), c=DataItem("c", 3))
+        outer["b"]._subgroup = DataGroup(deep=DataItem("x", 0, DataGroup(
+            deeper=ChangingOnce("y", 0, change=change, target=outer))))
+        return outer
+
+    assert outcome(group()._serialize) == outcome(as_python_serialises(group()))
+    # Serialised as a data result, the error comes out of the same step.
+    assert outcome(lambda: DataResult(group())._serialize()["data"]) == outcome(group()._serialize)
 
 
 def test_a_group_that_holds_itself_is_a_recursion_error():

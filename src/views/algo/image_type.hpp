@@ -16,4 +16,4 @@ inline constexpr std::size_t kImageHeadSize = 32;
 // none.
 std::string_view image_type(std::span<const unsigned char> head);
 
-} // namespace lumora::views::algo
+}  // namespace lumora::views::algo
