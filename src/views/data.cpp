@@ -175,18 +175,47 @@ py::object item_map(Handle item, PyObject* key = nullptr) {
   return key ? row.keyed.make(values) : row.map.make(values);
 }
 
+// Whether `group.items()` is OrderedDict's own, whose entries are the keys of its `keys()`
+// (OrderedDict's order, with its checks for changes), each with its current value.
+bool ordered_dict_items(PyTypeObject* type) {
+  static PyObject* const items = rt::type_lookup(&PyODict_Type, "items"_n);
+  static PyObject* const keys = rt::type_lookup(&PyODict_Type, "keys"_n);
+  return PyType_IsSubtype(type, &PyODict_Type) && rt::type_lookup(type, "items"_n) == items &&
+         rt::type_lookup(type, "keys"_n) == keys;
+}
+
 // Calls `step(key, value)` for each entry of `group.items()`, in its order. An OrderedDict's
-// items fail as Python's do when the group changes meanwhile.
+// entries fail as Python's do when the group changes meanwhile.
 template <class F>
 void for_each_entry(Handle group, F step) {
-  const py::object items = rt::steal(PyObject_GetIter(rt::call(group, "items"_n).ptr()));
-  while (PyObject* kv = PyIter_Next(items.ptr())) {
-    const py::object entry = rt::steal(kv);
-    if (PyTuple_CheckExact(kv) && PyTuple_GET_SIZE(kv) == 2) {
-      step(rt::borrow(PyTuple_GET_ITEM(kv, 0)), rt::borrow(PyTuple_GET_ITEM(kv, 1)));
-    } else {
-      const std::vector<py::object> parts = unpack(entry, 2);
-      step(parts[0], parts[1]);
+  static TypeFact own_items;
+  if (own_items.of(Py_TYPE(group.ptr()), ordered_dict_items)) {
+    // While the keys come in the order of the dict's own entries (entries were only added or
+    // removed, the usual case) each value is the entry met alongside, else it is looked up.
+    const py::object keys = rt::steal(PyObject_GetIter(rt::call(group, "keys"_n).ptr()));
+    Py_ssize_t pos = 0;
+    bool aligned = true;
+    while (PyObject* k = PyIter_Next(keys.ptr())) {
+      const py::object key = rt::steal(k);
+      PyObject *dict_key = nullptr, *value = nullptr;
+      if (aligned && !(PyDict_Next(group.ptr(), &pos, &dict_key, &value) && dict_key == k))
+        aligned = false;
+      if (!aligned && !(value = PyDict_GetItemWithError(group.ptr(), k))) {
+        if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, k);
+        rt::throw_current();
+      }
+      step(key, rt::borrow(value));
+    }
+  } else {
+    const py::object items = rt::steal(PyObject_GetIter(rt::call(group, "items"_n).ptr()));
+    while (PyObject* kv = PyIter_Next(items.ptr())) {
+      const py::object entry = rt::steal(kv);
+      if (PyTuple_CheckExact(kv) && PyTuple_GET_SIZE(kv) == 2) {
+        step(rt::borrow(PyTuple_GET_ITEM(kv, 0)), rt::borrow(PyTuple_GET_ITEM(kv, 1)));
+      } else {
+        const std::vector<py::object> parts = unpack(entry, 2);
+        step(parts[0], parts[1]);
+      }
     }
   }
   if (PyErr_Occurred()) rt::throw_current();
