@@ -392,6 +392,28 @@ def test_feature_colours_follow_replaced_core_members(replace, monkeypatch):
         to_hex.__init__(function)
 
 
+class CountedHex(Color):
+    """A colour whose hex text numbers the reads of it."""
+
+    reads = 0
+
+    @property
+    def hex(self):
+        type(self).reads += 1
+        return f"read {type(self).reads}"
+
+
+def test_a_feature_collection_asks_each_colour_object_once():
+    CountedHex.reads = 0
+    shared, other = CountedHex(1, 2, 3), CountedHex(1, 2, 3)
+    points = [MapPoint(1, 2, color=shared), MapPoint(3, 4, color=other), MapPoint(5, 6, color=shared)]
+    colours = [f["properties"]["marker-color"] for f in MapResult._features_to_geojson(points)["features"]]
+    assert colours == ["read 1", "read 2", "read 1"] and CountedHex.reads == 2
+    # Each call asks anew.
+    assert [p._geojson["properties"]["marker-color"] for p in points] == ["read 3", "read 4", "read 5"]
+    assert MapResult._features_to_geojson(points[:1])["features"][0]["properties"]["marker-color"] == "read 6"
+
+
 # ---------------------------------------------------------------------------------------------
 # Legend and map labels
 
