@@ -97,7 +97,7 @@ std::pair<py::object, py::object> key_and_value(Handle pair) {
   PyObject* p = pair.ptr();
   if (!PyTuple_Check(p) || PyTuple_GET_SIZE(p) != 2) {
     std::string got = rt::type_name(pair);
-    if (PyTuple_Check(p)) got += " of " + std::to_string(PyTuple_GET_SIZE(p)) + " items";
+    if (PyTuple_Check(p)) got += " of length " + std::to_string(PyTuple_GET_SIZE(p));
     rt::raise(PyExc_TypeError, "items() must give (key, value) tuples, got " + got);
   }
   return {rt::borrow(PyTuple_GET_ITEM(p, 0)), rt::borrow(PyTuple_GET_ITEM(p, 1))};
@@ -233,6 +233,9 @@ struct Reads {
   std::vector<std::pair<rt::Name, py::object>> seen;
 };
 thread_local Reads* t_reads = nullptr;
+// How many builds are noting their reads, in all threads (changed with the GIL held): attribute
+// reads test the thread's own list only while one is.
+int g_recordings = 0;
 
 // Notes the reads of `element` while it lives; the reads of an enclosing build are kept apart.
 class Recording {
@@ -240,8 +243,12 @@ class Recording {
   Recording(Reads& reads, Handle element) : previous_(t_reads) {
     reads.element = element.ptr();
     t_reads = &reads;
+    ++g_recordings;
   }
-  ~Recording() { t_reads = previous_; }
+  ~Recording() {
+    --g_recordings;
+    t_reads = previous_;
+  }
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
 
@@ -454,7 +461,7 @@ py::object call_callback(Handle callback, Handle params, Handle entity_id, Handl
 
 py::object self_attr(Handle self, rt::Name name) {
   py::object value = rt::getattr(self, name);
-  if (t_reads && t_reads->element == self.ptr()) {
+  if (g_recordings && t_reads && t_reads->element == self.ptr()) {
     auto& seen = t_reads->seen;
     const bool known = std::any_of(
         seen.begin(), seen.end(), [&](const auto& read) { return read.first.ptr() == name.ptr(); });

@@ -162,12 +162,12 @@ class ItemsDict(dict):
 
 @pytest.mark.parametrize("call, got", [
     (lambda: p._serialize_params(Items(["a", 1])), "list"),
-    (lambda: p._serialize_params(Items(("a",))), "tuple of 1 items"),
-    (lambda: p._serialize_params(Items(("a", 1, 2))), "tuple of 3 items"),
+    (lambda: p._serialize_params(Items(("a",))), "tuple of length 1"),
+    (lambda: p._serialize_params(Items(("a", 1, 2))), "tuple of length 3"),
     (lambda: p._serialize_params(Items("ab")), "str"),
     (lambda: p._serialize_params({"nested": ItemsDict(a=1)}), "list"),
     (lambda: p._deserialize_summary({"w": Items(["value", 1])}), "list"),
-    (lambda: p._deserialize_summary({"w": Items(("value",))}), "tuple of 1 items"),
+    (lambda: p._deserialize_summary({"w": Items(("value",))}), "tuple of length 1"),
     (lambda: p._deserialize_params(Items(["a", {"type": "date"}]), {"a": "2021-03-04"}), "list"),
 ])
 def test_items_that_are_no_pairs_are_refused(call, got):
