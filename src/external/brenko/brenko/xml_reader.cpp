@@ -153,7 +153,6 @@ class TableFinder : public Reader {
  protected:
   void start(const XML_Char* name, const XML_Char** attributes) override {
     if (open_.size() >= kMaxDepth) too_deep(position());
-    std::string tag = element_tag(name);
     const char* brace = std::strrchr(name, '}');
     const bool is_table = std::strcmp(brace ? brace + 1 : name, "table") == 0;
     const char* table = nullptr;
@@ -164,7 +163,7 @@ class TableFinder : public Reader {
               is_table && table && parent_ && *parent_ == table};
     if (!building_.empty() || open.candidate) {
       auto node = std::make_unique<XmlNode>();
-      node->tag = std::move(tag);
+      node->tag = element_tag(name);  // only for the elements kept
       for (int i = 0; attributes[i]; i += 2)
         node->attributes.emplace_back(element_tag(attributes[i]), attributes[i + 1]);
       XmlNode* raw = node.get();

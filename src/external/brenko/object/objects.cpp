@@ -242,8 +242,8 @@ class EnumTypes {
 };
 
 EnumTypes& enum_types() {
-  static auto* types = new EnumTypes();
-  return *types;
+  static EnumTypes types;
+  return types;
 }
 
 }  // namespace
