@@ -6,6 +6,8 @@
 #include "runtime/function.hpp"
 #include "runtime/rt.hpp"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace lumora::brenko {
@@ -39,10 +41,13 @@ class EntryChecks {
   // New references a call takes while it converts, released when it ends.
   class Owned {
    public:
-    explicit Owned(int capacity) : refs_(capacity > kSmall ? new PyObject*[capacity] : small_) {}
+    explicit Owned(int capacity) {
+      if (capacity <= kSmall) return;
+      heap_ = std::make_unique<PyObject*[]>(static_cast<std::size_t>(capacity));
+      refs_ = heap_.get();
+    }
     ~Owned() {
       for (int i = 0; i < n_; ++i) Py_DECREF(refs_[i]);
-      if (refs_ != small_) delete[] refs_;
     }
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;
@@ -51,7 +56,8 @@ class EntryChecks {
    private:
     static constexpr int kSmall = 16;
     PyObject* small_[kSmall];
-    PyObject** refs_;
+    std::unique_ptr<PyObject*[]> heap_;
+    PyObject** refs_ = small_;
     int n_ = 0;
   };
   // As above; `owned` holds room for one reference per slot.

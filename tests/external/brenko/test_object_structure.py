@@ -5,6 +5,7 @@ import itertools
 import json
 import pickle
 import sys
+import tracemalloc
 
 import pytest
 
@@ -603,6 +604,27 @@ def test_name_and_missing_references():
         o.LibraryCrossSection(1, "L", M, None, "x")._serialize()
     assert o.ArbitraryProfileSpan(1, None, CS, CS, None).__dict__.get("_object_id") is None
     assert not hasattr(o.ArbitraryProfileSpan(1, None, CS, CS, None), "object_id")
+
+
+def test_reading_objects_gives_them_no_instance_dict():
+    # Fields are read as attributes: serialising and referring to objects allocates nothing that
+    # stays with them (a dict made per object would stay for each of them).
+    def objects(n):
+        nodes = [node(i) for i in range(n)]
+        return nodes + [o.Beam(i, "B", a, b, CS) for i, (a, b) in enumerate(zip(nodes, nodes[1:]))]
+
+    for obj in objects(3):  # the first reads of a class make what all its reads share
+        obj._serialize()
+    read = objects(2000)
+    tracemalloc.start()
+    try:
+        before = tracemalloc.get_traced_memory()[0]
+        for obj in read:
+            obj._serialize()
+        grown = tracemalloc.get_traced_memory()[0] - before
+    finally:
+        tracemalloc.stop()
+    assert grown < 20_000
 
 
 def test_subclasses_keep_their_own_members():

@@ -81,7 +81,7 @@ def test_header_cells_keep_their_names():
 def test_row_cell_without_header():
     stream = doc(table("Reactions", result("R", ["Node"], ["N1", "extra"])))
     stream.seek(2)
-    with pytest.raises(ValueError) as info:
+    with pytest.raises(BrenkoParsingError) as info:
         P.get_result(stream, "Reactions")
     assert str(info.value) == "Row cell 'p1' has no header cell in XML table 'Reactions'"
     assert stream.tell() == 2
@@ -136,3 +136,38 @@ def test_two_tables_from_one_stream():
     first = P.get_result(REACTIONS, "Reactions")
     second = P.get_result(REACTIONS, "2D internal forces")
     assert first and second and REACTIONS.tell() == 0
+
+
+def deep_table(levels, inside=True):
+    """A document whose elements are nested `levels` deep (the project element counted): the
+    nesting is inside the result of table "T", or in a table before it."""
+    nest = "<x>" * (levels - 4) + "</x>" * (levels - 4)  # under project, table, obj, result
+    wanted = table("T", result("R", ["c"], ["1"]).replace("</result>", (nest if inside else "") + "</result>"))
+    before = "" if inside else f'<table name="U"><obj><r>{nest}</r></obj></table>'
+    return doc(before + wanted)
+
+
+@pytest.mark.parametrize("inside", [True, False], ids=["in the table read", "in a table passed over"])
+@pytest.mark.parametrize("levels", [256, 257, 300_000])
+def test_nesting_is_bounded(levels, inside):
+    read = lambda stream: P.get_result(stream, "T")  # noqa: E731
+    if levels <= 256:
+        assert read(deep_table(levels, inside)) == {"R": {"c": ["1"]}}
+        assert P._get_table_element(deep_table(levels, inside), "T").get("name") == "T"
+        return
+    for reader in (read, lambda stream: P._get_table_element(stream, "T")):
+        with pytest.raises(BrenkoParsingError, match=r"^elements are nested too deeply: line 1, column \d+$"):
+            reader(deep_table(levels, inside))
+
+
+@pytest.mark.parametrize("levels, fails", [(256, False), (257, True), (100_000, True)])
+def test_element_given_to_the_result_reader_is_bounded(levels, fails):
+    element = ET.fromstring(result("R", ["c"], ["1"]).replace("<result", f'<result xmlns="{NS}"', 1))
+    leaf = element
+    for _ in range(levels - 1):
+        leaf = ET.SubElement(leaf, "x")
+    if fails:
+        with pytest.raises(BrenkoParsingError, match="^elements are nested too deeply$"):
+            P._result_element_to_dict(element)
+    else:
+        assert P._result_element_to_dict(element) == {"c": ["1"]}

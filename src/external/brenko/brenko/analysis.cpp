@@ -249,8 +249,8 @@ py::dict result_to_dict(const XmlNode& element, const std::string& ns, const std
       const std::string key = cell->local_name();
       const auto it = cell_column.find(key);
       if (it == cell_column.end())
-        value_error("Row cell '" + key + "' has no header cell" +
-                    (table ? " in XML table '" + *table + "'" : std::string()));
+        parsing_error("Row cell '" + key + "' has no header cell" +
+                      (table ? " in XML table '" + *table + "'" : std::string()));
       const std::string* v = cell->attribute("v");
       values[it->second] = v ? py::object(py::str(*v)) : py::object(py::none());
     }

@@ -4,9 +4,19 @@
 #include <expat.h>
 
 #include <cstring>
-#include <functional>
 
 namespace lumora::brenko {
+
+XmlNode::~XmlNode() {
+  std::vector<std::unique_ptr<XmlNode>> pending = std::move(children);
+  while (!pending.empty()) {
+    std::unique_ptr<XmlNode> node = std::move(pending.back());
+    pending.pop_back();
+    if (!node) continue;  // a child moved out of the tree
+    for (auto& child : node->children) pending.push_back(std::move(child));
+    node->children.clear();
+  }
+}
 
 const std::string* XmlNode::attribute(const std::string& name) const {
   for (const auto& [key, value] : attributes)
@@ -26,6 +36,10 @@ const XmlNode* XmlNode::first_child(const std::string& wanted) const {
 }
 
 namespace {
+
+[[noreturn]] void too_deep(const std::string& where) {
+  rt::raise(rt::global("BrenkoParsingError"_n), "elements are nested too deeply" + where);
+}
 
 // expat writes a namespaced name as "uri}local" (separator '}'); ElementTree as "{uri}local".
 std::string element_tag(const XML_Char* name) {
@@ -69,6 +83,11 @@ class Reader {
     stopped_ = true;
     XML_StopParser(parser_, XML_FALSE);
   }
+  // Where the parser is, as parse errors name it.
+  std::string position() const {
+    return ": line " + std::to_string(XML_GetCurrentLineNumber(parser_)) + ", column " +
+           std::to_string(XML_GetCurrentColumnNumber(parser_));
+  }
 
  private:
   void feed(const char* data, int size, bool last) {
@@ -81,8 +100,7 @@ class Reader {
                                       : XML_ErrorString(XML_GetErrorCode(parser_));
     py::object parse_error =
         rt::getattr(py::module_::import("xml.etree.ElementTree"), "ParseError"_n);
-    py::object error = rt::call(parse_error, what + ": line " + std::to_string(line) + ", column " +
-                                                 std::to_string(column));
+    py::object error = rt::call(parse_error, what + position());
     rt::setattr(error, "code"_n, py::int_(static_cast<int>(XML_GetErrorCode(parser_))));
     rt::setattr(error, "position"_n, py::make_tuple(line, column));
     PyErr_SetObject(parse_error.ptr(), error.ptr());
@@ -134,7 +152,7 @@ class TableFinder : public Reader {
 
  protected:
   void start(const XML_Char* name, const XML_Char** attributes) override {
-    std::string tag = element_tag(name);
+    if (open_.size() >= kMaxDepth) too_deep(position());
     const char* brace = std::strrchr(name, '}');
     const bool is_table = std::strcmp(brace ? brace + 1 : name, "table") == 0;
     const char* table = nullptr;
@@ -145,7 +163,7 @@ class TableFinder : public Reader {
               is_table && table && parent_ && *parent_ == table};
     if (!building_.empty() || open.candidate) {
       auto node = std::make_unique<XmlNode>();
-      node->tag = std::move(tag);
+      node->tag = element_tag(name);  // only for the elements kept
       for (int i = 0; attributes[i]; i += 2)
         node->attributes.emplace_back(element_tag(attributes[i]), attributes[i + 1]);
       XmlNode* raw = node.get();
@@ -166,7 +184,8 @@ class TableFinder : public Reader {
     if (open.parent) {
       parent_found_ = true;  // a parent table is never the answer itself
     } else if (open.candidate && (!parent_ || parent_found_)) {
-      answer = open.node == root_.get() ? std::move(root_) : detach(open.node);
+      // A kept table inside another one is moved out of the tree of the outer one.
+      answer = building_.empty() ? std::move(root_) : take_child(*building_.back(), open.node);
       stop();
       return;
     }
@@ -189,17 +208,10 @@ class TableFinder : public Reader {
     XmlNode* node = nullptr;
   };
 
-  // The answer nested inside a table that is being kept: moved out of the kept tree.
-  std::unique_ptr<XmlNode> detach(XmlNode* node) {
-    std::function<std::unique_ptr<XmlNode>(XmlNode*)> take =
-        [&](XmlNode* from) -> std::unique_ptr<XmlNode> {
-      for (auto& child : from->children) {
-        if (child.get() == node) return std::move(child);
-        if (auto found = take(child.get())) return found;
-      }
-      return nullptr;
-    };
-    return take(root_.get());
+  static std::unique_ptr<XmlNode> take_child(XmlNode& parent, XmlNode* node) {
+    for (auto& child : parent.children)
+      if (child.get() == node) return std::move(child);
+    return nullptr;
   }
 
   const std::string& table_name_;
@@ -260,15 +272,23 @@ py::object to_element(const XmlNode& node) {
   return element;
 }
 
-std::unique_ptr<XmlNode> from_element(Handle element) {
+namespace {
+
+std::unique_ptr<XmlNode> from_element(Handle element, std::size_t depth) {
+  if (depth > kMaxDepth) too_deep("");
   auto node = std::make_unique<XmlNode>();
   py::object tag = rt::getattr(element, "tag"_n);
   node->tag = PyUnicode_Check(tag.ptr()) ? py::cast<std::string>(tag) : rt::str(tag);
   for (auto item : py::reinterpret_borrow<py::dict>(rt::getattr(element, "attrib"_n)))
     node->attributes.emplace_back(rt::str(item.first), rt::str(item.second));
-  for (Handle child : py::reinterpret_borrow<py::object>(element))
-    node->children.push_back(from_element(child));
+  for (Handle child : rt::borrow(element)) node->children.push_back(from_element(child, depth + 1));
   return node;
+}
+
+}  // namespace
+
+std::unique_ptr<XmlNode> from_element(Handle element) {
+  return from_element(element, 1);
 }
 
 }  // namespace lumora::brenko

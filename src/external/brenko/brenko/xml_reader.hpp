@@ -11,8 +11,17 @@
 
 namespace lumora::brenko {
 
+// Deepest element nesting a document may have (deeper documents are refused).
+constexpr std::size_t kMaxDepth = 256;
+
 // An element read into memory (only the elements of the table being read are kept).
 struct XmlNode {
+  XmlNode() = default;
+  XmlNode(const XmlNode&) = delete;
+  XmlNode& operator=(const XmlNode&) = delete;
+  // Frees the subtree without recursion, however deep it is.
+  ~XmlNode();
+
   std::string tag;  // "{namespace}local" or "local", as ElementTree writes tags
   std::vector<std::pair<std::string, std::string>> attributes;
   std::string text;
@@ -33,7 +42,8 @@ std::unique_ptr<XmlNode> find_table(Handle stream, const std::string& table_name
 // has no `uri`.
 py::object last_def_uri(Handle stream, const std::string& ns);
 
-// An ElementTree element with the same content, and the reverse.
+// An ElementTree element with the same content, and the reverse (a BrenkoParsingError for an
+// element nested deeper than kMaxDepth).
 py::object to_element(const XmlNode& node);
 std::unique_ptr<XmlNode> from_element(Handle element);
 

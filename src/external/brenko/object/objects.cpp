@@ -3,6 +3,7 @@
 #include "external/brenko/object/objects.hpp"
 
 #include "external/brenko/entry_checks.hpp"
+#include "runtime/cpython.hpp"
 #include "runtime/ready_dict.hpp"
 
 #include <algorithm>
@@ -242,8 +243,8 @@ class EnumTypes {
 };
 
 EnumTypes& enum_types() {
-  static auto* types = new EnumTypes();
-  return *types;
+  static EnumTypes types;
+  return types;
 }
 
 }  // namespace
