@@ -75,6 +75,15 @@ std::string decode_split(const std::string& text, std::size_t step) {
   return out;
 }
 
+// The decoded bytes, or "error" when the text does not decode.
+std::string outcome(const std::string& text, std::size_t step) {
+  try {
+    return decode_split(text, step);
+  } catch (const StreamError&) {
+    return "error";
+  }
+}
+
 std::string inflate_split(const std::string& data, std::size_t step) {
   StringWriter w;
   GzipInflater inflater(w);
@@ -111,6 +120,28 @@ TEST(Base64, PaddingCompletesTheGroupInAnySplit) {
 
 TEST(Base64, CharactersOutsideTheAlphabetAreSkipped) {
   EXPECT_EQ(decode_split("aGVs\nbG8g\r\nd29y bGQ=", 5), "hello world");
+}
+
+// Text read sixteen characters at a time decodes as text read one character at a time: every
+// character of the alphabet, and a character just outside its ranges or a padding character
+// at each place of a block.
+TEST(Base64, WideBlocksDecodeLikeSingleCharacters) {
+  std::mt19937 rng(7);
+  std::string data(3000, '\0');
+  for (auto& c : data) c = static_cast<char>(rng());
+  const std::string text = base64(data);
+  EXPECT_EQ(decode_split(text, text.size()), data);
+  for (std::size_t at = 0; at < 40; ++at) {
+    for (const char odd :
+         {'\n', ' ', '*', ',', '-', '.', ':', '@', '[', '_', '`', '{', '\x7f', '\x80', '\xff'}) {
+      std::string t = text;
+      t.insert(at, 1, odd);
+      EXPECT_EQ(decode_split(t, t.size()), data) << at << " " << static_cast<int>(odd);
+    }
+    std::string padded = text;
+    padded.insert(at, 1, '=');
+    EXPECT_EQ(outcome(padded, padded.size()), outcome(padded, 1)) << at;
+  }
 }
 
 TEST(Base64, LeftoverCharactersAreAnError) {

@@ -10,6 +10,10 @@
 #include <array>
 #include <climits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
+
 namespace lumora::fenwix {
 
 namespace {
@@ -29,17 +33,61 @@ constexpr std::array<signed char, 256> make_table() {
 
 constexpr std::array<signed char, 256> kTable = make_table();
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen alphabet characters at a time into twelve bytes with SSSE3 (the nibble lookups of
+// Muła and Lemire), as long as all sixteen are in the alphabet; the rest is left to the
+// scalar loop. Stores sixteen bytes per step, so `w` needs four bytes of room past the output.
+// Returns the characters consumed.
+__attribute__((target("ssse3"))) std::size_t decode_blocks_ssse3(const unsigned char* p,
+                                                                 std::size_t n, unsigned char*& w) {
+  const __m128i lut_lo = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                       0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+  const __m128i lut_hi = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10,
+                                       0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+  const __m128i lut_roll = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i mask_2f = _mm_set1_epi8(0x2F);
+  const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hi_nibbles = _mm_and_si128(_mm_srli_epi32(in, 4), mask_2f);
+    const __m128i lo_nibbles = _mm_and_si128(in, mask_2f);
+    const __m128i lo = _mm_shuffle_epi8(lut_lo, lo_nibbles);
+    const __m128i hi = _mm_shuffle_epi8(lut_hi, hi_nibbles);
+    // A character outside the alphabet has a bit in both lookups.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(lo, hi), _mm_setzero_si128())) != 0xFFFF)
+      break;
+    const __m128i eq_2f = _mm_cmpeq_epi8(in, mask_2f);
+    const __m128i roll = _mm_shuffle_epi8(lut_roll, _mm_add_epi8(eq_2f, hi_nibbles));
+    const __m128i sextets = _mm_add_epi8(in, roll);
+    const __m128i pairs = _mm_maddubs_epi16(sextets, _mm_set1_epi32(0x01400140));
+    const __m128i triples = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_shuffle_epi8(triples, pack));
+    w += 12;
+  }
+  return i;
+}
+
+bool has_ssse3() {
+  static const bool yes = __builtin_cpu_supports("ssse3");
+  return yes;
+}
+#endif
+
 }  // namespace
 
 void Base64Decoder::feed(const char* data, std::size_t n, std::string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   const std::size_t old = out.size();
-  out.resize(old + (n / 4 + 1) * 3);
+  out.resize(old + (n / 4 + 1) * 3 + 4);  // four bytes of room for the wide stores
   auto* w = reinterpret_cast<unsigned char*>(out.data() + old);
   std::size_t i = 0;
   while (i < n) {
     // Whole groups of four alphabet characters: the common case.
     if (count_ == 0 && !need_pad_) {
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (has_ssse3()) i += decode_blocks_ssse3(p + i, n - i, w);
+#endif
       while (i + 4 <= n) {
         const int a = kTable[p[i]], b = kTable[p[i + 1]], c = kTable[p[i + 2]],
                   d = kTable[p[i + 3]];

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lumora::fenwix {
 
 // ---------------------------------------------------------------------------------
@@ -235,6 +239,7 @@ std::uint32_t JsonScanner::read_escape() {
 }
 
 namespace {
+#if !defined(__SSE2__)
 // Whether eight bytes are all plain string characters (ASCII, no control character, quote
 // or backslash), tested at once.
 inline bool plain_block(const char* p) {
@@ -247,6 +252,32 @@ inline bool plain_block(const char* p) {
   if ((x - ones * 0x20) & ~x & high) return false;  // a byte below 0x20
   return !has_zero(x ^ (ones * '"')) && !has_zero(x ^ (ones * '\\'));
 }
+#endif
+
+// The number of plain string characters (ASCII, no control character, quote or backslash)
+// at the start of p[0, n): sixteen bytes at a time where SSE2 is there (every x86-64).
+inline std::size_t plain_run(const char* p, std::size_t n) {
+  std::size_t run = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i blank = _mm_set1_epi8(0x20);
+  while (run + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
+    // A signed comparison: bytes from 0x80 on are below a blank too, so they end the run.
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmplt_epi8(v, blank));
+    const int mask = _mm_movemask_epi8(stop);
+    if (mask != 0) return run + static_cast<std::size_t>(__builtin_ctz(mask));
+    run += 16;
+  }
+#else
+  while (run + 8 <= n && plain_block(p + run)) run += 8;
+#endif
+  while (run < n && is_plain(static_cast<unsigned char>(p[run]))) ++run;
+  return run;
+}
 }  // namespace
 
 template <class Sink>
@@ -257,9 +288,7 @@ bool JsonScanner::scan_string(Sink& sink) {
     if (cur_.available() == 0 && !cur_.fill(1)) fail("unterminated string");
     const char* p = cur_.data();
     const std::size_t limit = std::min(cur_.available(), room);
-    std::size_t run = 0;
-    while (run + 8 <= limit && plain_block(p + run)) run += 8;
-    while (run < limit && is_plain(static_cast<unsigned char>(p[run]))) ++run;
+    const std::size_t run = plain_run(p, limit);
     if (run > 0) {
       sink.append(p, run);
       cur_.advance(run);
