@@ -3,28 +3,40 @@
 Geometry: a geometry file with one record of triangle vertices, normals and colours. The kit
 converts it with `convert_geometry_to_glb`; the anchor parses the same bytes with `json.loads`,
 decodes each member with `np.frombuffer(base64.b64decode(...))`, builds the same two-sided mesh
-as a trimesh scene and exports it with `export_glb`. Goal at 1,000,000 vertices: ratio <= 1.2.
+as a trimesh scene, exports it with `export_glb` and keeps it as `File.from_data(glb)`. Both give
+the same GLB bytes (checked). Goal at every size: ratio <= 1.0. The kit writes the GLB into a new
+temporary `File()` on disk, as its contract says; what that write (and the removal of the file
+when it is dropped) costs on its own is printed below each line, measured in the same run.
 
-Results: a result XML with one "Node" per node of the run, the wanted node last. The kit reads it
-with `get_dynamo_result`; the anchor with `xml.etree.ElementTree.iterparse`, clearing each node
-as it goes. Goal at 100 MB: ratio <= 0.5.
+Results: a result XML with one "Node" per node of the run, the wanted node last, read from a
+file. The kit reads it with `get_dynamo_result`; the anchors walk the element-end events of
+`lxml.etree.iterparse` (only "Node" elements asked for; each node passed over cleared and
+dropped from its parent, as lxml's documentation advises for large files) and of
+`xml.etree.ElementTree.iterparse` (each node passed over cleared). All three give
+the same value (checked). Goal at 100 MB: ratio <= 0.5 against either anchor.
 
-Each case prints one line (sizes grow tenfold, so the growth shows), the best of three
-calls per side.
+Kit and anchors run in alternating rounds (the order rotates each round) and the medians per call
+are compared; sizes grow tenfold so the growth shows.
 """
 
 import base64
 import json
 import os
+import statistics
+import sys
 import tempfile
 import time
 import xml.etree.ElementTree as ET
 
 import numpy as np
 import trimesh
+from lxml import etree
 
-from lumora.core import File
-from lumora.external.dynamo import convert_geometry_to_glb, get_dynamo_result
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from _compare import alternating, report, unit  # noqa: E402
+from lumora.core import File  # noqa: E402
+from lumora.external.dynamo import convert_geometry_to_glb, get_dynamo_result  # noqa: E402
 
 MB = 1 << 20
 
@@ -57,11 +69,16 @@ def anchor_geometry(data):
                 vertices=np.vstack((v, v)), vertex_normals=np.vstack((vn, -vn)),
                 faces=np.vstack((faces, np.fliplr(faces) + n)),
                 visual=trimesh.visual.ColorVisuals(vertex_colors=np.vstack((c, c))), process=False))
-    return trimesh.exchange.gltf.export_glb(scene)
+    return File.from_data(trimesh.exchange.gltf.export_glb(scene))
+
+
+def temporary_file(glb):
+    file = File()
+    with file.open_binary() as stream:
+        stream.write(glb)
 
 
 def result_xml(path, size):
-    block = []
     i = 0
     with open(path, "wb") as out:
         out.write(b'<?xml version="1.0" encoding="utf-8"?>\n<Results>\n')
@@ -76,7 +93,23 @@ def result_xml(path, size):
         out.write(b'  <Node guid="wanted-node"><output0 value="42"/></Node>\n</Results>\n')
 
 
-def anchor_result(path, id_):
+def kit_result(path, id_):
+    with open(path, "rb") as stream:
+        return get_dynamo_result(stream, id_)
+
+
+def lxml_result(path, id_):
+    with open(path, "rb") as stream:
+        for _, element in etree.iterparse(stream, events=("end",), tag="Node"):
+            if element.get("guid").replace("-", "") == id_:
+                return element.find("output0").get("value")
+            element.clear(keep_tail=True)
+            while element.getprevious() is not None:  # the cleared nodes before it go too
+                del element.getparent()[0]
+    raise ValueError(id_)
+
+
+def elementtree_result(path, id_):
     with open(path, "rb") as stream:
         for _, element in ET.iterparse(stream, events=("end",)):
             if element.tag == "Node":
@@ -86,36 +119,45 @@ def anchor_result(path, id_):
     raise ValueError(id_)
 
 
-def timed(fn, *args, repeat=3):
-    """The best time of `repeat` calls, and the last result."""
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter()
-        result = fn(*args)
-        best = min(best, time.perf_counter() - start)
-    return best, result
+def timed_once(fn):
+    start = time.perf_counter()
+    fn()
+    return time.perf_counter() - start
+
+
+def rotating(fns, rounds):
+    """Median seconds per call of each function, one call each per round, the order rotating."""
+    times = [[] for _ in fns]
+    for r in range(rounds):
+        for k in range(len(fns)):
+            i = (k + r) % len(fns)
+            start = time.perf_counter()
+            fns[i]()
+            times[i].append(time.perf_counter() - start)
+    return [statistics.median(t) for t in times]
 
 
 def main():
     for n in (10_000, 100_000, 1_000_000):
         data = geometry_bytes(n)
         file = File.from_data(data)
-        kit, glb = timed(convert_geometry_to_glb, file)
-        anchor, anchor_glb = timed(anchor_geometry, data)
-        assert len(glb.getvalue_binary()) == len(anchor_glb)
-        print(f"geometry to GLB, {n:>9,} vertices  kit {kit * 1e3:8.1f} ms  "
-              f"anchor {anchor * 1e3:8.1f} ms  ratio {kit / anchor:.2f}")
+        glb = convert_geometry_to_glb(file).getvalue_binary()
+        assert glb == anchor_geometry(data).getvalue_binary()
+        kit, anchor = alternating(lambda: convert_geometry_to_glb(file), lambda: anchor_geometry(data),
+                                  budget=0.2)
+        report(f"geometry to GLB, {n:>9,} vertices", kit, anchor, "trimesh", goal=1.0)
+        write = statistics.median(timed_once(lambda: temporary_file(glb)) for _ in range(7))
+        print(f"{'  of which the temporary File() written and removed':60s} {unit(write)}")
     with tempfile.TemporaryDirectory() as folder:
         for size in (1 * MB, 10 * MB, 100 * MB):
             path = os.path.join(folder, "output.xml")
             result_xml(path, size)
-            with open(path, "rb") as stream:
-                kit, value = timed(get_dynamo_result, stream, "wantednode")
-                assert stream.tell() == 0
-            anchor, expected = timed(anchor_result, path, "wantednode")
-            assert value == expected == "42"
-            print(f"result of one node, {size // MB:>4} MB XML    kit {kit * 1e3:8.1f} ms  "
-                  f"anchor {anchor * 1e3:8.1f} ms  ratio {kit / anchor:.2f}")
+            fns = [lambda f=f: f(path, "wantednode") for f in (kit_result, lxml_result, elementtree_result)]
+            assert [f() for f in fns] == ["42"] * 3
+            kit, lx, et = rotating(fns, rounds=7 if size < 100 * MB else 5)
+            goal = 0.5 if size == 100 * MB else None
+            report(f"result of one node, {size // MB:>4} MB XML", kit, lx, "lxml", goal=goal)
+            report(f"result of one node, {size // MB:>4} MB XML", kit, et, "ElementTree", goal=goal)
 
 
 if __name__ == "__main__":

@@ -4,19 +4,26 @@ Each case builds a model of n members, each on its own line between two new node
 with a cross section of its own name per member, a load case with an automatic name per member,
 a node support at every node (each found through the member that ends there) and a membership
 test of every node. The plain builder (tavrel_plain.py) records the same calls with the same
-look-ups. Coordinates and names are made beforehand (untimed). As timeit does, the cyclic
-garbage collector is off while a build is timed (it would otherwise charge the models dropped by
-earlier runs to later ones). Ratio = kit / plain; the time per member shows the growth.
+look-ups; both give the same model map (checked at every size). Coordinates and names are made
+beforehand (untimed). As timeit does, the cyclic garbage collector is off while a build is timed
+(it would otherwise charge the models dropped by earlier runs to later ones).
+
+Kit and plain builds run in alternating rounds (which goes first alternates, the sizes in turn
+within a round) and the medians per build are compared. Ratio = kit / plain; the growth line
+gives the time per member at each size relative to the smallest. Goal: the kit's time per member
+at 10,000 members within 1.2 times that at 2,500.
 """
 import gc
 import json
 import os
+import statistics
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import tavrel_plain as plain  # noqa: E402
+from _compare import report_growth  # noqa: E402
 from lumora.external import tavrel as kit  # noqa: E402
 
 
@@ -36,18 +43,15 @@ def build(m, points, names):
     return model
 
 
-def best(fn, repeat=3):
-    times = []
-    for _ in range(repeat):
-        gc.collect()
-        gc.disable()
-        try:
-            start = time.perf_counter()
-            fn()
-            times.append(time.perf_counter() - start)
-        finally:
-            gc.enable()
-    return min(times)
+def timed(fn):
+    gc.collect()
+    gc.disable()
+    try:
+        start = time.perf_counter()
+        fn()
+        return time.perf_counter() - start
+    finally:
+        gc.enable()
 
 
 def parts(model, keys=("Materials", "Nodes", "CrossSections", "Lines", "NodesSupports", "LoadCases")):
@@ -55,16 +59,27 @@ def parts(model, keys=("Materials", "Nodes", "CrossSections", "Lines", "NodesSup
     return json.dumps({k: serialized[k] for k in keys})
 
 
-def main():
-    small = ([((0, 0, 0), (1, 0, 0)), ((0, 1, 0), (1, 1, 0))], ["A", "B"])
-    assert parts(build(kit, *small)) == parts(build(plain, *small))
-    for n in (2500, 5000, 10000):
-        points = [((i, 0, 0), (i, 1, 0)) for i in range(n)]
-        names = [f"CS {i}" for i in range(n)]
-        k = best(lambda: build(kit, points, names))
-        p = best(lambda: build(plain, points, names))
+def main(rounds=7):
+    sizes = (2500, 5000, 10000)
+    inputs = {n: ([((i, 0, 0), (i, 1, 0)) for i in range(n)], [f"CS {i}" for i in range(n)]) for n in sizes}
+    for n in sizes:
+        assert parts(build(kit, *inputs[n])) == parts(build(plain, *inputs[n]))
+    times = {(side, n): [] for side in ("kit", "plain") for n in sizes}
+    for r in range(rounds):
+        for n in sizes:
+            pair = [("kit", kit), ("plain", plain)]
+            for side, module in pair if r % 2 == 0 else pair[::-1]:
+                times[side, n].append(timed(lambda: build(module, *inputs[n])))
+    median = {key: statistics.median(value) for key, value in times.items()}
+    for n in sizes:
+        k, p = median["kit", n], median["plain", n]
         print(f"model, {n:5d} members, {2 * n:5d} nodes  kit {k * 1e3:7.1f} ms ({k / n * 1e6:5.2f} us/member)  "
               f"plain {p * 1e3:7.1f} ms ({p / n * 1e6:5.2f} us/member)  ratio {k / p:.2f}")
+    report_growth("model building", list(sizes), [median["kit", n] for n in sizes],
+                  [median["plain", n] for n in sizes], "plain")
+    growth = (median["kit", 10000] / 10000) / (median["kit", 2500] / 2500)
+    print(f"{'model building, kit per member at 10,000 vs 2,500':60s} {growth:.2f}  goal <= 1.2 "
+          f"{'met' if growth <= 1.2 else 'NOT met'}")
 
 
 if __name__ == "__main__":
