@@ -76,12 +76,15 @@ def main():
         kit_times.append(k)
         anchor_times.append(a)
         report(f"sld read, {verticals} verticals ({len(text) / 1e6:.1f} MB)", k, a, "split", GOAL)
-        if verticals == sizes[0]:
-            assert plain.read(text) == expected
-            start = time.perf_counter()
-            plain.read(text)
-            report(f"sld read, {verticals} verticals, against the patterns in re (once)", k,
-                   time.perf_counter() - start, "re")
+    # The patterns in re take about a hundred times as long: one vertical is enough to show it.
+    text = result_file(1)
+    parser_time = time.perf_counter()
+    parser = OutputFileParser(io.StringIO(text))
+    got = parser.vertical_results, parser.residual_times
+    parser_time = time.perf_counter() - parser_time
+    start = time.perf_counter()
+    assert plain.read(text) == got
+    report("sld read, 1 vertical, against the patterns in re (once)", parser_time, time.perf_counter() - start, "re")
     report_growth("sld read", sizes, kit_times, anchor_times, "split")
 
 
