@@ -1,13 +1,14 @@
-"""Kestrum result file (.sld): the kit's OutputFileParser against a pure-Python `re` reading.
+"""Kestrum result file (.sld): the kit's OutputFileParser against plain Python readings.
 
 A synthetic result file of N verticals, each with 50 time blocks of 100 rows of 6 columns (plus
-co-ordinates, depths, stresses and settlement per load) and a residual settlements table. The
-kit side makes the parser from the file's text and reads vertical_results and residual_times;
-the anchor is bench/kestrum_sld_plain.py, the same rules written with re, str.split and float,
-given the same text. A second read of the kit's properties (the maps kept from the first) is
-shown on its own line. Ratio = kit / anchor; goal <= 0.3 at 100 verticals; growth at three sizes.
-Most of the anchor's time goes to the co-ordinate pattern, whose lazy start re tries at every
-position of a vertical block; the kit finds the same matches from their "co-ordinate" words.
+co-ordinates, depths, stresses and settlement per load) and a residual settlements table, CR LF
+line ends. The kit side makes the parser from the file's text and reads vertical_results and
+residual_times; the anchor is the fastest plain reading a user would write, a walk over
+`str.splitlines()` with `str.split` and `float` (bench/kestrum_sld_plain.py `split_read`), given
+the same text, ready and untimed. Both give equal maps (checked). Kit and anchor run in
+alternating rounds (medians). Ratio = kit / anchor; goal <= 1.0 (the kit no slower than the
+plain walk) at every size; growth per vertical at three sizes. The reading with the reader's
+patterns in `re` is shown on a line of its own, once, for reference.
 """
 
 import io
@@ -19,10 +20,12 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 
 import kestrum_sld_plain as plain  # noqa: E402
+from _compare import alternating, report, report_growth  # noqa: E402
 from lumora.external.kestrum import OutputFileParser  # noqa: E402
 
 TIMES, ROWS = 50, 100
 COLUMNS = ["Depth", "Settlement", "Effective stress", "Hydraulic head", "Excess pore pressure", "Degree"]
+GOAL = 1.0
 
 
 def vertical(rng, number):
@@ -58,33 +61,31 @@ def result_file(verticals):
     return "\r\n".join(lines) + "\r\n"
 
 
-def best(fn, repeat=3):
-    times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times)
-
-
 def main():
-    for verticals in (25, 50, 100):
+    sizes, kit_times, anchor_times = (10, 30, 90), [], []
+    for verticals in sizes:
         text = result_file(verticals)
 
         def kit():
             parser = OutputFileParser(io.StringIO(text))
             return parser.vertical_results, parser.residual_times
 
-        assert kit() == plain.read(text)
-        parser = OutputFileParser(io.StringIO(text))
-        parser.vertical_results
-        t_kit, t_plain = best(kit), best(lambda: plain.read(text), repeat=1)
-        t_again = best(lambda: parser.vertical_results)
-        size = len(text) / 1e6
-        print(f"sld read  {verticals:4d} verticals ({size:6.1f} MB): kit {t_kit * 1e3:8.1f} ms  "
-              f"re {t_plain * 1e3:8.1f} ms  ratio {t_kit / t_plain:5.3f}  (goal <= 0.3)")
-        print(f"sld again {verticals:4d} verticals             : kit {t_again * 1e3:8.1f} ms  "
-              f"ratio {t_again / t_plain:5.3f} against a first reading with re")
+        expected = plain.split_read(text)
+        assert kit() == expected
+        k, a = alternating(kit, lambda: plain.split_read(text), rounds=5, budget=0.2)
+        kit_times.append(k)
+        anchor_times.append(a)
+        report(f"sld read, {verticals} verticals ({len(text) / 1e6:.1f} MB)", k, a, "split", GOAL)
+    # The patterns in re take about a hundred times as long: one vertical is enough to show it.
+    text = result_file(1)
+    parser_time = time.perf_counter()
+    parser = OutputFileParser(io.StringIO(text))
+    got = parser.vertical_results, parser.residual_times
+    parser_time = time.perf_counter() - parser_time
+    start = time.perf_counter()
+    assert plain.read(text) == got
+    report("sld read, 1 vertical, against the patterns in re (once)", parser_time, time.perf_counter() - start, "re")
+    report_growth("sld read", sizes, kit_times, anchor_times, "split")
 
 
 if __name__ == "__main__":

@@ -1,18 +1,26 @@
-"""Morvane version-19 output file: the kit's reader against the same rules in pure Python.
+"""Morvane version-19 output file: the kit's reader against a plain regex reader.
 
-The anchor reads the file with Python's re (the reader patterns), shlex (non-POSIX) and pandas,
-as an app would without the kit; both get the file's text, read beforehand. Ratio = kit / anchor;
-goal <= 0.5. Three sizes show the growth.
+The anchor reads the file as an app would without the kit, the fastest plain way: the reader's
+table pattern in re, one regex that cuts each row into its values (quoted values whole, as the
+reader's shell-style rule keeps them), and pandas for the frames, as the kit gives them. Both get
+the file's text, read beforehand, and give equal frames (checked). They run in alternating
+rounds (medians). Ratio = kit / anchor; goal <= 0.5. Three sizes show the growth. The reading
+with shlex (non-POSIX) in place of the row regex is shown once, for reference.
 """
 import io
 import random
 import re
 import shlex
+import os
+import sys
 import time
 
 import pandas as pd
 
-from lumora.external import morvane as mv
+sys.path.insert(0, os.path.dirname(__file__))
+
+from _compare import alternating, report, report_growth  # noqa: E402
+from lumora.external import morvane as mv  # noqa: E402
 
 NL = r"(?:\r\n|\n|\r)"
 TABLE = re.compile(r"\[(?P<name>.*?)\]" + NL + r"\[TABLE\]" + NL + r"\[COLUMN INDICATION\]" + NL +
@@ -23,6 +31,10 @@ OUTPUT = re.compile(r"\[END OF INPUT DATA\]" + NL + r"\[DUMPFILE( OUTPUT)?\]" + 
                     r"\[END OF DUMPFILE( OUTPUT)?\]", re.DOTALL)
 
 
+# A value: a run from a quote to the same quote, or a run of other characters than blanks.
+WORD = re.compile(r"'[^']*'|\"[^\"]*\"|[^ \t]+")
+
+
 def numeric(column):
     try:
         return pd.to_numeric(column)
@@ -30,11 +42,11 @@ def numeric(column):
         return column
 
 
-def anchor(text):
+def anchor(text, split=WORD.findall):
     data = OUTPUT.search(text)["data"] + "\n"
     tables = {}
     for m in TABLE.finditer(data):
-        rows = [shlex.split(line, posix=False) for line in m["data"].splitlines()]
+        rows = [split(line) for line in m["data"].splitlines()]
         frame = pd.DataFrame(rows, columns=m["columns"].splitlines()).apply(numeric)
         tables[m["name"]] = frame
     return tables
@@ -57,26 +69,29 @@ def output_file(megabytes):
     return head + "".join(parts) + "[END OF DUMPFILE]\n"
 
 
-def best(fn, repeat=3):
-    times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times)
+def shlex_split(line):
+    return shlex.split(line, posix=False)
 
 
 def main():
-    for megabytes in (2, 6, 20):
+    sizes, kit_times, anchor_times = (1, 3, 9), [], []
+    for megabytes in sizes:
         text = output_file(megabytes)
         kit_tables = mv.OutputFileParser(io.StringIO(text)).results()
         reference = anchor(text)
         assert list(kit_tables) == list(reference)
         assert all(kit_tables[k].equals(reference[k]) for k in reference)
-        k = best(lambda: mv.OutputFileParser(io.StringIO(text)).results())
-        a = best(lambda: anchor(text), repeat=1)
-        print(f"version 19 output, {len(text) / 1e6:5.1f} MB ({len(reference)} tables)  kit {k:6.2f} s  "
-              f"re+shlex+pandas {a:6.2f} s  ratio {k / a:.2f}")
+        k, a = alternating(lambda: mv.OutputFileParser(io.StringIO(text)).results(), lambda: anchor(text), rounds=5,
+                           budget=0.2)
+        kit_times.append(k)
+        anchor_times.append(a)
+        report(f"version 19 output, {len(text) / 1e6:.1f} MB ({len(reference)} tables)", k, a, "re+pandas", 0.5)
+        if megabytes == sizes[0]:
+            start = time.perf_counter()
+            anchor(text, shlex_split)
+            report(f"version 19 output, {len(text) / 1e6:.1f} MB, rows by shlex (once)", k,
+                   time.perf_counter() - start, "shlex")
+    report_growth("version 19 output", [round(t * 1e6) for t in sizes], kit_times, anchor_times, "re")
 
 
 if __name__ == "__main__":

@@ -1,16 +1,20 @@
-"""Ruvex result files: the kit's streaming reader against xml.etree's iterparse with clear().
+"""Ruvex result files: the kit's streaming reader against lxml's and xml.etree's iterparse.
 
-Both sides read every section of a result file (UTF-16, as the program writes it) and all eight
+Every side reads every section of a result file (UTF-16, as the program writes it) and all eight
 checks of each extreme: the kit with ``RcsOutputFileParser.section_results()`` and
-``extremes()``, the anchor with ``ET.iterparse`` and element paths (``ruvex_plain.py``), clearing
-each section once read. The file is written beforehand, untimed. Each side runs in a fresh
-process that reports its time and the growth of its peak memory; the largest section's own
-size is printed beside them. Goals: time ratio kit / anchor <= 0.5; the kit's peak memory
-growth at most that of one section plus a fixed buffer. Three sizes show the growth.
+``extremes()``, the anchors with ``lxml.etree.iterparse`` and with ``xml.etree.ElementTree
+.iterparse`` and element paths (``ruvex_plain.py``), clearing each section once read. The file
+is written beforehand, untimed; the three agree on the first 200 sections (checked) and count the
+same sections. Times: the three sides in rounds whose order rotates, medians of 5 rounds, in one
+process. Memory: each side once more in a fresh process that reports the growth of its peak
+memory; the largest section's own size is printed beside them. Goals: time ratio kit / anchor
+<= 0.5 against each anchor; the kit's peak memory growth at most that of one section plus a fixed
+buffer. Three sizes show the growth.
 """
 
 import os
 import random
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -102,15 +106,18 @@ def run_kit(path):
     return count
 
 
-def run_anchor(path):
+def run_anchor(path, lxml=False):
     sys.path.insert(0, HERE)
     import ruvex_plain
 
     count = 0
     with open(path, "rb") as stream:
-        for _ in ruvex_plain.sections(stream):
+        for _ in (ruvex_plain.lxml_sections if lxml else ruvex_plain.sections)(stream):
             count += 1
     return count
+
+
+SIDES = {"kit": run_kit, "lxml": lambda path: run_anchor(path, lxml=True), "etree": run_anchor}
 
 
 def child(side, path):
@@ -119,10 +126,11 @@ def child(side, path):
         import lumora.external.ruvex.ruvex  # noqa: F401
     else:
         sys.path.insert(0, HERE)
+        import lxml.etree  # noqa: F401
         import ruvex_plain  # noqa: F401
     base = peak_rss()
     start = time.perf_counter()
-    count = {"kit": run_kit, "anchor": run_anchor}[side](path)
+    count = SIDES[side](path)
     print(time.perf_counter() - start, peak_rss() - base, count)
 
 
@@ -134,7 +142,7 @@ def measure(side, path):
 
 
 def same_results(path):
-    """The kit and the anchor agree on the first sections of the file."""
+    """The kit and both anchors agree on the first sections of the file."""
     import itertools
 
     from lumora.external.ruvex.ruvex import RcsOutputFileParser
@@ -142,27 +150,50 @@ def same_results(path):
     sys.path.insert(0, HERE)
     import ruvex_plain
 
-    with open(path, "rb") as a, open(path, "rb") as b:
+    with open(path, "rb") as a, open(path, "rb") as b, open(path, "rb") as c:
         kit = ((s.id_, s.extremes()) for s in RcsOutputFileParser(a).section_results())
-        for ours, theirs in itertools.islice(zip(kit, ruvex_plain.sections(b)), 200):
-            assert repr(ours) == repr(theirs), (ours[0], theirs[0])
+        for ours, *theirs in itertools.islice(zip(kit, ruvex_plain.sections(b), ruvex_plain.lxml_sections(c)), 200):
+            assert all(repr(ours) == repr(t) for t in theirs), (ours[0], [t[0] for t in theirs])
+
+
+def rotating(path, rounds=5):
+    """Median seconds of each side, the order of the sides rotating from round to round."""
+    names = list(SIDES)
+    times = {name: [] for name in names}
+    counts = set()
+    for r in range(rounds):
+        for name in names[r % 3:] + names[:r % 3]:
+            start = time.perf_counter()
+            counts.add(SIDES[name](path))
+            times[name].append(time.perf_counter() - start)
+    assert len(counts) == 1
+    return {name: statistics.median(t) for name, t in times.items()}, counts.pop()
 
 
 def main():
+    growth = []
     with tempfile.TemporaryDirectory() as folder:
-        for megabytes in (2, 20, 200):
+        for megabytes in (2, 8, 32):
             path = os.path.join(folder, f"result_{megabytes}.xml")
             sections, largest = write_result_file(path, megabytes)
-            if megabytes == 2:
-                same_results(path)
-            kit_time, kit_memory, n = measure("kit", path)
-            anchor_time, anchor_memory, m = measure("anchor", path)
-            assert n == m == sections
-            print(f"{os.path.getsize(path) / MB:6.1f} MB, {sections} sections: kit {kit_time:6.2f} s "
-                  f"(+{kit_memory / MB:.1f} MB peak), iterparse+clear {anchor_time:6.2f} s "
-                  f"(+{anchor_memory / MB:.1f} MB peak), ratio {kit_time / anchor_time:.2f}; "
-                  f"largest section {largest / MB:.2f} MB")
+            same_results(path)
+            medians, n = rotating(path)
+            assert n == sections
+            memory = {side: measure(side, path)[1] for side in SIDES}
+            size = os.path.getsize(path) / MB
+            kit = medians["kit"]
+            for anchor in ("lxml", "etree"):
+                ratio = kit / medians[anchor]
+                print(f"{size:6.1f} MB, {sections} sections: kit {kit:6.2f} s (+{memory['kit'] / MB:.1f} MB peak), "
+                      f"{anchor} iterparse {medians[anchor]:6.2f} s (+{memory[anchor] / MB:.1f} MB peak), ratio "
+                      f"{ratio:.2f}  goal <= 0.5 {'met' if ratio <= 0.5 else 'NOT met'}; largest section "
+                      f"{largest / MB:.2f} MB")
+            growth.append((sections, medians))
             os.remove(path)
+    first_n, first = growth[0]
+    print("growth per section vs the smallest file: " + "  ".join(
+        f"{n}: " + " ".join(f"{side} {m[side] / n / (first[side] / first_n):.2f}" for side in SIDES)
+        for n, m in growth))
 
 
 if __name__ == "__main__":

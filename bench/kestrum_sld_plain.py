@@ -1,8 +1,8 @@
-"""A pure-Python reading of the Kestrum result file (.sld) with `re`, by the reader's rules.
+"""Pure-Python readings of the Kestrum result file (.sld), as a user would write them.
 
-The same patterns, the same steps and the same refusals as the kit's OutputFileParser (rows of
-the width of their header, every block marker opening its block), written the way a user
-would with `re`, `str.splitlines`, `str.split` and `float`.
+`split_read` walks the lines with `str.splitlines`, `str.split` and `float`: the fastest plain
+reading of the files the program writes, and the bench's anchor. `read` applies the reader's
+patterns with `re`, by the same steps (shown beside it for reference).
 """
 
 import re
@@ -112,3 +112,75 @@ def read(text):
     if results.count("[Vertical]") != len(verticals):
         raise ValueError("a vertical block cannot be read")
     return verticals, parse_residuals(results)
+
+
+# ---------------------------------------------------------------------------------
+# The same reading with str.splitlines and str.split alone: a walk over the lines, as an app
+# would write it for files the program writes (markers on their own lines).
+
+def _columns(names, rows):
+    values = [list(map(float, line.split()[:len(names)])) for line in rows]
+    return {name: [row[k] for row in values] for k, name in enumerate(names)}
+
+
+def _until(lines, i, end):
+    j = lines.index(end, i)
+    return lines[i:j], j + 1
+
+
+def split_vertical(lines):
+    out = {"coordinates": {}, "depths": [], "leakages": [], "drained_layers": [], "stresses": {},
+           "time_settlement_per_load": {}, "vertical_data": {}}
+    i, n = 0, len(lines)
+    while i < n:
+        line = lines[i]
+        i += 1
+        if line.endswith(" co-ordinate"):
+            fields = line.split()
+            out["coordinates"][fields[2].lower()] = float(fields[0])
+        elif line in ("[Depths]", "[Leakages]", "[Drained Layers]"):
+            body, i = _until(lines, i, "[End of " + line[1:])
+            out[line[1:-1].lower().replace(" ", "_")] = [float(v) for v in body[1:]]
+        elif line == "[Stresses]":
+            names, i = _until(lines, i + 1, "[End of Column Indication]")
+            rows, i = _until(lines, i + 2, "[End of Stress Data]")
+            out["stresses"] = _columns(names, rows)
+        elif line == "[Time-Settlement per Load]":
+            time_steps, load_steps = int(lines[i].split()[0]), int(lines[i + 1].split()[0])
+            rows, i = _until(lines, i + 2, "[End of Time-Settlement per Load]")
+            columns = list(zip(*[list(map(float, row.split())) for row in rows]))
+            settlement = {"load_step_count": load_steps, "time_step_count": time_steps, "time": list(columns[0])}
+            for k in range(1, len(columns)):
+                settlement[f"load_{k}"] = list(columns[k])
+            out["time_settlement_per_load"] = settlement
+        elif line == "[Time-dependent Data]":
+            names, i = _until(lines, i + 1, "[End of Column Indication]")
+            while lines[i] == "[Vertical Data at Time]":
+                time = float(lines[i + 1].split()[0])
+                rows, i = _until(lines, i + 2, "[End of Vertical Data at Time]")
+                out["vertical_data"][time] = _columns(names, rows)
+    return out
+
+
+def split_read(text):
+    """(vertical results, residual times) of a whole .sld text, read line by line."""
+    lines = text.splitlines()
+    start = lines.index("[Results]")
+    results, _ = _until(lines, start + 1, "[End of Results]")
+    verticals, residuals, i = {}, {}, 0
+    while i < len(results):
+        line = results[i]
+        i += 1
+        if line == "[Vertical]":
+            block, i = _until(results, i, "[End of Vertical]")
+            verticals[len(verticals) + 1] = split_vertical(block)
+        elif line == "[RESIDUAL SETTLEMENTS]":
+            names, i = _until(results, i + 1, "[End of Column Indication]")
+            _, i = _until(results, i, "[END OF DATA COUNT]")
+            rows, i = _until(results, i + 1, "[END OF RESIDUAL SETTLEMENT DATA]")
+            for row in rows:
+                fields = row.split()
+                columns = residuals.setdefault(int(fields[0]), {})
+                for k, name in enumerate(names[1:], 1):
+                    columns.setdefault(name, []).append(float(fields[k]))
+    return verticals, residuals

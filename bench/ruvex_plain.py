@@ -1,7 +1,10 @@
-"""The check results of Ruvex result files read with xml.etree alone, as an app would without the kit.
+"""The check results of Ruvex result files read with an element tree library alone, as an app would
+without the kit.
 
-``sections(stream)`` walks the file with ``ET.iterparse`` and ``clear()``, and ``extremes(element)``
-reads the eight checks of a section with element paths, giving the maps the kit's
+``sections(stream)`` walks the file with ``xml.etree.ElementTree.iterparse`` and ``clear()``,
+``lxml_sections(stream)`` with ``lxml.etree.iterparse`` (the section tag asked for, each section
+cleared and dropped from its parent once read), and ``extremes(element)`` reads the eight checks
+of a section with element paths (the same for both libraries), giving the maps the kit's
 ``RcsOutputFileParser.SectionResult.extremes()`` gives.
 """
 
@@ -172,3 +175,14 @@ def sections(stream):
         if e.tag == "SectionConcreteCheckResult":
             yield int(e.find("SectionId").text), extremes(e)
             e.clear()
+
+
+def lxml_sections(stream):
+    """(section id, extremes) of every section, reading the file with lxml's iterparse."""
+    from lxml import etree
+
+    for _, e in etree.iterparse(stream, events=("end",), tag="SectionConcreteCheckResult"):
+        yield int(e.find("SectionId").text), extremes(e)
+        e.clear(keep_tail=True)
+        while e.getprevious() is not None:
+            del e.getparent()[0]

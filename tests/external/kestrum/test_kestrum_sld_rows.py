@@ -96,3 +96,10 @@ def test_many_vertical_markers_without_end():
     with pytest.raises(ValueError, match="the vertical block opened here cannot be read"):
         parser.vertical_results
     assert parser.residual_times == {}
+
+
+@pytest.mark.parametrize("marker", ["[Vertical Data at Time]\n   1.0 = Time in days", "[Vertical Data at Time]"])
+def test_many_time_block_markers_without_end(marker):
+    # Made here, some 100,000 markers: each left out at once (they hold no data row).
+    body = "\n".join([marker] * 100_000)
+    assert vertical_of(time_dependent(["A"], body))["vertical_data"] == {}

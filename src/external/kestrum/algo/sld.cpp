@@ -632,13 +632,20 @@ bool is_data_line(std::string_view line) {
   return !fields.empty();
 }
 
-// Whether the lines after the marker line at `at`, up to the line that opens with `closer` (or
-// the end of the text), hold a row of data.
-bool holds_data(std::string_view text, std::size_t at, std::string_view closer) {
-  for (const Line& line : split_lines(text.substr(at))) {
-    if (line.offset == 0) continue;  // the marker line
-    if (line.text.substr(0, closer.size()) == closer) return false;
-    if (is_data_line(line.text)) return true;
+// Whether the lines after the marker line at `at`, up to the line that opens with `closer` or
+// the next line of the marker alone (or the end of the text), hold a row of data. Each line is
+// looked at once for a run of markers, so that a run of them is read in linear time.
+bool holds_data(std::string_view text, std::size_t at, std::string_view marker,
+                std::string_view closer) {
+  std::size_t pos = at + marker.size();
+  while (pos < text.size()) {
+    pos += text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
+    std::size_t end = pos;
+    while (end < text.size() && !is_break(text[end])) ++end;
+    const std::string_view line = text.substr(pos, end - pos);
+    if (line.substr(0, closer.size()) == closer || line == marker) return false;
+    if (is_data_line(line)) return true;
+    pos = end;
   }
   return false;
 }
@@ -652,7 +659,7 @@ bool find_block(Matcher& m, Pattern p, std::string_view marker, std::string_view
   const bool found = m.search(p, text, 0, out);
   const std::size_t first = lone_marker(text, marker, 0);
   if (first == kNone || (found && out.whole.begin <= first)) return found;
-  if (holds_data(text, first, closing_marker(p)))
+  if (holds_data(text, first, marker, closing_marker(p)))
     throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + first),
                       problem);
   return found;
@@ -692,7 +699,7 @@ void for_each_section(Matcher& m, Pattern p, std::string_view marker, std::strin
         continue;
       }
       if (!empty_section(m, p, text, at)) fail(inner, unclosed);
-    } else if (lone_markers ? holds_data(text, at, closing_marker(p))
+    } else if (lone_markers ? holds_data(text, at, marker, closing_marker(p))
                             : !empty_section(m, p, text, at)) {
       fail(at, unreadable);
     }
@@ -916,9 +923,14 @@ bool OwnMatcher::search(Pattern pattern, std::string_view text, std::size_t pos,
   if (const std::optional<Section> section = one_body_section(pattern))
     return search_one_body(*section, text, pos, out);
   const Program prog = program_of(pattern);
+  LastClose& last = last_close_[static_cast<std::size_t>(pattern)];
+  if (last.text != text.data() || last.size != text.size())
+    last = LastClose{text.data(), text.size(), text.rfind(closing_marker(pattern))};
+  if (last.at == kNone || last.at < pos) return false;
   Engine engine(text, prog, is_decimal());
   const std::string_view first = prog.nodes[0].lit;  // every other pattern opens with its marker
-  for (std::size_t at = text.find(first, pos); at != kNone; at = text.find(first, at + 1))
+  for (std::size_t at = text.find(first, pos); at != kNone && at < last.at;
+       at = text.find(first, at + 1))
     if (engine.match_at(at, out)) return true;
   return false;
 }

@@ -71,6 +71,15 @@ class OwnMatcher final : public Matcher {
  public:
   using Matcher::Matcher;
   bool search(Pattern pattern, std::string_view text, std::size_t pos, Match& out) override;
+
+ private:
+  // Per pattern, the last closing marker of the text searched last: searches that start behind
+  // it fail at once (no search scans the rest of a text again for a marker that is not there).
+  struct LastClose {
+    const char* text = nullptr;
+    std::size_t size = 0, at = 0;
+  };
+  std::array<LastClose, static_cast<std::size_t>(Pattern::Count)> last_close_{};
 };
 
 // A refusal of a block that does not read as its grammar says. `offset` is the byte offset,
