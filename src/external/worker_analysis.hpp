@@ -224,15 +224,4 @@ inline void dudoziz_analysis_bodies(rt::Module& m, const char* class_name, const
          });
 }
 
-// Former names, kept while worker modules still register through them.
-inline void declare_input_file_init(rt::Module& m, const char* class_name, const char* queue) {
-  input_file_init_bodies(m, class_name, queue);
-}
-inline void declare_dudoziz_error(rt::Module& m, const char* class_name) {
-  dudoziz_error_bodies(m, class_name);
-}
-inline void declare_dudoziz_analysis(rt::Module& m, const char* class_name, const char* queue) {
-  dudoziz_analysis_bodies(m, class_name, queue);
-}
-
 }  // namespace lumora::worker

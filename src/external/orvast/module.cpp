@@ -11,8 +11,8 @@ using rt::Handle;
 
 void load(rt::Module& m) {
   m.set_policy(rt::Policy{.str_args = true});
-  worker::declare_input_file_init(m, "OrvastAnalysis", "orvast");
-  worker::declare_dudoziz_error(m, "OrvastAnalysis");
+  worker::input_file_init_bodies(m, "OrvastAnalysis", "orvast");
+  worker::dudoziz_error_bodies(m, "OrvastAnalysis");
   m.body("OrvastAnalysis._write_job_content", worker::write_single_body);
   m.body("OrvastAnalysis.get_output_file", [](Handle self, Handle extension) {
     return worker::stream_or_file(

@@ -7,7 +7,7 @@ namespace {
 
 void load(rt::Module& m) {
   m.set_policy(rt::Policy{.str_args = true});
-  worker::declare_dudoziz_analysis(m, "TevlinAnalysis", "tevlin");
+  worker::dudoziz_analysis_bodies(m, "TevlinAnalysis", "tevlin");
 }
 
 }  // namespace
