@@ -7,6 +7,7 @@
 #include "geometry/algo/vector.hpp"
 #include "runtime/rt.hpp"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -189,6 +190,9 @@ py::object visual_of(Handle obj);
 // face), handed over as numpy arrays, drawn with `visual`.
 py::object trimesh_mesh(std::span<const double> vertices, std::span<const std::int64_t> faces,
                         py::handle visual);
+// The Triangles of the module namespace's Triangle with corners points[i], points[j],
+// points[k] for each (i, j, k) of `tris`, each as Triangle(...) makes it.
+py::object triangles_of_points(Handle points, const std::vector<std::array<size_t, 3>>& tris);
 // Sets `material` on every child of a group.
 void set_material_of_children(Handle self, Handle material);
 // The groups that are solids hide their children.
