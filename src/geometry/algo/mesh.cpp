@@ -199,9 +199,9 @@ Buffers merge_triangle_corners(std::span<const double> corners, const Tolerance&
   double largest = 0.0;
   for (const double v : corners)
     if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
-  // Cells four times that wide keep most searches within one cell per axis.
+  // Cells sixteen times that wide keep most searches within one cell per axis.
   const double reach = std::max(tol.rel * largest, tol.abs) * 1.01;
-  const double size = 4.0 * reach;
+  const double size = 16.0 * reach;
   if (!(reach >= 0.0) || !std::isfinite(size) || (reach > 0.0 && largest / size > 1e15))
     return merge_triangle_corners_by_scan(corners, tol);
 
