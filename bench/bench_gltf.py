@@ -4,25 +4,31 @@
 meshes, line revolves, groups, square beams and triangle assemblies) against building the same
 scene (the same meshes, materials, nodes, transforms and extras) with trimesh and exporting it;
 and reading OBJ grids of about 10,000, 100,000 and 1,000,000 faces into a mesh against
-`trimesh.load(path, process=False)` of the same file (as read, without its vertex merge). Kit
-and anchor run in alternating rounds; the lines show the medians.
+`trimesh.load(path, process=False)` of the same file (as read, without its vertex merge); and
+`Polygon.extrude` + `to_gltf` of outlines of 1,000, 10,000 and 100,000 corners against
+mapbox_earcut on a ready array + `trimesh.creation.extrude_triangulation` + `export_glb` (the same
+solid: faces, area, volume and bounds checked on both GLBs). Kit and anchor run in alternating
+rounds; the lines show the medians.
 """
+import io
 import math
 import os
+import random
 import tempfile
 import uuid
 import warnings
 
 import _compare
 
+import mapbox_earcut
 import numpy as np
 import trimesh
 from trimesh.exchange.gltf import export_glb
 from trimesh.visual import TextureVisuals
 from trimesh.visual.material import PBRMaterial
 
-from lumora.geometry import (CircularExtrusion, Cone, Group, Line, LineRevolve, Point, Sphere, SquareBeam, Triangle,
-                             TriangleAssembly, Vector, _GLTF, _Mesh)
+from lumora.geometry import (CircularExtrusion, Cone, Group, Line, LineRevolve, Point, Polygon, Sphere, SquareBeam,
+                             Triangle, TriangleAssembly, Vector, _GLTF, _Mesh)
 
 BOX_VERTICES = [[x, y, z] for x in (0.0, 1.0) for y in (0.0, 1.0) for z in (0.0, 1.0)]
 BOX_FACES = [[0, 1, 3], [0, 3, 2], [4, 6, 7], [4, 7, 5], [0, 4, 5], [0, 5, 1],
@@ -160,6 +166,58 @@ def bench_export():
 
 
 # ---------------------------------------------------------------------------------------------
+# A polygon extruded to a solid and exported
+
+
+def clockwise_star(n, seed=1, noise=0.3):
+    """A simple clockwise star-shaped outline of n corners around a seven-lobed shape."""
+    rng = random.Random(seed)
+    ring = []
+    for k in range(n):
+        t = -2 * math.pi * (k + 0.8 * rng.random()) / n
+        r = 1.0 + 0.2 * math.sin(7 * t) + noise * rng.random()
+        ring.append((100.0 + 50.0 * r * math.cos(t), 200.0 + 50.0 * r * math.sin(t)))
+    return ring
+
+
+def solid_of(glb):
+    """The faces, area, volume and bounds of a GLB's meshes, placed and joined."""
+    mesh = trimesh.load(io.BytesIO(glb), file_type="glb").to_mesh()
+    return len(mesh.faces), mesh.area, abs(mesh.volume), mesh.bounds
+
+
+def bench_extrusion():
+    """Polygon.extrude + _GLTF.to_gltf against mapbox_earcut on an array made before the timing,
+    trimesh.creation.extrude_triangulation and export_glb, on the same outline and length."""
+    sizes = (1_000, 10_000, 100_000)
+    kit_times, anchor_times = [], []
+    for n in sizes:
+        ring = clockwise_star(n)
+        polygon = Polygon([Point(x, y) for x, y in ring])
+        line = Line(Point(0, 0, 0), Point(0, 0, 2.0))
+        array = np.array(ring, dtype=np.float64)
+        ring_end = np.array([n], dtype=np.uint32)
+
+        def kit():
+            return kit_glb([polygon.extrude(line)])
+
+        def anchor():
+            faces = mapbox_earcut.triangulate_float64(array, ring_end).reshape(-1, 3)
+            mesh = trimesh.creation.extrude_triangulation(array, faces, 2.0)
+            return export_glb(trimesh.Scene(mesh))
+
+        (kf, ka, kv, kb), (af, aa, av, ab) = solid_of(kit()), solid_of(anchor())
+        assert kf == af == 4 * n - 4
+        assert math.isclose(ka, aa, rel_tol=1e-9) and math.isclose(kv, av, rel_tol=1e-9)
+        assert np.allclose(kb, ab, rtol=1e-12, atol=1e-9)
+        k, a = _compare.alternating(kit, anchor, rounds=5 if n < 100_000 else 3, budget=0.0)
+        _compare.report(f"extrude + to_gltf of a {n:,}-corner polygon", k, a, "earcut + trimesh", 2.0)
+        kit_times.append(k)
+        anchor_times.append(a)
+    _compare.report_growth("extrude + to_gltf", sizes, kit_times, anchor_times, "earcut + trimesh")
+
+
+# ---------------------------------------------------------------------------------------------
 # OBJ reading
 
 
@@ -205,6 +263,7 @@ def main():
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         bench_export()
+        bench_extrusion()
         bench_obj()
 
 

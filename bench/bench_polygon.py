@@ -10,8 +10,9 @@ show the medians.
   mapbox_earcut.triangulate_float64, in the polygon's own ear order; a floor line adds to the
   kernel the cost of making that many Triangle objects and their lists alone (cutting nothing),
   which is as close as Polygon._triangles() can come.
-- Area and centroid of an existing polygon against shapely on an existing shapely polygon, and
-  the first read on a new polygon (which triangulates), at the same three sizes.
+- A new polygon made of its corners and its first area and centroid against a new shapely
+  polygon of the same corners and its area and centroid (the goal line), then the same read again
+  on both, at the same three sizes.
 - The lowest profile of two polylines, as time per point for growing sizes.
 """
 import math
@@ -90,10 +91,30 @@ def bench_triangulation():
 
 
 def bench_section():
-    kit_times, shapely_times = [], []
+    made_times, kit_times, shapely_times = [], [], []
     for n in SIZES:
         coords = star_polygon(n, 1, SHAPES["noisy"])
-        polygon = Polygon([Point(x, y) for x, y in coords])
+        points = [Point(x, y) for x, y in coords]
+
+        # A new polygon from its corners (Points for the kit, coordinate pairs for shapely, both
+        # ready) and its first area and centroid: nothing is known of it yet.
+        def made():
+            polygon = Polygon(points)
+            return polygon.cross_sectional_area, polygon.centroid
+
+        def shapely_made():
+            shape = shapely.Polygon(coords)
+            c = shape.centroid
+            return shape.area, (c.x, c.y)
+
+        (a, c), (b, d) = made(), shapely_made()
+        assert math.isclose(a, b, rel_tol=1e-9) and all(math.isclose(u, v, rel_tol=1e-9) for u, v in zip(c, d))
+        rounds = rounds_for(_compare.timed(made, 1))
+        m, sm = _compare.alternating(made, shapely_made, rounds)
+        _compare.report(f"new polygon, its area and centroid, {n:,} corners", m, sm, "shapely", 2.0)
+
+        # The same read again on the polygon and on the shapely polygon made before.
+        polygon = Polygon(points)
         shape = shapely.Polygon(coords)
 
         def kit():
@@ -103,23 +124,13 @@ def bench_section():
             c = shape.centroid
             return shape.area, (c.x, c.y)
 
-        (a, c), (b, d) = kit(), other()
-        assert math.isclose(a, b, rel_tol=1e-9) and all(math.isclose(u, v, rel_tol=1e-9) for u, v in zip(c, d))
+        assert kit() == (a, c) and other() == (b, d)
         k, s = _compare.alternating(kit, other)
-        _compare.report(f"area and centroid of a polygon, {n:,} corners", k, s, "shapely", 2.0)
-
-        # The first read of a new polygon triangulates it; new polygons are made untimed.
-        fresh = [Polygon(list(polygon.points)) for _ in range(3 if n > 10_000 else 30)]
-
-        def first_read():
-            new = fresh.pop()
-            return new.cross_sectional_area, new.centroid
-
-        first = _compare.timed(first_read, len(fresh))
-        _compare.report(f"  the same, first read of a new polygon, {n:,} corners", first, s, "shapely")
+        _compare.report(f"  area and centroid read again, {n:,} corners", k, s, "shapely")
+        made_times.append(m)
         kit_times.append(k)
-        shapely_times.append(s)
-    _compare.report_growth("area and centroid of a polygon", SIZES, kit_times, shapely_times, "shapely")
+        shapely_times.append(sm)
+    _compare.report_growth("new polygon, its area and centroid", SIZES, made_times, shapely_times, "shapely")
 
 
 def wave(n, phase, frequency):

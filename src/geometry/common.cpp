@@ -143,77 +143,56 @@ py::object point_from_items(Handle value) {
   return rt::call_star(state().point, items);
 }
 
-namespace {
-
-// Reads the coordinates of the items of a sequence in turn. Behind the switch, a Point whose
-// class keeps its instances' attributes in inline values, looks attributes up generically and
-// has no class attribute `_x`, `_y` or `_z` is read straight from its inline values: the floats
-// the attribute lookup would give, without a lookup each. Anything else is read through the
-// attribute lookup, which may run Python code that changes a class: the class is then checked
-// again.
-class CoordsReader {
- public:
-  Vec3 read(Handle p) {
+Vec3 PointReader::read(Handle p) {
 #if LUMORA_INTERNALS
-    Vec3 v;
-    if (inline_read(p.ptr(), v)) return v;
-    type_ = nullptr;
+  Vec3 v;
+  if (inline_read(p.ptr(), v)) return v;
+  type_ = nullptr;
 #endif
-    return point_coords(p);
-  }
+  return point_coords(p);
+}
 
- private:
 #if LUMORA_INTERNALS
-  bool inline_read(PyObject* p, Vec3& out) {
-    PyTypeObject* type = Py_TYPE(p);
-    if (type != type_ && !learn(type)) return false;
-    PyObject* const* values = rt::cpython::inline_values(p);
-    if (!values) return false;  // the instance has a dict of its own
-    PyObject* const x = values[index_[0]];
-    PyObject* const y = values[index_[1]];
-    PyObject* const z = values[index_[2]];
-    if (!x || !y || !z || !PyFloat_CheckExact(x) || !PyFloat_CheckExact(y) ||
-        !PyFloat_CheckExact(z))
-      return false;
-    out = {PyFloat_AS_DOUBLE(x), PyFloat_AS_DOUBLE(y), PyFloat_AS_DOUBLE(z)};
-    return true;
-  }
+bool PointReader::inline_read(PyObject* p, Vec3& out) {
+  PyTypeObject* type = Py_TYPE(p);
+  if (type != type_ && !learn(type)) return false;
+  PyObject* const* values = rt::cpython::inline_values(p);
+  if (!values) return false;  // the instance has a dict of its own
+  PyObject* const x = values[index_[0]];
+  PyObject* const y = values[index_[1]];
+  PyObject* const z = values[index_[2]];
+  if (!x || !y || !z || !PyFloat_CheckExact(x) || !PyFloat_CheckExact(y) || !PyFloat_CheckExact(z))
+    return false;
+  out = {PyFloat_AS_DOUBLE(x), PyFloat_AS_DOUBLE(y), PyFloat_AS_DOUBLE(z)};
+  return true;
+}
 
-  // Whether instances of `type` are read inline, and where their three fields are.
-  bool learn(PyTypeObject* type) {
-    type_ = nullptr;
-    if (type->tp_getattro != PyObject_GenericGetAttr || !is_instance_of_type(type)) return false;
-    const rt::cpython::SharedKeys* keys = rt::cpython::cached_keys(type);
-    if (!keys || keys->kind != rt::cpython::kSplitKeys) return false;
-    const rt::cpython::KeyEntry* entries = rt::cpython::entries_of(keys);
-    for (int k = 0; k < 3; ++k) {
-      const rt::Name name = point_fields().name(k);
-      if (rt::type_lookup(type, name)) return false;
-      index_[k] = -1;
-      for (Py_ssize_t i = 0; i < keys->nentries; ++i)
-        if (entries[i].key == name.ptr()) index_[k] = i;
-      if (index_[k] < 0) return false;
-    }
-    type_ = type;
-    return true;
+bool PointReader::learn(PyTypeObject* type) {
+  type_ = nullptr;
+  if (type->tp_getattro != PyObject_GenericGetAttr ||
+      !PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(state().point)))
+    return false;
+  const rt::cpython::SharedKeys* keys = rt::cpython::cached_keys(type);
+  if (!keys || keys->kind != rt::cpython::kSplitKeys) return false;
+  const rt::cpython::KeyEntry* entries = rt::cpython::entries_of(keys);
+  for (int k = 0; k < 3; ++k) {
+    const rt::Name name = point_fields().name(k);
+    if (rt::type_lookup(type, name)) return false;
+    index_[k] = -1;
+    for (Py_ssize_t i = 0; i < keys->nentries; ++i)
+      if (entries[i].key == name.ptr()) index_[k] = i;
+    if (index_[k] < 0) return false;
   }
-
-  static bool is_instance_of_type(PyTypeObject* type) {
-    return PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(state().point));
-  }
-
-  PyTypeObject* type_ = nullptr;
-  Py_ssize_t index_[3] = {0, 0, 0};
+  type_ = type;
+  return true;
+}
 #endif
-};
-
-}  // namespace
 
 std::vector<Vec3> coords_of(Handle seq) {
   py::object fast = rt::steal(PySequence_Fast(seq.ptr(), "expected a sequence of points"));
   std::vector<Vec3> out;
   out.reserve(static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr())));
-  CoordsReader reader;
+  PointReader reader;
   // A list may change while its items are read (a property of one is Python code): each item
   // is held while it is read, and the length is taken again.
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i) {

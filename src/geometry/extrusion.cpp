@@ -2,6 +2,7 @@
 #include "geometry/algo/mesh.hpp"
 #include "geometry/geometry.hpp"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -80,28 +81,32 @@ void init_extrusion(Handle self, Handle profile, Handle line, Handle rotation, H
 py::object side_wall_triangles(Handle profile, double length) {
   py::object points =
       rt::steal(PySequence_Fast(profile.ptr(), "a profile must be a sequence of points"));
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(points.ptr());
-  std::vector<double> coords(static_cast<size_t>(n) * 3);
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    const Vec3 p = point_coords(PySequence_Fast_GET_ITEM(points.ptr(), i));
-    coords[3 * i] = p.x;
-    coords[3 * i + 1] = p.y;
-    coords[3 * i + 2] = p.z;
-  }
+  // The profile's points as they are now, held: making the triangles may run Python code.
+  if (PyList_CheckExact(points.ptr())) points = rt::steal(PyList_AsTuple(points.ptr()));
+  const std::vector<Vec3> pts = coords_of(points);
+  const size_t n = pts.size();
+  std::vector<double> coords;
+  coords.reserve(n * 3);
+  for (const Vec3& p : pts) coords.insert(coords.end(), {p.x, p.y, p.z});
   const std::vector<double> corners = algo::mesh::extrusion_side_wall(coords, length);
-  const py::object triangle = rt::global("Triangle"_n);
-  py::list triangles;
-  for (Py_ssize_t i = 0; i + 1 < n; ++i) {
+  // The corners of the triangles: the profile's points, then B' and A' of each pair A, B.
+  const rt::CollectorPause pause;
+  const size_t pairs = n < 2 ? 0 : n - 1;
+  py::object all = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(n + 2 * pairs)));
+  for (size_t i = 0; i < n; ++i)
+    PyTuple_SET_ITEM(all.ptr(), i, Py_NewRef(PySequence_Fast_GET_ITEM(points.ptr(), i)));
+  std::vector<std::array<size_t, 3>> tris;
+  tris.reserve(2 * pairs);
+  for (size_t i = 0; i < pairs; ++i) {
     // Corners of pair i: B, A, B' and B', A, A'.
     const double* c = corners.data() + 18 * i;
-    Handle a_point = PySequence_Fast_GET_ITEM(points.ptr(), i);
-    Handle b_point = PySequence_Fast_GET_ITEM(points.ptr(), i + 1);
-    py::object b_up = new_point(c[6], c[7], c[8]);
-    py::object a_up = new_point(c[15], c[16], c[17]);
-    triangles.append(rt::call(triangle, b_point, a_point, b_up));
-    triangles.append(rt::call(triangle, b_up, a_point, a_up));
+    const size_t b_up = n + 2 * i, a_up = b_up + 1;
+    PyTuple_SET_ITEM(all.ptr(), b_up, new_point(c[6], c[7], c[8]).release().ptr());
+    PyTuple_SET_ITEM(all.ptr(), a_up, new_point(c[15], c[16], c[17]).release().ptr());
+    tris.push_back({i + 1, i, b_up});
+    tris.push_back({b_up, i, a_up});
   }
-  return triangles;
+  return triangles_of_points(all, tris);
 }
 
 py::object extrusion_elements(Handle self) {

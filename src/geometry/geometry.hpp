@@ -7,6 +7,7 @@
 #include "geometry/algo/vector.hpp"
 #include "runtime/rt.hpp"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -119,6 +120,24 @@ Vec3 point_coords(Handle p);
 Vec3 vector_coords(Handle v);
 bool is_point(Handle p);
 bool is_vector(Handle v);
+// Reads the coordinates of points in turn, as point_coords does. Behind the internals switch, a
+// Point whose class keeps its instances' attributes in inline values, looks attributes up
+// generically and has no class attribute `_x`, `_y` or `_z` is read straight from its inline
+// values: the floats the attribute lookup would give, without a lookup each. Anything else is
+// read through the attribute lookup, after which the class is checked again. The caller calls
+// forget() where Python code may have run since the last read (it may have changed a class).
+class PointReader {
+ public:
+  Vec3 read(Handle p);
+  void forget() { type_ = nullptr; }
+
+ private:
+  bool inline_read(PyObject* p, Vec3& out);
+  bool learn(PyTypeObject* type);
+
+  PyTypeObject* type_ = nullptr;
+  Py_ssize_t index_[3] = {0, 0, 0};
+};
 // A Point built from the items of `value`, as the Point constructor would take them.
 py::object point_from_items(Handle value);
 // The coordinates of the items of a sequence of points.
@@ -189,6 +208,9 @@ py::object visual_of(Handle obj);
 // face), handed over as numpy arrays, drawn with `visual`.
 py::object trimesh_mesh(std::span<const double> vertices, std::span<const std::int64_t> faces,
                         py::handle visual);
+// The Triangles of the module namespace's Triangle with corners points[i], points[j],
+// points[k] for each (i, j, k) of `tris`, each as Triangle(...) makes it.
+py::object triangles_of_points(Handle points, const std::vector<std::array<size_t, 3>>& tris);
 // Sets `material` on every child of a group.
 void set_material_of_children(Handle self, Handle material);
 // The groups that are solids hide their children.

@@ -51,6 +51,8 @@ void write_binary(Handle file, Handle data) {
 }
 
 py::object export_scene(Handle cls, Handle objects) {
+  // The meshes and the scene are many new containers, none of them kept in a cycle.
+  const rt::CollectorPause pause;
   py::object scene_cls = rt::getattr(rt::global("trimesh"_n), "Scene"_n);
   py::object scene = rt::call(scene_cls, rt::kw("base_frame"_n, fresh_name()));
   py::object add = rt::getattr(cls, "add_geometry_to_scene"_n);

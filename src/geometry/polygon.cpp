@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -403,6 +405,9 @@ py::object own_triangles_of(PyObject* const* items, const std::vector<Triangle3>
   return out;
 }
 
+std::vector<Triangle3> triangles_of_corners(Handle self, const Points& pts,
+                                            const algo::LineTolerances& tol);
+
 // _triangulate_by_earclipping by the kernel (the ear step and corner tests are the module's
 // own).
 py::object triangulate_own(Handle self) {
@@ -419,15 +424,30 @@ py::object triangulate_own(Handle self) {
     CornerValues values(n);
     Points pts;
     if (read_plain_corners(items, n, values, pts)) {
-      const std::vector<Triangle3> tris = guarded([&] { return shape::triangulate(pts, tol); });
+      const std::vector<Triangle3> tris = triangles_of_corners(self, pts, tol);
       if (OwnTriangles::usable()) return own_triangles_of(items, tris, values);
       return triangles_of(points, tris);
     }
   }
-  const std::vector<Triangle3> tris =
-      guarded([&] { return shape::triangulate(coords_of(points), tol); });
+  const std::vector<Triangle3> tris = triangles_of_corners(self, coords_of(points), tol);
   return triangles_of(points, tris);
 }
+
+}  // namespace
+
+py::object triangles_of_points(Handle points, const std::vector<std::array<size_t, 3>>& tris) {
+  const py::object items = rt::steal(PySequence_Tuple(points.ptr()));
+  PyObject* const* corners = PySequence_Fast_ITEMS(items.ptr());
+  const size_t n = static_cast<size_t>(PyTuple_GET_SIZE(items.ptr()));
+  const rt::CollectorPause pause;
+  CornerValues values(n);
+  Points pts;
+  if (OwnTriangles::usable() && read_plain_corners(corners, n, values, pts))
+    return own_triangles_of(corners, tris, values);
+  return triangles_of(items, tris);
+}
+
+namespace {
 
 // Python's `a == b`, the left operand's equality first.
 bool py_equal(PyObject* a, PyObject* b) {
@@ -504,6 +524,19 @@ py::object triangulate_by_steps(Handle self) {
   return result;
 }
 
+// ---------------------------------------------------------------------------------
+// What a polygon knows of its corners
+
+bool same_bits(const Points& a, const Points& b) {
+  // Compared bit for bit: a coordinate that is NaN matches itself, -0.0 does not match 0.0.
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0);
+}
+
+bool same_tolerance(const algo::Tolerance& a, const algo::Tolerance& b) {
+  return a.rel == b.rel && a.abs == b.abs;
+}
+
 // What a polygon's section was derived from: the coordinates of its corners as they were read
 // for it, and the tolerances. The section is a function of these alone, so a record whose
 // coordinates match those read again gives the section without cutting the polygon again.
@@ -512,34 +545,166 @@ struct SectionSource {
   algo::Tolerance tol{};
 
   bool same(const Points& now, const algo::Tolerance& t) const {
-    // Compared bit for bit: a coordinate that is NaN matches itself, -0.0 does not match 0.0.
-    return t.rel == tol.rel && t.abs == tol.abs && now.size() == coords.size() &&
-           (now.empty() || std::memcmp(now.data(), coords.data(), now.size() * sizeof(Vec3)) == 0);
+    return same_tolerance(t, tol) && same_bits(now, coords);
   }
 };
 
-// The sections of live polygons with what they were made from; an entry goes with its
-// polygon (through a weak reference's callback).
-struct CachedSection {
-  SectionSource source;
+// A ring of corners as they were read, with the tolerances, and what is known of exactly these
+// corners: whether they passed the polygon checks, and the kernel's triangles of them. Polygons
+// with these corners in either order share it (an extrusion's caps and its profile polygon).
+struct Ring {
+  Points coords;
+  algo::Tolerance tol{};
+  bool checked = false;
+  std::optional<std::vector<Triangle3>> triangles;  // of `coords` in their order
+  std::optional<bool> turns;
+
+  // Whether the kernel's triangles of the reverse ring are these, turned: it cuts a clockwise
+  // ring in the opposite order, so that holds where exactly one of the two is clockwise.
+  bool turns_with_reverse(const algo::LineTolerances& t) {
+    if (!turns) {
+      const Points back(coords.rbegin(), coords.rend());
+      turns = shape::has_clockwise_circumference(coords, t) !=
+              shape::has_clockwise_circumference(back, t);
+    }
+    return *turns;
+  }
+
+  // Whether `now` are these corners under `t`, in the opposite order where `reversed`.
+  bool is(const Points& now, const algo::Tolerance& t, bool reversed) const {
+    if (!same_tolerance(t, tol) || now.size() != coords.size()) return false;
+    if (!reversed) return same_bits(now, coords);
+    const size_t n = now.size();
+    for (size_t i = 0; i < n; ++i)
+      if (std::memcmp(&now[i], &coords[n - 1 - i], sizeof(Vec3)) != 0) return false;
+    return true;
+  }
+};
+
+// What a live polygon knows: the ring of its corners (and whether it has them in the ring's
+// order), its section with what that was derived from. The entry goes with its polygon
+// (through a weak reference's callback).
+struct Known {
+  std::shared_ptr<Ring> ring;
+  bool reversed = false;
+  SectionSource source;  // what `section` was derived from, where `has_section`
+  bool has_section = false;
   shape::Section section;
   py::object weak;  // the weak reference to the polygon
 };
-std::unordered_map<PyObject*, CachedSection>& section_cache() {
-  static auto* cache = new std::unordered_map<PyObject*, CachedSection>();
-  return *cache;
+std::unordered_map<PyObject*, Known>& known_polygons() {
+  static auto* known = new std::unordered_map<PyObject*, Known>();
+  return *known;
 }
 
 // The weak reference's callback, bound to the polygon's address.
-PyObject* forget_section(PyObject* key, PyObject*) {
-  auto& cache = section_cache();
-  const auto it = cache.find(static_cast<PyObject*>(PyLong_AsVoidPtr(key)));
-  if (it != cache.end()) {
+PyObject* forget_polygon(PyObject* key, PyObject*) {
+  auto& known = known_polygons();
+  const auto it = known.find(static_cast<PyObject*>(PyLong_AsVoidPtr(key)));
+  if (it != known.end()) {
     // The entry's references go after it has left the map.
-    CachedSection gone = std::move(it->second);
-    cache.erase(it);
+    Known gone = std::move(it->second);
+    known.erase(it);
   }
   Py_RETURN_NONE;
+}
+
+// The polygon's entry, null where it has none.
+Known* known_of(Handle self) {
+  auto& known = known_polygons();
+  const auto it = known.find(self.ptr());
+  return it == known.end() ? nullptr : &it->second;
+}
+
+// The polygon's entry, made where it has none; null for a polygon without weak references.
+Known* known_entry(Handle self) {
+  if (Known* k = known_of(self)) return k;
+  static PyMethodDef forget{"_forget_polygon", forget_polygon, METH_O, nullptr};
+  py::object key = rt::steal(PyLong_FromVoidPtr(self.ptr()));
+  py::object callback = rt::steal(PyCFunction_New(&forget, key.ptr()));
+  PyObject* weak = PyWeakref_NewRef(self.ptr(), callback.ptr());
+  if (!weak) {
+    PyErr_Clear();  // a polygon without weak references keeps no record
+    return nullptr;
+  }
+  Known& k = known_polygons()[self.ptr()];
+  k.weak = rt::steal(weak);
+  return &k;
+}
+
+// The rings offered to the polygons made while an extrusion of a known polygon is built.
+std::vector<std::shared_ptr<Ring>>& offered_rings() {
+  static auto* rings = new std::vector<std::shared_ptr<Ring>>();
+  return *rings;
+}
+
+// Offers a ring for the rest of the scope.
+class RingOffer {
+ public:
+  explicit RingOffer(std::shared_ptr<Ring> ring) { offered_rings().push_back(std::move(ring)); }
+  ~RingOffer() { offered_rings().pop_back(); }
+  RingOffer(const RingOffer&) = delete;
+  RingOffer& operator=(const RingOffer&) = delete;
+};
+
+// The polygon's own ring where it still has these corners, else an offered ring of these
+// corners (in either order), else null.
+std::pair<std::shared_ptr<Ring>, bool> ring_of(Handle self, const Points& coords,
+                                               const algo::Tolerance& tol) {
+  if (const Known* k = known_of(self); k && k->ring && k->ring->is(coords, tol, k->reversed))
+    return {k->ring, k->reversed};
+  for (const auto& ring : offered_rings())
+    for (const bool reversed : {false, true})
+      if (ring->is(coords, tol, reversed)) return {ring, reversed};
+  return {nullptr, false};
+}
+
+// Gives the polygon the ring (and drops a section derived from other corners).
+void remember_ring(Handle self, std::shared_ptr<Ring> ring, bool reversed) {
+  Known* k = known_entry(self);
+  if (!k || k->ring == ring) return;
+  k->ring = std::move(ring);
+  k->reversed = reversed;
+}
+
+// The polygon checks of the polygon's corners, once per ring of corners.
+void verify(Handle self) {
+  const Points coords = polygon_points(self);
+  const algo::LineTolerances tol = line_tolerances();
+  auto [ring, reversed] = ring_of(self, coords, tol.package);
+  if (!ring || !ring->checked) {
+    shape::verify_polygon(coords, tol);
+    if (!ring)
+      ring = std::make_shared<Ring>(Ring{coords, tol.package, false, std::nullopt, std::nullopt});
+    ring->checked = true;
+  }
+  remember_ring(self, std::move(ring), reversed);
+}
+
+// Triangles of a ring of n corners as the corners of the same ring read in the opposite order.
+std::vector<Triangle3> turned(std::vector<Triangle3> tris, size_t n) {
+  for (Triangle3& t : tris)
+    for (size_t& k : t) k = n - 1 - k;
+  return tris;
+}
+
+// The kernel's triangles of the polygon's corners `pts`, known from its ring where it has one.
+std::vector<Triangle3> triangles_of_corners(Handle self, const Points& pts,
+                                            const algo::LineTolerances& tol) {
+  const auto [ring, reversed] = ring_of(self, pts, tol.package);
+  if (ring && ring->triangles) {
+    if (!reversed) return *ring->triangles;
+    if (ring->turns_with_reverse(tol)) return turned(*ring->triangles, pts.size());
+  }
+  const std::vector<Triangle3> tris = guarded([&] { return shape::triangulate(pts, tol); });
+  if (!ring)
+    remember_ring(self, std::make_shared<Ring>(Ring{pts, tol.package, false, tris, std::nullopt}),
+                  false);
+  else if (!ring->triangles && !reversed)
+    ring->triangles = tris;
+  else if (!ring->triangles && ring->turns_with_reverse(tol))
+    ring->triangles = turned(tris, pts.size());
+  return tris;
 }
 
 // The polygon's own section: derived once per set of point coordinates (and tolerances),
@@ -547,27 +712,16 @@ PyObject* forget_section(PyObject* key, PyObject*) {
 shape::Section own_section(Handle self) {
   py::object points = rt::getattr(self, "points"_n);
   const algo::LineTolerances tol = line_tolerances();
-  // Reading the points may run Python code, which may change the cache: it is searched after.
+  // Reading the points may run Python code, which may change the records: they are read after.
   Points coords = coords_of(points);
-  auto& cache = section_cache();
-  if (const auto found = cache.find(self.ptr()); found != cache.end()) {
-    if (found->second.source.same(coords, tol.package)) return found->second.section;
-    const shape::Section section = guarded([&] { return shape::section_properties(coords, tol); });
-    found->second.source = SectionSource{std::move(coords), tol.package};
-    found->second.section = section;
-    return section;
-  }
+  if (const Known* k = known_of(self); k && k->has_section && k->source.same(coords, tol.package))
+    return k->section;
   const shape::Section section = guarded([&] { return shape::section_properties(coords, tol); });
-  SectionSource source{std::move(coords), tol.package};
-  static PyMethodDef forget{"_forget_section", forget_section, METH_O, nullptr};
-  py::object key = rt::steal(PyLong_FromVoidPtr(self.ptr()));
-  py::object callback = rt::steal(PyCFunction_New(&forget, key.ptr()));
-  PyObject* weak = PyWeakref_NewRef(self.ptr(), callback.ptr());
-  if (!weak) {
-    PyErr_Clear();  // a polygon without weak references keeps no record
-    return section;
+  if (Known* k = known_entry(self)) {
+    k->source = SectionSource{std::move(coords), tol.package};
+    k->has_section = true;
+    k->section = section;
   }
-  cache.emplace(self.ptr(), CachedSection{std::move(source), section, rt::steal(weak)});
   return section;
 }
 
@@ -619,8 +773,7 @@ bool faces_reversed(Handle self) {
 
 algo::mesh::Buffers buffers_of(Handle self, bool& reversed) {
   const Points pts = polygon_points(self);
-  const std::vector<Triangle3> tris =
-      guarded([&] { return shape::triangulate(pts, line_tolerances()); });
+  const std::vector<Triangle3> tris = triangles_of_corners(self, pts, line_tolerances());
   std::vector<double> corners;
   corners.reserve(tris.size() * 9);
   for (const Triangle3& t : tris)
@@ -662,6 +815,34 @@ py::object triangle_vertices_and_faces(Handle self) {
   return py::make_tuple(vf[0], faces);
 }
 
+// Polygon.extrude: an Extrusion of the polygon's corners in the x-y plane, closed. Its caps are
+// polygons of these corners: they are given the ring of corners the polygon knows (checked, and
+// triangulated where it was), so that they are not checked again.
+py::object extrude(Handle self, Handle line, double profile_rotation, Handle material) {
+  if (!rt::truth(rt::call(self, "has_clockwise_circumference"_n)))
+    rt::raise(PyExc_ValueError,
+              "Polygon must be defined in clockwise direction to support extrusion.");
+  py::list profile;
+  Points coords;
+  for (py::handle p : rt::getattr(self, "points"_n)) {
+    const Vec3 c = point_coords(p);
+    profile.append(new_point(c.x, c.y));
+    coords.push_back({c.x, c.y, 0.0});
+  }
+  if (PyList_GET_SIZE(profile.ptr()) == 0) index_out_of_range();
+  profile.append(profile[0]);
+  const algo::Tolerance tol = line_tolerances().package;
+  // The polygon's own ring where it still has these corners (the caps have them in either
+  // order), else a new one that the first cap checks for the second.
+  std::shared_ptr<Ring> ring = ring_of(self, coords, tol).first;
+  if (!ring) ring = std::make_shared<Ring>(Ring{coords, tol, false, {}, {}});
+  const RingOffer offer(std::move(ring));
+  py::dict kwargs;
+  kwargs["material"_n] = material;
+  py::tuple args = py::make_tuple(profile, line, float_(profile_rotation));
+  return rt::call_star(rt::global("Extrusion"_n), args, kwargs);
+}
+
 void polygon_type_bodies(rt::Module& m) {
   m.body("Polygon.__init__", [](Handle self, Handle points, Handle surface_orientation,
                                 Handle material, Handle skip_duplicate_vertices_check) {
@@ -672,8 +853,7 @@ void polygon_type_bodies(rt::Module& m) {
     rt::setattr(self, "_skip_duplicate_vertices_check"_n, skip_duplicate_vertices_check);
     rt::call(self, "_verify"_n);
   });
-  m.body("Polygon._verify",
-         [](Handle self) { shape::verify_polygon(polygon_points(self), line_tolerances()); });
+  m.body("Polygon._verify", verify);
   m.body("Polygon._is_simple",
          [](Handle points) { return shape::is_simple(coords_of(points), line_tolerances()); });
   m.body("Polygon.has_clockwise_circumference", [](Handle self) {
@@ -692,22 +872,7 @@ void polygon_type_bodies(rt::Module& m) {
     const shape::Section s = section_with_centroid(self);
     return py::make_tuple(s.ix, s.iy);
   });
-  m.body("Polygon.extrude", [](Handle self, Handle line, double profile_rotation, Handle material) {
-    if (!rt::truth(rt::call(self, "has_clockwise_circumference"_n)))
-      rt::raise(PyExc_ValueError,
-                "Polygon must be defined in clockwise direction to support extrusion.");
-    py::list profile;
-    for (py::handle p : rt::getattr(self, "points"_n)) {
-      const Vec3 c = point_coords(p);
-      profile.append(new_point(c.x, c.y));
-    }
-    if (PyList_GET_SIZE(profile.ptr()) == 0) index_out_of_range();
-    profile.append(profile[0]);
-    py::dict kwargs;
-    kwargs["material"_n] = material;
-    py::tuple args = py::make_tuple(profile, line, float_(profile_rotation));
-    return rt::call_star(rt::global("Extrusion"_n), args, kwargs);
-  });
+  m.body("Polygon.extrude", extrude);
   m.body("Polygon._convex_angle_when_ccw", [](Handle p1, Handle p2, Handle p3) {
     return shape::convex_angle_when_ccw(point_coords(p1), point_coords(p2), point_coords(p3));
   });

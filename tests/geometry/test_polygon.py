@@ -1,10 +1,12 @@
 """Polygon, Triangle and the polygon helper functions."""
 import gc
 import math
+import random
 
 import pytest
 
 import lumora.geometry as g
+from solids_fixtures import scene_of
 from lumora.geometry import Line, Material, Point, Polygon, Triangle
 
 CCW_SQUARE = [(0, 0), (1, 0), (1, 1), (0, 1)]
@@ -710,6 +712,64 @@ def test_extrude():
     assert solid._profile_rotation == 30.0 and isinstance(solid._profile_rotation, float)
     assert solid._material.name == "default-material"
     assert polygon.extrude(line)._profile_rotation == 0.0
+
+
+def star(n, noise):
+    """A clockwise star-shaped ring of n corners, their radius off a seven-lobed outline."""
+    rng = random.Random(n)
+    ring = []
+    for k in range(n):
+        t = -2 * math.pi * (k + 0.8 * rng.random()) / n
+        r = 1.0 + 0.2 * math.sin(7 * t) + noise * rng.random()
+        ring.append((10.0 + 5.0 * r * math.cos(t), 20.0 + 5.0 * r * math.sin(t)))
+    return ring
+
+
+@pytest.mark.parametrize("n, noise", [(4, 0.0), (40, 0.5), (400, 0.5)])
+def test_an_extruded_polygon_exports_its_caps_and_wall(n, noise):
+    coords = star(n, noise)
+    polygon = Polygon(pts(coords))
+    solid = polygon.extrude(Line((0, 0, 0), (0, 0, 2.5)))
+    bottom, wall, top = solid._children
+    # The caps are cut as polygons of their own corners are.
+    for cap, ring in ((bottom, coords[::-1]), (top, coords)):
+        own = Polygon(pts(ring), surface_orientation=True)
+        assert [[(p.x, p.y) for p in t.profile] for t in cap._triangles()] == \
+               [[(p.x, p.y) for p in t.profile] for t in own._triangles()]
+        mesh, own_mesh = cap._to_trimesh(), own._to_trimesh()
+        assert mesh.vertices.tolist() == own_mesh.vertices.tolist() and mesh.faces.tolist() == own_mesh.faces.tolist()
+    assert len(wall._triangles) == 2 * n
+    meshes = list(scene_of(g._GLTF.to_gltf(solid)).geometry.values())
+    counts = sorted((len(m.vertices), len(m.faces)) for m in meshes)
+    assert counts == [(n, n - 2), (n, n - 2), (2 * n, 2 * n)]
+    perimeter = sum(math.dist(coords[k - 1], coords[k]) for k in range(n))
+    areas = sorted(m.area for m in meshes)
+    assert areas == pytest.approx(sorted([polygon.cross_sectional_area] * 2 + [2.5 * perimeter]))
+
+
+def test_an_extruded_polygon_whose_corners_moved_is_checked_again():
+    corners = pts([(0, 0), (0, 2), (1, 3), (2, 2), (2, 0)])
+    polygon = Polygon(corners)
+    line = Line((0, 0, 0), (0, 0, 1))
+    polygon.extrude(line)
+    corners[2]._y = -1.0  # still clockwise, now crossing its own side
+    with pytest.raises(ValueError, match="self-intersecting"):
+        polygon.extrude(line)
+    corners[2]._y = 3.0
+    assert len(polygon.extrude(line)._children[1]._triangles) == 10
+
+
+def test_the_caps_of_an_extrusion_honour_a_replaced_check(monkeypatch):
+    checked = []
+
+    class Checked(Polygon):
+        def _verify(self):
+            checked.append(len(self.points))
+            super()._verify()
+
+    monkeypatch.setattr(g, "Polygon", Checked)
+    Polygon(pts(CW_SQUARE)).extrude(Line((0, 0, 0), (0, 0, 1)))
+    assert checked == [4, 4]
 
 
 @pytest.mark.parametrize(

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace lumora::geometry::algo::mesh {
 
@@ -65,17 +64,17 @@ Buffers without_merge(std::span<const double> corners) {
 class Grid {
  public:
   Grid(double size, double reach, std::size_t expected) : size_(size), reach_(reach) {
-    heads_.reserve(expected);
+    std::size_t capacity = 16;
+    while (capacity < 2 * expected) capacity *= 2;
+    slots_.assign(capacity, Slot{});
   }
 
   void insert(const double* p, std::size_t j) {
     const Key key{cell(p[0]), cell(p[1]), cell(p[2])};
-    auto [it, fresh] = heads_.try_emplace(key, j);
     next_.resize(j + 1, kNone);
-    if (!fresh) {
-      next_[j] = it->second;
-      it->second = j;
-    }
+    std::size_t& head = head_of(key);
+    if (head != kNone) next_[j] = head;
+    head = j;
   }
 
   // Appends every stored vertex whose cell is within reach of p.
@@ -92,9 +91,7 @@ class Grid {
     for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
       for (std::int64_t y = lo[1]; y <= hi[1]; ++y)
         for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
-          const auto it = heads_.find(Key{x, y, z});
-          if (it == heads_.end()) continue;
-          for (std::size_t j = it->second; j != kNone; j = next_[j]) out.push_back(j);
+          for (std::size_t j = find(Key{x, y, z}); j != kNone; j = next_[j]) out.push_back(j);
         }
   }
 
@@ -127,9 +124,52 @@ class Grid {
     return static_cast<std::int64_t>(std::min(q, kLimit));
   }
 
+  // The cells in use, in an open-addressed table (linear probing; an empty slot's head is kNone).
+  struct Slot {
+    Key key{0, 0, 0};
+    std::size_t head = kNone;
+  };
+
+  std::size_t find(const Key& key) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = KeyHash{}(key)&mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.head == kNone) return kNone;
+      if (slot.key == key) return slot.head;
+    }
+  }
+
+  // The head of `key`'s cell, a new empty one where the cell is not in use yet.
+  std::size_t& head_of(const Key& key) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = KeyHash{}(key)&mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.head == kNone) {
+        slot.key = key;
+        ++used_;
+        return slot.head;
+      }
+      if (slot.key == key) return slot.head;
+    }
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{});
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.head == kNone) continue;
+      std::size_t i = KeyHash{}(slot.key) & mask;
+      while (slots_[i].head != kNone) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
   double size_;
   double reach_;
-  std::unordered_map<Key, std::size_t, KeyHash> heads_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
   std::vector<std::size_t> next_;
 };
 
@@ -159,16 +199,16 @@ Buffers merge_triangle_corners(std::span<const double> corners, const Tolerance&
   double largest = 0.0;
   for (const double v : corners)
     if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
-  // Cells four times that wide keep most searches within one cell per axis.
+  // Cells sixteen times that wide keep most searches within one cell per axis.
   const double reach = std::max(tol.rel * largest, tol.abs) * 1.01;
-  const double size = 4.0 * reach;
+  const double size = 16.0 * reach;
   if (!(reach >= 0.0) || !std::isfinite(size) || (reach > 0.0 && largest / size > 1e15))
     return merge_triangle_corners_by_scan(corners, tol);
 
   Buffers out;
   out.vertices.reserve(corners.size());
   out.faces.reserve(corners.size() / 3);
-  Grid grid(size, reach, corners.size() / 3);
+  Grid grid(size, reach, corners.size() / 9);
   std::vector<std::size_t> special;  // stored vertices with a coordinate that is not finite
   std::vector<std::size_t> candidates;
   for (std::size_t t = 0; t < corners.size(); t += 9) {
