@@ -514,7 +514,7 @@ py::object function_from_python(py::handle pyfn, Body body, const Policy& policy
   fn->qualname_obj = getattr(pyfn, "__qualname__"_n);
   fn->module_obj = getattr(pyfn, "__module__"_n);
   fn->doc = getattr(pyfn, "__doc__"_n);
-  fn->globals = py::reinterpret_borrow<py::object>(PyFunction_GET_GLOBALS(pyfn.ptr()));
+  fn->globals = py::reinterpret_borrow<py::object>(PyFunction_GetGlobals(pyfn.ptr()));
   fn->annotations = getattr(pyfn, "__annotations__"_n);
   fn->defaults = getattr(pyfn, "__defaults__"_n);
   fn->kwdefaults = getattr(pyfn, "__kwdefaults__"_n);

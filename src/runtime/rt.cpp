@@ -564,6 +564,79 @@ py::object declarations_code(py::handle declarations, const char* filename) {
   return py::reinterpret_steal<py::object>(code);
 }
 
+// The line of the declarations file `filename` where `error` was raised: that of the innermost
+// of its traceback's leading entries in the file (the file's own frame, then the class bodies it
+// runs), or 0 when none is; `rest` receives the entries after them (None for none).
+long failing_line(PyObject* error, PyObject* filename, py::object& rest) {
+  PyObject* head = PyException_GetTraceback(error);
+  py::object tb = head ? steal(head) : py::none();
+  long line = 0;
+  while (!tb.is_none()) {
+    const py::object file =
+        getattr(getattr(getattr(tb, "tb_frame"_n), "f_code"_n), "co_filename"_n);
+    const int same = PyObject_RichCompareBool(file.ptr(), filename, Py_EQ);
+    if (same < 0) throw_current();
+    if (!same) break;
+    line = PyLong_AsLong(getattr(tb, "tb_lineno"_n).ptr());
+    if (line == -1 && PyErr_Occurred()) throw_current();
+    tb = getattr(tb, "tb_next"_n);
+  }
+  rest = std::move(tb);
+  return line;
+}
+
+// Raises `error` again from a frame named "init <module>" at `line` of `filename`, whose entry
+// takes the place of the file's own entries at the head of its traceback (`rest` follows it), as
+// a compiled module's initialisation reports the statement that failed. Leaves an error set.
+void raise_from_init(PyObject* error, const std::string& module, PyObject* filename, long line,
+                     const py::object& rest) {
+  const char* file = PyUnicode_AsUTF8(filename);
+  if (!file) throw_current();
+  const std::string source =
+      std::string(static_cast<std::size_t>(line - 1), '\n') + "raise __lumora_error__\n";
+  const py::object code = steal(Py_CompileString(source.c_str(), file, Py_file_input));
+  const py::str name("init " + module);
+  const py::object init = call(code, "replace"_n, kw("co_name"_n, name), kw("co_qualname"_n, name));
+  const py::object globals = steal(PyDict_New());
+  if (PyDict_SetItem(globals.ptr(), "__builtins__"_n.ptr(), PyEval_GetBuiltins()) < 0 ||
+      PyDict_SetItem(globals.ptr(), "__lumora_error__"_n.ptr(), error) < 0)
+    throw_current();
+  if (PyException_SetTraceback(error, rest.ptr()) < 0) throw_current();
+  PyObject* r = PyEval_EvalCode(init.ptr(), globals.ptr(), globals.ptr());
+  Py_XDECREF(r);
+  // The frame kept in the traceback holds these globals: no cycle through the error.
+  const SavedError raised;
+  if (PyDict_DelItem(globals.ptr(), "__lumora_error__"_n.ptr()) < 0) PyErr_Clear();
+}
+
+// Gives the error of a failed run of the declarations file `filename` its traceback entry
+// "init <module>" at the failing statement's line; the error is otherwise unchanged.
+void add_init_entry(const std::string& module, PyObject* filename) {
+  PyObject* error = take_error();
+  if (!error) return;
+  PyObject* head = PyException_GetTraceback(error);  // restored if anything below fails
+  try {
+    py::object rest;
+    const long line = failing_line(error, filename, rest);
+    if (line > 0) {
+      raise_from_init(error, module, filename, line, rest);
+      PyObject* raised = take_error();
+      if (raised == error) {
+        Py_XDECREF(head);
+        restore_error(raised);
+        Py_DECREF(error);
+        return;
+      }
+      Py_XDECREF(raised);
+    }
+  } catch (...) {
+    PyErr_Clear();
+  }
+  PyException_SetTraceback(error, head ? head : Py_None);
+  Py_XDECREF(head);
+  restore_error(error);
+}
+
 }  // namespace
 
 void Module::run_declarations(py::object declarations, const char* filename) {
@@ -598,7 +671,10 @@ void Module::run_declarations(py::object declarations, const char* filename) {
     const SavedError saved;
     if (PyDict_DelItem(globals, "__lumora__"_n.ptr()) < 0) PyErr_Clear();
   }
-  if (!result) throw_current();
+  if (!result) {
+    add_init_entry(name_, getattr(code, "co_filename"_n).ptr());
+    throw_current();
+  }
   Py_DECREF(result);
   for (auto& [key, e] : reg.bodies)
     if (!e.used) load_error(name_, "the body of '" + key + "' has no declaration");

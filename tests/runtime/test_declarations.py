@@ -1,5 +1,9 @@
-"""The declarations compile step: documentation kept as written."""
+"""The declarations compile step: documentation kept as written and load failures located."""
 import ast
+import subprocess
+import sys
+import textwrap
+import traceback
 from pathlib import Path
 
 import pytest
@@ -112,3 +116,67 @@ def test_built_module_keeps_its_docstrings():
     assert t.Documented.__doc__ == written["Documented"]
     assert t.Documented.method.__doc__ == written["Documented.method"]
     assert "\n        " in t.Documented.method.__doc__
+
+
+def _init_entries(error, filename):
+    """The traceback entries of `error` in the declarations file `filename`."""
+    return [(f.name, f.lineno) for f in traceback.extract_tb(error.__traceback__)
+            if f.filename == filename]
+
+
+@pytest.mark.parametrize(
+    "source, error, message, line",
+    [
+        ("import os\nimport _lumora_no_such_module\n", ModuleNotFoundError,
+         "No module named '_lumora_no_such_module'", 2),
+        ("from math import pi, _no_such_name\n", ImportError, "cannot import name '_no_such_name'",
+         1),
+        ("X = 1\n\nclass A:\n    x = 1\n    y = undefined_name\n", NameError,
+         "name 'undefined_name' is not defined", 5),
+        ("class A(object, object): ...\n", TypeError, "duplicate base class object", 1),
+        ("import math\nclass A:\n    def f(self): ...\n", ImportError,
+         "'A.f' is declared without a body", 3),
+        ("import math\n\nY = __lumora__.value('missing')\n", ImportError, "no value 'missing'", 3),
+        ("import enum\nclass E(enum.Enum):\n    A = 1\n    A = 2\n", TypeError, "A", 4),
+    ],
+)
+def test_failed_load_reports_the_failing_statement(source, error, message, line):
+    with pytest.raises(error) as info:
+        t.check_declarations(source, {})
+    assert message in str(info.value)
+    # One entry for the file, named after the module, at the statement that failed.
+    assert _init_entries(info.value, "<check>") == [("init _rt_check", line)]
+    tb = info.value.__traceback__
+    while tb.tb_frame.f_code.co_name != "init _rt_check":
+        tb = tb.tb_next
+    assert "__lumora_error__" not in tb.tb_frame.f_globals  # no cycle through the error
+
+
+def test_error_raised_outside_the_file_keeps_its_entries():
+    with pytest.raises(ZeroDivisionError) as info:
+        t.check_declarations("import fractions\nX = fractions.Fraction(1, 0)\n", {})
+    entries = traceback.extract_tb(info.value.__traceback__)
+    assert [(f.name, f.lineno) for f in entries if f.filename == "<check>"] == [
+        ("init _rt_check", 2)]
+    assert entries[-1].filename.endswith("fractions.py")  # the raising frame is still there
+
+
+def test_failed_module_load_names_the_module_and_line_and_loads_again():
+    line = next(i for i, text in enumerate(TESTMOD_PYI.read_text().splitlines(), 1)
+                if text.startswith("from typing import"))
+    script = textwrap.dedent("""
+        import sys, traceback
+        sys.modules["typing"] = None  # the declarations' import of typing fails
+        try:
+            import _rt_testmod
+        except ImportError as e:
+            print([(f.name, f.lineno) for f in traceback.extract_tb(e.__traceback__)
+                   if f.filename == "_rt_testmod.pyi"])
+            print(type(e).__name__, "_rt_testmod" in sys.modules)
+        del sys.modules["typing"]
+        import _rt_testmod
+        print(_rt_testmod.positional(1, 2))
+    """)
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         check=True).stdout.splitlines()
+    assert out == [str([("init _rt_testmod", line)]), "ModuleNotFoundError False", "(1, 2, 3)"]
