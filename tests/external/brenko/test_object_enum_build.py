@@ -15,6 +15,16 @@ import lumora.external.brenko.object as o
 DECLARATIONS = pathlib.Path(__file__).parents[3] / "src/external/brenko/object/object.pyi"
 
 
+def _keep_docstring(cls):
+    """The class's docstring as written, as the declarations keep it: 3.13's compiler strips
+    its indentation, so it is set again right after itself (the name keeps its place)."""
+    first = cls.body[0] if cls.body else None
+    if isinstance(first, ast.Expr) and isinstance(first.value, ast.Constant) and \
+            isinstance(first.value.value, str):
+        cls.body.insert(1, ast.Assign(targets=[ast.Name(id="__doc__", ctx=ast.Store())],
+                                      value=ast.Constant(first.value.value)))
+
+
 def _enum_statements():
     """(qualname, module AST holding only that enumeration inside its enclosing classes)."""
     found = []
@@ -24,6 +34,7 @@ def _enum_statements():
             if not isinstance(child, ast.ClassDef):
                 continue
             if any(isinstance(b, ast.Name) and b.id == "Enum" for b in child.bases):
+                _keep_docstring(child)
                 stmt = child
                 for parent in reversed(outer):
                     stmt = ast.ClassDef(name=parent.name, bases=[], keywords=[], body=[stmt],
