@@ -9,6 +9,7 @@
 // the order of the pattern, with positions that failed once remembered, so that each line is
 // reached a bounded number of times.
 #include "external/morvane/algo/tension.hpp"
+#include "runtime/utf8.hpp"
 
 #include <cstdint>
 #include <unordered_map>
@@ -24,20 +25,7 @@ constexpr std::string_view kPiles = " : Number of piles in group";
 constexpr std::string_view kRows = " : Number of data rows";
 constexpr std::string_view kEndOf = "[END OF ";
 
-char32_t decode(std::string_view t, std::size_t pos, std::size_t& len) {
-  const auto c = static_cast<unsigned char>(t[pos]);
-  if (c < 0x80) {
-    len = 1;
-    return c;
-  }
-  std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  if (pos + n > t.size()) n = 1;
-  char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (std::size_t i = 1; i < n; ++i)
-    cp = (cp << 6) | (static_cast<unsigned char>(t[pos + i]) & 0x3F);
-  len = n;
-  return cp;
-}
+using utf8::decode;
 
 // What a block's core reads, by line index; `end` is the line after its empty line.
 struct Core {
