@@ -313,7 +313,7 @@ PyObject* type_lookup(PyTypeObject* type, PyObject* name) {
 PyTypeObject* new_type(const char* qualified_name, Py_ssize_t basicsize,
                        std::vector<PyType_Slot> slots, unsigned long flags) {
   slots.push_back({0, nullptr});
-  // The spec and its slots are read while the type is made; the type keeps what it needs.
+  // The slot table is read while the type is made; the type keeps what it needs.
   PyType_Spec spec{qualified_name, static_cast<int>(basicsize), 0,
                    static_cast<unsigned int>(flags | Py_TPFLAGS_IMMUTABLETYPE |
                                              Py_TPFLAGS_DISALLOW_INSTANTIATION),
