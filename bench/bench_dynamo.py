@@ -5,8 +5,9 @@ converts it with `convert_geometry_to_glb`; the anchor parses the same bytes wit
 decodes each member with `np.frombuffer(base64.b64decode(...))`, builds the same two-sided mesh
 as a trimesh scene, exports it with `export_glb` and keeps it as `File.from_data(glb)`. Both give
 the same GLB bytes (checked). Goal at every size: ratio <= 1.0. The kit writes the GLB into a new
-temporary `File()` on disk, as its contract says; what that write (and the removal of the file
-when it is dropped) costs on its own is printed below each line, measured in the same run.
+temporary `File()`, as its contract says (held in memory up to 4 MiB, on disk beyond); what that
+write (and the removal of the file when it is dropped) costs on its own is printed below each
+line, measured in the same run.
 
 Results: a result XML with one "Node" per node of the run, the wanted node last, read from a
 file. The kit reads it with `get_dynamo_result`; the anchors walk the element-end events of

@@ -38,6 +38,8 @@ _DEFAULT_API_URL = "http://127.0.0.1:8000/api/"
 _DOWNLOAD_TIMEOUT = 60
 _MAX_REDIRECTS = 30
 _CHUNK_SIZE = 1 << 16
+# Content of a new File() beyond this many bytes is moved from memory to disk.
+_SPOOL_LIMIT = 4 << 20
 
 
 class UserException(Exception):
@@ -316,12 +318,76 @@ def _without_authorization(headers):
     return {name: value for name, value in headers.items() if name.lower() != "authorization"}
 
 
+class _SpoolWriter(io.BufferedIOBase):
+    """The writer of a new ``File()``: bytes stay in memory up to ``_SPOOL_LIMIT``, then move
+    to the file's temporary path on disk and go on there, so small results never touch the disk
+    and big ones never fill the memory."""
+
+    def __init__(self, file):
+        super().__init__()
+        self._file = file
+        self._memory = io.BytesIO()
+        self._disk = None
+
+    def writable(self):
+        return True
+
+    def seekable(self):
+        return True
+
+    def _stream(self):
+        if self.closed:
+            raise ValueError("I/O operation on closed file.")
+        return self._memory if self._disk is None else self._disk
+
+    def write(self, data):
+        stream = self._stream()
+        count = stream.write(data)
+        if self._disk is None and stream.tell() > _SPOOL_LIMIT:
+            self._file._place_on_disk()
+        return count
+
+    def seek(self, offset, whence=io.SEEK_SET):
+        return self._stream().seek(offset, whence)
+
+    def tell(self):
+        return self._stream().tell()
+
+    def flush(self):
+        if self._disk is not None and not self._disk.closed:
+            self._disk.flush()
+
+    def _move_to(self, path):
+        """Carries what was written to ``path`` and writes there from now on."""
+        disk = open(path, "wb")
+        try:
+            disk.write(self._memory.getbuffer())
+            disk.seek(self._memory.tell())
+        except BaseException:
+            disk.close()
+            raise
+        self._disk, self._memory = disk, None
+
+    def close(self):
+        if self.closed:
+            return
+        try:
+            if self._disk is not None:
+                self._disk.close()
+            else:
+                self._file._data = self._memory.getvalue()
+        finally:
+            self._file._spool = None
+            super().close()
+
+
 class File:
     """File content held in memory (data), on disk (a path or a temporary file) or behind a URL.
 
-    ``File()`` makes a new, empty temporary file on disk: its first ``open``/``open_binary``
-    gives a writer, later openings give readers of what was written. Temporary files are removed
-    when their ``File`` is collected.
+    ``File()`` makes a new, empty temporary file: its first ``open``/``open_binary`` gives a
+    writer, later openings give readers of what was written. Its content stays in memory while it
+    is small and nobody asked for its path; ``source`` places it on disk. Temporary files are
+    removed when their ``File`` is collected.
     """
 
     _DATA = "data"
@@ -334,9 +400,29 @@ class File:
         self._data = None
         self._url = None
         self._headers = None
-        self._path = _new_temporary_path()
+        self._path = None
         self._writable = True
-        self._finalizer = weakref.finalize(self, _remove_quietly, self._path)
+        self._finalizer = None
+        self._spool = None
+
+    def _in_memory(self):
+        return self._kind == self._TEMPORARY and self._path is None
+
+    def _place_on_disk(self):
+        """Gives a temporary file its path on disk, with what was written so far."""
+        path = _new_temporary_path()
+        finalizer = weakref.finalize(self, _remove_quietly, path)
+        try:
+            if self._spool is not None:
+                self._spool._move_to(path)
+            elif self._data:
+                with open(path, "wb") as out:
+                    out.write(self._data)
+        except BaseException:
+            finalizer()
+            raise
+        self._path, self._finalizer, self._data = path, finalizer, None
+        return path
 
     @classmethod
     def _blank(cls, kind):
@@ -348,6 +434,7 @@ class File:
         file._path = None
         file._writable = False
         file._finalizer = None
+        file._spool = None
         return file
 
     @classmethod
@@ -387,6 +474,8 @@ class File:
         """The local path of a file on disk, the address of a URL file, None for data."""
         if self._kind == self._URL:
             return self._url
+        if self._in_memory():
+            return self._place_on_disk()
         return self._path
 
     def _fetch(self):
@@ -426,27 +515,40 @@ class File:
             self._fetch()
         return self._path
 
+    def _writer(self):
+        self._writable = False
+        if self._path is not None:
+            return open(self._path, "wb")
+        self._spool = _SpoolWriter(self)
+        return self._spool
+
+    def _memory_content(self):
+        """The bytes of a file held in memory, None for content elsewhere."""
+        if self._kind == self._DATA:
+            return self._data
+        if self._in_memory():
+            return self._data or b""
+        return None
+
     def open(self, encoding="utf-8"):
         """A text stream: a writer on a new ``File()``, else a reader of the content."""
         if self._writable:
-            self._writable = False
-            return open(self._path, "w", encoding=encoding)
-        if self._kind == self._DATA:
+            return io.TextIOWrapper(self._writer(), encoding=encoding)
+        if self._memory_content() is not None:
             return io.TextIOWrapper(io.BytesIO(self._data), encoding=encoding)
         return open(self._local_path(), "r", encoding=encoding)
 
     def open_binary(self):
         """A binary stream: a writer on a new ``File()``, else a reader of the content."""
         if self._writable:
-            self._writable = False
-            return open(self._path, "wb")
-        if self._kind == self._DATA:
-            return io.BytesIO(self._data)
+            return self._writer()
+        if self._memory_content() is not None:
+            return io.BytesIO(self._memory_content())
         return open(self._local_path(), "rb")
 
     def getvalue_binary(self):
-        if self._kind == self._DATA:
-            return self._data
+        if self._memory_content() is not None:
+            return self._memory_content()
         with open(self._local_path(), "rb") as stream:
             return stream.read()
 
@@ -459,6 +561,9 @@ class File:
             return File.from_data(self._data)
         copy = File()
         if self._writable:
+            return copy
+        if self._in_memory():
+            copy._data, copy._writable = self._memory_content(), False
             return copy
         with open(self._local_path(), "rb") as source, copy.open_binary() as target:
             shutil.copyfileobj(source, target)

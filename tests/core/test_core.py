@@ -220,6 +220,63 @@ def test_new_file_writer_is_closed_on_failure():
     assert file.getvalue_binary() == b"part"
 
 
+@pytest.fixture
+def temporary_paths(monkeypatch):
+    """The temporary paths that new files take on disk, in order."""
+    made = []
+    make = core._new_temporary_path
+
+    def recorded():
+        made.append(make())
+        return made[-1]
+
+    monkeypatch.setattr(core, "_new_temporary_path", recorded)
+    return made
+
+
+def test_small_new_file_stays_in_memory_until_its_path_is_asked(temporary_paths):
+    file = File()
+    with file.open_binary() as w:
+        w.write(b"glb bytes")
+    assert file.getvalue_binary() == b"glb bytes" and file.copy().getvalue() == "glb bytes"
+    assert temporary_paths == []
+    with open(file.source, "rb") as on_disk:
+        assert on_disk.read() == b"glb bytes"
+    assert temporary_paths == [file.source]
+    with open(file.source, "ab") as outside:  # the path is the content from now on
+        outside.write(b"!")
+    assert file.getvalue_binary() == b"glb bytes!"
+
+
+@pytest.mark.parametrize("limit", [1 << 20, 10], ids=["memory", "disk"])
+def test_new_file_writer_seeks_and_keeps_every_byte(monkeypatch, temporary_paths, limit):
+    monkeypatch.setattr(core, "_SPOOL_LIMIT", limit)
+    file = File()
+    with file.open_binary() as w:
+        w.write(b"0123456")
+        assert w.tell() == 7
+        w.seek(2)
+        w.write(b"ab")
+        w.seek(0, io.SEEK_END)
+        w.write(b"789" * 5)
+    assert file.getvalue_binary() == b"01ab456" + b"789" * 5
+    assert len(temporary_paths) == (limit == 10)
+    with pytest.raises(ValueError):
+        w.write(b"late")
+
+
+def test_path_asked_while_writing_keeps_both_parts(temporary_paths):
+    file = File()
+    with file.open(encoding="utf-8") as w:
+        w.write("before ")
+        w.flush()
+        path = file.source
+        w.write("after")
+    assert file.getvalue() == "before after"
+    with open(path, encoding="utf-8") as on_disk:
+        assert on_disk.read() == "before after"
+
+
 def test_copy_is_independent_of_its_original(tmp_path):
     path = tmp_path / "a.txt"
     path.write_bytes(b"one")
