@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 namespace lumora::geometry {
@@ -77,28 +78,18 @@ void init_extrusion(Handle self, Handle profile, Handle line, Handle rotation, H
   rt::setattr(self, "_transformation"_n, rt::call(self, "_generate_transformation_matrix"_n));
 }
 
-// Two triangles per consecutive pair of profile points, the upper corners raised by `length`.
-py::object side_wall_triangles(Handle profile, double length) {
-  py::object points =
-      rt::steal(PySequence_Fast(profile.ptr(), "a profile must be a sequence of points"));
-  // The profile's points as they are now, held: making the triangles may run Python code.
-  if (PyList_CheckExact(points.ptr())) points = rt::steal(PyList_AsTuple(points.ptr()));
-  const std::vector<Vec3> pts = coords_of(points);
-  const size_t n = pts.size();
-  std::vector<double> coords;
-  coords.reserve(n * 3);
-  for (const Vec3& p : pts) coords.insert(coords.end(), {p.x, p.y, p.z});
+// The corners of a side wall's triangles: the profile's points, then B' and A' of each pair A,
+// B, raised by `length`; `tris` gets the corners of pair i, B, A, B' and B', A, A'.
+py::object wall_corner_points(Handle points, std::span<const double> coords, double length,
+                              std::vector<std::array<size_t, 3>>& tris) {
+  const size_t n = coords.size() / 3;
   const std::vector<double> corners = algo::mesh::extrusion_side_wall(coords, length);
-  // The corners of the triangles: the profile's points, then B' and A' of each pair A, B.
-  const rt::CollectorPause pause;
   const size_t pairs = n < 2 ? 0 : n - 1;
   py::object all = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(n + 2 * pairs)));
   for (size_t i = 0; i < n; ++i)
-    PyTuple_SET_ITEM(all.ptr(), i, Py_NewRef(PySequence_Fast_GET_ITEM(points.ptr(), i)));
-  std::vector<std::array<size_t, 3>> tris;
+    PyTuple_SET_ITEM(all.ptr(), i, Py_NewRef(PyTuple_GET_ITEM(points.ptr(), i)));
   tris.reserve(2 * pairs);
   for (size_t i = 0; i < pairs; ++i) {
-    // Corners of pair i: B, A, B' and B', A, A'.
     const double* c = corners.data() + 18 * i;
     const size_t b_up = n + 2 * i, a_up = b_up + 1;
     PyTuple_SET_ITEM(all.ptr(), b_up, new_point(c[6], c[7], c[8]).release().ptr());
@@ -106,7 +97,194 @@ py::object side_wall_triangles(Handle profile, double length) {
     tris.push_back({i + 1, i, b_up});
     tris.push_back({b_up, i, a_up});
   }
-  return triangles_of_points(all, tris);
+  return all;
+}
+
+// The side wall's triangles, made when they are first looked at. An extrusion that is only
+// drawn never needs them: its export reads the wall's corners from the profile (unmade_wall_
+// corners). Made, they are the very triangles the extrusion would have made at once, of the
+// profile's points and of the coordinates those had when the extrusion was made; the object
+// then acts as the list of them.
+struct WallTriangles {
+  PyObject_HEAD PyObject* points;  // tuple: the profile's points
+  PyObject* values;                // tuple: their x, y and z float objects, three per point
+  PyObject* made;                  // the list of triangles once made, else null
+  double length;
+};
+
+WallTriangles* wall_of(PyObject* self) {
+  return reinterpret_cast<WallTriangles*>(self);
+}
+
+std::vector<double> wall_coords(const WallTriangles* w) {
+  const Py_ssize_t count = PyTuple_GET_SIZE(w->values);
+  std::vector<double> coords(static_cast<size_t>(count));
+  for (Py_ssize_t i = 0; i < count; ++i)
+    coords[i] = PyFloat_AS_DOUBLE(PyTuple_GET_ITEM(w->values, i));
+  return coords;
+}
+
+PyObject* made_list(PyObject* self) {
+  WallTriangles* w = wall_of(self);
+  if (!w->made) {
+    try {
+      std::vector<std::array<size_t, 3>> tris;
+      const rt::CollectorPause pause;
+      py::object all = wall_corner_points(w->points, wall_coords(w), w->length, tris);
+      w->made = own_triangles_with_values(all, w->values, tris).release().ptr();
+    } catch (py::error_already_set& e) {
+      e.restore();
+      return nullptr;
+    } catch (const std::exception& e) {
+      PyErr_SetString(PyExc_RuntimeError, e.what());
+      return nullptr;
+    }
+  }
+  return w->made;
+}
+
+Py_ssize_t wall_length(PyObject* self) {
+  const WallTriangles* w = wall_of(self);
+  if (w->made) return PyList_GET_SIZE(w->made);
+  const Py_ssize_t n = PyTuple_GET_SIZE(w->points);
+  return n < 2 ? 0 : 2 * (n - 1);
+}
+
+// The rest of the slots act on the list of the made triangles.
+template <class R, class... A>
+R on_list(PyObject* self, R failed, R (*act)(PyObject*, A...), A... args) {
+  PyObject* list = made_list(self);
+  return list ? act(list, args...) : failed;
+}
+
+void wall_type_dealloc(PyObject* self);
+
+PyTypeObject* wall_type();
+
+PyObject* wall_compare(PyObject* self, PyObject* other, int op) {
+  PyObject* list = made_list(self);
+  if (!list) return nullptr;
+  if (Py_TYPE(other) == wall_type()) {
+    other = made_list(other);
+    if (!other) return nullptr;
+  }
+  return PyObject_RichCompare(list, other, op);
+}
+
+PyObject* wall_getattro(PyObject* self, PyObject* name) {
+  PyObject* found = PyObject_GenericGetAttr(self, name);
+  if (found || !PyErr_ExceptionMatches(PyExc_AttributeError)) return found;
+  PyErr_Clear();
+  return on_list(self, static_cast<PyObject*>(nullptr), PyObject_GetAttr, name);
+}
+
+PyObject* wall_reduce(PyObject* self, PyObject*) {
+  PyObject* list = made_list(self);
+  if (!list) return nullptr;
+  return Py_BuildValue("(O(O))", reinterpret_cast<PyObject*>(&PyList_Type), list);
+}
+
+int wall_traverse(PyObject* self, visitproc visit, void* arg) {
+  WallTriangles* w = wall_of(self);
+  Py_VISIT(w->points);
+  Py_VISIT(w->values);
+  Py_VISIT(w->made);
+  return 0;
+}
+
+int wall_clear(PyObject* self) {
+  WallTriangles* w = wall_of(self);
+  Py_CLEAR(w->points);
+  Py_CLEAR(w->values);
+  Py_CLEAR(w->made);
+  return 0;
+}
+
+void wall_type_dealloc(PyObject* self) {
+  PyObject_GC_UnTrack(self);
+  wall_clear(self);
+  rt::free_instance(self);
+}
+
+PyTypeObject* wall_type() {
+  static PyMethodDef methods[] = {
+      {"__reduce__", wall_reduce, METH_NOARGS, nullptr},
+      {nullptr, nullptr, 0, nullptr},
+  };
+  const auto slot = [](int id, auto* f) { return PyType_Slot{id, reinterpret_cast<void*>(f)}; };
+  static PyTypeObject* const type = rt::new_type(
+      "lumora.geometry.side_wall_triangles", sizeof(WallTriangles),
+      {slot(Py_tp_dealloc, wall_type_dealloc), slot(Py_tp_traverse, wall_traverse),
+       slot(Py_tp_clear, wall_clear), slot(Py_tp_getattro, wall_getattro),
+       slot(Py_tp_richcompare, wall_compare), slot(Py_tp_hash, PyObject_HashNotImplemented),
+       slot(Py_tp_methods, methods),
+       slot(
+           Py_tp_repr,
+           +[](PyObject* self) {
+             return on_list(self, static_cast<PyObject*>(nullptr), PyObject_Repr);
+           }),
+       slot(
+           Py_tp_iter,
+           +[](PyObject* self) {
+             return on_list(self, static_cast<PyObject*>(nullptr), PyObject_GetIter);
+           }),
+       slot(Py_sq_length, wall_length), slot(Py_mp_length, wall_length),
+       slot(
+           Py_sq_item,
+           +[](PyObject* self, Py_ssize_t i) {
+             return on_list(self, static_cast<PyObject*>(nullptr), PySequence_GetItem, i);
+           }),
+       slot(
+           Py_mp_subscript,
+           +[](PyObject* self, PyObject* key) {
+             return on_list(self, static_cast<PyObject*>(nullptr), PyObject_GetItem, key);
+           }),
+       slot(
+           Py_mp_ass_subscript,
+           +[](PyObject* self, PyObject* key, PyObject* value) {
+             PyObject* list = made_list(self);
+             if (!list) return -1;
+             return value ? PyObject_SetItem(list, key, value) : PyObject_DelItem(list, key);
+           }),
+       slot(
+           Py_sq_contains,
+           +[](PyObject* self, PyObject* item) {
+             return on_list(self, -1, PySequence_Contains, item);
+           }),
+       slot(
+           Py_sq_concat,
+           +[](PyObject* self, PyObject* other) {
+             return on_list(self, static_cast<PyObject*>(nullptr), PySequence_Concat, other);
+           })},
+      Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC);
+  return type;
+}
+
+// Two triangles per consecutive pair of profile points, the upper corners raised by `length`:
+// made when first looked at where the profile's points are the module's plain Points, at once
+// otherwise.
+py::object side_wall_triangles(Handle profile, double length) {
+  py::object points =
+      rt::steal(PySequence_Fast(profile.ptr(), "a profile must be a sequence of points"));
+  points = rt::steal(PySequence_Tuple(points.ptr()));
+  if (py::object values = plain_corner_values(points)) {
+    PyTypeObject* const type = wall_type();
+    py::object wall = rt::steal(type->tp_alloc(type, 0));
+    WallTriangles* w = wall_of(wall.ptr());
+    w->points = points.release().ptr();
+    w->values = values.release().ptr();
+    w->made = nullptr;
+    w->length = length;
+    return wall;
+  }
+  // The profile's points as they are now, held: making the triangles may run Python code.
+  const std::vector<Vec3> pts = coords_of(points);
+  std::vector<double> coords;
+  coords.reserve(pts.size() * 3);
+  for (const Vec3& p : pts) coords.insert(coords.end(), {p.x, p.y, p.z});
+  std::vector<std::array<size_t, 3>> tris;
+  const rt::CollectorPause pause;
+  return triangles_of_points(wall_corner_points(points, coords, length, tris), tris);
 }
 
 py::object extrusion_elements(Handle self) {
@@ -298,6 +476,27 @@ void rectangular_extrusion_bodies(rt::Module& m) {
 }
 
 }  // namespace
+
+bool unmade_wall_corners(Handle triangles, std::vector<double>& corners) {
+  if (Py_TYPE(triangles.ptr()) != wall_type()) return false;
+  const WallTriangles* w = wall_of(triangles.ptr());
+  if (w->made) return false;
+  corners = algo::mesh::extrusion_side_wall(wall_coords(w), w->length);
+  // B and A are the profile's own points, read now as a made triangle's corners would be; the
+  // raised corners are new points of the coordinates the extrusion was made with.
+  const std::vector<Vec3> now = coords_of(rt::borrow(w->points));
+  const auto put = [&](size_t slot, const Vec3& p) {
+    corners[3 * slot] = p.x;
+    corners[3 * slot + 1] = p.y;
+    corners[3 * slot + 2] = p.z;
+  };
+  for (size_t i = 0; i + 1 < now.size(); ++i) {
+    put(6 * i, now[i + 1]);
+    put(6 * i + 1, now[i]);
+    put(6 * i + 4, now[i]);
+  }
+  return true;
+}
 
 void set_material_of_children(Handle self, Handle material) {
   py::object children = rt::steal(PySequence_Tuple(rt::getattr(self, "_children"_n).ptr()));

@@ -211,6 +211,18 @@ py::object trimesh_mesh(std::span<const double> vertices, std::span<const std::i
 // The Triangles of the module namespace's Triangle with corners points[i], points[j],
 // points[k] for each (i, j, k) of `tris`, each as Triangle(...) makes it.
 py::object triangles_of_points(Handle points, const std::vector<std::array<size_t, 3>>& tris);
+// The x, y and z float objects of every point of the tuple `points`, three per point, when each
+// is a plain Point of the module (its coordinates read without running code) and Triangle is
+// the module's own; a null object otherwise.
+py::object plain_corner_values(Handle points);
+// triangles_of_points for the module's own Triangle, where the tuple `known` holds the float
+// objects (plain_corner_values) of the first len(known) / 3 points of the tuple `points`: the
+// triangles hold those, as when they were made while `known` was read.
+py::object own_triangles_with_values(Handle points, Handle known,
+                                     const std::vector<std::array<size_t, 3>>& tris);
+// The corners, nine numbers per triangle, of an extrusion's side wall whose triangles are not
+// made yet, as the triangles would give them; false where `triangles` is anything else.
+bool unmade_wall_corners(Handle triangles, std::vector<double>& corners);
 // Sets `material` on every child of a group.
 void set_material_of_children(Handle self, Handle material);
 // The groups that are solids hide their children.

@@ -93,6 +93,8 @@ std::vector<T> read_rows(Handle rows) {
 
 // The corners of the triangles, nine numbers per triangle, read from their profiles.
 std::vector<double> triangle_corners(Handle triangles) {
+  std::vector<double> wall;
+  if (unmade_wall_corners(triangles, wall)) return wall;
   const Py_ssize_t n = PyObject_Length(triangles.ptr());
   if (n < 0) rt::throw_current();
   std::vector<double> corners;

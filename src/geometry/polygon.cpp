@@ -447,6 +447,36 @@ py::object triangles_of_points(Handle points, const std::vector<std::array<size_
   return triangles_of(items, tris);
 }
 
+py::object plain_corner_values(Handle points) {
+  if (!OwnTriangles::usable()) return py::object();
+  PyObject* const* items = PySequence_Fast_ITEMS(points.ptr());
+  const size_t n = static_cast<size_t>(PyTuple_GET_SIZE(points.ptr()));
+  CornerValues values(n);
+  Points pts;
+  if (!read_plain_corners(items, n, values, pts)) return py::object();
+  py::object out = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(3 * n)));
+  for (size_t j = 0; j < n; ++j)
+    for (size_t k = 0; k < 3; ++k)
+      PyTuple_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(3 * j + k), Py_NewRef(values.of(j)[k]));
+  return out;
+}
+
+py::object own_triangles_with_values(Handle points, Handle known,
+                                     const std::vector<std::array<size_t, 3>>& tris) {
+  PyObject* const* items = PySequence_Fast_ITEMS(points.ptr());
+  const size_t n = static_cast<size_t>(PyTuple_GET_SIZE(points.ptr()));
+  const size_t m = static_cast<size_t>(PyTuple_GET_SIZE(known.ptr())) / 3;
+  const rt::CollectorPause pause;
+  CornerValues values(n), rest(n - m);
+  Points pts;
+  if (!read_plain_corners(items + m, n - m, rest, pts)) return triangles_of(points, tris);
+  for (size_t j = 0; j < n; ++j)
+    for (size_t k = 0; k < 3; ++k)
+      values.of(j)[k] =
+          Py_NewRef(j < m ? PyTuple_GET_ITEM(known.ptr(), 3 * j + k) : rest.of(j - m)[k]);
+  return own_triangles_of(items, tris, values);
+}
+
 namespace {
 
 // Python's `a == b`, the left operand's equality first.

@@ -1,5 +1,6 @@
 """Solids: spheres, cones, revolved lines and arcs, circular and straight extrusions, tori,
 patterns and triangle assemblies, with their measures and their exported scenes."""
+import copy
 import logging
 import math
 import warnings
@@ -753,6 +754,73 @@ def test_extrusion_members():
     assert e.material is copper and all(c.material is copper for c in e._children)
     e.translate((1, 0, 0))
     assert e._transformation[:3, 3].tolist() == [1.0, 0.0, 0.0] and e.length == 2.0
+
+
+def star_profile(n):
+    """A closed clockwise profile of n corners with a ragged outline."""
+    corners = [(5 * (1 + 0.3 * (k % 3)) * math.cos(-2 * math.pi * k / n),
+                5 * (1 + 0.3 * (k % 3)) * math.sin(-2 * math.pi * k / n)) for k in range(n)]
+    return [Point(x, y) for x, y in corners] + [Point(*corners[0])]
+
+
+def mesh_lists(assembly):
+    mesh = assembly._to_trimesh()
+    return mesh.vertices.tolist(), mesh.faces.tolist()
+
+
+@pytest.mark.parametrize("profile", [square, lambda: square()[:-1], lambda: star_profile(60)],
+                         ids=["square", "open", "star"])
+def test_the_side_wall_is_drawn_as_its_triangles_are(profile):
+    line = Line(Point(0, 0), Point(0, 0, 2.5))
+    drawn = extrusion(profile(), line)._children[1]
+    made = extrusion(profile(), line)._children[1]
+    assert mesh_lists(drawn) == mesh_lists(g.TriangleAssembly(list(made._triangles)))
+    assert drawn._get_vertices_and_faces() == made._get_vertices_and_faces()
+
+
+def test_the_side_wall_triangles_are_made_of_the_profile_as_it_was():
+    line = Line(Point(0, 0), Point(0, 0, 2))
+    profiles = square(), square()
+    drawn, made = (extrusion(p, line)._children[1] for p in profiles)
+    for p in profiles:
+        p[1]._y = 3.0  # moved after the extrusion was made
+    first = made._triangles[0]
+    assert first.profile[0] is profiles[1][1] and first.profile[1] is profiles[1][0]
+    assert first.vertices == [[-0.5, 0.5, 0.0], [-0.5, -0.5, 0.0], [-0.5, 0.5, 2.0]]
+    assert tuple(first.profile[2]) == (-0.5, 0.5, 2.0)
+    # The profile's own points are drawn where they are now, the raised corners where they were.
+    assert mesh_lists(drawn) == mesh_lists(made)
+    assert [-0.5, 3.0, 0.0] in mesh_lists(drawn)[0]
+
+
+def test_the_side_wall_acts_as_the_list_of_its_triangles():
+    wall = extrusion(square(), Line(Point(0, 0), Point(0, 0, 2)))._children[1]
+    triangles = wall._triangles
+    assert len(triangles) == 8 and triangles
+    first = triangles[0]
+    listed = list(triangles)
+    assert triangles[0] is first is listed[0] and triangles[-1] is listed[-1]
+    assert triangles[1:3] == listed[1:3] and triangles == listed and first in triangles
+    assert triangles + [] == listed and repr(triangles) == repr(listed)
+    copied = copy.deepcopy(triangles)
+    assert type(copied) is list and len(copied) == 8 and copied[0].profile[0] is not first.profile[0]
+    extra = g.Triangle(Point(0, 0, 5), Point(1, 0, 5), Point(0, 1, 5))
+    triangles.append(extra)
+    assert len(triangles) == 9 and triangles[-1] is extra
+    assert len(wall._to_trimesh().faces) == 9
+    del triangles[0]
+    assert len(triangles) == 8 and triangles[0] is listed[1]
+    with pytest.raises(TypeError, match="unhashable"):
+        hash(triangles)
+
+
+def test_a_replaced_triangle_makes_the_side_wall_at_once(monkeypatch):
+    class Marked(g.Triangle):
+        pass
+
+    monkeypatch.setattr(g, "Triangle", Marked)
+    wall = extrusion(square(), Line(Point(0, 0), Point(0, 0, 2)))._children[1]
+    assert type(wall._triangles) is list and all(type(t) is Marked for t in wall._triangles)
 
 
 def test_rectangular_extrusion():
