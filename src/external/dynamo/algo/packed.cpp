@@ -27,6 +27,15 @@ std::size_t first_non_finite(const double* vertices, std::size_t count) {
   return count;
 }
 
+void copy_vertices(const double* in, std::size_t count, double* out, bool negate) {
+  const std::size_t n = count * 3;
+  if (negate) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = -in[i];
+  } else {
+    std::memcpy(out, in, n * sizeof(double));
+  }
+}
+
 void unpack_colors(const unsigned char* in, std::size_t count, std::uint8_t* out) {
   // Masking the little-endian value channel by channel gives its bytes in stored order.
   std::memcpy(out, in, count * kPackedValueBytes);

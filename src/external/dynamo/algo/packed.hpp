@@ -19,6 +19,9 @@ void unpack_vertices(const unsigned char* in, std::size_t count, double* out);
 // infinite, or `count` when all are finite.
 std::size_t first_non_finite(const double* vertices, std::size_t count);
 
+// Copies `count` vertices from `in` to `out`, each coordinate negated when `negate` is set.
+void copy_vertices(const double* in, std::size_t count, double* out, bool negate);
+
 // Reads `count` colours (little-endian unsigned 32-bit values, red in bits 0-7, green 8-15,
 // blue 16-23, alpha 24-31) from `in` into `out` as red, green, blue, alpha bytes.
 void unpack_colors(const unsigned char* in, std::size_t count, std::uint8_t* out);
