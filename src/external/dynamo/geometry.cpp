@@ -111,8 +111,7 @@ class VertexTarget {
   void operator()(const unsigned char* in, std::size_t bytes) {
     const std::size_t k = std::min(bytes / (3 * kPackedValueBytes), n_ - done_);
     double* dst = out_.mutable_data() + 3 * done_;
-    unpack_vertices(in, k, dst);
-    if (first_bad_ == n_) {
+    if (!unpack_vertices(in, k, dst) && first_bad_ == n_) {
       const std::size_t bad = first_non_finite(dst, k);
       if (bad < k) first_bad_ = done_ + bad;
     }

@@ -13,7 +13,8 @@ inline constexpr std::size_t kPackedValueBytes = 4;
 std::size_t packed_vertex_count(std::size_t bytes);
 
 // Reads `count` vertices (3 * count little-endian floats) from `in` into `out` as doubles.
-void unpack_vertices(const unsigned char* in, std::size_t count, double* out);
+// Returns false when a coordinate is NaN or infinite.
+bool unpack_vertices(const unsigned char* in, std::size_t count, double* out);
 
 // The index of the first of `count` (x, y, z) vertices with a coordinate that is NaN or
 // infinite, or `count` when all are finite.
