@@ -150,7 +150,7 @@ def main():
         assert glb == anchor_geometry(data, pybase64.b64decode).getvalue_binary()
         kit, anchor, simd = rotating([lambda: convert_geometry_to_glb(file), lambda: anchor_geometry(data),
                                       lambda: anchor_geometry(data, pybase64.b64decode)],
-                                     rounds=max(7, 300_000 // n + 1))
+                                     rounds={10_000: 31, 100_000: 15}.get(n, 7))
         report(f"geometry to GLB, {n:>9,} vertices", kit, anchor, "trimesh", goal=1.0)
         report(f"geometry to GLB, {n:>9,} vertices", kit, simd, "trimesh+pybase64")
         write = statistics.median(timed_once(lambda: temporary_file(glb)) for _ in range(7))
