@@ -4,7 +4,9 @@ Geometry: a geometry file with one record of triangle vertices, normals and colo
 converts it with `convert_geometry_to_glb`; the anchor parses the same bytes with `json.loads`,
 decodes each member with `np.frombuffer(base64.b64decode(...))`, builds the same two-sided mesh
 as a trimesh scene, exports it with `export_glb` and keeps it as `File.from_data(glb)`. Both give
-the same GLB bytes (checked). Goal at every size: ratio <= 1.0. The kit writes the GLB into a new
+the same GLB bytes (checked). Goal at every size: ratio <= 1.0. A second anchor, the same code
+decoding with `pybase64.b64decode` (a SIMD decoder a user could pick), is reported beside it
+with the same check. The kit writes the GLB into a new
 temporary `File()`, as its contract says (held in memory up to 4 MiB, on disk beyond); what that
 write (and the removal of the file when it is dropped) costs on its own is printed below each
 line, measured in the same run.
@@ -30,12 +32,13 @@ import time
 import xml.etree.ElementTree as ET
 
 import numpy as np
+import pybase64
 import trimesh
 from lxml import etree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from _compare import alternating, report, unit  # noqa: E402
+from _compare import report, unit  # noqa: E402
 from lumora.core import File  # noqa: E402
 from lumora.external.dynamo import convert_geometry_to_glb, get_dynamo_result  # noqa: E402
 
@@ -56,14 +59,14 @@ def geometry_bytes(n):
     return json.dumps([{"Id": "node-1", "GeometryEntries": [entry]}]).encode()
 
 
-def anchor_geometry(data):
+def anchor_geometry(data, b64decode=base64.b64decode):
     records = json.loads(data)
     scene = trimesh.Scene()
     for record in records:
         for entry in record["GeometryEntries"]:
-            v = np.frombuffer(base64.b64decode(entry["TriangleVertices"]), "<f4").reshape(-1, 3)
-            vn = np.frombuffer(base64.b64decode(entry["TriangleNormals"]), "<f4").reshape(-1, 3)
-            c = np.frombuffer(base64.b64decode(entry["TriangleVertexColors"]), np.uint8).reshape(-1, 4)
+            v = np.frombuffer(b64decode(entry["TriangleVertices"]), "<f4").reshape(-1, 3)
+            vn = np.frombuffer(b64decode(entry["TriangleNormals"]), "<f4").reshape(-1, 3)
+            c = np.frombuffer(b64decode(entry["TriangleVertexColors"]), np.uint8).reshape(-1, 4)
             n = len(v)
             faces = np.arange(n // 3 * 3).reshape(-1, 3)
             scene.add_geometry(trimesh.Trimesh(
@@ -144,9 +147,12 @@ def main():
         file = File.from_data(data)
         glb = convert_geometry_to_glb(file).getvalue_binary()
         assert glb == anchor_geometry(data).getvalue_binary()
-        kit, anchor = alternating(lambda: convert_geometry_to_glb(file), lambda: anchor_geometry(data),
-                                  budget=0.2)
+        assert glb == anchor_geometry(data, pybase64.b64decode).getvalue_binary()
+        kit, anchor, simd = rotating([lambda: convert_geometry_to_glb(file), lambda: anchor_geometry(data),
+                                      lambda: anchor_geometry(data, pybase64.b64decode)],
+                                     rounds={10_000: 31, 100_000: 15}.get(n, 7))
         report(f"geometry to GLB, {n:>9,} vertices", kit, anchor, "trimesh", goal=1.0)
+        report(f"geometry to GLB, {n:>9,} vertices", kit, simd, "trimesh+pybase64")
         write = statistics.median(timed_once(lambda: temporary_file(glb)) for _ in range(7))
         print(f"{'  of which the temporary File() written and removed':60s} {unit(write)}")
     with tempfile.TemporaryDirectory() as folder:

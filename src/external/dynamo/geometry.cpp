@@ -1,12 +1,15 @@
 // convert_geometry_to_glb: Dynamo's packed triangles, line segments and points as one GLB.
 #include "external/dynamo/algo/packed.hpp"
 #include "external/dynamo/dynamo.hpp"
+#include "runtime/base64.hpp"
 
 #include <pybind11/numpy.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 namespace lumora::dynamo {
 
@@ -38,9 +41,21 @@ py::object member(py::handle container, rt::Name key, const Place& at) {
   rt::raise(PyExc_KeyError, where + " has no member '" + key.c_str() + "'");
 }
 
-// The decoded bytes of a packed member, checked to hold whole 4-byte values.
-py::object packed(py::handle entry, rt::Name name, const Place& at) {
-  py::object decoded = rt::call(rt::global("base64"_n), "b64decode"_n, member(entry, name, at));
+// The text of a packed member that is decoded here: an exact str of ASCII characters whose
+// length and padding are those of canonical base64 and whose bytes make whole 4-byte values.
+std::optional<std::string_view> canonical_text(py::handle value) {
+  if (!PyUnicode_CheckExact(value.ptr()) || !PyUnicode_IS_ASCII(value.ptr())) return std::nullopt;
+  const std::string_view text(reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(value.ptr())),
+                              static_cast<std::size_t>(PyUnicode_GET_LENGTH(value.ptr())));
+  const auto size = base64::decoded_size(text);
+  if (!size || *size % kPackedValueBytes != 0) return std::nullopt;
+  return text;
+}
+
+// The bytes of a packed member as Python's base64.b64decode gives them, checked to hold whole
+// 4-byte values.
+py::object python_decoded(py::handle value, rt::Name name) {
+  py::object decoded = rt::call(rt::global("base64"_n), "b64decode"_n, value);
   if (!PyBytes_Check(decoded.ptr())) expected("bytes", decoded);
   const auto size = static_cast<std::size_t>(PyBytes_GET_SIZE(decoded.ptr()));
   if (size % kPackedValueBytes != 0)
@@ -50,19 +65,29 @@ py::object packed(py::handle entry, rt::Name name, const Place& at) {
   return decoded;
 }
 
-const unsigned char* data_of(py::handle b) {
-  return reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(b.ptr()));
-}
-std::size_t size_of(py::handle b) {
-  return static_cast<std::size_t>(PyBytes_GET_SIZE(b.ptr()));
+// Decodes a packed member into `target`: `target.start(bytes)` gets the byte count and makes
+// room, then `target(piece, n)` takes the bytes piece by piece (base64::decode_pieces). Canonical
+// text is decoded here; any other value, and text that holds a character outside the alphabet,
+// goes to Python's decoder, so its lenient rules and its errors hold as they are. Checks that
+// can fail come after the decoding, so that a fault in the text is reported first.
+template <class Target>
+void decode(py::handle entry, rt::Name name, const Place& at, Target& target) {
+  const py::object value = member(entry, name, at);
+  if (const auto text = canonical_text(value)) {
+    target.start(*base64::decoded_size(*text));
+    if (base64::decode_pieces(*text, target)) return;
+  }
+  const py::object b = python_decoded(value, name);
+  const auto* data = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(b.ptr()));
+  const auto size = static_cast<std::size_t>(PyBytes_GET_SIZE(b.ptr()));
+  target.start(size);
+  target(data, size);
 }
 
 // A NaN or infinite coordinate makes an invalid GLB (its JSON cannot hold it) or fails deep in
-// the mesh library; it is refused here, naming the member and the vertex.
-void check_finite(const double* v, std::size_t n, rt::Name name, const Place& at,
-                  const char* what) {
-  const std::size_t bad = first_non_finite(v, n);
-  if (bad == n) return;
+// the mesh library; it is refused here, naming the member and the vertex `bad` of `v`.
+void refuse_non_finite(const double* v, std::size_t bad, rt::Name name, const Place& at,
+                       const char* what) {
   const double* c = v + 3 * bad;
   const bool nan = std::isnan(c[0]) || std::isnan(c[1]) || std::isnan(c[2]);
   rt::raise(PyExc_ValueError, std::string("'") + name.c_str() + "' of " + at.text() + ": " + what +
@@ -70,46 +95,104 @@ void check_finite(const double* v, std::size_t n, rt::Name name, const Place& at
                                   (nan ? "not a number (NaN)" : "infinite"));
 }
 
+// Packed vertices as (copies * n, 3) doubles, the copy negated when `negate_copy` is set; the
+// first vertex with a coordinate that is not finite is noted on the way.
+class VertexTarget {
+ public:
+  VertexTarget(int copies, bool negate_copy) : copies_(copies), negate_(negate_copy) {}
+
+  void start(std::size_t bytes) {
+    n_ = packed_vertex_count(bytes);
+    out_ = DoubleArray({static_cast<py::ssize_t>(copies_ * n_), py::ssize_t{3}});
+    done_ = 0;
+    first_bad_ = n_;
+  }
+  // Each piece but the last holds whole vertices; one or two floats left over are dropped.
+  void operator()(const unsigned char* in, std::size_t bytes) {
+    const std::size_t k = std::min(bytes / (3 * kPackedValueBytes), n_ - done_);
+    double* dst = out_.mutable_data() + 3 * done_;
+    if (!unpack_vertices(in, k, dst) && first_bad_ == n_) {
+      const std::size_t bad = first_non_finite(dst, k);
+      if (bad < k) first_bad_ = done_ + bad;
+    }
+    if (copies_ == 2) copy_vertices(dst, k, dst + 3 * n_, negate_);
+    done_ += k;
+  }
+
+  DoubleArray take(rt::Name name, const Place& at, const char* what) {
+    if (first_bad_ < n_) refuse_non_finite(out_.data(), first_bad_, name, at, what);
+    return std::move(out_);
+  }
+
+ private:
+  int copies_;
+  bool negate_;
+  DoubleArray out_;
+  std::size_t n_ = 0, done_ = 0, first_bad_ = 0;
+};
+
 // `copies` times the n packed vertices of a member as (copies * n, 3) doubles; the copy is
 // negated when `negate_copy` is set.
 DoubleArray vertices(py::handle entry, rt::Name name, const Place& at, const char* what,
                      int copies = 1, bool negate_copy = false) {
-  const py::object b = packed(entry, name, at);
-  const std::size_t n = packed_vertex_count(size_of(b));
-  DoubleArray out({static_cast<py::ssize_t>(copies * n), py::ssize_t{3}});
-  double* dst = out.mutable_data();
-  unpack_vertices(data_of(b), n, dst);
-  check_finite(dst, n, name, at, what);
-  if (copies == 2) {
-    for (std::size_t i = 0; i < 3 * n; ++i) dst[3 * n + i] = negate_copy ? -dst[i] : dst[i];
-  }
-  return out;
+  VertexTarget target(copies, negate_copy);
+  decode(entry, name, at, target);
+  return target.take(name, at, what);
 }
 
 std::size_t rows(const py::array& a) {
   return static_cast<std::size_t>(a.shape(0));
 }
 
+// Packed colours, every `step`-th from the first, `copies` times over, as (rows, 4) red,
+// green, blue, alpha bytes.
+class ColorTarget {
+ public:
+  ColorTarget(std::size_t step, int copies) : step_(step), copies_(copies) {}
+
+  void start(std::size_t bytes) {
+    n_ = bytes / kPackedValueBytes;
+    taken_ = (n_ + step_ - 1) / step_;
+    out_ = ByteArray({static_cast<py::ssize_t>(copies_ * taken_), py::ssize_t{4}});
+    done_ = 0;
+  }
+  void operator()(const unsigned char* in, std::size_t bytes) {
+    const std::size_t count = bytes / kPackedValueBytes;
+    std::uint8_t* dst = out_.mutable_data();
+    if (step_ == 1) {
+      unpack_colors(in, count, dst + 4 * done_);
+      if (copies_ == 2) unpack_colors(in, count, dst + 4 * (taken_ + done_));
+    } else {
+      // The first colour of this piece that is taken, counted over the whole member.
+      for (std::size_t i = (step_ - done_ % step_) % step_; i < count; i += step_)
+        unpack_colors(in + i * kPackedValueBytes, 1, dst + 4 * ((done_ + i) / step_));
+    }
+    done_ += count;
+  }
+
+  // The colours; they must be one per each of the `expected_count` `what`.
+  ByteArray take(rt::Name name, std::size_t expected_count, const char* what) {
+    if (n_ != expected_count)
+      rt::raise(PyExc_ValueError, std::string("'") + name.c_str() + "' holds " +
+                                      std::to_string(n_) + " colours for " +
+                                      std::to_string(expected_count) + " " + what);
+    return std::move(out_);
+  }
+
+ private:
+  std::size_t step_;
+  int copies_;
+  ByteArray out_;
+  std::size_t n_ = 0, taken_ = 0, done_ = 0;
+};
+
 // The colours of a member, which must be one per vertex: every `step`-th from the first,
 // `copies` times over, as (rows, 4) red, green, blue, alpha bytes.
 ByteArray colors(py::handle entry, rt::Name name, const Place& at, std::size_t expected_count,
                  const char* what, std::size_t step = 1, int copies = 1) {
-  const py::object b = packed(entry, name, at);
-  const std::size_t n = size_of(b) / kPackedValueBytes;
-  if (n != expected_count)
-    rt::raise(PyExc_ValueError, std::string("'") + name.c_str() + "' holds " + std::to_string(n) +
-                                    " colours for " + std::to_string(expected_count) + " " + what);
-  const std::size_t taken = (n + step - 1) / step;
-  ByteArray out({static_cast<py::ssize_t>(copies * taken), py::ssize_t{4}});
-  std::uint8_t* dst = out.mutable_data();
-  if (step == 1) {
-    unpack_colors(data_of(b), n, dst);
-  } else {
-    for (std::size_t i = 0; i < taken; ++i)
-      unpack_colors(data_of(b) + i * step * kPackedValueBytes, 1, dst + i * 4);
-  }
-  if (copies == 2) std::memcpy(dst + taken * 4, dst, taken * 4);
-  return out;
+  ColorTarget target(step, copies);
+  decode(entry, name, at, target);
+  return target.take(name, expected_count, what);
 }
 
 py::object trimesh_attr(rt::Name name) {
@@ -124,13 +207,9 @@ py::object color_visuals(py::handle vertex_colors) {
 // the normals reversed, which carries every face reversed. Built in one pass, these are the
 // arrays a first one-sided mesh (processing off) would give back to be stacked.
 void add_mesh(py::handle scene, py::handle entry, const Place& at) {
-  const py::object corners = packed(entry, "TriangleVertices"_n, at);
-  const std::size_t n = packed_vertex_count(size_of(corners));
+  const DoubleArray v = vertices(entry, "TriangleVertices"_n, at, "vertex", /*copies=*/2);
+  const std::size_t n = rows(v) / 2;
   if (n == 0) return;
-  DoubleArray v({static_cast<py::ssize_t>(2 * n), py::ssize_t{3}});
-  unpack_vertices(data_of(corners), n, v.mutable_data());
-  check_finite(v.data(), n, "TriangleVertices"_n, at, "vertex");
-  std::memcpy(v.mutable_data() + 3 * n, v.data(), 3 * n * sizeof(double));
 
   const DoubleArray normals = vertices(entry, "TriangleNormals"_n, at, "normal", 2, true);
   if (rows(normals) != 2 * n)

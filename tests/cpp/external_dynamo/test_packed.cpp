@@ -23,10 +23,21 @@ TEST(Packed, VerticesAreLittleEndianFloats) {
   const unsigned char in[] = {0x00, 0x00, 0x80, 0x3f, 0x00, 0x00,
                               0x20, 0xc0, 0xcd, 0xcc, 0xcc, 0x3d};
   double out[3];
-  unpack_vertices(in, 1, out);
+  EXPECT_TRUE(unpack_vertices(in, 1, out));
   EXPECT_EQ(out[0], 1.0);
   EXPECT_EQ(out[1], -2.5);
   EXPECT_EQ(out[2], static_cast<double>(0.1f));
+}
+
+TEST(Packed, UnpackingTellsOfCoordinatesThatAreNotFinite) {
+  // The largest finite float passes; infinities and NaNs of either sign do not.
+  for (const std::uint32_t bits : {0x7f7fffffu, 0xff7fffffu, 0x7f800000u, 0xff800000u, 0x7fc00000u,
+                                   0xffc00001u, 0x7f800001u}) {
+    unsigned char in[12] = {};
+    std::memcpy(in + 8, &bits, 4);  // the machine is little-endian, as the packed data
+    double out[3];
+    EXPECT_EQ(unpack_vertices(in, 1, out), (bits & 0x7f800000u) != 0x7f800000u) << bits;
+  }
 }
 
 TEST(Packed, ColoursAreRedGreenBlueAlpha) {

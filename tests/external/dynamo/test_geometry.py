@@ -4,6 +4,7 @@ import io
 import json
 import logging
 import struct
+import types
 
 import numpy as np
 import pygltflib
@@ -281,3 +282,163 @@ def test_module_names_are_looked_up_at_call_time(monkeypatch):
     result = convert_geometry_to_glb(geometry_file([{"GeometryEntries": [entry(points=[(0, 0, 0)])]}]))
     assert calls == ["File()"] and isinstance(result, Recording)
     assert result.getvalue_binary()[:4] == b"glTF"
+
+
+def reference_glb(records):
+    """The GLB built in Python from what base64.b64decode gives, as the conversion is specified:
+    per entry a two-sided mesh, line segments coloured by their first end point, points."""
+    def packed_vertices(e, name):
+        v = np.frombuffer(base64.b64decode(e[name]), "<f4")
+        return v[:len(v) // 3 * 3].reshape(-1, 3).astype(float)
+
+    def packed_colours(e, name):
+        return np.frombuffer(base64.b64decode(e[name]), np.uint8).reshape(-1, 4)
+
+    scene = trimesh.Scene()
+    for e in (e for record in records for e in record["GeometryEntries"]):
+        v = packed_vertices(e, "TriangleVertices")
+        if len(v):
+            n, vn, c = len(v), packed_vertices(e, "TriangleNormals"), packed_colours(e, "TriangleVertexColors")
+            faces = np.arange(n // 3 * 3).reshape(-1, 3)
+            scene.add_geometry(trimesh.Trimesh(
+                vertices=np.vstack((v, v)), vertex_normals=np.vstack((vn, -vn)),
+                faces=np.vstack((faces, np.fliplr(faces) + n)),
+                visual=trimesh.visual.ColorVisuals(vertex_colors=np.vstack((c, c))), process=False))
+        p = packed_vertices(e, "LineStripVertices")
+        if len(p):
+            lines = [trimesh.path.entities.Line(points=[i, i + 1]) for i in range(0, len(p), 2)]
+            scene.add_geometry(trimesh.path.Path3D(
+                entities=lines, vertices=p, colors=packed_colours(e, "LineStripColors")[::2]))
+        q = packed_vertices(e, "PointVertices")
+        if len(q):
+            scene.add_geometry(trimesh.points.PointCloud(vertices=q, colors=packed_colours(e, "PointVertexColors")))
+    return trimesh.exchange.gltf.export_glb(scene)
+
+
+ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+
+
+def with_pad_bits(text):
+    """`text` with the bits that its padding leaves unused set: decoders ignore them."""
+    pads = len(text) - len(text.rstrip("="))
+    i = len(text) - pads - 1
+    return text[:i] + ALPHABET[ALPHABET.index(text[i]) | (3 if pads == 1 else 15)] + text[i + 1:]
+
+
+F12 = struct.pack("<3f", 1.5, -2.25, 3.0)  # one vertex: no padding
+F20 = struct.pack("<5f", 1, 2, 3, 4, 5)  # one vertex and two floats over: one "="
+F28 = struct.pack("<7f", 1, 2, 3, 4, 5, 6, 7)  # two vertices and one float over: two "="
+PLUS_SLASH = struct.pack("<3I", 0x3FBFFFFB, 0x3FFBEFBE, 0x3F7FFFFF)  # finite floats as "+" and "/"
+
+
+def b64(data):
+    return base64.b64encode(data).decode()
+
+
+BASE64_TEXTS = {
+    "no padding": b64(F12),
+    "one pad": b64(F20),
+    "two pads": b64(F28),
+    "plus and slash": b64(PLUS_SLASH),
+    "empty": "",
+    "pad bits set, one pad": with_pad_bits(b64(F20)),
+    "pad bits set, two pads": with_pad_bits(b64(F28)),
+    "newline inside": b64(F28)[:16] + "\n" + b64(F28)[16:],
+    "CRLF at the end": b64(F12) + "\r\n",
+    "space inside": b64(F12)[:4] + " " + b64(F12)[4:],
+    "NUL inside": b64(F12)[:8] + "\0" + b64(F12)[8:],
+    "url-safe alphabet": base64.urlsafe_b64encode(PLUS_SLASH).decode(),
+    "url-safe character beside padding": b64(F20)[:-2] + "-=",
+    "missing padding": b64(F20).rstrip("="),
+    "one pad of two": b64(F28)[:-1],
+    "three pads": b64(F12) + "A===",
+    "only padding": "====",
+    "'=' inside": b64(F12)[:6] + "=" + b64(F12)[7:],
+    "excess data after padding": b64(F20) + b64(F12),
+    "padding after padding": b64(F28) + "====",
+    "non-ASCII letter": b64(F12)[:-1] + "\u00e9",
+    "non-BMP character": b64(F12)[:-2] + "\U0001F600",
+    "13 bytes": b64(b"x" * 13),
+}
+
+
+@pytest.mark.parametrize("member", ["PointVertices", "PointVertexColors"])
+@pytest.mark.parametrize("text", BASE64_TEXTS.values(), ids=BASE64_TEXTS.keys())
+def test_members_decode_as_base64_b64decode_does(member, text):
+    """Whatever base64.b64decode makes of a member's text, the conversion makes of it too: the
+    same GLB from the same bytes, or the same error."""
+    try:
+        data = base64.b64decode(text)
+    except Exception as error:
+        with pytest.raises(type(error)) as raised:
+            convert_geometry_to_glb(geometry_file(bad(member, text, points=[(0, 0, 0)])))
+        assert str(raised.value) == str(error)
+        return
+    count = len(data) // 12 if member == "PointVertices" else len(data) // 4
+    records = bad(member, text, points=[(i, 2 * i, 3) for i in range(count)])
+    if count == 0:
+        records = bad(member, text)
+        records[0]["GeometryEntries"][0]["PointVertexColors"] = ""
+    if len(data) % 4:
+        with pytest.raises(ValueError, match=f"holds {len(data)} bytes, which is not"):
+            convert_geometry_to_glb(geometry_file(records))
+        return
+    assert convert_geometry_to_glb(geometry_file(records)).getvalue_binary() == reference_glb(records)
+
+
+def wrapped(text):
+    """Base64 text in lines of 76 characters, as MIME writes it."""
+    return "\n".join(text[i:i + 76] for i in range(0, len(text), 76))
+
+
+def large_entry(n, rng, nan_at=()):
+    """An entry of n triangle corners, n line vertices and n points with random values; the
+    corners listed in `nan_at` have a NaN coordinate."""
+    corners = rng.uniform(-10, 10, (n, 3)).astype("<f4")
+    corners[list(nan_at), 1] = np.nan
+    members = {"TriangleVertices": corners, "TriangleNormals": rng.uniform(-1, 1, (n, 3)).astype("<f4"),
+               "LineStripVertices": rng.uniform(-5, 5, (n, 3)).astype("<f4"),
+               "PointVertices": rng.uniform(0, 1, (n, 3)).astype("<f4")}
+    for name in ("TriangleVertexColors", "LineStripColors", "PointVertexColors"):
+        members[name] = rng.integers(0, 256, (n, 4), dtype=np.uint8)
+    return {name: b64(array.tobytes()) for name, array in members.items()}
+
+
+# Around the decoder's pieces of 3072 bytes: 256 vertices, 768 colours.
+@pytest.mark.parametrize("n", [2, 256, 258, 768, 770, 1026])
+def test_large_members_give_the_glb_of_the_python_decoder(n):
+    e = large_entry(n, np.random.default_rng(n))
+    expected = reference_glb([{"GeometryEntries": [e]}])
+    assert convert_geometry_to_glb(geometry_file([{"GeometryEntries": [e]}])).getvalue_binary() == expected
+    lines = {name: wrapped(text) for name, text in e.items()}  # decoded by base64.b64decode
+    assert convert_geometry_to_glb(geometry_file([{"GeometryEntries": [lines]}])).getvalue_binary() == expected
+
+
+@pytest.mark.parametrize("nan_at", [(0,), (255, 900), (256, 257), (1000,)])
+@pytest.mark.parametrize("lines", [False, True])
+def test_first_vertex_that_is_not_finite_is_named_across_pieces(nan_at, lines):
+    e = large_entry(1002, np.random.default_rng(7), nan_at)
+    if lines:
+        e = {name: wrapped(text) for name, text in e.items()}
+    with pytest.raises(ValueError) as raised:
+        convert_geometry_to_glb(geometry_file([{"GeometryEntries": [e]}]))
+    assert str(raised.value) == (f"'TriangleVertices' of geometry entry 0 of record 0: vertex {nan_at[0]} has a "
+                                 "coordinate that is not a number (NaN)")
+
+
+CANONICAL = {"no padding", "one pad", "two pads", "plus and slash", "empty", "pad bits set, one pad",
+             "pad bits set, two pads"}
+
+
+@pytest.mark.parametrize("name", BASE64_TEXTS)
+def test_python_decoder_serves_only_text_that_is_not_canonical(name, monkeypatch):
+    """Canonical base64 text is decoded by the kit itself; everything else by base64.b64decode."""
+    seen = []
+    monkeypatch.setattr(dynamo, "base64", types.SimpleNamespace(
+        b64decode=lambda text: seen.append(text) or base64.b64decode(text)))
+    text = BASE64_TEXTS[name]
+    try:
+        convert_geometry_to_glb(geometry_file(bad("PointVertexColors", text, points=[(0, 0, 0)])))
+    except ValueError:
+        pass
+    assert seen == ([] if name in CANONICAL else [text])

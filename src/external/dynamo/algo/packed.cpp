@@ -10,13 +10,17 @@ std::size_t packed_vertex_count(std::size_t bytes) {
   return bytes / kPackedValueBytes / 3;
 }
 
-void unpack_vertices(const unsigned char* in, std::size_t count, double* out) {
+bool unpack_vertices(const unsigned char* in, std::size_t count, double* out) {
+  constexpr std::uint32_t kExponent = 0x7f800000;  // all ones: NaN or infinite
   const std::size_t n = count * 3;
+  bool non_finite = false;
   for (std::size_t i = 0; i < n; ++i, in += kPackedValueBytes) {
     const std::uint32_t bits = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 |
                                std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
+    non_finite |= (bits & kExponent) == kExponent;
     out[i] = static_cast<double>(std::bit_cast<float>(bits));
   }
+  return !non_finite;
 }
 
 std::size_t first_non_finite(const double* vertices, std::size_t count) {
@@ -25,6 +29,15 @@ std::size_t first_non_finite(const double* vertices, std::size_t count) {
       return i;
   }
   return count;
+}
+
+void copy_vertices(const double* in, std::size_t count, double* out, bool negate) {
+  const std::size_t n = count * 3;
+  if (negate) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = -in[i];
+  } else {
+    std::memcpy(out, in, n * sizeof(double));
+  }
 }
 
 void unpack_colors(const unsigned char* in, std::size_t count, std::uint8_t* out) {

@@ -13,11 +13,15 @@ inline constexpr std::size_t kPackedValueBytes = 4;
 std::size_t packed_vertex_count(std::size_t bytes);
 
 // Reads `count` vertices (3 * count little-endian floats) from `in` into `out` as doubles.
-void unpack_vertices(const unsigned char* in, std::size_t count, double* out);
+// Returns false when a coordinate is NaN or infinite.
+bool unpack_vertices(const unsigned char* in, std::size_t count, double* out);
 
 // The index of the first of `count` (x, y, z) vertices with a coordinate that is NaN or
 // infinite, or `count` when all are finite.
 std::size_t first_non_finite(const double* vertices, std::size_t count);
+
+// Copies `count` vertices from `in` to `out`, each coordinate negated when `negate` is set.
+void copy_vertices(const double* in, std::size_t count, double* out, bool negate);
 
 // Reads `count` colours (little-endian unsigned 32-bit values, red in bits 0-7, green 8-15,
 // blue 16-23, alpha 24-31) from `in` into `out` as red, green, blue, alpha bytes.
