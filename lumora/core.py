@@ -342,10 +342,10 @@ class _SpoolWriter(io.BufferedIOBase):
 
     def write(self, data):
         stream = self._stream()
-        count = stream.write(data)
-        if self._disk is None and stream.tell() > _SPOOL_LIMIT:
-            self._file._place_on_disk()
-        return count
+        if stream is self._memory and stream.tell() + memoryview(data).nbytes > _SPOOL_LIMIT:
+            self._file._place_on_disk()  # a big block goes straight to disk, not via memory
+            stream = self._disk
+        return stream.write(data)
 
     def seek(self, offset, whence=io.SEEK_SET):
         return self._stream().seek(offset, whence)
