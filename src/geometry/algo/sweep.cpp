@@ -1,9 +1,12 @@
 #include "geometry/algo/sweep.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory_resource>
+#include <numeric>
 #include <set>
 #include <utility>
 #include <vector>
@@ -38,6 +41,35 @@ double orientation(const Pt& a, const Pt& b, const Pt& p) {
   return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
 }
 
+// The indices of the points by ascending x: a radix sort of the bit patterns of the x values,
+// mapped so that their unsigned order is the numbers' order (-0 just before +0).
+std::vector<std::size_t> by_x(const std::vector<Pt>& q) {
+  struct Item {
+    std::uint64_t key;
+    std::size_t index;
+  };
+  const std::size_t n = q.size();
+  std::vector<Item> items(n), spare(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto bits = std::bit_cast<std::uint64_t>(q[i].x);
+    items[i] = {bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63), i};
+  }
+  constexpr int kDigit = 11;
+  constexpr std::uint64_t kMask = (1 << kDigit) - 1;
+  std::vector<std::size_t> start(kMask + 2);
+  for (int shift = 0; shift < 64; shift += kDigit) {
+    std::fill(start.begin(), start.end(), 0);
+    for (const Item& item : items) ++start[((item.key >> shift) & kMask) + 1];
+    if (*std::max_element(start.begin(), start.end()) == n) continue;  // one digit for all
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    for (const Item& item : items) spare[start[(item.key >> shift) & kMask]++] = item;
+    items.swap(spare);
+  }
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = items[i].index;
+  return order;
+}
+
 // A Shamos-Hoey sweep over x of the ring's edges (edge e runs from corner e to corner e + 1),
 // with the status ordered by y at the sweep position. Every pair of edges that become status
 // neighbours is tested: non-adjacent edges must lie more than `margin` apart, and adjacent
@@ -64,14 +96,13 @@ class Sweep {
   Sweep& operator=(const Sweep&) = delete;
 
   bool run(bool check_corners) {
-    std::vector<std::pair<double, std::size_t>> order(n_);
-    for (std::size_t i = 0; i < n_; ++i) order[i] = {q_[i].x, i};
-    std::sort(order.begin(), order.end());
+    const std::vector<std::size_t> order = by_x(q_);
     for (std::size_t k = 0; k + 1 < n_; ++k)
-      if (!(order[k].first < order[k + 1].first)) return false;
+      if (!(q_[order[k]].x < q_[order[k + 1]].x)) return false;
     if (check_corners && !corners_apart(order)) return false;
-    for (const auto& [x, c] : order) {
+    for (const std::size_t c : order) {
       corner_ = q_[c];
+      const double x = corner_.x;
       // The edge from the previous corner and the edge to the next one.
       const std::size_t before = prev(c), after = next(c);
       const bool before_ends = q_[before].x < x, after_ends = q_[after].x < x;
@@ -81,7 +112,8 @@ class Sweep {
         if (!ok) return false;
       } else if (before_ends) {
         if (!remove(before) || !remove(c)) return false;
-      } else if (!insert(before, q_[before]) || !insert(c, q_[after])) {
+      } else if (!insert(before, q_[before], status_.end()) ||
+                 !insert(c, q_[after], where_[before])) {
         return false;
       }
     }
@@ -171,12 +203,19 @@ class Sweep {
     return above == status_.end() || (below(*it, *above) && !unsure_ && apart(e, above->edge));
   }
 
-  // Enters the edge e that runs from the sweep's corner to `end`, on its right.
-  bool insert(std::size_t e, const Pt& end) {
+  // Enters the edge e that runs from the sweep's corner to `end`, on its right: next to
+  // `beside` (the other edge that leaves the corner) or, when that is end(), where the search
+  // from the root puts it.
+  bool insert(std::size_t e, const Pt& end, Status::iterator beside) {
     const double slope = (end.y - corner_.y) / (end.x - corner_.x);
     if (!std::isfinite(slope)) return false;
-    const auto [it, fresh] = status_.insert(Entry{corner_.x, corner_.y, slope, e});
-    if (unsure_ || !fresh) return false;
+    const Entry entry{corner_.x, corner_.y, slope, e};
+    const std::size_t size = status_.size();
+    const Status::iterator it =
+        beside == status_.end()
+            ? status_.insert(entry).first
+            : status_.insert(below(entry, *beside) ? beside : std::next(beside), entry);
+    if (unsure_ || status_.size() == size) return false;
     where_[e] = it;
     if (it != status_.begin() && !apart(std::prev(it)->edge, e)) return false;
     const Status::iterator above = std::next(it);
@@ -185,12 +224,12 @@ class Sweep {
 
   // Whether no two corners lie within the margin of each other in both coordinates. Gives up
   // (false) after a number of comparisons proportional to the corners.
-  bool corners_apart(const std::vector<std::pair<double, std::size_t>>& order) const {
+  bool corners_apart(const std::vector<std::size_t>& order) const {
     std::size_t budget = 32 * n_;
     for (std::size_t k = 0; k < n_; ++k) {
-      const Pt& p = q_[order[k].second];
-      for (std::size_t j = k + 1; j < n_ && order[j].first - p.x <= margin_; ++j) {
-        if (budget-- == 0 || std::fabs(q_[order[j].second].y - p.y) <= margin_) return false;
+      const Pt& p = q_[order[k]];
+      for (std::size_t j = k + 1; j < n_ && q_[order[j]].x - p.x <= margin_; ++j) {
+        if (budget-- == 0 || std::fabs(q_[order[j]].y - p.y) <= margin_) return false;
       }
     }
     return true;
@@ -201,8 +240,8 @@ class Sweep {
   const double margin_, margin2_;
   Pt corner_{0.0, 0.0};
   mutable bool unsure_ = false;
-  // Nodes are only released with the sweep.
-  std::pmr::monotonic_buffer_resource pool_;
+  // The status's nodes, reused as edges leave.
+  std::pmr::unsynchronized_pool_resource pool_;
   Status status_;
   std::vector<Status::iterator> where_;
 };
