@@ -208,10 +208,10 @@ def spike_at_a_short_edge(gap, turn, corners=600, short=1e-4, width=5e-3):
 
 @pytest.mark.parametrize("gap, simple", [(5e-7, False), (2e-4, True)])
 def test_a_spike_pointing_at_a_short_edge_in_every_direction(gap, simple):
-    # The tip's closest edge lies beyond the tip's own x (or y) whenever the spike points
-    # along that axis, whatever the axes the check works in. Where the spike points along x
-    # or y of the drawing, the boxes of the tip's edges and of the short edge do not meet, so
-    # no meeting is found there even within the tolerance.
+    # Whatever axes a sweep works in, where the spike points along one of them the short edge
+    # lies wholly beyond the tip on that axis. Where the spike points along x or y of the
+    # drawing, the boxes of the tip's edges and of the short edge do not meet, so no meeting is
+    # found there even within the tolerance.
     for tenth in range(0, 3600, 5):
         coords = spike_at_a_short_edge(gap, tenth / 10)
         along_an_axis = min(tenth % 900, 900 - tenth % 900) <= 10

@@ -256,7 +256,9 @@ bool certainly_simple(const Points& pts, const Tol& tol) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
   }
-  if (!(largest < 1e100)) return false;
+  // Within these bounds the squares and products of the tests below neither overflow nor
+  // underflow.
+  if (!(largest < 1e60)) return false;
   // The intersection test finds two segments meeting only when a point lies within its
   // tolerances of both, which puts them a few tolerance widths apart at most, plus rounding
   // (which grows with the coordinates, not with the slopes). The sweep detects pairs within
@@ -265,8 +267,7 @@ bool certainly_simple(const Points& pts, const Tol& tol) {
   const double abs = std::max({0.0, tol.package.abs, tol.bound.abs});
   const double reach = 4 * (2 * rel * largest + abs) + 512 * kEps * largest;
   const double margin = 2 * reach;
-  // A margin this small would be lost in its square.
-  if (!std::isfinite(margin) || !(margin > 1e-150)) return false;
+  if (!std::isfinite(margin) || !(margin > 1e-70)) return false;
 
   // Turned by an angle no common drawing uses, so that axis-aligned edges and corners on one
   // vertical or horizontal line, which the sweep would not order, do not stay so.
