@@ -109,8 +109,8 @@ def bench_section():
             c = shape.centroid
             return shape.area, (c.x, c.y)
 
-        # The kit's polygon is checked for a self-intersecting outline when it is made; the
-        # same made shapely polygon with its outline checked as well.
+        # The kit's constructor refuses a self-intersecting outline; here shapely checks its
+        # polygon's outline too.
         def shapely_checked():
             shape = shapely.Polygon(coords)
             if not shapely.is_simple(shape.exterior):
