@@ -11,8 +11,10 @@ show the medians.
   kernel the cost of making that many Triangle objects and their lists alone (cutting nothing),
   which is as close as Polygon._triangles() can come.
 - A new polygon made of its corners and its first area and centroid against a new shapely
-  polygon of the same corners and its area and centroid (the goal line), then the same read again
-  on both, at the same three sizes.
+  polygon of the same corners and its area and centroid (the goal line); beside it the same
+  against a shapely polygon whose outline is also checked to be simple (shapely.is_simple), as
+  the kit's constructor checks its own; then the same read again on both, at the same three
+  sizes.
 - The lowest profile of two polylines, as time per point for growing sizes.
 """
 import math
@@ -107,11 +109,23 @@ def bench_section():
             c = shape.centroid
             return shape.area, (c.x, c.y)
 
+        # The kit's constructor refuses a self-intersecting outline; here shapely checks its
+        # polygon's outline too.
+        def shapely_checked():
+            shape = shapely.Polygon(coords)
+            if not shapely.is_simple(shape.exterior):
+                raise ValueError("self-intersecting outline")
+            c = shape.centroid
+            return shape.area, (c.x, c.y)
+
         (a, c), (b, d) = made(), shapely_made()
         assert math.isclose(a, b, rel_tol=1e-9) and all(math.isclose(u, v, rel_tol=1e-9) for u, v in zip(c, d))
+        assert shapely_checked() == (b, d)
         rounds = rounds_for(_compare.timed(made, 1))
         m, sm = _compare.alternating(made, shapely_made, rounds)
         _compare.report(f"new polygon, its area and centroid, {n:,} corners", m, sm, "shapely", 2.0)
+        m2, sc = _compare.alternating(made, shapely_checked, rounds_for(_compare.timed(shapely_checked, 1)))
+        _compare.report(f"  the same, shapely with its outline checked, {n:,} corners", m2, sc, "shapely")
 
         # The same read again on the polygon and on the shapely polygon made before.
         polygon = Polygon(points)

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "geometry/algo/sweep.hpp"
 #include "geometry/algo/triangulate.hpp"
 
 namespace lumora::geometry::shape {
@@ -14,6 +15,11 @@ namespace {
 using algo::Segment;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Rings of at least this many corners are first offered to the sweep, which certifies most
+// simple ones in O(n log n); the grid below decides whatever it leaves open. On dense outlines
+// with long edges the grid visits nearly every pair.
+constexpr std::size_t kSweepFrom = 500;
 
 // Whether the bounding boxes of two edges touch, as the segment intersection tests it.
 bool boxes_meet(const Segment& a, const Segment& b) {
@@ -242,6 +248,7 @@ bool is_simple(const Points& pts, const Tol& tol) {
     edges.push_back(e);
   }
 
+  if (n >= kSweepFrom && certainly_simple(pts, tol)) return true;
   // Simple unless two edges that are not adjacent meet; the order of the pairs does not
   // change the answer.
   return for_meeting_boxes(edges, [&](std::size_t i, std::size_t j) {
