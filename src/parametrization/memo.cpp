@@ -65,12 +65,13 @@ bool keeps(PyTypeObject* type) {
       return false;
     }
   }
-  // Watching again after a change makes sure the next change is told too.
   if (PyType_Watch(g_watcher, reinterpret_cast<PyObject*>(type)) < 0) {
     PyErr_Clear();
     return false;
   }
-  return true;
+  // A change is told only to a class that holds a valid version tag (its bases then hold one
+  // too); a change takes the tag away, so it is given again before an answer is kept.
+  return PyUnstable_Type_AssignVersionTag(type) == 1;
 #else
   (void)type;
   return false;

@@ -220,3 +220,25 @@ def test_class_changes_made_during_a_walk_are_seen_by_the_rest_of_it(change, aft
     content = parametrization._generate(params, 1, "entity")["parametrization"][0]["content"]
     assert content[0]["options"] == {"min": 0, "max": 10}
     assert after(content[2])
+
+
+def test_each_of_two_class_changes_during_a_walk_is_seen():
+    class Number(p.NumberField):
+        pass
+
+    def changes_to(limit):
+        def visible(params, **kwargs):
+            Number._handle_max_constraint = lambda self, *a, **k: (limit, None, False)
+            return True
+        return visible
+
+    class App(p.Parametrization):
+        tab = p.Tab("Tab")
+        tab.first = Number("First", visible=changes_to(50))
+        tab.between = Number("Between", min=0, max=10)
+        tab.second = Number("Second", visible=changes_to(99))
+        tab.after = Number("After", min=0, max=10)
+
+    params = Munch.fromDict({"tab": {"first": 1, "between": 2, "second": 3, "after": 4}})
+    content = App()._generate(params, 1, "entity")["parametrization"][0]["content"]
+    assert content[1]["options"]["max"] == 50 and content[3]["options"]["max"] == 99
