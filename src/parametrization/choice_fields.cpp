@@ -17,13 +17,13 @@ std::string type_text(Handle value) {
 // option.value, read from the option itself while its class keeps the kit's own property.
 py::object option_value(Handle option) {
   static const rt::Own own("value"_n, "OptionListElement.value");
-  if (own.used_by(option)) return rt::getattr(option, "_value"_n);
+  if (uses(own, option)) return rt::getattr(option, "_value"_n);
   return rt::getattr(option, "value"_n);
 }
 
 py::object option_is_visible(Handle option, Handle params) {
   static const rt::Own own("_is_visible"_n, "OptionListElement._is_visible");
-  if (own.used_by(option))
+  if (uses(own, option))
     return get_valid_visible_evaluation(rt::getattr(option, "_visible"_n), params,
                                         check_entity_id(), check_entity_name());
   return rt::call(option, "_is_visible"_n, params);
@@ -32,7 +32,7 @@ py::object option_is_visible(Handle option, Handle params) {
 // The option's map for the editor; `visible` is its visibility for `params`, worked out already.
 py::object option_map(Handle option, Handle params, Handle visible) {
   static const rt::Own own("_serialize"_n, "OptionListElement._serialize");
-  if (!own.used_by(option)) return rt::call(option, "_serialize"_n, params);
+  if (!uses(own, option)) return rt::call(option, "_serialize"_n, params);
   py::dict out;
   put(out, "label"_n, rt::getattr(option, "_label"_n));
   put(out, "value"_n, rt::getattr(option, "_value"_n));
@@ -87,7 +87,7 @@ py::object sanitized_quickly(Handle options, py::object* values_read = nullptr) 
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* option = PyList_GET_ITEM(options.ptr(), i);
     if (Py_TYPE(option) != reinterpret_cast<PyTypeObject*>(classes().OptionListElement) ||
-        !own.used_by(option))
+        !uses(own, option))
       return py::object();
     keep[i] = rt::getattr(option, "_value"_n);
     PyObject* v = keep[i].ptr();
@@ -148,7 +148,7 @@ py::list sanitize(Handle options, Handle field_name) {
 py::list call_sanitize(Handle self, Handle options, Handle field_name) {
   static const rt::Own own("_sanitize_and_check_options"_n,
                            "_SelectField._sanitize_and_check_options");
-  if (own.used_by(self)) return sanitize(options, field_name);
+  if (uses(own, self)) return sanitize(options, field_name);
   return py::list(rt::call(self, "_sanitize_and_check_options"_n, options, field_name));
 }
 
@@ -180,7 +180,7 @@ bool own_option_class() {
   static const rt::Own own_visible("_is_visible"_n, "OptionListElement._is_visible");
   static const rt::Own own_map("_serialize"_n, "OptionListElement._serialize");
   PyTypeObject* kit = reinterpret_cast<PyTypeObject*>(classes().OptionListElement);
-  return own_value.used_by_type(kit) && own_visible.used_by_type(kit) && own_map.used_by_type(kit);
+  return uses(own_value, kit) && uses(own_visible, kit) && uses(own_map, kit);
 }
 
 // The options of a field's constant list whose sanitizing is the quick one (see above), with the
@@ -188,7 +188,7 @@ bool own_option_class() {
 bool quick_constant_options(Handle self, Handle options, py::object* values) {
   static const rt::Own own("_sanitize_and_check_options"_n,
                            "_SelectField._sanitize_and_check_options");
-  return own.used_by(self) && own_option_class() && sanitized_quickly(options, values);
+  return uses(own, self) && own_option_class() && sanitized_quickly(options, values);
 }
 
 py::tuple handle_options(Handle self, Handle params, Handle dynamic_array_name, Handle entity_id,
@@ -274,7 +274,7 @@ py::tuple call_handle_options(Handle self, Handle params, Handle dynamic_array_n
                               Handle entity_id, Handle entity_name, Handle param_path) {
   static const rt::Own own("_handle_options_constraint"_n,
                            "_SelectField._handle_options_constraint");
-  if (own.used_by(self))
+  if (uses(own, self))
     return handle_options(self, params, dynamic_array_name, entity_id, entity_name, param_path);
   py::object result =
       rt::call(self, "_handle_options_constraint"_n, params,

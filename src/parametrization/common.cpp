@@ -2,6 +2,8 @@
 // building blocks of static and evaluated elements.
 #include "parametrization/parametrization.hpp"
 
+#include "runtime/cpython.hpp"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -56,8 +58,26 @@ void cache_classes(rt::Module& m) {
   });
 }
 
+namespace {
+// Whether `obj.__class__` is type(obj) for every instance of `type`: attributes are read the
+// generic way and `__class__` is object's own.
+bool own_class_attribute(PyTypeObject* type) {
+  static PyObject* object_class = rt::type_lookup(&PyBaseObject_Type, "__class__"_n);
+  return type->tp_getattro == PyObject_GenericGetAttr &&
+         rt::type_lookup(type, "__class__"_n) == object_class;
+}
+}  // namespace
+
 bool is_instance(Handle obj, PyObject* cls) {
-  if (Py_TYPE(obj.ptr()) == reinterpret_cast<PyTypeObject*>(cls)) return true;
+  PyTypeObject* type = Py_TYPE(obj.ptr());
+  if (type == reinterpret_cast<PyTypeObject*>(cls)) return true;
+  // A class whose metaclass is `type` itself answers from the instance's type, and from its
+  // `__class__` only where that differs; where it cannot differ, the type alone tells.
+  if (Py_IS_TYPE(cls, &PyType_Type) && (rt::cpython::kInternals || answers_kept())) {
+    static const char question = 0;
+    if (class_fact(type, &question, own_class_attribute))
+      return PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(cls)) != 0;
+  }
   const int r = PyObject_IsInstance(obj.ptr(), cls);
   if (r < 0) rt::throw_current();
   return r != 0;
@@ -219,7 +239,7 @@ const std::unordered_map<PyObject*, Direct>& directs() {
 }
 
 const Direct* direct(Handle element, rt::Name operation) {
-  PyObject* found = rt::type_lookup(Py_TYPE(element.ptr()), operation);
+  PyObject* found = class_member(Py_TYPE(element.ptr()), operation);
   if (!found) return nullptr;
   const auto& map = directs();
   auto it = map.find(found);

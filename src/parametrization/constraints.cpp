@@ -94,21 +94,20 @@ py::object evaluate(Handle operand, Handle params) {
   static const rt::Own own_is_equal("_evaluate"_n, "IsEqual._evaluate");
   static const rt::Own own_is_not_equal("_evaluate"_n, "IsNotEqual._evaluate");
   PyTypeObject* type = Py_TYPE(operand.ptr());
-  if (own_lookup.used_by_type(type) || own_row_lookup.used_by_type(type))
-    return lookup_evaluate(operand, params);
-  if (own_is_equal.used_by_type(type)) return is_equal(operand, params);
-  if (own_is_not_equal.used_by_type(type)) return py::bool_(!rt::truth(is_equal(operand, params)));
-  if (own_and.used_by_type(type)) {
+  if (uses(own_lookup, type) || uses(own_row_lookup, type)) return lookup_evaluate(operand, params);
+  if (uses(own_is_equal, type)) return is_equal(operand, params);
+  if (uses(own_is_not_equal, type)) return py::bool_(!rt::truth(is_equal(operand, params)));
+  if (uses(own_and, type)) {
     for (py::handle o : py::reinterpret_borrow<py::tuple>(rt::getattr(operand, "_operands"_n)))
       if (!operand_value(o, params)) return py::bool_(false);
     return py::bool_(true);
   }
-  if (own_or.used_by_type(type)) {
+  if (uses(own_or, type)) {
     for (py::handle o : py::reinterpret_borrow<py::tuple>(rt::getattr(operand, "_operands"_n)))
       if (operand_value(o, params)) return py::bool_(true);
     return py::bool_(false);
   }
-  if (own_not.used_by_type(type))
+  if (uses(own_not, type))
     return py::bool_(!operand_value(rt::getattr(operand, "_operand"_n), params));
   return rt::call(operand, "_evaluate"_n, params);
 }

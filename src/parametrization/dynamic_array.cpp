@@ -63,7 +63,7 @@ py::tuple handle_limit(Handle self, const char* which, Handle params, Handle ent
                        Handle entity_name, Handle param_path) {
   static const rt::Own own("_handle_min_max_constraint"_n,
                            "DynamicArray._handle_min_max_constraint");
-  if (own.used_by(self))
+  if (uses(own, self))
     return handle_min_max(self, params, py::str(which), entity_id, entity_name, param_path);
   return as_triple(rt::call(self, "_handle_min_max_constraint"_n, params,
                             rt::kw("origin"_n, py::str(which)), rt::kw("entity_id"_n, entity_id),
@@ -76,7 +76,7 @@ py::tuple call_handle_limit(Handle self, const char* which, Handle params, Handl
   static const rt::Own own_min("_handle_min_constraint"_n, "DynamicArray._handle_min_constraint");
   static const rt::Own own_max("_handle_max_constraint"_n, "DynamicArray._handle_max_constraint");
   const bool is_min = which[1] == 'i';
-  if ((is_min ? own_min : own_max).used_by(self))
+  if (uses(is_min ? own_min : own_max, self))
     return handle_limit(self, which, params, entity_id, entity_name, param_path);
   return as_triple(rt::call(self, is_min ? "_handle_min_constraint"_n : "_handle_max_constraint"_n,
                             params, rt::kw("entity_id"_n, entity_id),

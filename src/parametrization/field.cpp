@@ -38,7 +38,7 @@ py::object cls_valid_visible(Handle cls, Handle operand, Handle params, Handle e
                              Handle entity_name) {
   static const rt::Own own("_get_valid_visible_evaluation"_n,
                            "Field._get_valid_visible_evaluation");
-  if (own.used_by_type(as_type(cls)))
+  if (uses(own, as_type(cls)))
     return get_valid_visible_evaluation(operand, params, entity_id, entity_name);
   return rt::call(cls, "_get_valid_visible_evaluation"_n, operand, params,
                   rt::kw("entity_id"_n, entity_id), rt::kw("entity_name"_n, entity_name));
@@ -48,7 +48,7 @@ py::object cls_valid_min_max(Handle cls, Handle operand, Handle params, Handle e
                              Handle entity_name) {
   static const rt::Own own("_get_valid_min_max_evaluation"_n,
                            "Field._get_valid_min_max_evaluation");
-  if (own.used_by_type(as_type(cls)))
+  if (uses(own, as_type(cls)))
     return get_valid_min_max_evaluation(operand, params, entity_id, entity_name);
   return rt::call(cls, "_get_valid_min_max_evaluation"_n, operand, params,
                   rt::kw("entity_id"_n, entity_id), rt::kw("entity_name"_n, entity_name));
@@ -57,7 +57,7 @@ py::object cls_valid_min_max(Handle cls, Handle operand, Handle params, Handle e
 py::object cls_get_visibility(Handle cls, Handle visible, Handle params, Handle dynamic_array_name,
                               Handle entity_id, Handle entity_name) {
   static const rt::Own own("_get_visibility"_n, "Field._get_visibility");
-  if (own.used_by_type(as_type(cls)))
+  if (uses(own, as_type(cls)))
     return get_visibility(cls, visible, params, dynamic_array_name, entity_id, entity_name);
   return rt::call(cls, "_get_visibility"_n, visible, params, dynamic_array_name,
                   rt::kw("entity_id"_n, entity_id), rt::kw("entity_name"_n, entity_name));
@@ -301,10 +301,10 @@ py::tuple call_handle_visible_constraint(Handle self, Handle constraint, Handle 
   static const rt::Own own_visibility("_get_visibility"_n, "Field._get_visibility");
   static const rt::Own own_evaluation("_get_valid_visible_evaluation"_n,
                                       "Field._get_valid_visible_evaluation");
-  if (own.used_by(self)) {
+  if (uses(own, self)) {
     // A fixed visibility of a field outside arrays is that value itself.
     if (PyBool_Check(constraint.ptr()) && dynamic_array_name.is_none() &&
-        own_visibility.used_by(self) && own_evaluation.used_by(self)) {
+        uses(own_visibility, self) && uses(own_evaluation, self)) {
       static PyObject* shown = Py_BuildValue("(OO)", Py_True, Py_None);
       static PyObject* hidden = Py_BuildValue("(OO)", Py_False, Py_None);
       return py::reinterpret_borrow<py::tuple>(constraint.ptr() == Py_True ? shown : hidden);
@@ -326,7 +326,7 @@ py::object call_get_visibility(Handle self, Handle visible, Handle params,
 py::object call_get_min_max(Handle self, Handle constraint, Handle params,
                             Handle dynamic_array_name, Handle entity_id, Handle entity_name) {
   static const rt::Own own("_get_min_max"_n, "Field._get_min_max");
-  if (own.used_by(self))
+  if (uses(own, self))
     return get_min_max(type_of(self), constraint, params, dynamic_array_name, entity_id,
                        entity_name);
   return rt::call(self, "_get_min_max"_n, constraint, params, dynamic_array_name,
@@ -383,8 +383,7 @@ py::object validate(Handle self, Handle location, Handle params, Handle valid_pa
   // other fields apply to each submitted row as they do in the editor.
   static const rt::Own own_number_check("_specific_validation"_n,
                                         "NumberField._specific_validation");
-  const bool number_rows =
-      is_instance(self, classes().NumberField) && own_number_check.used_by(self);
+  const bool number_rows = is_instance(self, classes().NumberField) && uses(own_number_check, self);
   py::object minimum, maximum;
   if (number_rows) {
     minimum = call_get_min_max(self, self_attr(self, "_min"_n), params, dynamic_array_name,

@@ -67,8 +67,8 @@ py::object evaluated_group_element(Handle self, Handle name, const py::list& con
   static const rt::Own own_group("_generate_entity_type"_n, "_Group._generate_entity_type");
   static const rt::Own own_page("_generate_entity_type"_n, "Page._generate_entity_type");
   static const rt::Own own_step("_generate_entity_type"_n, "Step._generate_entity_type");
-  const bool group = own_group.used_by(self), page = own_page.used_by(self),
-             step = own_step.used_by(self);
+  const bool group = uses(own_group, self), page = uses(own_page, self),
+             step = uses(own_step, self);
   if (!group && !page && !step) {
     py::object element = call_generate_entity_type(self, name);
     set_item(element, "content"_n, content);
@@ -293,6 +293,7 @@ void parametrization_bodies(rt::Module& m) {
   m.body("Parametrization._generate",
          [](Handle self, Handle params, Handle entity_id, Handle entity_name) {
            rt::CollectorPause pause;
+           WalkMemo memo;
            Evaluation evaluation;
            for_elements(self, [&](Handle name, Handle element) {
              generate_into(evaluation, element, name, params, entity_id, entity_name);

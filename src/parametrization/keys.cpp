@@ -51,9 +51,7 @@ py::list components(Handle key) {
   return parts;
 }
 
-bool plain_lookup(PyTypeObject* type) {
-  if (type == &PyDict_Type) return true;
-  if (!PyType_IsSubtype(type, &PyDict_Type)) return false;
+bool plain_subclass_lookup(PyTypeObject* type) {
   // A dict subclass that keeps dict's item lookup and has no __missing__ (Munch, for one). Such a
   // subclass reaches dict's lookup through its inherited `__getitem__` method rather than the
   // slot itself, so the method is what tells.
@@ -63,6 +61,13 @@ bool plain_lookup(PyTypeObject* type) {
     if (rt::type_lookup(type, "__getitem__"_n) != dict_getitem) return false;
   }
   return !rt::type_lookup(type, "__missing__"_n);
+}
+
+bool plain_lookup(PyTypeObject* type) {
+  if (type == &PyDict_Type) return true;
+  if (!PyType_IsSubtype(type, &PyDict_Type)) return false;
+  static const char question = 0;
+  return class_fact(type, &question, plain_subclass_lookup);
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ py::tuple handle_limit(Handle self, const char* which, Handle params, Handle dyn
                        Handle entity_id, Handle entity_name, Handle param_path) {
   static const rt::Own own("_handle_min_max_constraint"_n,
                            "NumberField._handle_min_max_constraint");
-  if (own.used_by(self))
+  if (uses(own, self))
     return handle_min_max(self, params, dynamic_array_name, py::str(which), entity_id, entity_name,
                           param_path);
   return as_triple(rt::call(self, "_handle_min_max_constraint"_n, params, dynamic_array_name,
@@ -244,7 +244,7 @@ py::tuple call_handle_limit(Handle self, const char* which, Handle params,
   static const rt::Own own_min("_handle_min_constraint"_n, "NumberField._handle_min_constraint");
   static const rt::Own own_max("_handle_max_constraint"_n, "NumberField._handle_max_constraint");
   const bool is_min = which[1] == 'i';
-  if ((is_min ? own_min : own_max).used_by(self))
+  if (uses(is_min ? own_min : own_max, self))
     return handle_limit(self, which, params, dynamic_array_name, entity_id, entity_name,
                         param_path);
   return as_triple(rt::call(self, is_min ? "_handle_min_constraint"_n : "_handle_max_constraint"_n,
@@ -269,7 +269,7 @@ void number_generate(Evaluation& out, Handle self, Handle name, Handle params, H
     static const rt::Own own_min_max("_handle_min_max_constraint"_n,
                                      "NumberField._handle_min_max_constraint");
     Limit low, high;
-    if (own_min.used_by(self) && own_max.used_by(self) && own_min_max.used_by(self)) {
+    if (uses(own_min, self) && uses(own_max, self) && uses(own_min_max, self)) {
       Stored stored;
       low = limit_of(self, true, params, dynamic_array_name, entity_id, entity_name, path, stored);
       high =
@@ -384,7 +384,7 @@ void number_check(Handle self, Handle value, Handle minimum, Handle maximum) {
 
 void call_validate_parameters(Handle self) {
   static const rt::Own own("_validate_parameters"_n, "NumberField._validate_parameters");
-  if (own.used_by(self))
+  if (uses(own, self))
     validate_parameters(self);
   else
     rt::call(self, "_validate_parameters"_n);
@@ -395,7 +395,7 @@ namespace {
 // configuration test would pass again; a replaced test runs.
 void reuse_number(Handle self) {
   static const rt::Own own("_validate_parameters"_n, "NumberField._validate_parameters");
-  if (!own.used_by(self)) rt::call(self, "_validate_parameters"_n);
+  if (!uses(own, self)) rt::call(self, "_validate_parameters"_n);
 }
 }  // namespace
 

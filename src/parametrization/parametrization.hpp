@@ -67,6 +67,23 @@ inline bool callable(Handle v) {
   return PyCallable_Check(v.ptr()) != 0;
 }
 
+// Answers about classes kept while a walk runs (memo.cpp): the kit's own member check of `own`,
+// a class attribute as rt::type_lookup finds it, and a yes/no fact `ask` tells of a class.
+// Outside walks, and where the interpreter cannot tell of class changes, each is asked anew.
+class WalkMemo {
+ public:
+  WalkMemo();
+  ~WalkMemo();
+  WalkMemo(const WalkMemo&) = delete;
+  WalkMemo& operator=(const WalkMemo&) = delete;
+};
+bool uses(const rt::Own& own, PyTypeObject* type);
+bool uses(const rt::Own& own, Handle obj);
+PyObject* class_member(PyTypeObject* type, rt::Name name);
+bool class_fact(PyTypeObject* type, const void* question, bool (*ask)(PyTypeObject*));
+// Whether class answers are being kept now.
+bool answers_kept();
+
 // self.<name>, the way the element operations read their element's settings. While the element's
 // static element is built for reuse, the attributes read are noted, so that a later build can
 // compare them again instead of building anew.

@@ -180,3 +180,65 @@ def test_lookups_read_maps_through_their_own_item_access(params, expected):
     for _ in range(2):
         assert p.Lookup("tab.size")._evaluate(params) == expected
         assert p._get_key_recursive(params, "tab.size") == expected
+
+
+
+def _app_changed_mid_walk(change):
+    """Fields of one class: the first is walked as declared, the second's visibility callback runs
+    `change` (given the class), and the third is walked after it."""
+    class Number(p.NumberField):
+        pass
+
+    def visible(params, **kwargs):
+        change(Number)
+        return True
+
+    class App(p.Parametrization):
+        tab = p.Tab("Tab")
+        tab.before = Number("Before", min=0, max=10)
+        tab.changing = Number("Changing", visible=visible)
+        tab.after = Number("After", min=0, max=10)
+    return App()
+
+
+@pytest.mark.parametrize("change, after", [
+    # A limit handler replaced on the class is called for the fields after the change.
+    (lambda cls: setattr(cls, "_handle_max_constraint", lambda self, *a, **k: (99, None, False)),
+     lambda e: e["options"] == {"min": 0, "max": 99}),
+    # A replaced evaluation of the whole element is called instead of the kit's own.
+    (lambda cls: setattr(cls, "_generate", lambda self, name, params, **k: {
+        "parametrization": {"replaced": name}, "callback_exceptions": [], "constraint_violations": []}),
+     lambda e: e == {"replaced": "tab.after"}),
+    # A member replaced on a base class is seen through the subclass.
+    (lambda cls: setattr(cls.__mro__[1], "_handle_min_constraint", lambda self, *a, **k: (-5, None, False)),
+     lambda e: e["options"] == {"min": -5, "max": 10}),
+])
+def test_class_changes_made_during_a_walk_are_seen_by_the_rest_of_it(change, after, monkeypatch):
+    monkeypatch.setattr(p.NumberField, "_handle_min_constraint", p.NumberField._handle_min_constraint)
+    parametrization = _app_changed_mid_walk(change)
+    params = Munch.fromDict({"tab": {"before": 1, "changing": 2, "after": 3}})
+    content = parametrization._generate(params, 1, "entity")["parametrization"][0]["content"]
+    assert content[0]["options"] == {"min": 0, "max": 10}
+    assert after(content[2])
+
+
+def test_each_of_two_class_changes_during_a_walk_is_seen():
+    class Number(p.NumberField):
+        pass
+
+    def changes_to(limit):
+        def visible(params, **kwargs):
+            Number._handle_max_constraint = lambda self, *a, **k: (limit, None, False)
+            return True
+        return visible
+
+    class App(p.Parametrization):
+        tab = p.Tab("Tab")
+        tab.first = Number("First", visible=changes_to(50))
+        tab.between = Number("Between", min=0, max=10)
+        tab.second = Number("Second", visible=changes_to(99))
+        tab.after = Number("After", min=0, max=10)
+
+    params = Munch.fromDict({"tab": {"first": 1, "between": 2, "second": 3, "after": 4}})
+    content = App()._generate(params, 1, "entity")["parametrization"][0]["content"]
+    assert content[1]["options"]["max"] == 50 and content[3]["options"]["max"] == 99
