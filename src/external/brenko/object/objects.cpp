@@ -51,11 +51,11 @@ void value_error(const std::string& message) {
 //
 // A field is read as `obj.name` through the public attribute read. Where the runtime may read
 // CPython 3.11's layouts (LUMORA_INTERNALS), an object whose type reads attributes the generic
-// way keeps them, until a dict of its own is
-// made, as inline values in the order of its type's shared keys: they are read there by the
-// key's position, as the interpreter's specialised attribute read does. A name that the type
-// (or a base) defines, such as a property, is read through getattr. The positions are kept per
-// type until the type changes (its version tag) or its shared keys grow.
+// way keeps them, until a dict of its own is made, as inline values in the order of its type's
+// shared keys: they are read there by the key's position, as the interpreter's specialised
+// attribute read does. A name that the type (or a base) defines, such as a property, is read
+// through getattr. The positions are kept per type until the type changes (its version tag) or
+// its shared keys grow.
 
 namespace {
 
@@ -174,7 +174,13 @@ class InstanceFields {
   // The entry of a type whose instances' inline values may be read, else nullptr.
   const Seen* seen(PyTypeObject* type) {
     Seen& s = slot_of(type);
-    if (current(s, type)) return s.fits ? &s : nullptr;
+    if (current(s, type)) [[likely]]
+      return s.fits ? &s : nullptr;
+    return learn(type, s);
+  }
+
+  // Fills the entry `s` of a type not seen since it last changed.
+  [[gnu::noinline]] const Seen* learn(PyTypeObject* type, Seen& s) {
     const bool ok = type->tp_getattro == PyObject_GenericGetAttr &&
                     (type->tp_flags & Py_TPFLAGS_HEAPTYPE) && rt::cpython::cached_keys(type);
     std::uint64_t defined = 0;
