@@ -1,6 +1,8 @@
 """The Brenko object module as it loads: namespace, classes, enumerations and signatures."""
 import enum
 import inspect
+import subprocess
+import sys
 import typing
 
 import pytest
@@ -585,3 +587,15 @@ def test_other_docs():
     for name, title in [("ProjectData", "Basic project data."), ("MeshSetup", "Mesh settings parameters."),
                         ("SolverSetup", "Solver setup.")]:
         assert getattr(o, name).__init__.__doc__.strip().splitlines()[0] == title
+
+
+@pytest.mark.parametrize("enabled", [True, False])
+def test_import_leaves_the_collector_as_it_found_it(enabled):
+    """The load pauses the cyclic collector while it makes the module's classes; a fresh
+    interpreter finds it as it was before the import, enabled or not."""
+    code = ("import gc\n"
+            f"gc.enable() if {enabled} else gc.disable()\n"
+            "import lumora.external.brenko.object\n"
+            "print(gc.isenabled())")
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
+    assert out.strip() == str(enabled)

@@ -533,6 +533,22 @@ def test_serialisation_reads_fields_as_attribute_access_does():
         gone._serialize()
 
 
+@pytest.mark.parametrize("member", [property(lambda self: -1.0), 5.0, staticmethod(lambda: 0)],
+                         ids=["property", "class value", "non-data descriptor"])
+def test_serialisation_reads_each_field_as_attribute_access_does_beside_a_class_member(member):
+    """A class member named as one field decides that field only; the others are read as
+    before, also where the instances keep them inline."""
+    class Own(o.Node):
+        pass
+
+    first, second = Own(1, "a", 1, 2, 3), Own(2, "b", 4, 5, 6)
+    assert first._serialize()["Node"] == {"object_id": 1, "name": "a", "x": 1.0, "y": 2.0, "z": 3.0}
+    Own.y = member
+    for n in (first, second):
+        assert n._serialize()["Node"] == {"object_id": n.object_id, "name": n.name, "x": n.x, "y": n.y, "z": n.z}
+    assert first._serialize()["Node"]["y"] == (-1.0 if isinstance(member, property) else 2.0)
+
+
 def _taken_dict(n):
     vars(n)["x"] = 9.0
 

@@ -51,10 +51,11 @@ void value_error(const std::string& message) {
 //
 // A field is read as `obj.name` through the public attribute read. Where the runtime may read
 // CPython 3.11's layouts (LUMORA_INTERNALS), an object whose type reads attributes the generic
-// way and defines none of the names (nor do its bases) keeps them, until a dict of its own is
-// made, as inline values in the order of its type's shared keys: they are read there by the
-// key's position, as the interpreter's specialised attribute read does. The positions are kept
-// per type until the type changes (its version tag) or its shared keys grow.
+// way keeps them, until a dict of its own is made, as inline values in the order of its type's
+// shared keys: they are read there by the key's position, as the interpreter's specialised
+// attribute read does. A name that the type (or a base) defines, such as a property, is read
+// through getattr. The positions are kept per type until the type changes (its version tag) or
+// its shared keys grow.
 
 namespace {
 
@@ -113,7 +114,8 @@ class InstanceFields {
     unsigned int version = 0;
     bool fits = false;
     Py_ssize_t nentries = 0;
-    bool checked = false;  // the layout was confirmed on an instance
+    bool checked = false;       // the layout was confirmed on an instance
+    std::uint64_t defined = 0;  // by name, the type has an attribute of that name
     std::int8_t index[kMaxNames];
   };
 
@@ -159,22 +161,35 @@ class InstanceFields {
            (type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG);
   }
 
+  // The entry of `type`: its own, else a free one near its place, else its place (shared).
   Seen& slot_of(PyTypeObject* type) {
-    return seen_[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kSeen];
+    const std::size_t home = (reinterpret_cast<std::uintptr_t>(type) >> 4) % kSeen;
+    for (std::size_t probe = 0; probe < kProbes; ++probe) {
+      Seen& s = seen_[(home + probe) % kSeen];
+      if (s.type == type || !s.type) return s;
+    }
+    return seen_[home];
   }
 
   // The entry of a type whose instances' inline values may be read, else nullptr.
   const Seen* seen(PyTypeObject* type) {
     Seen& s = slot_of(type);
-    if (current(s, type)) return s.fits ? &s : nullptr;
-    bool ok = type->tp_getattro == PyObject_GenericGetAttr &&
-              (type->tp_flags & Py_TPFLAGS_HEAPTYPE) && rt::cpython::cached_keys(type);
-    for (PyObject* name : names_) {
-      if (!ok) break;
-      if (rt::type_lookup(type, name)) ok = false;  // also gives the type a version tag
-    }
+    if (current(s, type)) [[likely]]
+      return s.fits ? &s : nullptr;
+    return learn(type, s);
+  }
+
+  // Fills the entry `s` of a type not seen since it last changed.
+  [[gnu::noinline]] const Seen* learn(PyTypeObject* type, Seen& s) {
+    const bool ok = type->tp_getattro == PyObject_GenericGetAttr &&
+                    (type->tp_flags & Py_TPFLAGS_HEAPTYPE) && rt::cpython::cached_keys(type);
+    std::uint64_t defined = 0;
+    for (std::size_t i = 0; ok && i < names_.size() && i < kMaxNames; ++i)
+      if (rt::type_lookup(type, names_[i]))  // also gives the type a version tag
+        defined |= std::uint64_t{1} << i;
     if (!(type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG)) return nullptr;
     s = Seen{type, type->tp_version_tag, ok};
+    s.defined = defined;
     return ok ? refresh(type) : nullptr;
   }
 
@@ -189,13 +204,16 @@ class InstanceFields {
     const rt::cpython::KeyEntry* entries = rt::cpython::entries_of(keys);
     s.nentries = keys->nentries;
     std::fill(std::begin(s.index), std::end(s.index), -1);
-    for (std::size_t i = 0; i < names_.size() && i < kMaxNames; ++i)
+    for (std::size_t i = 0; i < names_.size() && i < kMaxNames; ++i) {
+      if (s.defined & (std::uint64_t{1} << i)) continue;  // read through getattr
       for (Py_ssize_t k = 0; k < keys->nentries; ++k)
         if (entries[k].key == names_[i]) s.index[i] = static_cast<std::int8_t>(k);
+    }
     return &s;
   }
 
-  static constexpr std::uintptr_t kSeen = 61;  // types remembered, by address
+  static constexpr std::uintptr_t kSeen = 127;  // types remembered, by address
+  static constexpr std::size_t kProbes = 8;
   Seen seen_[kSeen];
 #endif
   std::vector<PyObject*> names_;
