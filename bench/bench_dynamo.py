@@ -7,9 +7,9 @@ as a trimesh scene, exports it with `export_glb` and keeps it as `File.from_data
 the same GLB bytes (checked). Goal at every size: ratio <= 1.0. A second anchor, the same code
 decoding with `pybase64.b64decode` (a SIMD decoder a user could pick), is reported beside it
 with the same check. The kit writes the GLB into a new
-temporary `File()`, as its contract says (held in memory up to 4 MiB, on disk beyond); what that
-write (and the removal of the file when it is dropped) costs on its own is printed below each
-line, measured in the same run.
+temporary `File()`, as its contract says (the stand-in keeps content written as one block in
+memory until its path is asked for); what that write (and the removal of the file when it is
+dropped) costs on its own is printed below each line, measured in the same run.
 
 Results: a result XML with one "Node" per node of the run, the wanted node last, read from a
 file. The kit reads it with `get_dynamo_result`; the anchors walk the element-end events of

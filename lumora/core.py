@@ -38,7 +38,7 @@ _DEFAULT_API_URL = "http://127.0.0.1:8000/api/"
 _DOWNLOAD_TIMEOUT = 60
 _MAX_REDIRECTS = 30
 _CHUNK_SIZE = 1 << 16
-# Content of a new File() beyond this many bytes is moved from memory to disk.
+# Content of a new File() written in pieces goes from memory to disk past this many bytes.
 _SPOOL_LIMIT = 4 << 20
 
 
@@ -319,14 +319,17 @@ def _without_authorization(headers):
 
 
 class _SpoolWriter(io.BufferedIOBase):
-    """The writer of a new ``File()``: bytes stay in memory up to ``_SPOOL_LIMIT``, then move
-    to the file's temporary path on disk and go on there, so small results never touch the disk
-    and big ones never fill the memory."""
+    """The writer of a new ``File()``. Bytes written in pieces stay in memory up to
+    ``_SPOOL_LIMIT``, then move to the file's temporary path on disk and go on there, so that
+    streamed content never fills the memory. A bigger ``bytes`` block that is the whole content
+    is kept as the object it is: it is in memory already, and writing it out only to read it back
+    would cost time and no memory."""
 
     def __init__(self, file):
         super().__init__()
         self._file = file
         self._memory = io.BytesIO()
+        self._whole = None  # the content, when it came as one big bytes block
         self._disk = None
 
     def writable(self):
@@ -338,13 +341,20 @@ class _SpoolWriter(io.BufferedIOBase):
     def _stream(self):
         if self.closed:
             raise ValueError("I/O operation on closed file.")
+        if self._whole is not None:
+            self._file._place_on_disk()  # more than the one block: on disk from now on
         return self._memory if self._disk is None else self._disk
 
     def write(self, data):
         stream = self._stream()
-        if stream is self._memory and stream.tell() + memoryview(data).nbytes > _SPOOL_LIMIT:
-            self._file._place_on_disk()  # a big block goes straight to disk, not via memory
-            stream = self._disk
+        if stream is self._memory:
+            size = memoryview(data).nbytes
+            if stream.tell() + size > _SPOOL_LIMIT:
+                if type(data) is bytes and not stream.getbuffer().nbytes:
+                    self._whole = data
+                    return size
+                self._file._place_on_disk()  # a big block goes straight to disk, not via memory
+                stream = self._disk
         return stream.write(data)
 
     def seek(self, offset, whence=io.SEEK_SET):
@@ -361,12 +371,15 @@ class _SpoolWriter(io.BufferedIOBase):
         """Carries what was written to ``path`` and writes there from now on."""
         disk = open(path, "wb")
         try:
-            disk.write(self._memory.getbuffer())
-            disk.seek(self._memory.tell())
+            if self._whole is not None:
+                disk.write(self._whole)
+            else:
+                disk.write(self._memory.getbuffer())
+                disk.seek(self._memory.tell())
         except BaseException:
             disk.close()
             raise
-        self._disk, self._memory = disk, None
+        self._disk, self._memory, self._whole = disk, None, None
 
     def close(self):
         if self.closed:
@@ -374,6 +387,8 @@ class _SpoolWriter(io.BufferedIOBase):
         try:
             if self._disk is not None:
                 self._disk.close()
+            elif self._whole is not None:
+                self._file._data = self._whole
             else:
                 self._file._data = self._memory.getvalue()
         finally:
@@ -386,7 +401,8 @@ class File:
 
     ``File()`` makes a new, empty temporary file: its first ``open``/``open_binary`` gives a
     writer, later openings give readers of what was written. Its content stays in memory while it
-    is small and nobody asked for its path; ``source`` places it on disk. Temporary files are
+    is small, or when it was written as one block, and nobody asked for its path; ``source``
+    places it on disk. Temporary files are
     removed when their ``File`` is collected.
     """
 

@@ -265,6 +265,27 @@ def test_new_file_writer_seeks_and_keeps_every_byte(monkeypatch, temporary_paths
         w.write(b"late")
 
 
+@pytest.mark.parametrize("blocks, on_disk", [
+    ([b"x" * 50], False),  # one big block is kept as it is, with no copy
+    ([b"x" * 50, b"yz"], True),  # a further block: all of it goes to disk
+    ([b"ab", b"x" * 50], True),
+    ([bytearray(b"x" * 50)], True),  # a block that can change is not kept
+])
+def test_blocks_past_the_memory_limit(monkeypatch, temporary_paths, blocks, on_disk):
+    monkeypatch.setattr(core, "_SPOOL_LIMIT", 10)
+    content = b"".join(blocks)
+    file = File()
+    with file.open_binary() as w:
+        for block in blocks:
+            w.write(block)
+    if isinstance(blocks[-1], bytearray):
+        blocks[-1][0] = 0  # changed by its owner after the write
+    assert file.getvalue_binary() == content
+    assert len(temporary_paths) == on_disk
+    with open(file.source, "rb") as stream:
+        assert stream.read() == content
+
+
 def test_path_asked_while_writing_keeps_both_parts(temporary_paths):
     file = File()
     with file.open(encoding="utf-8") as w:
