@@ -129,14 +129,10 @@ PyObject* made_list(PyObject* self) {
   if (!w->made) {
     try {
       std::vector<std::array<size_t, 3>> tris;
-      const rt::CollectorPause pause;
       py::object all = wall_corner_points(w->points, wall_coords(w), w->length, tris);
       w->made = own_triangles_with_values(all, w->values, tris).release().ptr();
-    } catch (py::error_already_set& e) {
-      e.restore();
-      return nullptr;
-    } catch (const std::exception& e) {
-      PyErr_SetString(PyExc_RuntimeError, e.what());
+    } catch (...) {
+      rt::set_python_error();
       return nullptr;
     }
   }
@@ -156,8 +152,6 @@ R on_list(PyObject* self, R failed, R (*act)(PyObject*, A...), A... args) {
   PyObject* list = made_list(self);
   return list ? act(list, args...) : failed;
 }
-
-void wall_type_dealloc(PyObject* self);
 
 PyTypeObject* wall_type();
 
