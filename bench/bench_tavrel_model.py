@@ -5,8 +5,9 @@ with a cross section of its own name per member, a load case with an automatic n
 a node support at every node (each found through the member that ends there) and a membership
 test of every node. The plain builder (tavrel_plain.py) records the same calls with the same
 look-ups; both give the same model map (checked at every size). Coordinates and names are made
-beforehand (untimed). As timeit does, the cyclic garbage collector is off while a build is timed
-(it would otherwise charge the models dropped by earlier runs to later ones).
+beforehand (untimed). The cyclic garbage collector runs while a build is timed, as it does in an
+app, so that the work it does over the objects a growing model keeps is counted; the models of
+earlier runs are collected before each timed build, so none is charged to a later one.
 
 Kit and plain builds run in alternating rounds (which goes first alternates, the sizes in turn
 within a round) and the medians per build are compared. Ratio = kit / plain; the growth line
@@ -45,13 +46,9 @@ def build(m, points, names):
 
 def timed(fn):
     gc.collect()
-    gc.disable()
-    try:
-        start = time.perf_counter()
-        fn()
-        return time.perf_counter() - start
-    finally:
-        gc.enable()
+    start = time.perf_counter()
+    fn()
+    return time.perf_counter() - start
 
 
 def parts(model, keys=("Materials", "Nodes", "CrossSections", "Lines", "NodesSupports", "LoadCases")):

@@ -330,28 +330,41 @@ py::dict zero_arc(bool ellipse) {
   return d;
 }
 
-// `_node_members` of a line interface: the node's identity -> the line ids of the members that
-// end at it, one entry per end (a line from a node to itself gives two).
+// `_node_members` of a line interface: the node's identity -> a tuple of the line ids of the
+// members that end at it, one entry per end (a line from a node to itself gives two). Tuples of
+// ids, unlike lists, are left alone by the cyclic collector.
 void index_ends(Handle index, Handle line, Handle key, bool add) {
   for (rt::Name end : {"_node1"_n, "_node2"_n}) {
     py::object node = rt::getattr(line, end);
     py::object node_key = rt::steal(PyLong_FromVoidPtr(node.ptr()));
     PyObject* entries = PyDict_GetItemWithError(index.ptr(), node_key.ptr());
     if (!entries && PyErr_Occurred()) rt::throw_current();
+    const Py_ssize_t n = entries ? PyTuple_GET_SIZE(entries) : 0;
+    py::tuple changed;
     if (add) {
-      if (!entries) {
-        py::list fresh;
-        fresh.append(key);
-        if (PyDict_SetItem(index.ptr(), node_key.ptr(), fresh.ptr()) < 0) rt::throw_current();
-      } else if (PyList_Append(entries, key.ptr()) < 0) {
-        rt::throw_current();
+      changed = py::tuple(n + 1);
+      for (Py_ssize_t i = 0; i < n; ++i) changed[i] = PyTuple_GET_ITEM(entries, i);
+      changed[n] = key;
+    } else {
+      if (!entries) continue;
+      // The first entry equal to the key goes, as list.remove would take it.
+      Py_ssize_t at = -1;
+      for (Py_ssize_t i = 0; i < n && at < 0; ++i) {
+        const int same = PyObject_RichCompareBool(PyTuple_GET_ITEM(entries, i), key.ptr(), Py_EQ);
+        if (same < 0) rt::throw_current();
+        if (same) at = i;
       }
-    } else if (entries) {
-      py::list list = py::reinterpret_borrow<py::list>(entries);
-      rt::call(list, "remove"_n, key);
-      if (PyList_GET_SIZE(list.ptr()) == 0 && PyDict_DelItem(index.ptr(), node_key.ptr()) < 0)
-        rt::throw_current();
+      if (at < 0) continue;
+      if (n == 1) {
+        if (PyDict_DelItem(index.ptr(), node_key.ptr()) < 0) rt::throw_current();
+        continue;
+      }
+      changed = py::tuple(n - 1);
+      for (Py_ssize_t i = 0, j = 0; i < n; ++i)
+        if (i != at) changed[j++] = PyTuple_GET_ITEM(entries, i);
     }
+    untrack_record(changed);
+    if (PyDict_SetItem(index.ptr(), node_key.ptr(), changed.ptr()) < 0) rt::throw_current();
   }
 }
 
@@ -553,8 +566,8 @@ py::object find_node_member(Handle lines, Handle node) {
     py::object node_key = rt::steal(PyLong_FromVoidPtr(node.ptr()));
     PyObject* entries = PyDict_GetItemWithError(index.ptr(), node_key.ptr());
     if (!entries && PyErr_Occurred()) rt::throw_current();
-    count = entries ? PyList_GET_SIZE(entries) : 0;
-    if (count == 1) found = members[py::handle(PyList_GET_ITEM(entries, 0))];
+    count = entries ? PyTuple_GET_SIZE(entries) : 0;
+    if (count == 1) found = members[py::handle(PyTuple_GET_ITEM(entries, 0))];
   } else {
     for (py::handle member : rt::call(members, "values"_n)) {
       py::object line = rt::getattr(member, "_line"_n);

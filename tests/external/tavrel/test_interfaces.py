@@ -499,3 +499,32 @@ class TestSections:
             model.sections.create((0, 0), (1, 0, 0), (0, 0, 1), name="S")
         assert model.sections.create((0, 0, 0), (1, 0, 0), (0, 0, 1), name="s").id == 3
         assert [s.name for s in model.sections] == ["2", "3", "s"]
+
+
+
+class TestCollectorWork:
+    """Records of plain values are left out of the cyclic collector's work, and nothing a model
+    holds can hide a cycle from it."""
+
+    def test_plain_records_are_untracked_and_a_changed_model_is_still_collected(self, tv):
+        import gc
+        import weakref
+
+        model = tv.Model()
+        material = model.materials.add_from_catalog("C30/37", tv.Material.DesignCode.EURO_CODE)
+        nodes = [model.nodes.create(0, 0, 0), model.nodes.create(1, 0, 0)]
+        model.lines.create(*nodes).define_as_beam(material, model.cross_sections.create_circular(0.2))
+        model.lines.create(nodes[1], model.nodes.create(2, 0, 0))
+        model.load_cases.create()
+        plain = [pair[1] for i in (model.nodes, model.cross_sections, model.load_cases)
+                 for pair in i._serialize()["Functions"]]
+        assert len(plain) == 5 and not any(gc.is_tracked(record) for record in plain)
+        assert not any(gc.is_tracked(entry) for entry in model.lines._node_members.values())
+        # A record that takes the model in is followed by the collector again.
+        plain[0]["owner"] = model
+        line_record = model.lines._serialize()["Functions"][0][1]
+        line_record["GeomData"]["CircleArc"]["Center"]["owner"] = model
+        alive = weakref.ref(nodes[0])
+        del model, nodes, plain, line_record
+        gc.collect()
+        assert alive() is None
