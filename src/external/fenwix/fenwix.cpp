@@ -157,126 +157,156 @@ py::object job_document(Handle self, Handle timeout) {
   return rt::call(text, "encode"_n, "utf-8");
 }
 
-void execute(Handle self, Handle timeout) {
-  py::object context = rt::global("_Context"_n);
-  py::object token = rt::getattr(context, "job_token"_n);
+// What the steps of one job share: the session, the headers and the job's addresses.
+struct JobRequest {
+  py::object queue, headers, user_agent;
+  py::object session;  // these three once the job is created
+  std::string api, create_url;
+  std::string url;  // the job's own address
+};
+
+JobRequest prepare(Handle self) {
+  py::object token = rt::getattr(rt::global("_Context"_n), "job_token"_n);
   if (token.is_none()) rt::raise(PyExc_OSError, "Job token is not initialized");
-  py::object queue = rt::getattr(self, "_queue_name"_n);
-  const std::string q = rt::str(queue);
-  py::object user_agent = rt::global("_get_requests_user_agent_header"_n);
-  py::dict headers = merged(rt::call(rt::global("_get_requests_authorization_header"_n), token),
-                            rt::call(user_agent));
+  JobRequest job;
+  job.queue = rt::getattr(self, "_queue_name"_n);
+  job.user_agent = rt::global("_get_requests_user_agent_header"_n);
+  job.headers = merged(rt::call(rt::global("_get_requests_authorization_header"_n), token),
+                       rt::call(job.user_agent));
+  return job;
+}
 
-  // The whole job document is ready before the platform hears of the job.
-  const bool streamed = streamed_upload(queue);
-  py::object job_file = streamed ? write_job_file(self, timeout) : py::object();
-  py::object file_content = streamed ? py::object() : job_document(self, timeout);
+// Where the job document goes, as the platform's answer to the job's creation names it.
+struct Upload {
+  py::object url, fields;
+};
 
-  py::object session = rt::getattr(context, "session"_n);
-  const std::string api = rt::str(rt::call(rt::global("_get_api_endpoint"_n)));
-  const std::string create_url = api + "jobs/" + q + "/";
-  py::object created = rt::call(session, "post"_n, create_url, rt::kw("json"_n, py::dict()),
-                                rt::kw("headers"_n, headers), rt::kw("timeout"_n, kRequestTimeout));
-  const long create_status = status_of(created);
-  if (create_status != 200) {
-    if (create_status == 404) {
-      py::dict refusal = answer_map(created, "POST", create_url);
-      PyErr_SetObject(PyExc_ConnectionError,
-                      answer_item(refusal, "detail", "POST", create_url).ptr());
+// Creates the job; the platform's answer names where the document goes and the job's id.
+Upload create(JobRequest& job) {
+  job.session = rt::getattr(rt::global("_Context"_n), "session"_n);
+  job.api = rt::str(rt::call(rt::global("_get_api_endpoint"_n)));
+  job.create_url = job.api + "jobs/" + rt::str(job.queue) + "/";
+  const std::string& url = job.create_url;
+  py::object created =
+      rt::call(job.session, "post"_n, url, rt::kw("json"_n, py::dict()),
+               rt::kw("headers"_n, job.headers), rt::kw("timeout"_n, kRequestTimeout));
+  const long status = status_of(created);
+  if (status != 200) {
+    if (status == 404) {
+      py::dict refusal = answer_map(created, "POST", url);
+      PyErr_SetObject(PyExc_ConnectionError, answer_item(refusal, "detail", "POST", url).ptr());
       rt::throw_current();
     }
     raise_with_note(PyExc_ConnectionError, "External program is not accessible",
-                    answered("POST", create_url, create_status));
+                    answered("POST", url, status));
   }
-  py::dict result = answer_map(created, "POST", create_url);
-  py::object upload_url = answer_item(result, "upload_url", "POST", create_url);
-  py::object upload_fields = answer_item(result, "upload_data", "POST", create_url);
-  const std::string job_id = job_id_text(answer_item(result, "id", "POST", create_url), create_url);
+  py::dict answer = answer_map(created, "POST", url);
+  Upload upload{answer_item(answer, "upload_url", "POST", url),
+                answer_item(answer, "upload_data", "POST", url)};
+  job.url = url + job_id_text(answer_item(answer, "id", "POST", url), url);
+  return upload;
+}
 
+// Sends the job document: streamed from its File as a multipart body, or as one file field.
+void upload(const JobRequest& job, const Upload& to, Handle document, bool streamed) {
+  const py::object& url = to.url;
+  const py::object& fields = to.fields;
   py::object uploaded;
   if (streamed) {
-    rt::Closing r(rt::call(job_file, "open_binary"_n));
-    py::object m = rt::call(rt::global("_MultipartEncoder"_n), upload_fields, r.get());
-    py::dict upload_headers;
-    upload_headers["Content-Type"] = rt::getattr(m, "content_type"_n);
-    upload_headers = merged(upload_headers, rt::call(user_agent));
-    uploaded = rt::call(session, "post"_n, upload_url, rt::kw("data"_n, m),
-                        rt::kw("headers"_n, upload_headers), rt::kw("timeout"_n, kRequestTimeout));
+    rt::Closing r(rt::call(document, "open_binary"_n));
+    py::object m = rt::call(rt::global("_MultipartEncoder"_n), fields, r.get());
+    py::dict headers;
+    headers["Content-Type"] = rt::getattr(m, "content_type"_n);
+    headers = merged(headers, rt::call(job.user_agent));
+    uploaded = rt::call(job.session, "post"_n, url, rt::kw("data"_n, m),
+                        rt::kw("headers"_n, headers), rt::kw("timeout"_n, kRequestTimeout));
   } else {
     py::dict files;
-    files["file"] = file_content;
-    uploaded = rt::call(session, "post"_n, upload_url, rt::kw("data"_n, upload_fields),
-                        rt::kw("files"_n, files), rt::kw("headers"_n, rt::call(user_agent)),
+    files["file"] = document;
+    uploaded = rt::call(job.session, "post"_n, url, rt::kw("data"_n, fields),
+                        rt::kw("files"_n, files), rt::kw("headers"_n, rt::call(job.user_agent)),
                         rt::kw("timeout"_n, kRequestTimeout));
   }
   if (status_of(uploaded) != 204)
     rt::raise(PyExc_ValueError, "Sending job to external program has failed.");
+}
 
-  const std::string job = api + "jobs/" + q + "/" + job_id;
-  py::object started = rt::call(session, "post"_n, job + "/start/", rt::kw("headers"_n, headers),
-                                rt::kw("timeout"_n, kRequestTimeout));
+void start(const JobRequest& job) {
+  py::object started =
+      rt::call(job.session, "post"_n, job.url + "/start/", rt::kw("headers"_n, job.headers),
+               rt::kw("timeout"_n, kRequestTimeout));
   // A refused start would otherwise only show as a time-out much later.
-  const long start_status = status_of(started);
-  if (start_status < 200 || start_status >= 300) {
+  const long status = status_of(started);
+  if (status < 200 || status >= 300)
     rt::raise(PyExc_ValueError, "Starting job on external program has failed.");
-  }
+}
 
+// The result of a finished job: a streamed map for the queues that stream it, else the
+// downloaded JSON document.
+py::object finished_result(const JobRequest& job, const py::dict& answer) {
+  py::object result_url = answer_item(answer, "result_url", "GET", job.url);
+  if (streamed_result(job.queue))
+    return rt::call(rt::global("_StreamedDict"_n), "from_url"_n, result_url);
+  py::object text = download_result(result_url);
+  try {
+    return rt::call(rt::global("json"_n), "loads"_n, text);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError)) throw;
+    rt::raise(PyExc_ValueError,
+              "The result document of " + request_text("GET", job.url) + " is not JSON");
+  }
+}
+
+// Asks for the job's state until it is finished or the timeout has passed, waiting a second
+// longer after each "not yet" up to five.
+py::object poll(Handle self, const JobRequest& job, Handle timeout) {
   py::object clock = rt::global("time"_n);
   long wait_time = 0;
   py::object start_time = rt::call(clock, "time"_n);
-  py::object result_content = py::none();
-  bool finished = false;
   for (;;) {
     py::object elapsed = rt::call(clock, "time"_n) - start_time;
     const int in_time = PyObject_RichCompareBool(elapsed.ptr(), timeout.ptr(), Py_LT);
     if (in_time < 0) rt::throw_current();
     if (!in_time) break;
-    py::object polled = rt::call(session, "get"_n, job, rt::kw("headers"_n, headers),
+    py::object polled = rt::call(job.session, "get"_n, job.url, rt::kw("headers"_n, job.headers),
                                  rt::kw("timeout"_n, kRequestTimeout));
     const long status = status_of(polled);
     if (status == 200) {
-      py::dict answer = answer_map(polled, "GET", job);
-      py::object response_status = answer_item(answer, "status", "GET", job);
-      py::object response_message = answer_item(answer, "message", "GET", job);
+      py::dict answer = answer_map(polled, "GET", job.url);
+      py::object response_status = answer_item(answer, "status", "GET", job.url);
+      py::object response_message = answer_item(answer, "message", "GET", job.url);
       if (!equals(response_status, "SUCCESS")) {
         rt::call(self, "_handle_generic_error"_n, response_message, response_status);
         rt::call(self, "_handle_execution_error"_n, response_message);
         raise_execution_error("Something went wrong during the execution.");
       }
       // Only a finished job's answer must name its result.
-      py::object result_url = answer_item(answer, "result_url", "GET", job);
-      if (streamed_result(queue)) {
-        result_content = rt::call(rt::global("_StreamedDict"_n), "from_url"_n, result_url);
-      } else {
-        py::object text = download_result(result_url);
-        try {
-          result_content = rt::call(rt::global("json"_n), "loads"_n, text);
-        } catch (py::error_already_set& e) {
-          if (!e.matches(PyExc_ValueError)) throw;
-          rt::raise(PyExc_ValueError,
-                    "The result document of " + request_text("GET", job) + " is not JSON");
-        }
-      }
-      finished = true;
-      break;
+      return finished_result(job, answer);
     }
-    if (status == 404) {
-      if (wait_time < 5) ++wait_time;
-      rt::call(rt::global("logger"_n), "info"_n,
-               "External analysis not yet finished, waiting " + std::to_string(wait_time) +
-                   " seconds to retry...");
-      rt::call(clock, "sleep"_n, wait_time);
-      continue;
-    }
-    raise_with_note(PyExc_ValueError, "Unexpected error", answered("GET", job, status));
+    if (status != 404)
+      raise_with_note(PyExc_ValueError, "Unexpected error", answered("GET", job.url, status));
+    if (wait_time < 5) ++wait_time;
+    rt::call(rt::global("logger"_n), "info"_n,
+             "External analysis not yet finished, waiting " + std::to_string(wait_time) +
+                 " seconds to retry...");
+    rt::call(clock, "sleep"_n, wait_time);
   }
-  if (!finished) {
-    rt::raise(PyExc_TimeoutError,
-              "Timeout: external analysis has taken longer than " + rt::str(timeout) + " seconds");
-  }
+  rt::raise(PyExc_TimeoutError,
+            "Timeout: external analysis has taken longer than " + rt::str(timeout) + " seconds");
+}
+
+void execute(Handle self, Handle timeout) {
+  JobRequest job = prepare(self);
+  // The whole job document is ready before the platform hears of the job.
+  const bool streamed = streamed_upload(job.queue);
+  py::object document = streamed ? write_job_file(self, timeout) : job_document(self, timeout);
+  const Upload to = create(job);
+  upload(job, to, document, streamed);
+  start(job);
+  py::object result = poll(self, job, timeout);
   rt::call(rt::global("logger"_n), "info"_n,
            "External analysis completed successfully, returning results");
-  rt::setattr(self, "_result_content"_n, result_content);
+  rt::setattr(self, "_result_content"_n, result);
 }
 
 // Reads up to `n` bytes, going on after short reads so that every chunk but the last is full.
