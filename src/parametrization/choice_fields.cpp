@@ -7,10 +7,6 @@ namespace lumora::parametrization {
 
 namespace {
 
-std::string type_text(Handle value) {
-  return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
-}
-
 // ---------------------------------------------------------------------------------
 // Option list elements
 

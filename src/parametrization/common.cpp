@@ -101,6 +101,54 @@ std::string text(Handle value) {
   return rt::str(value);
 }
 
+std::string type_text(Handle value) {
+  return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
+}
+
+namespace {
+
+// An entity or source id; a bool is no id, although it is an int.
+bool is_id(Handle value) {
+  return PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr());
+}
+
+}  // namespace
+
+void check_id(const char* field, Handle value) {
+  if (value.is_none() || is_id(value)) return;
+  rt::raise(PyExc_ValueError, std::string(field) + " value (" + text(value) + ") is of type '" +
+                                  type_text(value) + "', but should be of type 'integer' or None.");
+}
+
+void check_ids(const char* field, Handle value) {
+  if (!PyList_Check(value.ptr()))
+    rt::raise(PyExc_ValueError, std::string(field) + " value (" + text(value) + ") is of type '" +
+                                    type_text(value) + "', but should be of type 'list'.");
+  for (py::handle item : value)
+    if (!is_id(item))
+      rt::raise(PyExc_ValueError, std::string(field) + " list value (" + text(item) +
+                                      ") is of type '" + type_text(item) +
+                                      "', but should be of type 'integer'.");
+}
+
+py::object many_read(Handle value, Handle api, Reader one, const char* noun) {
+  const std::string refused = std::string("Could not create a list of ") + noun + " objects: ";
+  PyObject* it = PyObject_GetIter(value.ptr());
+  if (!it) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) rt::throw_current();
+    PyErr_Clear();
+    raise_from_none(PyExc_TypeError, refused + "value is not a sequence.");
+  }
+  py::object iterator = rt::steal(it);
+  py::list out;
+  for (py::handle element : iterator) {
+    py::object read = one(element, api);
+    if (read.is_none()) rt::raise(PyExc_TypeError, refused + "array value cannot be None.");
+    out.append(read);
+  }
+  return out;
+}
+
 py::object item_of(Handle d, rt::Name key) {
   if (PyDict_CheckExact(d.ptr())) {
     PyObject* v = PyDict_GetItemWithError(d.ptr(), key.ptr());

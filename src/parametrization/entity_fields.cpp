@@ -14,35 +14,10 @@ py::object entity_read(Handle value, Handle api) {
 }
 
 py::object entities_read(Handle value, Handle api) {
-  PyObject* it = PyObject_GetIter(value.ptr());
-  if (!it) {
-    if (!PyErr_ExceptionMatches(PyExc_TypeError)) rt::throw_current();
-    PyErr_Clear();
-    raise_from_none(PyExc_TypeError,
-                    "Could not create a list of Entity objects: value is not a sequence.");
-  }
-  py::object iterator = py::reinterpret_steal<py::object>(it);
-  py::list out;
-  for (py::handle element : iterator) {
-    py::object entity = entity_read(element, api);
-    if (entity.is_none())
-      rt::raise(PyExc_TypeError,
-                "Could not create a list of Entity objects: array value cannot be None.");
-    out.append(entity);
-  }
-  return out;
+  return many_read(value, api, entity_read, "Entity");
 }
 
 namespace {
-
-std::string type_text(Handle value) {
-  return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
-}
-
-// An entity id: an int that is not a bool.
-bool is_id(Handle value) {
-  return PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr());
-}
 
 void entity_init(Handle self, Handle ui_name, Handle name, Handle visible, Handle flex,
                  Handle entity_type_names, Handle description) {
@@ -105,13 +80,9 @@ void entity_fields_bodies(rt::Module& m) {
                                     dynamic_array_name);
                 });
   m.body("_EntitySelectField._type", [](Handle) {});
-  // A submitted entity is its id; a bool is no id, although it is an int.
-  m.body("_EntitySelectField._specific_validation", [](Handle, Handle value, Handle) {
-    if (value.is_none() || is_id(value)) return;
-    rt::raise(PyExc_ValueError, "EntityOptionField value (" + text(value) + ") is of type '" +
-                                    type_text(value) +
-                                    "', but should be of type 'integer' or None.");
-  });
+  // A submitted entity is its id.
+  m.body("_EntitySelectField._specific_validation",
+         [](Handle, Handle value, Handle) { check_id("EntityOptionField", value); });
   m.body("EntityOptionField.__init__",
          [](Handle self, Handle ui_name, Handle entity_type_names, Handle name, Handle visible,
             Handle flex, Handle description) {
@@ -131,17 +102,8 @@ void entity_fields_bodies(rt::Module& m) {
       m, "_EntityOptionField._generate_entity_type",
       [](Handle self, Handle name) { return related_element(self, name); }, true);
   m.body("_EntityMultiField._type", [](Handle) {});
-  m.body("_EntityMultiField._specific_validation", [](Handle, Handle value, Handle) {
-    if (!PyList_Check(value.ptr()))
-      rt::raise(PyExc_ValueError, "EntityMultiSelectField value (" + text(value) +
-                                      ") is of type '" + type_text(value) +
-                                      "', but should be of type 'list'.");
-    for (py::handle item : value)
-      if (!is_id(item))
-        rt::raise(PyExc_ValueError, "EntityMultiSelectField list value (" + text(item) +
-                                        ") is of type '" + type_text(item) +
-                                        "', but should be of type 'integer'.");
-  });
+  m.body("_EntityMultiField._specific_validation",
+         [](Handle, Handle value, Handle) { check_ids("EntityMultiSelectField", value); });
   m.body("_EntityMultiSelectField.__init__",
          [](Handle self, Handle ui_name, Handle name, Handle visible, Handle flex,
             Handle entity_type_names, Handle description) {

@@ -12,37 +12,8 @@ py::object file_read(Handle value, Handle api) {
 }
 
 py::object files_read(Handle value, Handle api) {
-  PyObject* it = PyObject_GetIter(value.ptr());
-  if (!it) {
-    if (!PyErr_ExceptionMatches(PyExc_TypeError)) rt::throw_current();
-    PyErr_Clear();
-    raise_from_none(PyExc_TypeError,
-                    "Could not create a list of FileResource objects: value is not a sequence.");
-  }
-  py::object iterator = py::reinterpret_steal<py::object>(it);
-  py::list out;
-  for (py::handle element : iterator) {
-    py::object file = file_read(element, api);
-    if (file.is_none())
-      rt::raise(PyExc_TypeError,
-                "Could not create a list of FileResource objects: array value cannot be None.");
-    out.append(file);
-  }
-  return out;
+  return many_read(value, api, file_read, "FileResource");
 }
-
-namespace {
-
-std::string type_text(Handle value) {
-  return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
-}
-
-// A source id: an int that is not a bool.
-bool is_id(Handle value) {
-  return PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr());
-}
-
-}  // namespace
 
 void file_fields_bodies(rt::Module& m) {
   m.body("_FileField.__init__", [](Handle self, Handle ui_name, Handle file_types, Handle max_size,
@@ -89,22 +60,11 @@ void file_fields_bodies(rt::Module& m) {
                   standard_generate(out, self, name, params, entity_id, entity_name,
                                     dynamic_array_name);
                 });
-  // A submitted file is its source id; a bool is no id, although it is an int.
-  m.body("FileField._specific_validation", [](Handle, Handle value, Handle) {
-    if (value.is_none() || is_id(value)) return;
-    rt::raise(PyExc_ValueError, "FileField value (" + text(value) + ") is of type '" +
-                                    type_text(value) +
-                                    "', but should be of type 'integer' or None.");
-  });
-  m.body("MultiFileField._specific_validation", [](Handle, Handle value, Handle) {
-    if (!PyList_Check(value.ptr()))
-      rt::raise(PyExc_ValueError, "MultiFileField value (" + text(value) + ") is of type '" +
-                                      type_text(value) + "', but should be of type 'list'.");
-    for (py::handle item : value)
-      if (!is_id(item))
-        rt::raise(PyExc_ValueError, "MultiFileField list value (" + text(item) + ") is of type '" +
-                                        type_text(item) + "', but should be of type 'integer'.");
-  });
+  // A submitted file is its source id.
+  m.body("FileField._specific_validation",
+         [](Handle, Handle value, Handle) { check_id("FileField", value); });
+  m.body("MultiFileField._specific_validation",
+         [](Handle, Handle value, Handle) { check_ids("MultiFileField", value); });
   m.body("FileField._serialize_param",
          [](Handle value) { return rt::getattr(value, "_source_id"_n); });
   m.body("FileField._deserialize_param", file_read);

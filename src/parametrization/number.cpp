@@ -51,10 +51,6 @@ void validate_parameters(Handle self) {
   rt::raise(PyExc_ValueError, "Provided step not valid");
 }
 
-std::string type_text(Handle value) {
-  return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
-}
-
 // The type tests of a submitted number, then the configuration test.
 void number_type_checks(Handle self, Handle value) {
   if (!is_number(value))

@@ -95,6 +95,8 @@ std::pair<py::object, py::object> key_and_value(Handle pair);
 
 // str(value), "None" for None, as text pieces of messages.
 std::string text(Handle value);
+// str(type(value)), "<class 'int'>", as text pieces of messages.
+std::string type_text(Handle value);
 // len() of a Python object.
 Py_ssize_t length(Handle value);
 
@@ -397,6 +399,14 @@ py::object entity_read(Handle value, Handle api);
 py::object entities_read(Handle value, Handle api);
 py::object file_read(Handle value, Handle api);
 py::object files_read(Handle value, Handle api);
+// The list that `one` reads from each element of `value`; `noun` names the objects in the errors
+// ("Entity", "FileResource").
+py::object many_read(Handle value, Handle api, Reader one, const char* noun);
+// The submitted value of an entity or file field: its id (an int that is not a bool) or None;
+// else the ValueError naming the field.
+void check_id(const char* field, Handle value);
+// The submitted value of a multiple entity or file field: a list of ids.
+void check_ids(const char* field, Handle value);
 py::object geo_point_read(Handle value, Handle api);
 py::object geo_polyline_read(Handle value, Handle api);
 py::object geo_polygon_read(Handle value, Handle api);

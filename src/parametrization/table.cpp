@@ -5,10 +5,6 @@ namespace lumora::parametrization {
 
 namespace {
 
-std::string type_text(Handle value) {
-  return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
-}
-
 py::object attribute(Handle obj, rt::Name name, PyObject* fallback) {
   py::object v = rt::getattr_or_null(obj, name);
   return v ? v : rt::borrow(fallback);

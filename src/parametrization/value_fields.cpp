@@ -5,10 +5,6 @@ namespace lumora::parametrization {
 
 namespace {
 
-std::string type_text(Handle value) {
-  return text(reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())));
-}
-
 py::object or_default(Handle value, PyObject* replacement) {
   return py::reinterpret_borrow<py::object>(value.is_none() ? replacement : value.ptr());
 }
