@@ -5,9 +5,11 @@ context from the environment: ``LUMORA_API_URL`` (the REST interface's base addr
 ``LUMORA_JOB_TOKEN`` (the job's token).
 """
 
+import errno
 import functools
 import io
 import numbers
+import operator
 import os
 import random
 import re
@@ -40,6 +42,8 @@ _MAX_REDIRECTS = 30
 _CHUNK_SIZE = 1 << 16
 # Content of a new File() written in pieces goes from memory to disk past this many bytes.
 _SPOOL_LIMIT = 4 << 20
+# The offsets that a seek or truncation on disk takes (a signed 64-bit number).
+_OFFSETS = range(-(1 << 63), 1 << 63)
 
 
 class UserException(Exception):
@@ -294,6 +298,11 @@ def _post_on_addon_endpoint(path, body, timeout=60, error_mapping=None):
 # --------------------------------------------------------------------------------------------
 
 
+def _invalid_position():
+    """The error a file on disk gives for a position before its start."""
+    return OSError(errno.EINVAL, os.strerror(errno.EINVAL))
+
+
 def _remove_quietly(path):
     try:
         os.remove(path)
@@ -319,17 +328,20 @@ def _without_authorization(headers):
 
 
 class _SpoolWriter(io.BufferedIOBase):
-    """The writer of a new ``File()``. Bytes written in pieces stay in memory up to
-    ``_SPOOL_LIMIT``, then move to the file's temporary path on disk and go on there, so that
-    streamed content never fills the memory. A bigger ``bytes`` block that is the whole content
-    is kept as the object it is: it is in memory already, and writing it out only to read it back
-    would cost time and no memory."""
+    """The writer of a new ``File()``: it answers every call as a file on disk opened for writing
+    does, and holds the content in memory while content and position stay within
+    ``_SPOOL_LIMIT``. A call that goes past it (a write, a seek or a truncation) first moves the
+    content to the file's temporary path and goes on there, so that streamed content never fills
+    the memory. A bigger ``bytes`` block written at the start of an empty file is kept as the
+    object it is, as the whole content: it is in memory already, and writing it out only to read
+    it back would cost time and no memory."""
 
     def __init__(self, file):
         super().__init__()
         self._file = file
         self._memory = io.BytesIO()
         self._whole = None  # the content, when it came as one big bytes block
+        self._position = 0  # the position in _whole
         self._disk = None
 
     def writable(self):
@@ -338,41 +350,92 @@ class _SpoolWriter(io.BufferedIOBase):
     def seekable(self):
         return True
 
-    def _stream(self):
+    def _check_open(self):
         if self.closed:
             raise ValueError("I/O operation on closed file.")
+
+    def _in_memory(self):
+        return self._disk is None and self._whole is None
+
+    def _on_disk(self):
+        if self._disk is None:
+            self._file._place_on_disk()
+        return self._disk
+
+    def _size(self):
         if self._whole is not None:
-            self._file._place_on_disk()  # more than the one block: on disk from now on
-        return self._memory if self._disk is None else self._disk
+            return len(self._whole)
+        return self._memory.getbuffer().nbytes
 
     def write(self, data):
-        stream = self._stream()
-        if stream is self._memory:
+        self._check_open()
+        if self._in_memory():
+            memory = self._memory
             size = memoryview(data).nbytes
-            if stream.tell() + size > _SPOOL_LIMIT:
-                if type(data) is bytes and not stream.getbuffer().nbytes:
-                    self._whole = data
-                    return size
-                self._file._place_on_disk()  # a big block goes straight to disk, not via memory
-                stream = self._disk
-        return stream.write(data)
+            position = memory.tell()
+            if position + size <= _SPOOL_LIMIT:
+                return memory.write(data)
+            if type(data) is bytes and position == 0 and not memory.getbuffer().nbytes:
+                self._whole, self._position = data, size
+                return size
+        return self._on_disk().write(data)  # a big block goes straight to disk, not via memory
 
     def seek(self, offset, whence=io.SEEK_SET):
-        return self._stream().seek(offset, whence)
+        self._check_open()
+        # A position up to the limit (or the end of a kept block) is taken in memory and one before
+        # the start refused with the error of the disk; any other position or whence (SEEK_DATA,
+        # SEEK_HOLE, a wrong one) is answered by the file on disk.
+        if self._disk is None and type(whence) is int and io.SEEK_SET <= whence <= io.SEEK_END:
+            offset = operator.index(offset)
+            base = (0, self.tell(), self._size())[whence]
+            target = base + offset
+            if target < 0 and offset in _OFFSETS:
+                raise _invalid_position()
+            if 0 <= target <= max(_SPOOL_LIMIT, self._size()):
+                if self._whole is not None:
+                    self._position = target
+                    return target
+                return self._memory.seek(target)
+        return self._on_disk().seek(offset, whence)
 
     def tell(self):
-        return self._stream().tell()
+        self._check_open()
+        if self._disk is not None:
+            return self._disk.tell()
+        if self._whole is not None:
+            return self._position
+        return self._memory.tell()
+
+    def truncate(self, size=None):
+        self._check_open()
+        if self._in_memory():
+            memory = self._memory
+            size = memory.tell() if size is None else operator.index(size)
+            if size < 0 and size in _OFFSETS:
+                raise _invalid_position()
+            if 0 <= size <= _SPOOL_LIMIT:
+                end = memory.getbuffer().nbytes
+                if size <= end:
+                    return memory.truncate(size)
+                position = memory.tell()  # a file grows with zero bytes, a BytesIO does not
+                memory.seek(end)
+                memory.write(bytes(size - end))
+                memory.seek(position)
+                return size
+        return self._on_disk().truncate(size)
 
     def flush(self):
+        self._check_open()
         if self._disk is not None and not self._disk.closed:
             self._disk.flush()
 
     def _move_to(self, path):
-        """Carries what was written to ``path`` and writes there from now on."""
+        """Carries what was written to ``path``, at the same position, and writes there from now on."""
         disk = open(path, "wb")
         try:
             if self._whole is not None:
                 disk.write(self._whole)
+                disk.seek(self._position)
             else:
                 disk.write(self._memory.getbuffer())
                 disk.seek(self._memory.tell())

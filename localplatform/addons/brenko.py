@@ -23,6 +23,8 @@ from xml.sax.saxutils import quoteattr
 
 from werkzeug.routing import Rule
 
+from ._templates import Refusal, handles
+
 __all__ = ["NAMESPACE", "DEF_NAME", "TemplateService", "def_file", "input_xml", "install", "reset"]
 
 NAMESPACE = "http://www.brenko.example/brenko-xml"
@@ -77,19 +79,10 @@ def _packed(data):
     return base64.b64encode(gzip.compress(data, mtime=0)).decode("ascii")
 
 
-def _error(platform, message):
-    return platform.json_response({"error_type": "TemplateError", "message": message}, 400)
-
-
-def _fill(platform, request):
-    try:
-        body = json.loads(request.get_data(as_text=True))
-    except ValueError:
-        return _error(platform, "The request body is not JSON.")
-    service = platform.brenko_templates
-    service.requests.append(body)
+@handles("brenko_templates")
+def _fill(platform, service, body):
     if not isinstance(body, dict) or not isinstance(body.get("input"), dict):
-        return _error(platform, "The request needs a model description under 'input'.")
+        raise Refusal("The request needs a model description under 'input'.")
     if service.answer is not None:
         return platform.json_response(service.answer)
     description = body["input"]

@@ -19,6 +19,8 @@ import json
 
 from werkzeug.routing import Rule
 
+from ._templates import Refusal, handles
+
 __all__ = ["TemplateService", "input_file", "install", "reset"]
 
 _HEADER = ("date", "time", "file_name", "company", "created_by", "title_1", "title_2", "title_3")
@@ -72,26 +74,17 @@ def input_file(document):
     return "\r\n".join(out) + "\r\n"
 
 
-def _error(platform, message):
-    return platform.json_response({"error_type": "TemplateError", "message": message}, 400)
-
-
-def _fill(platform, request):
-    try:
-        body = json.loads(request.get_data(as_text=True))
-    except ValueError:
-        return _error(platform, "The request body is not JSON.")
-    service = platform.kestrum_templates
-    service.requests.append(body)
+@handles("kestrum_templates")
+def _fill(platform, service, body):
     if not isinstance(body, dict) or set(body) != {"input"} or not isinstance(body["input"], dict):
-        return _error(platform, "The request needs exactly a model document under 'input'.")
+        raise Refusal("The request needs exactly a model document under 'input'.")
     if service.answer is not None:
         return platform.json_response(service.answer)
     document = body["input"]
     try:
         text = input_file(document)
     except (KeyError, TypeError, ValueError) as error:
-        return _error(platform, f"The model document is not a Kestrum model: {error!r}")
+        raise Refusal(f"The model document is not a Kestrum model: {error!r}") from None
     service.documents.append(document)
     return platform.json_response({"input_file": text})
 

@@ -17,6 +17,8 @@ import json
 import requests
 from werkzeug.routing import Rule
 
+from ._templates import Refusal, handles
+
 __all__ = ["TemplateService", "input_file", "install", "reset"]
 
 _SECTIONS = ("calculation_options", "soils", "profiles", "pile_types", "piles", "metadata")
@@ -54,31 +56,23 @@ def input_file(document):
     return ("\r\n".join(out) + "\r\n").encode("utf-8")
 
 
-def _error(platform, message):
-    return platform.json_response({"error_type": "TemplateError", "message": message}, 400)
-
-
-def _fill(platform, request):
-    try:
-        body = json.loads(request.get_data(as_text=True))
-    except ValueError:
-        return _error(platform, "The request body is not JSON.")
-    platform.morvane_templates.requests.append(body)
+@handles("morvane_templates")
+def _fill(platform, service, body):
     if not isinstance(body, dict) or set(body) != {"input_url", "upload_url", "upload_data"}:
-        return _error(platform, "The request needs exactly 'input_url', 'upload_url' and 'upload_data'.")
+        raise Refusal("The request needs exactly 'input_url', 'upload_url' and 'upload_data'.")
     answer = requests.get(body["input_url"], timeout=10)
     if answer.status_code != 200:
-        return _error(platform, f"The model document could not be read ({answer.status_code}).")
+        raise Refusal(f"The model document could not be read ({answer.status_code}).")
     try:
         document = json.loads(answer.content.decode("utf-8"))
         content = input_file(document)
     except (ValueError, KeyError, TypeError) as error:
-        return _error(platform, f"The model document is not a Morvane model: {error!r}")
-    platform.morvane_templates.documents.append(document)
+        raise Refusal(f"The model document is not a Morvane model: {error!r}") from None
+    service.documents.append(document)
     stored = requests.post(body["upload_url"], data=body["upload_data"],
                            files={"file": ("input.foi", content)}, timeout=10)
     if stored.status_code != 204:
-        return _error(platform, f"The input file could not be stored ({stored.status_code}).")
+        raise Refusal(f"The input file could not be stored ({stored.status_code}).")
     return platform.json_response({})
 
 

@@ -23,6 +23,8 @@ from xml.sax.saxutils import escape
 
 from werkzeug.routing import Rule
 
+from ._templates import Refusal, handles
+
 __all__ = ["MODEL_KEYS", "TemplateService", "input_xml", "install", "reset"]
 
 MODEL_KEYS = ("mat_concrete_list", "mat_reinforcement_list", "cross_section_list", "reinforced_cross_section_list",
@@ -76,10 +78,6 @@ def input_xml(model):
     return ("\n".join(out) + "\n").encode("utf-8")
 
 
-def _error(platform, message):
-    return platform.json_response({"error_type": "TemplateError", "message": message}, 400)
-
-
 def _decode_model(text):
     packed = base64.b64decode(text, validate=True)
     model = json.loads(gzip.decompress(packed).decode("utf-8"))
@@ -91,21 +89,16 @@ def _decode_model(text):
     return model
 
 
-def _fill(platform, request):
-    service = platform.ruvex_templates
-    try:
-        body = json.loads(request.get_data(as_text=True))
-    except ValueError:
-        return _error(platform, "The request body is not JSON.")
-    service.requests.append(body)
+@handles("ruvex_templates")
+def _fill(platform, service, body):
     if not isinstance(body, dict) or list(body) != ["input"] or not isinstance(body["input"], str):
-        return _error(platform, "The request needs exactly 'input', a text.")
+        raise Refusal("The request needs exactly 'input', a text.")
     if service.failure is not None:
-        return _error(platform, service.failure)
+        raise Refusal(service.failure)
     try:
         model = _decode_model(body["input"])
     except (ValueError, binascii.Error, OSError, EOFError, zlib.error) as error:
-        return _error(platform, f"The input is not a serialised Ruvex model: {error}")
+        raise Refusal(f"The input is not a serialised Ruvex model: {error}") from None
     service.models.append(model)
     answer = base64.b64encode(gzip.compress(input_xml(model), mtime=0)).decode("ascii")
     return platform.json_response({"input_file": answer})

@@ -281,9 +281,20 @@ def test_blocks_past_the_memory_limit(monkeypatch, temporary_paths, blocks, on_d
     if isinstance(blocks[-1], bytearray):
         blocks[-1][0] = 0  # changed by its owner after the write
     assert file.getvalue_binary() == content
+    assert (file.getvalue_binary() is blocks[0]) == (not on_disk)
     assert len(temporary_paths) == on_disk
     with open(file.source, "rb") as stream:
         assert stream.read() == content
+
+
+def test_one_block_is_kept_through_tell_and_seek(monkeypatch, temporary_paths):
+    monkeypatch.setattr(core, "_SPOOL_LIMIT", 10)
+    block = b"x" * 50
+    file = File()
+    with file.open_binary() as w:
+        w.write(block)
+        assert w.tell() == 50 and w.seek(-8, io.SEEK_END) == 42 and w.seek(0) == 0
+    assert file.getvalue_binary() is block and temporary_paths == []
 
 
 def test_path_asked_while_writing_keeps_both_parts(temporary_paths):

@@ -1,4 +1,4 @@
-"""Fixtures of the job protocol tests: a clock that never waits and a small integration."""
+"""Fixtures of the job protocol tests: the log and a small integration (the clock is shared)."""
 
 import json
 import logging
@@ -6,28 +6,6 @@ import logging
 import pytest
 
 from lumora.external import fenwix
-
-
-class FakeClock:
-    """Stands in for the time module: sleeping moves the clock on at once."""
-
-    def __init__(self):
-        self.now = 1000.0
-        self.sleeps = []
-
-    def time(self):
-        return self.now
-
-    def sleep(self, seconds):
-        self.sleeps.append(seconds)
-        self.now += seconds
-
-
-@pytest.fixture
-def clock(monkeypatch):
-    fake = FakeClock()
-    monkeypatch.setattr(fenwix, "time", fake)
-    return fake
 
 
 @pytest.fixture

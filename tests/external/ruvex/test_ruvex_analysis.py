@@ -10,22 +10,8 @@ from lumora.errors import ExecutionError
 from localplatform.workers.ruvex import check, extreme, result_document, section
 
 
-class Clock:
-    def __init__(self):
-        self.now = 0.0
-
-    def time(self):
-        return self.now
-
-    def sleep(self, seconds):
-        self.now += seconds
-
-
 @pytest.fixture
-def worker(platform, monkeypatch):
-    from lumora.external import fenwix
-
-    monkeypatch.setattr(fenwix, "time", Clock())
+def worker(platform, clock):
     return platform.programs["ruvex"]
 
 
