@@ -468,7 +468,8 @@ TEST(Triangulation, GetEarSteps) {
   EXPECT_THROW(get_ear({}, kTol), std::out_of_range);
 }
 
-// A band wound three times round a centre, as the spiral polygon: 2 * half corners.
+// A band half a unit wide wound three times round a centre, each of its two sides of `half`
+// corners.
 Points spiral_band(int half) {
   Points outer, inner;
   for (int k = 0; k < half; ++k) {
