@@ -1,10 +1,9 @@
-"""Helpers shared by the solid, glTF and OBJ tests: reading an exported GLB back, and skipping
-the cases whose polygon, triangle or arc parts are not available yet."""
+"""Helpers shared by the solid, glTF and OBJ tests: reading an exported GLB back, and a square
+profile."""
 import io
 
 import numpy as np
 import pygltflib
-import pytest
 import trimesh
 
 import lumora.geometry as g
@@ -36,16 +35,6 @@ def tree(gltf, index=None):
     """The node tree below the scene (or below node `index`) as nested (lumora-name, children)."""
     indices = gltf.scenes[gltf.scene].nodes if index is None else gltf.nodes[index].children
     return [(gltf.nodes[i].extras.get("lumora-name"), tree(gltf, i)) for i in indices]
-
-
-def requires(build):
-    """The object `build()` makes, or a skip when a part it is made of is not built yet."""
-    try:
-        return build()
-    except NotImplementedError as error:
-        if str(error).endswith(" is not implemented yet"):
-            pytest.skip(str(error))
-        raise
 
 
 def square(size=1.0, centre=(0.0, 0.0)):

@@ -403,23 +403,29 @@ def test_float_parameters_arrive_as_floats_and_others_are_passed_on():
 
 
 @pytest.mark.parametrize(
-    "path",
+    "path, error, message",
     [
-        "Arc.__init__", "Polygon.__init__", "Polyline.__init__", "Triangle.__init__",
-        "Extrusion.__init__", "Sphere.__init__", "_GLTF.to_gltf", "volume_cone",
-        "circumference_is_clockwise", "_parse_obj_material_library",
+        ("Arc.__init__", AttributeError, "'NoneType' object has no attribute '_transformation'"),
+        ("Polygon.__init__", AttributeError, "'NoneType' object has no attribute '_transformation'"),
+        ("Polyline.__init__", AttributeError, "'NoneType' object has no attribute '_transformation'"),
+        ("Triangle.__init__", AttributeError, "'NoneType' object has no attribute 'x'"),
+        ("Extrusion.__init__", TypeError, "'NoneType' object is not subscriptable"),
+        ("Sphere.__init__", TypeError, "must be real number, not NoneType"),
+        ("_GLTF.to_gltf", AttributeError, "'NoneType' object has no attribute 'add_geometry_to_scene'"),
+        ("volume_cone", TypeError, "must be real number, not NoneType"),
+        ("circumference_is_clockwise", TypeError, "expected a sequence of points"),
+        ("_parse_obj_material_library", AttributeError, "'NoneType' object has no attribute 'read'"),
     ],
 )
-def test_members_of_later_subsystems_name_themselves_until_built(path):
+def test_members_given_none_fail_where_they_first_use_it(path, error, message):
+    # None for every required positional parameter, self included.
     f = _resolve(path)
     f = getattr(f, "__func__", f)
-    try:
-        f(*([None] * len([p for p in inspect.signature(f).parameters.values()
-                          if p.default is p.empty and p.kind in (p.POSITIONAL_ONLY, p.POSITIONAL_OR_KEYWORD)])))
-    except NotImplementedError as error:
-        assert path in str(error)
-    except Exception:  # built meanwhile: its own checks apply
-        pass
+    required = [p for p in inspect.signature(f).parameters.values()
+                if p.default is p.empty and p.kind in (p.POSITIONAL_ONLY, p.POSITIONAL_OR_KEYWORD)]
+    with pytest.raises(error) as caught:
+        f(*[None] * len(required))
+    assert str(caught.value) == message
 
 
 def test_load_discards_warnings_of_numpy_and_trimesh_and_restores_the_filters():

@@ -3,7 +3,10 @@
 The reference below is the rule itself: every pair of edges whose boxes meet (the intersection
 routine's own first test, done here with numpy) is given to the module's
 calculate_intersection_bounded_lines, and a meeting counts unless one edge's end point equals
-the other's start point.
+the other's start point. That routine takes the y of a crossing from y = a x + b of one line,
+which a steep line rounds by up to its slope times the coordinate: outlines with steep edges
+near others are given their verdicts here, with as many corners as the pairwise check takes
+alone and as many as the fast path takes first.
 """
 import math
 import random
@@ -217,6 +220,33 @@ def test_a_spike_pointing_at_a_short_edge_in_every_direction(gap, simple):
         along_an_axis = min(tenth % 900, 900 - tenth % 900) <= 10
         expected = reference_is_simple(coords) if along_an_axis and not simple else simple
         assert Polygon._is_simple([Point(*c) for c in coords]) is expected, tenth / 10
+
+
+def steep_spike(corners, gap, slant, x0, steep=-5e9, yt=1e6):
+    """`corners` corners: an edge of slope `slant` over the tip (x0, yt) of a spike whose edge of
+    slope `steep` rises to it from 2e6 below, the tip `gap` under that edge; the spike's other
+    edge and a wall of the remaining corners lie far from both."""
+    w, h = 1e3, 2 * abs(yt) + 1e3
+    yb = yt - h
+    top = [(x0 - w, yt + gap - slant * w), (x0 + w, yt + gap + slant * w)]
+    m = corners - 6
+    wall = [(x0 + w + 10 * math.sin(math.pi * k / (m + 1)), top[1][1] - (top[1][1] - yb + 100) * k / (m + 1))
+            for k in range(1, m + 1)]
+    return top + wall + [(x0 + w, yb - 100), (x0 + h / steep, yb), (x0, yt), (x0 - w, yb - 100)]
+
+
+@pytest.mark.parametrize("corners", [499, 500])
+@pytest.mark.parametrize("x0", [3.38e5, 1.3e6], ids=["steep", "vertical within the tolerance"])
+@pytest.mark.parametrize("slant", [0.0, 0.25, -0.5])
+@pytest.mark.parametrize("gap", [0.1, 5e-3, 2.5e-4, 0.0])
+def test_a_steep_edge_under_another_gets_one_verdict_at_any_corner_count(corners, x0, slant, gap):
+    # Near the tip the rule's window is 1e-9 of the coordinate, 1e-3: a tip 2.5e-4 under a slanted
+    # edge meets it, one 5e-3 under does not. A level edge's box lies wholly above a tip under it.
+    # Below 500 corners the pairwise check decides alone, from 500 on the sweep first.
+    coords = steep_spike(corners, gap, slant, x0)
+    assert len(coords) == corners
+    simple = gap > 1e-3 or (slant == 0 and gap > 0)
+    assert Polygon._is_simple([Point(x, y) for x, y in coords]) is simple
 
 
 @pytest.mark.parametrize("seed", range(6))

@@ -24,7 +24,7 @@ from lumora.geometry import (
     _GLTF,
     _Mesh,
 )
-from solids_fixtures import gltf_of, node_matrix, requires, scene_of, square, tree
+from solids_fixtures import gltf_of, node_matrix, scene_of, square, tree
 
 PI = math.pi
 
@@ -42,7 +42,7 @@ def mesh():
 
 
 def arc(centre, start, end, short_arc=True):
-    return requires(lambda: g.Arc(Point(*centre), Point(*start), Point(*end), short_arc))
+    return g.Arc(Point(*centre), Point(*start), Point(*end), short_arc)
 
 
 def lathe_reference(profile, angle):
@@ -682,15 +682,11 @@ def test_a_pattern_of_cones():
 # Extrusions (made of polygons and triangles)
 
 
-def extrusion(profile, line, *args, **kwargs):
-    return requires(lambda: g.Extrusion(profile, line, *args, **kwargs))
-
-
 def test_the_documented_unit_cube(caplog):
     profile = [Point(1, 1), Point(1, 2), Point(2, 2), Point(2, 1), Point(1, 1)]
     line = Line(Point(4, 1, 0), Point(4, 1, 1))
     with caplog.at_level(logging.WARNING, logger="lumora"):
-        e = extrusion(profile, line)
+        e = g.Extrusion(profile, line)
     assert caplog.records == []
     assert np.allclose(e._transformation, g.translation_matrix((4, 1, 0)))
     bottom, wall, top = e._children
@@ -713,7 +709,7 @@ def test_the_documented_unit_cube(caplog):
     ],
 )
 def test_extrusion_placement(end, rotation, mapping):
-    e = extrusion(square(), Line(Point(0, 0, 0), Point(*end)), rotation)
+    e = g.Extrusion(square(), Line(Point(0, 0, 0), Point(*end)), rotation)
     for local, expected in mapping.items():
         assert turn(e._transformation, local) == pytest.approx(expected, abs=1e-12)
     assert e._transformation[:3, 3].tolist() == [0.0, 0.0, 0.0]
@@ -728,7 +724,7 @@ def test_extrusion_placement(end, rotation, mapping):
 )
 def test_faulty_profiles_log_once_and_still_build(caplog, profile, message):
     with caplog.at_level(logging.WARNING, logger="lumora"):
-        e = extrusion(profile, Line(Point(0, 0), Point(0, 0, 1)))
+        e = g.Extrusion(profile, Line(Point(0, 0), Point(0, 0, 1)))
     assert [r.getMessage() for r in caplog.records] == [message]
     assert len(e._children[1]._triangles) == 2 * (len(profile) - 1)
 
@@ -736,13 +732,13 @@ def test_faulty_profiles_log_once_and_still_build(caplog, profile, message):
 def test_a_closed_profile_off_the_plane_is_refused():
     profile = [Point(0, 0, 0.5), Point(0, 1, 0.5), Point(1, 1, 0.5), Point(0, 0, 0.5)]
     with pytest.raises(ValueError, match="Points should line in x,y-plane"):
-        extrusion(profile, Line(Point(0, 0), Point(0, 0, 1)))
+        g.Extrusion(profile, Line(Point(0, 0), Point(0, 0, 1)))
 
 
 def test_extrusion_members():
     profile = square()
     line = Line(Point(0, 0), Point(0, 0, 2))
-    e = extrusion(profile, line)
+    e = g.Extrusion(profile, line)
     assert e.profile is profile and e.line is line and e.geometries is line and e.length == 2.0
     assert e.transformation is e._transformation and len(e.uuid) == 36 and e._name == "extrusion"
     assert not hasattr(e, "children")
@@ -772,8 +768,8 @@ def mesh_lists(assembly):
                          ids=["square", "open", "star"])
 def test_the_side_wall_is_drawn_as_its_triangles_are(profile):
     line = Line(Point(0, 0), Point(0, 0, 2.5))
-    drawn = extrusion(profile(), line)._children[1]
-    made = extrusion(profile(), line)._children[1]
+    drawn = g.Extrusion(profile(), line)._children[1]
+    made = g.Extrusion(profile(), line)._children[1]
     assert mesh_lists(drawn) == mesh_lists(g.TriangleAssembly(list(made._triangles)))
     assert drawn._get_vertices_and_faces() == made._get_vertices_and_faces()
 
@@ -781,7 +777,7 @@ def test_the_side_wall_is_drawn_as_its_triangles_are(profile):
 def test_the_side_wall_triangles_are_made_of_the_profile_as_it_was():
     line = Line(Point(0, 0), Point(0, 0, 2))
     profiles = square(), square()
-    drawn, made = (extrusion(p, line)._children[1] for p in profiles)
+    drawn, made = (g.Extrusion(p, line)._children[1] for p in profiles)
     for p in profiles:
         p[1]._y = 3.0  # moved after the extrusion was made
     first = made._triangles[0]
@@ -794,7 +790,7 @@ def test_the_side_wall_triangles_are_made_of_the_profile_as_it_was():
 
 
 def test_the_side_wall_acts_as_the_list_of_its_triangles():
-    wall = extrusion(square(), Line(Point(0, 0), Point(0, 0, 2)))._children[1]
+    wall = g.Extrusion(square(), Line(Point(0, 0), Point(0, 0, 2)))._children[1]
     triangles = wall._triangles
     assert len(triangles) == 8 and triangles
     first = triangles[0]
@@ -819,12 +815,12 @@ def test_a_replaced_triangle_makes_the_side_wall_at_once(monkeypatch):
         pass
 
     monkeypatch.setattr(g, "Triangle", Marked)
-    wall = extrusion(square(), Line(Point(0, 0), Point(0, 0, 2)))._children[1]
+    wall = g.Extrusion(square(), Line(Point(0, 0), Point(0, 0, 2)))._children[1]
     assert type(wall._triangles) is list and all(type(t) is Marked for t in wall._triangles)
 
 
 def test_rectangular_extrusion():
-    r = requires(lambda: g.RectangularExtrusion(2, 1, Line(Point(0, 0, 0), Point(0, 0, 5))))
+    r = g.RectangularExtrusion(2, 1, Line(Point(0, 0, 0), Point(0, 0, 5)))
     assert [tuple(p)[:2] for p in r.profile] == [(-1, 0.5), (1, 0.5), (1, -0.5), (-1, -0.5), (-1, 0.5)]
     assert (r.width, r.height, r.cross_sectional_area, r.inner_volume) == (2.0, 1.0, 2.0, 10.0)
     assert r._name == "rectangular-extrusion"
@@ -837,14 +833,14 @@ def test_rectangular_extrusion():
 
 def test_a_negative_width_logs_the_counter_clockwise_profile(caplog):
     with caplog.at_level(logging.WARNING, logger="lumora"):
-        r = requires(lambda: g.RectangularExtrusion(-2, 1, Line(Point(0, 0, 0), Point(0, 0, 5))))
+        r = g.RectangularExtrusion(-2, 1, Line(Point(0, 0, 0), Point(0, 0, 5)))
     assert len(caplog.records) == 1 and "counter-clockwise" in caplog.records[0].getMessage()
     assert (r.cross_sectional_area, r.inner_volume) == (-2.0, -10.0)
 
 
 @pytest.mark.parametrize("length_z", [3, -3])
 def test_square_beam_fills_a_box_around_the_origin(length_z):
-    b = requires(lambda: g.SquareBeam(1, 2, length_z))
+    b = g.SquareBeam(1, 2, length_z)
     assert (b.width, b.height, b.length, b.cross_sectional_area, b.inner_volume) == (1.0, 2.0, 3.0, 2.0, 6.0)
     assert np.allclose(scene_of(_GLTF.to_gltf(b)).bounds, [[-0.5, -1, -1.5], [0.5, 1, 1.5]])
 
@@ -857,7 +853,7 @@ def test_a_flat_square_beam_is_refused():
 def test_arc_extrusion_chains_extrusions_along_the_arc():
     profile = [Point(1, 1), Point(1, 2), Point(3, 2), Point(3, 1), Point(1, 1)]
     a = arc((1, 1, 0), (3, 1, 0), (1, 3, 0))
-    ae = requires(lambda: g.ArcExtrusion(profile, a, profile_rotation=10, n_segments=10))
+    ae = g.ArcExtrusion(profile, a, profile_rotation=10, n_segments=10)
     segments = ae._children
     points = a.discretize(11)
     assert len(segments) == 10 and all(type(s) is g.Extrusion for s in segments)
@@ -879,18 +875,14 @@ def test_arc_extrusion_chains_extrusions_along_the_arc():
 # Torus
 
 
-def torus(*args, **kwargs):
-    return requires(lambda: g.Torus(*args, **kwargs))
-
-
 @pytest.mark.parametrize("angle, volume", [(None, 6 * PI**2), (PI, 3 * PI**2)])
 def test_torus_volume(angle, volume):
-    t = torus(1, 3) if angle is None else torus(1, 3, angle)
+    t = g.Torus(1, 3) if angle is None else g.Torus(1, 3, angle)
     assert t.inner_volume == pytest.approx(volume)
 
 
 def test_torus_parts_and_material():
-    t = torus(1, 3)
+    t = g.Torus(1, 3)
     three_quarters, quarter = t._children
     assert type(three_quarters) is ArcRevolve and three_quarters._rotation_angle == 2 * PI
     assert three_quarters.arc.short_arc is False and quarter.arc.short_arc is True
@@ -906,9 +898,9 @@ def test_torus_parts_and_material():
 
 
 def test_torus_cross_sections():
-    torus(2, 1)
+    g.Torus(2, 1)
     with pytest.raises(ValueError, match="Arc cannot be revolved when it intersects the y-axis"):
-        torus(2, -1)
+        g.Torus(2, -1)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -918,7 +910,7 @@ A, B, C, D = (0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 0)
 
 
 def assembly(corner_lists, **kwargs):
-    triangles = requires(lambda: [g.Triangle(*(Point(*p) for p in corners)) for corners in corner_lists])
+    triangles = [g.Triangle(*(Point(*p) for p in corners)) for corners in corner_lists]
     return g.TriangleAssembly(triangles, **kwargs)
 
 
@@ -1007,7 +999,7 @@ SOLIDS = {
 
 @pytest.mark.parametrize("name", SOLIDS)
 def test_every_solid_exports_under_its_name(name):
-    solid = requires(SOLIDS[name]).translate((0, 0, 7))
+    solid = SOLIDS[name]().translate((0, 0, 7))
     assert solid._name == name
     file = _GLTF.to_gltf(solid)
     gltf = gltf_of(file)

@@ -292,10 +292,7 @@ def test_empty_group_exports_its_root_frame_only():
 
 def test_group_export_places_each_child_with_its_matrix_and_name():
     line = Line((0, 0), (1, 0)).translate((0, 0, 2))
-    try:
-        scene = Group([line])._to_trimesh()
-    except NotImplementedError:
-        pytest.skip("glTF scene assembly is not built yet")
+    scene = Group([line])._to_trimesh()
     nodes = [n for n in scene.graph.nodes_geometry]
     assert len(nodes) == 1
     matrix, _ = scene.graph.get(nodes[0])
@@ -408,10 +405,7 @@ def test_cartesian_axes_errors(axes_parts, kwargs, error):
 
 
 def test_cartesian_axes_with_the_module_extrusion():
-    try:
-        axes = g.CartesianAxes()
-    except NotImplementedError:
-        pytest.skip("circular extrusion is not built yet")
+    axes = g.CartesianAxes()
     assert [type(c).__name__ for c in axes.children] == ["CircularExtrusion"] * 3
 
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
+#include "geometry/algo/edge_gap.hpp"
 #include "geometry/algo/sweep.hpp"
 #include "geometry/algo/triangulate.hpp"
 
@@ -124,6 +126,91 @@ bool for_meeting_boxes(const std::vector<Segment>& edges, Visit&& visit) {
     }
   }
   return true;
+}
+
+// The crossing P of the lines of two edges, as the segment intersection rule takes it, seen
+// from one of the edges: P less its start and less its end, and P itself.
+struct Seen {
+  double dx0, dy0, dx1, dy1;
+  double px, py;
+};
+
+// |d| within the tolerance of p and e, where d = p - e.
+bool close_by(double d, double p, double e, const algo::Tolerance& t) {
+  const double m = std::fabs(d);
+  return d == 0 || m <= std::fabs(t.rel * e) || m <= std::fabs(t.rel * p) || m <= t.abs;
+}
+
+// Whether P lies on the edge s as the rule's bounded-line test decides (its ends included),
+// tested on P's offsets from the ends instead of on its coordinates.
+bool counts_on(const Segment& s, const Seen& v, const Tol& tol) {
+  const auto within = [&](double d0, double d1, double p, double e0, double e1) {
+    return close_by(d0, p, e0, tol.bound) || close_by(d1, p, e1, tol.bound) || (d0 > 0 && d1 < 0) ||
+           (d1 > 0 && d0 < 0);
+  };
+  const bool in_x = within(v.dx0, v.dx1, v.px, s.start.x, s.end.x);
+  const bool in_y = within(v.dy0, v.dy1, v.py, s.start.y, s.end.y);
+  if (in_x && (in_y || algo::is_horizontal(s, tol.package))) return true;
+  if (in_y && algo::is_vertical(s, tol.package)) return true;
+  const auto at = [&](double dx, double dy, const P3& e) {
+    return close_by(dx, v.px, e.x, tol.package) && close_by(dy, v.py, e.y, tol.package) &&
+           algo::is_close(0.0, e.z, tol.package);
+  };
+  return at(v.dx0, v.dy0, s.start) || at(v.dx1, v.dy1, s.end);
+}
+
+bool flat_edge(const Segment& e, const Tol& tol) {
+  return algo::is_close(e.start.x, e.end.x, tol.package) &&
+         algo::is_close(e.start.y, e.end.y, tol.package);
+}
+
+// Whether two edges meet as the segment intersection rule decides, ends included. The rule's
+// crossing is found from orientation tests and offsets from the edges' own ends, so that its
+// rounding grows with the edges' extents and not with slope times coordinate; which edges are
+// vertical, horizontal or parallel is decided as the intersection routine decides it. Edges
+// with a coordinate that is not finite or with ends close in x and y, and coordinates that
+// `reach` does not cover, are left to that routine.
+bool edges_meet(const Segment& a, const Segment& b, const Tol& tol,
+                const std::optional<double>& reach) {
+  if (!reach || !finite_edge(a) || !finite_edge(b) || flat_edge(a, tol) || flat_edge(b, tol))
+    return algo::intersect_bounded_lines(a, b, true, tol).has_value();
+  if (!boxes_meet(a, b)) return false;
+  const Pt a0{a.start.x, a.start.y}, a1{a.end.x, a.end.y};
+  const Pt b0{b.start.x, b.start.y}, b1{b.end.x, b.end.y};
+  if (segments_apart(a0, a1, b0, b1, *reach)) return false;
+  const bool va = algo::is_vertical(a, tol.package), vb = algo::is_vertical(b, tol.package);
+  if (va && vb) return false;
+  if (va || vb) {
+    // The rule's crossing is the point of the other edge's line at the vertical edge's x, here
+    // reached from the other edge's end nearer in x.
+    const Segment& v = va ? a : b;
+    const Segment& o = va ? b : a;
+    const double x = v.start.x, slope = algo::line_function(o, tol.package).first;
+    const P3& base = std::fabs(x - o.start.x) <= std::fabs(x - o.end.x) ? o.start : o.end;
+    const double rise = slope * (x - base.x);
+    const Seen on_v{
+        0.0, base.y - v.start.y + rise, x - v.end.x, base.y - v.end.y + rise, x, base.y + rise};
+    const Seen on_o{x - o.start.x, slope * (x - o.start.x), x - o.end.x, slope * (x - o.end.x), x,
+                    base.y + rise};
+    return counts_on(v, on_v, tol) && counts_on(o, on_o, tol);
+  }
+  if (algo::is_close(algo::line_function(a, tol.package).first,
+                     algo::line_function(b, tol.package).first, tol.bound))
+    return false;  // parallel
+  // Edges that cross properly meet at a point inside both.
+  if (orientation(a.start, a.end, b.start) * orientation(a.start, a.end, b.end) < 0 &&
+      orientation(b.start, b.end, a.start) * orientation(b.start, b.end, a.end) < 0)
+    return true;
+  // P = a0 + t (a1 - a0) = b0 + u (b1 - b0).
+  const double ax = a1.x - a0.x, ay = a1.y - a0.y, bx = b1.x - b0.x, by = b1.y - b0.y;
+  const double den = ax * by - ay * bx;
+  if (!(std::fabs(den) > 0) || !std::isfinite(den))
+    return algo::intersect_bounded_lines(a, b, true, tol).has_value();
+  const double t0 = signed_area2(b0, b1, a0) / den, t1 = signed_area2(b0, b1, a1) / den;
+  const double u0 = -signed_area2(a0, a1, b0) / den, u1 = -signed_area2(a0, a1, b1) / den;
+  const double px = a0.x + t0 * ax, py = a0.y + t0 * ay;
+  return counts_on(a, {t0 * ax, t0 * ay, t1 * ax, t1 * ay, px, py}, tol) &&
+         counts_on(b, {u0 * bx, u0 * by, u1 * bx, u1 * by, px, py}, tol);
 }
 
 // Whether p lies on the unbounded line through the segment.
@@ -249,13 +336,18 @@ bool is_simple(const Points& pts, const Tol& tol) {
   }
 
   if (n >= kSweepFrom && certainly_simple(pts, tol)) return true;
+  double largest = 0.0;
+  for (const P3& p : pts)
+    if (std::isfinite(p.x) && std::isfinite(p.y))
+      largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
+  const std::optional<double> reach = meeting_reach(tol, largest);
   // Simple unless two edges that are not adjacent meet; the order of the pairs does not
   // change the answer.
   return for_meeting_boxes(edges, [&](std::size_t i, std::size_t j) {
     const Segment& a = edges[i];
     const Segment& b = edges[j];
-    if (!algo::intersect_bounded_lines(a, b, true, tol)) return true;
-    return same_point(a.end, b.start, tol) || same_point(b.end, a.start, tol);
+    if (same_point(a.end, b.start, tol) || same_point(b.end, a.start, tol)) return true;
+    return !edges_meet(a, b, tol, reach);
   });
 }
 

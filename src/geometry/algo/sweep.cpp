@@ -1,5 +1,7 @@
 #include "geometry/algo/sweep.hpp"
 
+#include "geometry/algo/edge_gap.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -16,30 +18,6 @@ namespace lumora::geometry::shape {
 namespace {
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
-
-struct Pt {
-  double x, y;
-};
-
-// Whether p lies farther than sqrt(limit2) from the segment a-b (in squares, without a
-// division).
-bool farther(const Pt& p, const Pt& a, const Pt& b, double limit2) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double px = p.x - a.x, py = p.y - a.y;
-  const double along = px * dx + py * dy, length2 = dx * dx + dy * dy;
-  if (along <= 0) return px * px + py * py > limit2;
-  if (along >= length2) {
-    const double qx = p.x - b.x, qy = p.y - b.y;
-    return qx * qx + qy * qy > limit2;
-  }
-  const double across = px * dy - py * dx;
-  return across * across > limit2 * length2;
-}
-
-// Twice the signed area of the triangle a, b, p: positive when p lies left of a -> b.
-double orientation(const Pt& a, const Pt& b, const Pt& p) {
-  return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-}
 
 // The indices of the points by ascending x: a radix sort of the bit patterns of the x values,
 // mapped so that their unsigned order is the numbers' order (-0 just before +0).
@@ -162,17 +140,7 @@ class Sweep {
     const Pt& b1 = q_[next(b)];
     if (next(a) == b) return far_from(a0, b0, b1) && far_from(b1, a0, a1);
     if (next(b) == a) return far_from(b0, a0, a1) && far_from(a1, b0, b1);
-    // Boxes more than the margin apart hold segments that are.
-    if (std::min(a0.y, a1.y) - std::max(b0.y, b1.y) > margin_ ||
-        std::min(b0.y, b1.y) - std::max(a0.y, a1.y) > margin_ ||
-        std::min(a0.x, a1.x) - std::max(b0.x, b1.x) > margin_ ||
-        std::min(b0.x, b1.x) - std::max(a0.x, a1.x) > margin_)
-      return true;
-    const double o1 = orientation(a0, a1, b0), o2 = orientation(a0, a1, b1);
-    const double o3 = orientation(b0, b1, a0), o4 = orientation(b0, b1, a1);
-    if (!(o1 * o2 > 0) && !(o3 * o4 > 0)) return false;
-    return far_from(a0, b0, b1) && far_from(a1, b0, b1) && far_from(b0, a0, a1) &&
-           far_from(b1, a0, a1);
+    return segments_apart(a0, a1, b0, b1, margin_);
   }
 
   bool remove(std::size_t e) {
@@ -256,18 +224,10 @@ bool certainly_simple(const Points& pts, const Tol& tol) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
   }
-  // Within these bounds the squares and products of the tests below neither overflow nor
-  // underflow.
-  if (!(largest < 1e60)) return false;
-  // The intersection test finds two segments meeting only when a point lies within its
-  // tolerances of both, which puts them a few tolerance widths apart at most, plus rounding
-  // (which grows with the coordinates, not with the slopes). The sweep detects pairs within
-  // half its margin.
-  const double rel = std::max(std::fabs(tol.package.rel), std::fabs(tol.bound.rel));
-  const double abs = std::max({0.0, tol.package.abs, tol.bound.abs});
-  const double reach = 4 * (2 * rel * largest + abs) + 512 * kEps * largest;
-  const double margin = 2 * reach;
-  if (!std::isfinite(margin) || !(margin > 1e-70)) return false;
+  // The sweep detects pairs within half its margin.
+  const std::optional<double> reach = meeting_reach(tol, largest);
+  if (!reach) return false;
+  const double margin = 2 * *reach;
 
   // Turned by an angle no common drawing uses, so that axis-aligned edges and corners on one
   // vertical or horizontal line, which the sweep would not order, do not stay so.
