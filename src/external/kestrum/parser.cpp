@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumora::kestrum {
@@ -191,11 +192,15 @@ struct Reader {
   std::unique_ptr<sld::Matcher> matcher;
 };
 
-// float() of a text the kernel's fast grammar does not cover.
-double slow_number(std::string_view text) {
+// float() of a text the kernel's fast grammar does not cover; nullopt when float() refuses it.
+std::optional<double> slow_number(std::string_view text) {
   py::object s = decode(text);
   PyObject* f = PyFloat_FromString(s.ptr());
-  if (!f) rt::throw_current();
+  if (!f) {
+    if (!PyErr_ExceptionMatches(PyExc_ValueError)) rt::throw_current();
+    PyErr_Clear();
+    return std::nullopt;
+  }
   const double d = PyFloat_AS_DOUBLE(f);
   Py_DECREF(f);
   return d;
@@ -248,7 +253,7 @@ py::dict vertical_dict(const sld::VerticalResult& r) {
   }
   py::dict vertical_data;
   for (const sld::TimeBlock& b : r.vertical_data)
-    set_item(vertical_data, py::float_(sld::parse_number(b.time, slow())), columns_dict(b.columns));
+    set_item(vertical_data, py::float_(b.time), columns_dict(b.columns));
   py::dict out;
   out["coordinates"] = coordinates;
   out["depths"] = float_list(r.depths);
@@ -461,7 +466,13 @@ void parser_bodies(rt::Module& m) {
                if (!list && PyErr_Occurred()) rt::throw_current();
                py::object values = list ? rt::borrow(list) : py::object(py::list());
                if (!list) set_item(columns, names[k - 1], values);
-               py::object v = py::float_(sld::parse_number(row.fields[k], slow()));
+               const std::optional<double> number = sld::parse_number(row.fields[k], slow());
+               if (!number)
+                 format_error("Residual settlements",
+                              sld::FormatError(row.offset, "field " + std::to_string(k + 1) +
+                                                               " of the row is not a number"),
+                              text, row.offset, " of the Results block");
+               py::object v = py::float_(*number);
                if (PyList_Append(values.ptr(), v.ptr()) < 0) rt::throw_current();
              }
            }

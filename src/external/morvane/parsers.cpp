@@ -131,7 +131,7 @@ py::object table_value(py::handle rows, py::handle columns, bool as_pandas) {
   return as_pandas ? frame : rt::call(frame, "to_dict"_n);
 }
 
-void put_keep_place(py::dict& map, py::handle key, py::handle value) {
+void put_keep_place(const py::dict& map, py::handle key, py::handle value) {
   if (PyDict_SetItem(map.ptr(), key.ptr(), value.ptr()) < 0) rt::throw_current();
 }
 
@@ -401,6 +401,54 @@ long group_number(Handle text) {
   return std::stol(digits);
 }
 
+// A malformed part of a result section: the reader's ValueError naming the section.
+[[noreturn]] void section_error(const SectionText& section, const std::string& problem) {
+  rt::raise(PyExc_ValueError, "Could not read the results from the output file: in section " +
+                                  rt::repr(section.name) + ", " + problem);
+}
+
+// The pile numbers of a block, one per pile line. A line that is no integer (an empty line or
+// one of blanks, which the white space before the next pile line takes in) is named.
+py::list pile_numbers(const SectionText& section, const BlockText& block) {
+  const py::handle int_type(reinterpret_cast<PyObject*>(&PyLong_Type));
+  py::list piles;
+  std::size_t number = 0;
+  for (py::handle line : lines_of(block.piles)) {
+    ++number;
+    try {
+      piles.append(rt::call(int_type, line));
+    } catch (py::error_already_set& e) {
+      if (!e.matches(PyExc_ValueError)) throw;
+      section_error(section, "pile line " + std::to_string(number) + " of pile group " +
+                                 rt::str(block.pile_group) + " (pile type " +
+                                 rt::repr(block.pile_type) +
+                                 ") is not an integer: " + rt::repr(line) + ".");
+    }
+  }
+  return piles;
+}
+
+// The list of tables of a block's pile type in the section map, under its CPT name when it has
+// one. A name that the section uses both as a CPT name and as a pile type of a block without
+// CPT name is named: its entry cannot be both a map and a list.
+py::object tables_of(const SectionText& section, const py::dict& entries, const BlockText& block) {
+  const auto clash = [&](py::handle name) {
+    section_error(section, rt::repr(name) + " is both a CPT name and a pile type.");
+  };
+  py::object target = entries;
+  if (!block.cpt.is_none()) {
+    PyObject* found = PyDict_GetItemWithError(entries.ptr(), block.cpt.ptr());
+    if (!found && PyErr_Occurred()) rt::throw_current();
+    if (found && !PyDict_CheckExact(found)) clash(block.cpt);
+    target = found ? rt::borrow(found) : py::object(py::dict());
+    if (!found) put_keep_place(entries, block.cpt, target);
+  }
+  PyObject* list = PyDict_SetDefault(target.ptr(), block.pile_type.ptr(), py::list().ptr());
+  if (!list) rt::throw_current();
+  if (!PyList_CheckExact(list)) clash(block.pile_type);
+  return rt::borrow(list);
+}
+
 // The v17 tension results (see the class patterns): sections of pile-group tables. Groups keep
 // their number's place (group 0 stands for the last one), up to the number of groups the file
 // holds; a higher number is the reader's error, so the list never grows beyond the file.
@@ -425,13 +473,11 @@ py::object tension_results(Handle self, bool as_pandas) {
   py::dict data;
   result["pile_groups"] = pile_groups;
   result["data"] = data;
-  const py::handle int_type(reinterpret_cast<PyObject*>(&PyLong_Type));
   std::size_t next = 0;
   for (const SectionText& st : sections) {
     py::dict section;
     for (const BlockText& block : st.blocks) {
-      py::list piles;
-      for (py::handle line : lines_of(block.piles)) piles.append(rt::call(int_type, line));
+      const py::list piles = pile_numbers(st, block);
       const long g = numbers[next++];
       const long size = static_cast<long>(PyList_GET_SIZE(pile_groups.ptr()));
       if (g >= 1 && g <= size) {
@@ -448,13 +494,7 @@ py::object tension_results(Handle self, bool as_pandas) {
       for (py::handle line : lines_of(block.frame)) rows.append(rt::call(line, "split"_n));
       py::object columns = rt::call(block.columns, "split"_n);
       py::object value = table_value(rows, columns, as_pandas);
-      py::object target = section;
-      if (!block.cpt.is_none()) {
-        if (!section.contains(block.cpt)) section[block.cpt] = py::dict();
-        target = section[block.cpt];
-      }
-      py::object list = rt::call(target, "setdefault"_n, block.pile_type, py::list());
-      rt::call(list, "append"_n, value);
+      if (PyList_Append(tables_of(st, section, block).ptr(), value.ptr()) < 0) rt::throw_current();
     }
     if (length(section) > 0) data[st.name] = section;
   }

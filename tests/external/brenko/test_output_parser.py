@@ -112,6 +112,13 @@ def test_subclass_readers_are_used():
     assert Parser.get_result(doc(table("T", result("R", ["c"], ["v"]))), "T") == {"R": {"kind": ["R"]}}
 
 
+def test_namespace_table_without_brenko(monkeypatch):
+    # The reader's namespace comes from the class table; a table without it fails at once.
+    monkeypatch.setattr(P, "_NS", {})
+    with pytest.raises(KeyError, match="brenko"):
+        P.get_result(doc(table("T", result("R", ["c"], ["v"]))), "T")
+
+
 def test_unsafe_and_malformed_documents():
     bomb = io.BytesIO(b'<?xml version="1.0"?><!DOCTYPE t [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]>'
                       b'<table name="T">&b;</table>')

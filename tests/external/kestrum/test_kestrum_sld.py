@@ -95,16 +95,19 @@ class TestVerticalBlock:
         assert vertical_of(*lines)["coordinates"] == expected
 
     def test_coordinate_that_is_no_number(self):
-        with pytest.raises(ValueError, match="could not convert string to float: 'abc'"):
+        with pytest.raises(ValueError) as raised:
             vertical_of("abc  =  X co-ordinate")
+        assert str(raised.value) == ("Vertical block, line 2: the co-ordinate is not a number: "
+                                     "'abc  =  X co-ordinate'")
 
     @pytest.mark.parametrize("name, key", [("Depths", "depths"), ("Leakages", "leakages"),
                                            ("Drained Layers", "drained_layers")])
     def test_number_lists(self, name, key):
         assert vertical_of(f"[{name}]\n  1 = count\n[End of {name}]")[key] == []
         assert vertical_of(f"[{name}]\ncount\n 1.5 \n-2\n\n[End of {name}]")[key] == [1.5, -2.0]
-        with pytest.raises(ValueError, match="could not convert string to float: ''"):
+        with pytest.raises(ValueError) as raised:
             vertical_of(f"[{name}]\ncount\n1.5\n\n2.5\n[End of {name}]")
+        assert str(raised.value) == f"Vertical block, line 5: the {name} line is not a number: ''"
 
     def test_stress_columns(self):
         result = vertical_of(stresses(["A", " B", "A"], [(1, 2, 3), (4, 5, 6)]))
@@ -179,6 +182,15 @@ class TestVerticalBlock:
      "the block opened here cannot be read", "[Depths]"),
     (stresses(["A"], [(1,)]).replace("Depth step count", "depth step count"), 4,
      "the block opened here cannot be read", "[Stresses]"),
+    # Text that is no number, where a number must stand.
+    (stresses(["A", "B"], [(1, 2), (3, "4,5")]), 12, "field 2 of the row is not a number", "3 4,5"),
+    (stresses(["A", "B"], [("1e", 2)]), 11, "field 1 of the row is not a number", "1e 2"),
+    (time_settlement([(0.0, 1.0), (5.0, "x")]), 8, "field 2 of the row is not a number", "5.0   x"),
+    (time_dependent(["A", "B"], time_block("5.0", [(1, 2), (3, "--")])), 12, "field 2 of the row is not a number",
+     "3 --"),
+    (numbers_block("Depths", [1.0, "1.0.0"]), 7, "the Depths line is not a number", "  1.0.0"),
+    (numbers_block("Drained Layers", ["one"]), 6, "the Drained Layers line is not a number", "  one"),
+    ("1,5  =  X co-ordinate", 4, "the co-ordinate is not a number", "1,5  =  X co-ordinate"),
 ])
 def test_vertical_blocks_that_cannot_be_read(part, line, problem, text):
     block = vertical(coordinates(), part)
@@ -234,7 +246,9 @@ class TestResidualSettlements:
     @pytest.mark.parametrize("rows, error, message", [
         ([("1.0", 2, 3)], ValueError, "Residual settlements, line 12 of the Results block: the vertical number is "
                                       "not an integer: '1.0 2 3'"),
-        ([(1, "x", 3)], ValueError, "could not convert string to float: 'x'"),
+        ([(1, "x", 3)], ValueError, "Residual settlements, line 12 of the Results block: field 2 of the row is not "
+                                    "a number: '1 x 3'"),
+        ([(1, 2, "4,5")], ValueError, "line 12 of the Results block: field 3 of the row is not a number: '1 2 4,5'"),
         ([(1, 2)], ValueError, "Residual settlements, line 12 of the Results block: the row has 2 fields where "
                                "the vertical number and the column indication make 3: '1 2'"),
         ([(1, 2, 3), (), (2, 3, 4)], ValueError, "line 13 of the Results block: the row has 0 fields"),

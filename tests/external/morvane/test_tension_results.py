@@ -98,7 +98,10 @@ def reference(mv, text):
             widest = max(len(r) for r in rows)
             value = Frame([r + [None] * (widest - len(r)) for r in rows], b["columns"].split()).to_dict()
             target = section.setdefault(b["cpt_name"], {}) if b["cpt_name"] is not None else section
-            target.setdefault(b["pile_type"], []).append(value)
+            tables = target.setdefault(b["pile_type"], []) if isinstance(target, dict) else None
+            if not isinstance(tables, list):
+                raise ValueError("a name is both a CPT name and a pile type")
+            tables.append(value)
         if section:
             data[name] = section
     return {"pile_groups": groups, "data": data}
@@ -125,6 +128,48 @@ def test_scanner_matches_the_patterns(mv, fake_pandas):
         assert got == expected, repr(text)
         read += got[0] == "ok" and bool(got[1]["data"])
     assert read > 300
+
+
+BLOCK = "PT\n   PILE GROUP 1\n     1 : Number of piles in group\n     7\n     1 : Number of data rows\nA B\n1 2\n\n"
+
+
+# Short and cut-off texts, read as the class patterns read them.
+@pytest.mark.parametrize("text", [
+    "[S]\n[END OF S]\n", "[S]\n[END OF S]", "[S]\n", "[S]", "[S]\n\n", "\n", "[", "   \n\n  ",
+    "[S]\nPT\n[END OF S]\n", "[S]\nPT\n   PILE GROUP 1\n[END OF S]\n", "[S]\nPT\n   PILE GROUP 1",
+    "[S]\nPT\n   PILE GROUP 1\n   \n   ", "[S]\nPT\n   PILE GROUP 1\n     0 : Number of piles in group\n",
+    "[S]\n" + BLOCK, "[S]\n" + BLOCK + "[END OF S]", "[S]\nCPT\n" + BLOCK + "extra\n\n[END OF S]\n",
+    "[S]\n" + BLOCK[:-1] + "[END OF S]",
+])
+def test_short_texts(mv, fake_pandas, text):
+    assert parser_of(mv, text).results(False) == reference(mv, text)
+
+
+def test_every_prefix(mv, fake_pandas):
+    text = "[R]\nCPT-1\n" + BLOCK + "extra\n\n" + BLOCK + "[END OF R]\n[S]\n" + BLOCK + "[END OF S]\n"
+    assert len(parser_of(mv, text).results(False)["data"]) == 2
+    for n in range(len(text) + 1):
+        assert parser_of(mv, text[:n]).results(False) == reference(mv, text[:n]), repr(text[:n])
+
+
+# A section that the patterns read but whose content cannot be: the reader's ValueError naming it.
+@pytest.mark.parametrize("text, problem", [
+    (BLOCK.replace("     7\n", "     7\n   \n     8\n"),
+     "pile line 2 of pile group 1 (pile type 'PT') is not an integer: '   '."),
+    (BLOCK.replace("     7\n", "     7\n\n     8\n"),
+     "pile line 2 of pile group 1 (pile type 'PT') is not an integer: ''."),
+    (BLOCK.replace("     7\n", "\x1c  7\n"), "pile line 1 of pile group 1 (pile type 'PT') is not an integer: ''."),
+    ("X\n" + BLOCK + BLOCK.replace("PT", "X"), "'X' is both a CPT name and a pile type."),
+    (BLOCK.replace("PT", "X") + "X\n" + BLOCK, "'X' is both a CPT name and a pile type."),
+])
+def test_sections_that_cannot_be_read(mv, fake_pandas, text, problem):
+    text = "[R R]\n" + text + "[END OF R R]\n"
+    with pytest.raises(ValueError) as raised:
+        parser_of(mv, text).results(False)
+    assert str(raised.value) == f"Could not read the results from the output file: in section 'R R', {problem}"
+    assert not isinstance(raised.value, mv.ParsingError)
+    with pytest.raises(ValueError):
+        reference(mv, text)
 
 
 @pytest.mark.parametrize("numbers, expected", [

@@ -16,8 +16,7 @@ py::object json_text(Handle value) {
 
 std::string brenko_namespace() {
   py::object ns = rt::getattr(rt::global("OutputFileParser"_n), "_NS"_n);
-  return rt::str(
-      py::reinterpret_steal<py::object>(PyObject_GetItem(ns.ptr(), py::str("brenko").ptr())));
+  return rt::str(rt::steal(PyObject_GetItem(ns.ptr(), py::str("brenko").ptr())));
 }
 
 // Runs `f` (from the stream's start when `rewind`) and puts the read position back

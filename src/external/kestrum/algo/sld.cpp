@@ -702,6 +702,18 @@ std::string fields_problem(std::size_t got, std::size_t expected, const char* wh
          what + " " + std::to_string(expected);
 }
 
+// A number that the block gives as `text`; one that is no number is a FormatError naming the
+// line it stands on.
+double number_in(std::string_view block, std::string_view text, const SlowNumber& slow,
+                 const std::string& what) {
+  if (const std::optional<double> value = parse_number(text, slow)) return *value;
+  throw FormatError(line_start(block, offset_in(block, text)), what + " is not a number");
+}
+
+std::string field_name(std::size_t index) {
+  return "field " + std::to_string(index + 1) + " of the row";
+}
+
 // Rows of a table under a column indication: every row one field per column name; the
 // numbers taken column by column.
 std::vector<Column> read_table(std::string_view block, const std::vector<Line>& names,
@@ -727,7 +739,7 @@ std::vector<Column> read_table(std::string_view block, const std::vector<Line>& 
     columns[k].name = names[k].text;
     columns[k].values.reserve(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r)
-      columns[k].values.push_back(parse_number(fields[r * width + k], slow));
+      columns[k].values.push_back(number_in(block, fields[r * width + k], slow, field_name(k)));
   }
   return columns;
 }
@@ -742,10 +754,13 @@ std::vector<Line> data_lines(Matcher& m, Pattern p, std::string_view marker,
   return lines;
 }
 
-std::vector<double> numbers(const std::vector<Line>& lines, const SlowNumber& slow) {
+// The lines of a Depths, Leakages or Drained Layers body, each read whole as a number.
+std::vector<double> numbers(std::string_view block, const std::vector<Line>& lines,
+                            const SlowNumber& slow, const char* section) {
   std::vector<double> out;
   out.reserve(lines.size());
-  for (const Line& line : lines) out.push_back(parse_number(line.text, slow));
+  for (const Line& line : lines)
+    out.push_back(number_in(block, line.text, slow, std::string("the ") + section + " line"));
   return out;
 }
 
@@ -781,7 +796,7 @@ void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& 
   for (auto& column : r.time_settlement) column.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i)
     for (std::size_t k = 0; k < width; ++k)
-      r.time_settlement[k].push_back(parse_number(fields[i * width + k], slow));
+      r.time_settlement[k].push_back(number_in(block, fields[i * width + k], slow, field_name(k)));
 }
 
 void read_time_dependent(Matcher& m, std::string_view block, const SlowNumber& slow,
@@ -803,9 +818,10 @@ void read_time_dependent(Matcher& m, std::string_view block, const SlowNumber& s
       "a time block opens before the previous one ends with '[End of Vertical Data at Time]'", true,
       [&](const Match& b) { blocks.push_back(b); });
   r.vertical_data.reserve(blocks.size());
-  for (const Match& b : blocks)
-    r.vertical_data.push_back(
-        TimeBlock{b.group[0].in(body), read_table(block, names, b.group[1].in(body), slow)});
+  for (const Match& b : blocks) {
+    const double time = number_in(block, b.group[0].in(body), slow, "the time");
+    r.vertical_data.push_back(TimeBlock{time, read_table(block, names, b.group[1].in(body), slow)});
+  }
 }
 
 }  // namespace
@@ -869,7 +885,7 @@ void split_fields(std::string_view line, std::vector<std::string_view>& out) {
   if (start != kNone) out.push_back(line.substr(start));
 }
 
-double parse_number(std::string_view text, const SlowNumber& slow) {
+std::optional<double> parse_number(std::string_view text, const SlowNumber& slow) {
   double value = 0;
   if (fast_number(text, value)) return value;
   const std::string_view stripped = strip(text);
@@ -946,7 +962,8 @@ VerticalResult parse_vertical(Matcher& m, std::string_view block, const SlowNumb
   for (std::size_t pos = 0;;) {
     Match c;
     if (!m.search(Pattern::Coordinate, block, pos, c)) break;
-    r.coordinates.emplace_back(c.group[1].in(block), parse_number(c.group[0].in(block), slow));
+    r.coordinates.emplace_back(c.group[1].in(block),
+                               number_in(block, c.group[0].in(block), slow, "the co-ordinate"));
     pos = c.whole.end > pos ? c.whole.end : pos + 1;
   }
   // 2.-4. Depths, leakages and drained layers: their lines now, their numbers last.
@@ -965,9 +982,9 @@ VerticalResult parse_vertical(Matcher& m, std::string_view block, const SlowNumb
   // 7.-8. Time-dependent data and its time blocks.
   read_time_dependent(m, block, slow, r);
   // 9. The numbers of steps 2 to 4.
-  r.depths = numbers(depths, slow);
-  r.leakages = numbers(leakages, slow);
-  r.drained_layers = numbers(drained, slow);
+  r.depths = numbers(block, depths, slow, "Depths");
+  r.leakages = numbers(block, leakages, slow, "Leakages");
+  r.drained_layers = numbers(block, drained, slow, "Drained Layers");
   return r;
 }
 

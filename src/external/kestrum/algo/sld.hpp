@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -93,8 +94,8 @@ struct FormatError : std::invalid_argument {
   bool short_row;
 };
 
-// Converts a number that the fast grammar does not cover; throws when it is no number.
-using SlowNumber = std::function<double(std::string_view)>;
+// Converts a number that the fast grammar does not cover; nullopt when it is no number.
+using SlowNumber = std::function<std::optional<double>(std::string_view)>;
 
 // ---------------------------------------------------------------------------------
 // Text helpers
@@ -108,8 +109,9 @@ struct Line {
 std::vector<Line> split_lines(std::string_view text);
 // Fields as `str.split()` gives them, appended to `out`.
 void split_fields(std::string_view line, std::vector<std::string_view>& out);
-// `float(text)`: the common decimal forms here, everything else through `slow`.
-double parse_number(std::string_view text, const SlowNumber& slow);
+// `float(text)`: the common decimal forms here, everything else through `slow`; nullopt when
+// the text is no number.
+std::optional<double> parse_number(std::string_view text, const SlowNumber& slow);
 // The offset of the start of the line holding `offset`, and that line (up to its line end).
 std::size_t line_start(std::string_view text, std::size_t offset);
 std::string_view line_at(std::string_view text, std::size_t offset);
@@ -134,7 +136,7 @@ struct Column {
 };
 
 struct TimeBlock {
-  std::string_view time;  // digits, a point and digits
+  double time;  // in days
   std::vector<Column> columns;
 };
 
@@ -148,7 +150,8 @@ struct VerticalResult {
   std::vector<TimeBlock> vertical_data;
 };
 
-// One vertical block, "[Vertical]" through "[End of Vertical]".
+// One vertical block, "[Vertical]" through "[End of Vertical]". A text that is no number where
+// a number stands is a FormatError naming its line.
 VerticalResult parse_vertical(Matcher& m, std::string_view block, const SlowNumber& slow);
 
 // ---------------------------------------------------------------------------------

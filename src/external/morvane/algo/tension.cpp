@@ -117,8 +117,10 @@ class Scanner {
     }
   }
 
-  // `^\s+\d+` + suffix + LF from line i: the line after it, or kNo.
+  // `^\s+\d+` + suffix + LF from line i: the line after it, or kNo. Line i may be the one
+  // after the last, where nothing matches.
   std::size_t number_line(std::size_t i, std::string_view suffix, Span* digits = nullptr) const {
+    if (i >= lines()) return kNo;
     const std::size_t a = ws_pos_[i], line = ws_line_[i];
     if (a == start_[i] || line >= lines()) return kNo;
     const std::size_t e = digits_end(a);
@@ -129,8 +131,9 @@ class Scanner {
     return line + 1;
   }
 
-  // `^\s+PILE GROUP (?P<pile_group>\d+)\n` from line i.
+  // `^\s+PILE GROUP (?P<pile_group>\d+)\n` from line i (as number_line).
   std::size_t pile_group_line(std::size_t i, Span& group) const {
+    if (i >= lines()) return kNo;
     const std::size_t a = ws_pos_[i], line = ws_line_[i];
     if (a == start_[i] || line >= lines() || t_.substr(a, kPileGroup.size()) != kPileGroup)
       return kNo;
@@ -168,6 +171,8 @@ class Scanner {
     for (const bool cpt : {true, false}) {
       const std::size_t type_line = cpt ? i + 1 : i;
       if (cpt && (type_line >= bound || !text_line(type_line))) continue;
+      // The pile-group line and the lines after it lie below the bound too.
+      if (type_line + 1 >= bound) continue;
       const Core& c = core(type_line + 1);
       if (c.group_line == kNo || c.end > bound) continue;
       const bool extra = c.end + 1 < bound && text_line(c.end) && empty_line(c.end + 1);
