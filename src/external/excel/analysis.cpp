@@ -3,6 +3,8 @@
 #include "external/excel/excel.hpp"
 #include "external/spreadsheet/office.hpp"
 
+#include <string>
+
 namespace lumora::excel {
 
 namespace rt = lumora::rt;
@@ -172,6 +174,7 @@ void process_result(Handle self, Handle use_old_worker_interface) {
     rt::raise(PyExc_RuntimeError, "[Excel] Run execute first");
   py::object content = rt::getattr(self, "_result_content"_n);
   py::object cells;
+  const char* section = "result_v2";
   if (has_key(content, "result_v2")) {
     cells = item(content, "result_v2");
   } else if (!rt::truth(use_old_worker_interface)) {
@@ -180,6 +183,7 @@ void process_result(Handle self, Handle use_old_worker_interface) {
   } else {
     if (rt::truth(rt::getattr(self, "_typed_results"_n)))
       rt::raise(PyExc_ValueError, kTypedWithOldWorker);
+    section = "result";
     cells = item(content, "result");
   }
   // The messages are kept only when the worker reported some: a clean run has none.
@@ -198,6 +202,10 @@ void process_result(Handle self, Handle use_old_worker_interface) {
     rt::setattr(self, "_error_string"_n, messages);
     rt::raise(PyExc_RuntimeError, "External Excel run failed: " + rt::str(messages));
   }
+  if (!has_key(cells, "filled_template"))
+    rt::raise(
+        PyExc_KeyError,
+        std::string("The worker's answer holds no \"filled_template\" in \"") + section + "\"");
   const py::object workbook = decoded_workbook(item(cells, "filled_template"));
   rt::setattr(self, "_filled_template"_n, rt::call(rt::global("BytesIO"_n), workbook));
   // A new answer replaces what an earlier run gave the output cells.
@@ -211,7 +219,10 @@ void process_result(Handle self, Handle use_old_worker_interface) {
 
 // Gives a cell the value of an answer entry. A cell takes one value only: a second one for the
 // same cell (two entries of the answer naming it) is the module's error with the cell's text.
-void set_result(py::handle cell, py::handle entry) {
+void set_result(py::handle cell, py::handle entry, const char* section, Py_ssize_t index) {
+  if (!has_key(entry, "value"))
+    rt::raise(PyExc_KeyError, "Entry " + std::to_string(index) + " of \"" + section +
+                                  "\" in the worker's answer holds no \"value\"");
   const py::object value = item(entry, "value");
   try {
     rt::setattr(cell, "result"_n, value);
@@ -221,12 +232,15 @@ void set_result(py::handle cell, py::handle entry) {
   }
 }
 
-void fill(py::handle results, py::handle cells) {
+// Fills the cells from the entries of the answer's list `section`.
+void fill(py::handle results, py::handle cells, const char* section) {
   if (results.is_none()) return;
+  Py_ssize_t index = 0;
   for (py::handle entry : results) {
     for (py::handle cell : cells) {
-      if (rt::truth(rt::call(cell, "equals"_n, entry))) set_result(cell, entry);
+      if (rt::truth(rt::call(cell, "equals"_n, entry))) set_result(cell, entry, section, index);
     }
+    ++index;
   }
 }
 
@@ -257,8 +271,8 @@ void excel_bodies(rt::Module& m) {
   });
   m.body("Excel._fill_output_cells",
          [](Handle self, Handle named_cell_results, Handle direct_cell_results) {
-           fill(named_cell_results, rt::getattr(self, "_named_output_cells"_n));
-           fill(direct_cell_results, rt::getattr(self, "_direct_output_cells"_n));
+           fill(named_cell_results, rt::getattr(self, "_named_output_cells"_n), "named_cells");
+           fill(direct_cell_results, rt::getattr(self, "_direct_output_cells"_n), "direct_cells");
          });
   m.body("Excel.result_available",
          [](Handle self) { return !rt::getattr(self, "_result_content"_n).is_none(); });
