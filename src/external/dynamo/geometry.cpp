@@ -6,6 +6,7 @@
 #include <pybind11/numpy.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -30,15 +31,32 @@ struct Place {
   }
 };
 
-// `container[key]`; a missing key is a KeyError that says which member of what is missing.
+// What a JSON value is, for the messages about a value of the wrong kind.
+const char* json_kind(py::handle value) {
+  if (value.is_none()) return "null";
+  if (PyBool_Check(value.ptr())) return "a boolean";
+  if (PyLong_Check(value.ptr()) || PyFloat_Check(value.ptr())) return "a number";
+  if (PyUnicode_Check(value.ptr())) return "a string";
+  if (PyList_Check(value.ptr())) return "an array";
+  if (PyDict_Check(value.ptr())) return "an object";
+  return Py_TYPE(value.ptr())->tp_name;
+}
+
+std::string capitalised(std::string text) {
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+// `container[key]` of a record or entry, which must be an object: another value is a TypeError
+// and a missing key a KeyError, each saying which record or entry it is.
 py::object member(py::handle container, rt::Name key, const Place& at) {
-  PyObject* v = PyObject_GetItem(container.ptr(), key.ptr());
-  if (v) return rt::steal(v);
-  if (!PyErr_ExceptionMatches(PyExc_KeyError)) rt::throw_current();
-  PyErr_Clear();
-  std::string where = at.text();
-  where[0] = 'G';
-  rt::raise(PyExc_KeyError, where + " has no member '" + key.c_str() + "'");
+  if (!PyDict_Check(container.ptr()))
+    rt::raise(PyExc_TypeError,
+              capitalised(at.text()) + " is " + json_kind(container) + ", not an object");
+  PyObject* v = PyDict_GetItemWithError(container.ptr(), key.ptr());
+  if (v) return rt::borrow(v);
+  if (PyErr_Occurred()) rt::throw_current();
+  rt::raise(PyExc_KeyError, capitalised(at.text()) + " has no member '" + key.c_str() + "'");
 }
 
 // The text of a packed member that is decoded here: an exact str of ASCII characters whose
@@ -296,9 +314,15 @@ py::object wanted_ids(py::handle filter) {
   return PySet_GET_SIZE(wanted.ptr()) == 0 ? py::object() : wanted;
 }
 
+// Whether the record's "Id", without its dashes, is wanted. An "Id" that is not a string is an
+// AttributeError, the error its missing `replace` would give, naming the record.
 bool passes(py::handle record, const py::object& wanted, const Place& at) {
   if (!wanted) return true;
-  const py::object id = rt::call(member(record, "Id"_n, at), "replace"_n, "-", "");
+  const py::object raw = member(record, "Id"_n, at);
+  if (!PyUnicode_Check(raw.ptr()))
+    rt::raise(PyExc_AttributeError,
+              "'Id' of " + at.text() + " is " + json_kind(raw) + ", not a string");
+  const py::object id = rt::call(raw, "replace"_n, "-", "");
   const int in = PySet_Contains(wanted.ptr(), id.ptr());
   if (in < 0) rt::throw_current();
   return in == 1;

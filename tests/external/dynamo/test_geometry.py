@@ -188,8 +188,10 @@ def bad(member, value, **kwargs):
     (bad("PointVertices", "\u00e9\u00e9\u00e9\u00e9"), ValueError, "ASCII"),
     (bad("PointVertices", None), TypeError, None),
     (bad("PointVertices", 12), TypeError, None),
-    ([{"GeometryEntries": [None]}], TypeError, None),
-    ([{"GeometryEntries": [[1]]}], TypeError, None),
+    ([{"GeometryEntries": [None]}], TypeError, "^Geometry entry 0 of record 0 is null, not an object$"),
+    ([{"GeometryEntries": [entry(), [1]]}], TypeError, "^Geometry entry 1 of record 0 is an array, not an object$"),
+    ([{"GeometryEntries": []}, ["GeometryEntries"]], TypeError, "^Geometry record 1 is an array, not an object$"),
+    (["GeometryEntries"], TypeError, "^Geometry record 0 is a string, not an object$"),
     ({"GeometryEntries": []}, TypeError, "list"),
     (None, TypeError, "list"),
 ])
@@ -236,14 +238,18 @@ def test_vertices_that_are_not_finite_are_refused(kwargs, message, monkeypatch):
     assert built == []  # refused before the mesh library saw any of it
 
 
-@pytest.mark.parametrize("records, error", [
-    ([{"GeometryEntries": []}], KeyError),
-    ([{"Id": 3, "GeometryEntries": []}], AttributeError),
-    ([{"Id": None, "GeometryEntries": []}], AttributeError),
+@pytest.mark.parametrize("records, error, message", [
+    ([{"GeometryEntries": []}], KeyError, "Geometry record 0 has no member 'Id'"),
+    ([{"Id": "x", "GeometryEntries": []}, {"Id": 3, "GeometryEntries": []}], AttributeError,
+     "'Id' of geometry record 1 is a number, not a string"),
+    ([{"Id": None, "GeometryEntries": []}], AttributeError, "'Id' of geometry record 0 is null, not a string"),
+    ([{"Id": ["x"], "GeometryEntries": []}], AttributeError, "'Id' of geometry record 0 is an array, not a string"),
+    ([[{"Id": "x"}]], TypeError, "Geometry record 0 is an array, not an object"),
 ])
-def test_filter_needs_text_ids(records, error):
-    with pytest.raises(error):
+def test_filter_needs_text_ids_in_objects(records, error, message):
+    with pytest.raises(error) as raised:
         convert_geometry_to_glb(geometry_file(records), ["x"])
+    assert raised.value.args == (message,)
 
 
 def test_invalid_json():

@@ -1,6 +1,7 @@
 """Excel: job content, the run with its old-worker fallback, result processing and getters."""
 import base64
 import io
+import warnings
 
 import pytest
 
@@ -353,10 +354,31 @@ def test_failed_job_keeps_the_earlier_answer(platform):
     assert analysis._result_content is held and cell.result == "1"
 
 
-def test_missing_filled_template_is_a_key_error(platform):
-    canned(platform, {"result_v2": {"success": True}})
-    with pytest.raises(KeyError, match="filled_template"):
-        Excel(io.BytesIO()).execute()
+@pytest.mark.parametrize("section", ["result_v2", "result"])
+def test_missing_filled_template_is_a_key_error_naming_it(platform, section):
+    canned(platform, {section: {"success": True}})
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", UserWarning)  # the old worker's, for "result"
+        with pytest.raises(KeyError) as raised:
+            Excel(io.BytesIO()).execute()
+    assert raised.value.args == (f'The worker\'s answer holds no "filled_template" in "{section}"',)
+
+
+@pytest.mark.parametrize("entries, message", [
+    ({"named_cells": [{"name": "y", "value": "2"}, {"name": "x"}]},
+     'Entry 1 of "named_cells" in the worker\'s answer holds no "value"'),
+    ({"direct_cells": [{"sheet_name": "S", "row": 1, "column": "A"}]},
+     'Entry 0 of "direct_cells" in the worker\'s answer holds no "value"'),
+])
+def test_a_matching_entry_without_a_value_is_a_key_error_naming_it(platform, entries, message):
+    content = answer()
+    content["result_v2"].update(entries)
+    canned(platform, content)
+    analysis = Excel(io.BytesIO(), named_output_cells=[NamedOutputCell("x")],
+                     direct_output_cells=[DirectOutputCell("S", "A", 1)])
+    with pytest.raises(KeyError) as raised:
+        analysis.execute()
+    assert raised.value.args == (message,)
 
 
 @pytest.mark.parametrize("body", ["abc", "abcde", "é", None, 5, ["eGw="]])

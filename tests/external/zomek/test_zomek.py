@@ -1,9 +1,13 @@
 """Zomek actions and ZomekAnalysis against the local platform's Zomek worker."""
 
 import base64
+import bz2
+import functools
 import io
 import json
 import logging
+import lzma
+import random
 import struct
 import tracemalloc
 import zipfile
@@ -25,9 +29,9 @@ def b64(data):
     return base64.b64encode(data).decode("ascii")
 
 
-def zip_bytes(members):
+def zip_bytes(members, method=zipfile.ZIP_DEFLATED):
     archive = io.BytesIO()
-    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as out:
+    with zipfile.ZipFile(archive, "w", method) as out:
         for name, data in members.items():
             out.writestr(name, data)
     return archive.getvalue()
@@ -221,34 +225,35 @@ def test_empty_member_is_empty_content(with_result):
     assert analysis.get_model().getvalue() == b""
 
 
-def damaged_crc():
-    data = bytearray(zip_bytes({"results.zmx": b"model " * 1000}))
-    stored = bytes(zipfile.ZipFile(io.BytesIO(bytes(data))).getinfo("results.zmx").CRC.to_bytes(4, "little"))
-    at = data.index(stored)
-    data[at:at + 4] = bytes(4)  # local header CRC
-    at = data.index(stored, at + 4)
-    data[at:at + 4] = bytes(4)  # central directory CRC
-    return bytes(data)
+METHODS = [zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2, zipfile.ZIP_LZMA]
+METHOD_IDS = ["stored", "deflate", "bzip2", "lzma"]
+DAMAGED = "The result archive of the Zomek analysis is damaged: "
 
 
-def damaged_data():
-    data = bytearray(zip_bytes({"results.zmx": b"model " * 1000}))
-    start = 30 + len("results.zmx")  # the member's compressed data follows its local header
-    data[start:start + 8] = b"\xff" * 8
-    return bytes(data)
+def mixed_content(size):
+    """Text-like bytes that compress, with stretches that do not."""
+    rng = random.Random(size)
+    parts = []
+    while sum(map(len, parts)) < size:
+        parts.append(rng.choice([b"node 1 0.25 -3.5\n" * rng.randrange(1, 5000), rng.randbytes(rng.randrange(1, 9000))]))
+    return b"".join(parts)[:size]
 
 
-@pytest.mark.parametrize("archive", [b"not a zip archive", zip_bytes({"results.zmx": b"m" * 100})[:-30],
-                                     damaged_crc(), damaged_data()])
-def test_damaged_archives_raise_a_clear_error(with_result, archive):
+@pytest.mark.parametrize("method", METHODS, ids=METHOD_IDS)
+def test_every_method_reads_back_what_zipfile_wrote(with_result, method):
+    # Several output blocks of 1 MiB and many input blocks, so the block edges are crossed.
+    model, summary = mixed_content(3_500_000), b"{}"
+    archive = zip_bytes({"summary_1.json": summary, "results.zmx": model}, method)
     analysis = with_result({"model": {"body": b64(archive)}})
-    with pytest.raises(zipfile.BadZipFile, match="The result archive of the Zomek analysis is damaged: "):
-        analysis.get_model()
+    assert analysis.get_model().getvalue() == model
+    assert analysis.get_result(1, as_file=True).getvalue_binary() == summary
 
 
-def test_members_are_held_to_the_size_limit(with_result, monkeypatch):
-    big = b"0" * 100_000  # compresses to a few hundred bytes
-    analysis = with_result({"model": {"body": b64(zip_bytes({"results.zmx": big, "summary_1.json": b"{}"}))}})
+@pytest.mark.parametrize("method", METHODS, ids=METHOD_IDS)
+def test_members_are_held_to_the_size_limit(with_result, monkeypatch, method):
+    big = b"0" * 100_000
+    archive = zip_bytes({"results.zmx": big, "summary_1.json": b"{}"}, method)
+    analysis = with_result({"model": {"body": b64(archive)}})
     monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 1000)
     with pytest.raises(ValueError) as raised:
         analysis.get_model()
@@ -262,9 +267,10 @@ def test_members_are_held_to_the_size_limit(with_result, monkeypatch):
 # Crafted archives: one member written header by header, so that what the member declares (its
 # size, CRC, method, flags, version) can differ from what it holds.
 def crafted_zip(payload, *, name="results.zmx", method=zipfile.ZIP_DEFLATED, size=None, crc=0, flags=0,
-                version=20):
+                version=20, compressed_size=None):
     size = len(payload) if size is None else size
-    fields = struct.pack("<HHHHHIII", version, flags, method, 0, 0x21, crc, len(payload), size)
+    compressed_size = len(payload) if compressed_size is None else compressed_size
+    fields = struct.pack("<HHHHHIII", version, flags, method, 0, 0x21, crc, compressed_size, size)
     local = b"PK\x03\x04" + fields + struct.pack("<HH", len(name), 0) + name.encode() + payload
     central = (b"PK\x01\x02" + struct.pack("<H", 20) + fields + struct.pack("<HHHHHII", len(name), 0, 0, 0, 0, 0, 0)
                + name.encode())
@@ -280,53 +286,173 @@ def deflated_zeros(mebibytes):
     return block * mebibytes + compressor.flush()
 
 
-def test_crafted_archive_generator_makes_readable_archives():
-    payload = deflated_zeros(2)
-    archive = zipfile.ZipFile(io.BytesIO(crafted_zip(payload, size=2 << 20, crc=zlib.crc32(bytes(2 << 20)))))
+def lzma_member(data_blocks, *, props_size=5, props=None, dict_size=1 << 20):
+    """An LZMA member as zip holds it: version, size of the properties, the properties (lc 3,
+    lp 0, pb 2) and the raw LZMA1 data of the blocks."""
+    compressor = lzma.LZMACompressor(lzma.FORMAT_RAW, filters=[
+        {"id": lzma.FILTER_LZMA1, "preset": 0, "dict_size": dict_size, "lc": 3, "lp": 0, "pb": 2}])
+    data = b"".join(compressor.compress(block) for block in data_blocks) + compressor.flush()
+    props = bytes([(2 * 5 + 0) * 9 + 3]) + dict_size.to_bytes(4, "little") if props is None else props
+    return b"\x09\x14" + struct.pack("<H", props_size) + props + data
+
+
+@functools.lru_cache(maxsize=None)
+def zeros_member(method, mebibytes):
+    """The compressed data of `mebibytes` MiB of zero bytes, made from 1 MiB at a time: about
+    1 KB per MiB (deflate), 150 bytes per MiB (lzma), a few hundred bytes in all (bzip2)."""
+    zeros = bytes(1 << 20)
+    if method == zipfile.ZIP_DEFLATED:
+        return deflated_zeros(mebibytes)
+    if method == zipfile.ZIP_BZIP2:
+        compressor = bz2.BZ2Compressor(1)
+        return b"".join(compressor.compress(zeros) for _ in range(mebibytes)) + compressor.flush()
+    return lzma_member([zeros] * mebibytes)
+
+
+@pytest.mark.parametrize("method", METHODS[1:], ids=METHOD_IDS[1:])
+def test_crafted_archive_generator_makes_readable_archives(method):
+    archive = zipfile.ZipFile(io.BytesIO(crafted_zip(zeros_member(method, 2), method=method, size=2 << 20,
+                                                     crc=zlib.crc32(bytes(2 << 20)))))
     assert archive.read("results.zmx") == bytes(2 << 20)
 
 
+@pytest.mark.parametrize("method", METHODS[1:], ids=METHOD_IDS[1:])
 @pytest.mark.parametrize("declared", [1000, 60 << 20])
-def test_a_member_that_holds_more_than_it_declares_is_not_inflated(with_result, monkeypatch, declared):
-    # 256 MiB of zeros in about 260 KB, declared as far less: the reading stops at the declared size
-    # and fails on the CRC, without inflating the rest.
-    bomb = crafted_zip(deflated_zeros(256), size=declared)
+def test_a_member_that_holds_more_than_it_declares_is_not_decompressed(with_result, monkeypatch, method, declared):
+    # 256 MiB of zeros in 300 bytes (bzip2) to 260 KB (deflate), declared as far less: the reading
+    # stops at the declared size and fails on the CRC, without decompressing the rest.
+    bomb = crafted_zip(zeros_member(method, 256), method=method, size=declared)
     analysis = with_result({"model": {"body": b64(bomb)}})
     monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 64 << 20)
-    tracemalloc.start()
-    try:
-        with pytest.raises(zipfile.BadZipFile, match="The result archive of the Zomek analysis is damaged: Bad CRC"):
-            analysis.get_model()
-        peak = tracemalloc.get_traced_memory()[1]
-    finally:
-        tracemalloc.stop()
-    assert peak < declared + (24 << 20)
+
+    def peak():
+        tracemalloc.start()
+        try:
+            with pytest.raises(zipfile.BadZipFile, match=DAMAGED + "Bad CRC-32 for file 'results.zmx'"):
+                analysis.get_model()
+            return tracemalloc.get_traced_memory()[1]
+        finally:
+            tracemalloc.stop()
+
+    # The smaller of two: the local platform's server thread may still be finishing the last
+    # request (werkzeug reads what is left of a body into a 10 MB buffer) during the first.
+    assert min(peak(), peak()) < declared + (8 << 20)
 
 
-def test_bytes_read_are_held_to_the_limit_whatever_the_member_declares(with_result, monkeypatch):
-    analysis = with_result({"model": {"body": b64(zip_bytes({"results.zmx": b"x" * 10}))}})
-
-    class Declares10(zipfile.ZipFile):
-        def open(self, name, mode="r", pwd=None, **kwargs):
-            return io.BytesIO(b"0" * 5000)
-
-    monkeypatch.setattr(zipfile, "ZipFile", Declares10)
+def test_stored_data_past_the_declared_size_is_not_read(with_result, monkeypatch):
+    # 5,000 bytes stored, 10 declared under a limit of 1,000: ten bytes are read and fail the CRC.
+    analysis = with_result({"model": {"body": b64(crafted_zip(b"0" * 5000, method=zipfile.ZIP_STORED, size=10))}})
     monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 1000)
-    with pytest.raises(ValueError) as raised:
+    with pytest.raises(zipfile.BadZipFile, match=DAMAGED + "Bad CRC-32"):
         analysis.get_model()
-    assert str(raised.value) == ("The member 'results.zmx' of the result archive is larger than the size limit "
-                                 "of 1000 bytes")
+    crc = zlib.crc32(b"0" * 10)
+    analysis._result_content = {"model": {"body": b64(crafted_zip(b"0" * 5000, method=zipfile.ZIP_STORED, size=10,
+                                                                  crc=crc))}}
+    assert analysis.get_model().getvalue() == b"0" * 10
 
 
-@pytest.mark.parametrize("archive, reason", [
-    (crafted_zip(b"secret", method=zipfile.ZIP_STORED, flags=0x1), "is encrypted, password required"),
-    (crafted_zip(b"data", method=99), "compression"),
-    (crafted_zip(b"data", method=6), "compression"),
-    (crafted_zip(b"data", method=zipfile.ZIP_STORED, version=70), "zip file version 7.0"),
-], ids=["encrypted", "aes", "imploded", "too new"])
-def test_encrypted_and_unsupported_members_are_damage(with_result, archive, reason):
+def damaged_crc():
+    data = bytearray(zip_bytes({"results.zmx": b"model " * 1000}))
+    stored = bytes(zipfile.ZipFile(io.BytesIO(bytes(data))).getinfo("results.zmx").CRC.to_bytes(4, "little"))
+    at = data.index(stored)
+    data[at:at + 4] = bytes(4)  # local header CRC
+    at = data.index(stored, at + 4)
+    data[at:at + 4] = bytes(4)  # central directory CRC
+    return bytes(data)
+
+
+def damaged_data(method):
+    data = bytearray(zip_bytes({"results.zmx": b"model " * 1000}, method))
+    start = 30 + len("results.zmx")  # the member's compressed data follows its local header
+    if method == zipfile.ZIP_LZMA:
+        start += 9  # past the LZMA header and properties
+    data[start:start + 8] = b"\xff" * 8
+    return bytes(data)
+
+
+def cut_short(method):
+    """A member whose compressed data is cut in half, with its sizes and CRC as they were."""
+    content = mixed_content(50_000)
+    whole = zipfile.ZipFile(io.BytesIO(zip_bytes({"results.zmx": content}, method))).getinfo("results.zmx")
+    payload = zip_bytes({"results.zmx": content}, method)[30 + len("results.zmx"):][:whole.compress_size]
+    return crafted_zip(payload[:len(payload) // 2], method=method, size=len(content), crc=zlib.crc32(content))
+
+
+def bad_magic():
+    data = bytearray(zip_bytes({"results.zmx": b"m"}))
+    data[0:4] = b"PK\x07\x08"
+    return bytes(data)
+
+
+@pytest.mark.parametrize("archive, cause, reason", [
+    (b"not a zip archive", zipfile.BadZipFile, "File is not a zip file"),
+    (zip_bytes({"results.zmx": b"m" * 100})[:-30], zipfile.BadZipFile, ""),
+    (bad_magic(), zipfile.BadZipFile, "Bad magic number for file header"),
+    (damaged_crc(), zipfile.BadZipFile, "Bad CRC-32 for file 'results.zmx'"),
+    (damaged_data(zipfile.ZIP_DEFLATED), zlib.error, "Error -3 while decompressing data"),
+    (damaged_data(zipfile.ZIP_BZIP2), OSError, "Invalid data stream"),
+    (damaged_data(zipfile.ZIP_LZMA), lzma.LZMAError, "Corrupt input data"),
+    (crafted_zip(lzma_member([b"x"], props_size=3, props=b"\x5d\x00\x00"), method=zipfile.ZIP_LZMA),
+     lzma.LZMAError, "the LZMA properties hold 3 bytes, not 5"),
+    (crafted_zip(lzma_member([b"x"], props=b"\x08\x00\x00\x10\x00"), method=zipfile.ZIP_LZMA),
+     lzma.LZMAError, "Invalid or unsupported options"),
+    (crafted_zip(b"\x09\x14\x05", method=zipfile.ZIP_LZMA, size=1), lzma.LZMAError, "the LZMA header is cut short"),
+    (cut_short(zipfile.ZIP_DEFLATED), zipfile.BadZipFile, "Bad CRC-32"),
+    (cut_short(zipfile.ZIP_BZIP2), zipfile.BadZipFile, "Bad CRC-32"),
+    (cut_short(zipfile.ZIP_LZMA), zipfile.BadZipFile, "Bad CRC-32"),
+    (crafted_zip(b"0" * 100, method=zipfile.ZIP_STORED, compressed_size=5000, size=5000), EOFError,
+     "the archive ends inside the compressed data of 'results.zmx'"),
+    (crafted_zip(b"secret", method=zipfile.ZIP_STORED, flags=0x1), RuntimeError, "is encrypted, password required"),
+    (crafted_zip(b"data", method=99), NotImplementedError, "compression"),
+    (crafted_zip(b"data", method=6), NotImplementedError, "compression"),
+    (crafted_zip(b"data", method=zipfile.ZIP_STORED, version=70), NotImplementedError, "zip file version 7.0"),
+], ids=["not a zip", "cut", "bad magic", "crc", "deflate", "bzip2", "lzma", "lzma properties size",
+        "lzma properties", "lzma header", "deflate cut", "bzip2 cut", "lzma cut", "past the end", "encrypted", "aes",
+        "imploded", "too new"])
+def test_damaged_archives_raise_a_clear_error_caused_by_the_original(with_result, archive, cause, reason):
     analysis = with_result({"model": {"body": b64(archive)}})
     with pytest.raises(zipfile.BadZipFile) as raised:
         analysis.get_model()
-    assert str(raised.value).startswith("The result archive of the Zomek analysis is damaged: ")
-    assert reason in str(raised.value)
+    error = raised.value
+    assert str(error).startswith(DAMAGED) and reason in str(error)
+    assert type(error.__cause__) is cause and error.__context__ is error.__cause__ and error.__suppress_context__
+    assert str(error) == DAMAGED + (str(error.__cause__) or type(error.__cause__).__name__)
+
+
+def test_a_damaged_archive_read_while_handling_another_error_is_caused_by_its_own(with_result):
+    analysis = with_result({"model": {"body": b64(damaged_data(zipfile.ZIP_LZMA))}})
+    try:
+        raise KeyError("the app's own")
+    except KeyError:
+        with pytest.raises(zipfile.BadZipFile) as raised:
+            analysis.get_model()
+    assert type(raised.value.__context__) is lzma.LZMAError
+
+
+FUZZ_CASES = 150  # flipped archives per method
+
+
+@pytest.mark.parametrize("method", METHODS, ids=METHOD_IDS)
+def test_flipped_bytes_give_the_damaged_error_or_a_result(monkeypatch, method):
+    # Small archives with one to three bytes changed anywhere: every outcome is the member's own
+    # bytes, the damaged error caused by what the reader found, or a getter's own error.
+    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 1 << 20)
+    model = b"".join(b"node %d %.3f\n" % (i, i * 0.37) for i in range(300))
+    base = zip_bytes({"results.zmx": model, "summary_1.json": b'{"node": [0.1]}'}, method)
+    analysis = ZomekAnalysis(io.BytesIO(b"m"), [])
+    rng = random.Random(method)
+    causes = (zipfile.BadZipFile, zlib.error, lzma.LZMAError, OSError, EOFError, ValueError, RuntimeError,
+              NotImplementedError)
+    for _ in range(FUZZ_CASES):
+        archive = bytearray(base)
+        for at in rng.sample(range(len(archive)), rng.randint(1, 3)):
+            archive[at] ^= rng.randrange(1, 256)
+        analysis._result_content = {"model": {"body": b64(bytes(archive))}}
+        try:
+            assert analysis.get_model().getvalue() == model  # never other bytes than were written
+        except zipfile.BadZipFile as error:
+            assert str(error).startswith(DAMAGED) and isinstance(error.__cause__, causes), repr(error)
+        except ExecutionError as error:
+            assert str(error) == "Could not find model within the result file"
+        except ValueError as error:
+            assert "larger than the size limit of 1048576 bytes" in str(error)
