@@ -127,51 +127,11 @@ py::object point_map(Handle xyz) {
 
 namespace {
 
-bool plain(PyObject* v) {
-  return v == Py_None || PyBool_Check(v) || PyLong_CheckExact(v) || PyFloat_CheckExact(v) ||
-         PyUnicode_CheckExact(v);
-}
-
-// The interpreter's own rule, applied when a record is made rather than at a later collection:
-// a dict of plain values and a tuple of plain values or such tuples cannot be part of a cycle.
-// A dict that holds another container stays tracked, so a record changed later can never hide a
-// cycle from the collector (the interpreter tracks a dict again when an object goes into it).
-void untrack_nested(PyObject* o, int depth) {
-  if (!PyObject_GC_IsTracked(o)) return;
-  bool leaf = true;
-  if (PyDict_CheckExact(o)) {
-    Py_ssize_t pos = 0;
-    PyObject *key, *value;
-    while (PyDict_Next(o, &pos, &key, &value)) {
-      if (depth > 0) untrack_nested(value, depth - 1);
-      leaf = leaf && plain(key) && plain(value);
-    }
-  } else if (PyTuple_CheckExact(o)) {
-    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(o); ++i) {
-      PyObject* value = PyTuple_GET_ITEM(o, i);
-      if (depth > 0) untrack_nested(value, depth - 1);
-      leaf = leaf && (plain(value) || (PyTuple_CheckExact(value) && !PyObject_GC_IsTracked(value)));
-    }
-  } else {
-    return;
-  }
-  if (leaf) PyObject_GC_UnTrack(o);
-}
-
-}  // namespace
-
-void untrack_record(Handle record) {
-  untrack_nested(record.ptr(), 4);
-}
-
-namespace {
-
 void record(Handle instructions, rt::Name list_name, const rt::Own& own, rt::Name method,
             rt::Name name, Handle second) {
   if (own.used_by(instructions)) {
     py::object list = rt::getattr(instructions, list_name);
     py::tuple pair = py::make_tuple(py::handle(name), second);
-    untrack_record(pair);
     if (PyList_CheckExact(list.ptr())) {
       if (PyList_Append(list.ptr(), pair.ptr()) < 0) rt::throw_current();
     } else {

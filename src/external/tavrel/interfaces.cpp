@@ -332,25 +332,29 @@ py::dict zero_arc(bool ellipse) {
 
 // `_node_members` of a line interface: the node's identity -> a tuple of the line ids of the
 // members that end at it, one entry per end (a line from a node to itself gives two). Tuples of
-// ids, unlike lists, are left alone by the cyclic collector.
-void index_ends(Handle index, Handle line, Handle key, bool add) {
+// ids, unlike lists, are soon left alone by the cyclic collector. False where an entry is not
+// such a tuple: the index can no longer be followed.
+bool index_ends(Handle index, Handle line, Handle key, bool add) {
   for (rt::Name end : {"_node1"_n, "_node2"_n}) {
     py::object node = rt::getattr(line, end);
     py::object node_key = rt::steal(PyLong_FromVoidPtr(node.ptr()));
-    PyObject* entries = PyDict_GetItemWithError(index.ptr(), node_key.ptr());
-    if (!entries && PyErr_Occurred()) rt::throw_current();
-    const Py_ssize_t n = entries ? PyTuple_GET_SIZE(entries) : 0;
+    PyObject* found = PyDict_GetItemWithError(index.ptr(), node_key.ptr());
+    if (!found && PyErr_Occurred()) rt::throw_current();
+    if (found && !PyTuple_CheckExact(found)) return false;
+    // Held: comparing ids may run code that changes the index.
+    const py::object entries = found ? rt::borrow(found) : py::object();
+    const Py_ssize_t n = found ? PyTuple_GET_SIZE(found) : 0;
     py::tuple changed;
     if (add) {
       changed = py::tuple(n + 1);
-      for (Py_ssize_t i = 0; i < n; ++i) changed[i] = PyTuple_GET_ITEM(entries, i);
+      for (Py_ssize_t i = 0; i < n; ++i) changed[i] = PyTuple_GET_ITEM(found, i);
       changed[n] = key;
     } else {
-      if (!entries) continue;
+      if (!found) continue;
       // The first entry equal to the key goes, as list.remove would take it.
       Py_ssize_t at = -1;
       for (Py_ssize_t i = 0; i < n && at < 0; ++i) {
-        const int same = PyObject_RichCompareBool(PyTuple_GET_ITEM(entries, i), key.ptr(), Py_EQ);
+        const int same = PyObject_RichCompareBool(PyTuple_GET_ITEM(found, i), key.ptr(), Py_EQ);
         if (same < 0) rt::throw_current();
         if (same) at = i;
       }
@@ -361,11 +365,11 @@ void index_ends(Handle index, Handle line, Handle key, bool add) {
       }
       changed = py::tuple(n - 1);
       for (Py_ssize_t i = 0, j = 0; i < n; ++i)
-        if (i != at) changed[j++] = PyTuple_GET_ITEM(entries, i);
+        if (i != at) changed[j++] = PyTuple_GET_ITEM(found, i);
     }
-    untrack_record(changed);
     if (PyDict_SetItem(index.ptr(), node_key.ptr(), changed.ptr()) < 0) rt::throw_current();
   }
+  return true;
 }
 
 bool has_ends(Handle line) {
@@ -396,8 +400,8 @@ void file_member(Handle self, Handle key, Handle member, Handle line) {
     return;
   }
   if (old_line && old_line.ptr() == line.ptr()) return;
-  if (old_line) index_ends(index, old_line, key, false);
-  index_ends(index, line, key, true);
+  if ((old_line && !index_ends(index, old_line, key, false)) || !index_ends(index, line, key, true))
+    rt::setattr(self, "_node_members"_n, py::none());
 }
 
 void lines_bodies(rt::Module& m) {
@@ -562,10 +566,15 @@ py::object find_node_member(Handle lines, Handle node) {
   py::object index = rt::getattr_or_null(lines, "_node_members"_n);
   py::object found;
   Py_ssize_t count = 0;
-  if (index && PyDict_Check(index.ptr())) {
+  PyObject* entries = nullptr;
+  bool indexed = index && PyDict_Check(index.ptr());
+  if (indexed) {
     py::object node_key = rt::steal(PyLong_FromVoidPtr(node.ptr()));
-    PyObject* entries = PyDict_GetItemWithError(index.ptr(), node_key.ptr());
+    entries = PyDict_GetItemWithError(index.ptr(), node_key.ptr());
     if (!entries && PyErr_Occurred()) rt::throw_current();
+    indexed = !entries || PyTuple_CheckExact(entries);
+  }
+  if (indexed) {
     count = entries ? PyTuple_GET_SIZE(entries) : 0;
     if (count == 1) found = members[py::handle(PyTuple_GET_ITEM(entries, 0))];
   } else {

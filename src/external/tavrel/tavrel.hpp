@@ -68,10 +68,6 @@ py::dict zero_point();
 // The point map of an (x, y, z) sequence through the module's `_Point3D` (looked up now).
 py::object point_map(Handle xyz);
 
-// Leaves a record the module made (a recorded call, its parameter maps, a tuple of ids) out of
-// the cyclic collector's work when it holds only numbers, text, None and such records.
-void untrack_record(Handle record);
-
 // Appends (name, parameters) to an instruction list's calls, or (name, value) to its property
 // settings; the list's own `add_function`/`add_property` is called when a subclass replaced it.
 void record_function(Handle instructions, rt::Name name, Handle parameters);

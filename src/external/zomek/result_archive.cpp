@@ -79,8 +79,8 @@ py::object bad_zip_file() {
 }
 
 // The errors by which zipfile and the decompressors tell of an archive they cannot read
-// (damaged data, cut-short members, encrypted or unsupported members), raised again as the
-// BadZipFile that says the archive is damaged, with the original as its cause.
+// (damaged data, cut-short members, sizes past any file's, encrypted or unsupported members),
+// raised again as the BadZipFile that says the archive is damaged, with the original as its cause.
 class ArchiveErrors {
  public:
   ArchiveErrors()
@@ -90,6 +90,7 @@ class ArchiveErrors {
                rt::getattr(import_module("lzma"_n), "LZMAError"_n),
                rt::getattr(import_module("struct"_n), "error"_n),
                rt::borrow(PyExc_EOFError),
+               rt::borrow(PyExc_OverflowError),
                rt::borrow(PyExc_OSError),
                rt::borrow(PyExc_ValueError),
                rt::borrow(PyExc_RuntimeError),

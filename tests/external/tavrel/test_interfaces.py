@@ -502,29 +502,35 @@ class TestSections:
 
 
 
-class TestCollectorWork:
-    """Records of plain values are left out of the cyclic collector's work, and nothing a model
-    holds can hide a cycle from it."""
 
-    def test_plain_records_are_untracked_and_a_changed_model_is_still_collected(self, tv):
+class TestNodeIndex:
+    """The line interface's node index holds tuples of line ids, which the cyclic collector soon
+    leaves alone; one it cannot follow sends the member look-up through the members."""
+
+    def test_entries_are_left_to_the_collector_and_a_changed_model_is_still_collected(self, tv):
         import gc
         import weakref
 
         model = tv.Model()
         material = model.materials.add_from_catalog("C30/37", tv.Material.DesignCode.EURO_CODE)
-        nodes = [model.nodes.create(0, 0, 0), model.nodes.create(1, 0, 0)]
-        model.lines.create(*nodes).define_as_beam(material, model.cross_sections.create_circular(0.2))
-        model.lines.create(nodes[1], model.nodes.create(2, 0, 0))
-        model.load_cases.create()
-        plain = [pair[1] for i in (model.nodes, model.cross_sections, model.load_cases)
-                 for pair in i._serialize()["Functions"]]
-        assert len(plain) == 5 and not any(gc.is_tracked(record) for record in plain)
+        css = model.cross_sections.create_rectangular(0.3, 0.5)
+        nodes = [model.nodes.create(i, 0, 0) for i in range(3)]
+        for start, end in zip(nodes, nodes[1:]):
+            model.lines.create(start, end).define_as_beam(material, css)
+        gc.collect()
+        assert sorted(model.lines._node_members.values()) == [(1,), (1, 2), (2,)]
         assert not any(gc.is_tracked(entry) for entry in model.lines._node_members.values())
-        # A record that takes the model in is followed by the collector again.
-        plain[0]["owner"] = model
-        line_record = model.lines._serialize()["Functions"][0][1]
-        line_record["GeomData"]["CircleArc"]["Center"]["owner"] = model
+        # A recorded call that takes the model in is followed by the collector again.
+        model.lines._serialize()["Functions"][0][1]["GeomData"]["CircleArc"]["Center"]["owner"] = model
         alive = weakref.ref(nodes[0])
-        del model, nodes, plain, line_record
+        del model, material, css, nodes, start, end
         gc.collect()
         assert alive() is None
+
+    def test_an_entry_that_is_not_a_tuple_is_not_followed(self, tv, beam_model):
+        model, material, css, n1, n2, line, member = beam_model
+        model.lines._node_members[id(n1)] = [1]
+        assert model.node_supports._find_node_member(n1) is member
+        model.lines.create(n1, model.nodes.create(0, 5, 0)).define_as_beam(material, css)
+        assert model.lines._node_members is None
+        assert model.node_supports._find_node_member(n2) is member

@@ -378,6 +378,20 @@ def cut_short(method):
     return crafted_zip(payload[:len(payload) // 2], method=method, size=len(content), crc=zlib.crc32(content))
 
 
+def zip64_sized(compressed_size):
+    """A stored member of b"abc" whose central record takes its compressed size, past what any
+    file holds, from a zip64 extra field."""
+    name, payload = b"results.zmx", b"abc"
+    crc = zlib.crc32(payload)
+    local = (b"PK\x03\x04" + struct.pack("<HHHHHIIIHH", 20, 0, 0, 0, 0x21, crc, 3, 3, len(name), 0) + name
+             + payload)
+    extra = struct.pack("<HHQ", 1, 8, compressed_size)
+    central = (b"PK\x01\x02" + struct.pack("<HHHHHHIIIHHHHHII", 45, 45, 0, 0, 0, 0x21, crc, 0xFFFFFFFF, 3,
+                                            len(name), len(extra), 0, 0, 0, 0, 0) + name + extra)
+    end = b"PK\x05\x06" + struct.pack("<HHHHIIH", 0, 0, 1, 1, len(central), len(local), 0)
+    return local + central + end
+
+
 def bad_magic():
     data = bytearray(zip_bytes({"results.zmx": b"m"}))
     data[0:4] = b"PK\x07\x08"
@@ -406,9 +420,11 @@ def bad_magic():
     (crafted_zip(b"data", method=99), NotImplementedError, "compression"),
     (crafted_zip(b"data", method=6), NotImplementedError, "compression"),
     (crafted_zip(b"data", method=zipfile.ZIP_STORED, version=70), NotImplementedError, "zip file version 7.0"),
+    (zip64_sized(2 ** 63), OverflowError, "too large"),
+    (zip64_sized(2 ** 64 - 2), OverflowError, "too large"),
 ], ids=["not a zip", "cut", "bad magic", "crc", "deflate", "bzip2", "lzma", "lzma properties size",
         "lzma properties", "lzma header", "deflate cut", "bzip2 cut", "lzma cut", "past the end", "encrypted", "aes",
-        "imploded", "too new"])
+        "imploded", "too new", "zip64 size 2**63", "zip64 size 2**64-2"])
 def test_damaged_archives_raise_a_clear_error_caused_by_the_original(with_result, archive, cause, reason):
     analysis = with_result({"model": {"body": b64(archive)}})
     with pytest.raises(zipfile.BadZipFile) as raised:
