@@ -3,6 +3,10 @@
 #   make test PYTHON=/path/python   any other interpreter, in .venv-<X.Y> and build-<X.Y>/
 #   make test-3.13                  a CPython 3.13 built once from Debian's source package into
 #                                   ~/.cache/lumora (tools/build-python.sh) and reused
+#   make test-oldest                the Python tests over the build once more, beside the oldest
+#                                   releases of the dependencies that the package admits
+#   make wheel                      a manylinux wheel for $(PYTHON) in dist/; make wheel-check
+#                                   installs it in a fresh venv and runs a small app with it
 SHELL := /bin/bash
 PYTHON ?= python3
 # Another interpreter than the default gets a venv and build folder of its own, named after its
@@ -23,18 +27,36 @@ RUN_ENV := PYTHONPATH=$(CURDIR)/$(BUILD)/python:$(CURDIR) PYTHONDONTWRITEBYTECOD
 FORMAT_DIRS := src tests/cpp tests/runtime/ext bench/ext
 # The Debian suite whose source package of CPython 3.13 the interpreter is built from.
 DEBIAN_SUITE_3.13 := trixie
+# ccache serves a compile made in another folder at the same depth below this one (build/,
+# build-3.13/, the wheel's build-wheel/, another clone of the repository).
+export CCACHE_BASEDIR ?= $(CURDIR)
+# The wheel's CMake build folder, kept between runs, and the folder of the repaired wheels.
+WHEEL_BUILD ?= build-wheel$(PYTAG)
+DIST ?= dist
+OLDEST_VENV ?= .venv-oldest$(PYTAG)
 
-.PHONY: all test demo bench build sysdeps format-check format python-3.13 test-3.13 clean
+.PHONY: all test demo bench build sysdeps format-check format python-3.13 test-3.13 test-oldest \
+        wheel wheel-check clean
 
 all: build
 
-$(VENV)/.stamp: requirements.txt requirements-dev.txt
+$(VENV)/.stamp: requirements.txt requirements-test.txt requirements-dev.txt
 	$(PYTHON) -m venv $(VENV)
 	$(VENV)/bin/pip install -q --disable-pip-version-check -r requirements-dev.txt
 	touch $@
 
 $(VENV)/.bench-stamp: $(VENV)/.stamp requirements-bench.txt
 	$(VENV)/bin/pip install -q --disable-pip-version-check -r requirements-bench.txt
+	touch $@
+
+$(VENV)/.wheel-stamp: $(VENV)/.stamp requirements-wheel.txt
+	$(VENV)/bin/pip install -q --disable-pip-version-check -r requirements-wheel.txt
+	touch $@
+
+$(OLDEST_VENV)/.stamp: requirements-oldest.txt requirements-test.txt
+	rm -rf $(OLDEST_VENV)
+	$(PYTHON) -m venv $(OLDEST_VENV)
+	$(OLDEST_VENV)/bin/pip install -q --disable-pip-version-check -r requirements-oldest.txt
 	touch $@
 
 sysdeps:
@@ -57,6 +79,29 @@ test: build
 	cd $(BUILD) && ../$(VENV)/bin/ctest --output-on-failure -j $(JOBS)
 	$(RUN_ENV) $(PY) -m pytest -q -p no:cacheprovider tests
 	$(FORMAT_CHECK)
+
+# The floors of pyproject.toml's dependency ranges hold: the same build passes the Python tests
+# beside the oldest releases they admit.
+test-oldest: build $(OLDEST_VENV)/.stamp
+	$(RUN_ENV) $(OLDEST_VENV)/bin/python -m pytest -q -p no:cacheprovider tests
+
+# The wheel is built by scikit-build-core with the venv's pinned tools (no isolated build
+# environment, whose temporary paths would defeat ccache) and the compilers CMake picks for
+# `make build` (scikit-build-core would take the interpreter's, by another name that ccache
+# tells apart), then auditwheel bundles the libraries that the manylinux policy does not let a
+# wheel take from the system (libisal) and tags it after the glibc symbols it uses.
+wheel: $(VENV)/.wheel-stamp | sysdeps
+	rm -rf $(WHEEL_BUILD)/unrepaired $(WHEEL_BUILD)/repaired
+	CC=$${CC:-cc} CXX=$${CXX:-c++} CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) \
+	  $(PY) -m pip wheel -q --disable-pip-version-check --no-deps --no-build-isolation \
+	  -C build-dir=$(CURDIR)/$(WHEEL_BUILD) -w $(WHEEL_BUILD)/unrepaired .
+	PATH=$(CURDIR)/$(VENV)/bin:$$PATH auditwheel repair -w $(WHEEL_BUILD)/repaired \
+	  $(WHEEL_BUILD)/unrepaired/*.whl
+	mkdir -p $(DIST) && cp $(WHEEL_BUILD)/repaired/*.whl $(DIST)/
+	@echo "wheel: $(DIST)/$$(cd $(WHEEL_BUILD)/repaired && ls *.whl)"
+
+wheel-check: wheel
+	tools/check-wheel.sh $(PYTHON) $(WHEEL_BUILD)/repaired/*.whl
 
 # Every C++ file is laid out as .clang-format says (`make format` rewrites them so).
 FORMAT_FILES = find $(FORMAT_DIRS) \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) -print0 | sort -z
@@ -84,4 +129,4 @@ test-3.13:
 	  $(MAKE) --no-print-directory test PYTHON=$$python
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WHEEL_BUILD)

@@ -21,11 +21,35 @@ if [ -n "$need" ]; then
   $SUDO apt-get update -qq >&2
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $need >&2
 fi
+# The source package comes from the Debian archive that this machine's apt already uses: apt
+# itself lists the release files of every configured source (deb822 .sources files and classic
+# sources.list lines alike, with their options), and the one whose release file names Debian as
+# origin and label is the Debian archive (not its security archive or a third-party repository).
+lists=$(eval "$(apt-config shell lists Dir::State::Lists/d)"; echo "$lists")
+debian_mirror() {
+  apt-get update --print-uris 2>/dev/null | sed -n "s|^'\(.*\)/dists/[^']*/InRelease' \([^ ]*\) .*|\1 \2|p" |
+    while read -r uri file; do
+      if grep -qx 'Origin: Debian' "$lists/$file" 2>/dev/null && grep -qx 'Label: Debian' "$lists/$file"; then
+        echo "$uri"; break
+      fi
+    done
+}
+mirror=$(debian_mirror)
+if [ -z "$mirror" ]; then
+  # The release files are read once apt has fetched them.
+  $SUDO apt-get update -qq >&2
+  mirror=$(debian_mirror)
+fi
+if [ -z "$mirror" ]; then
+  echo "build-python.sh: none of apt's sources is a Debian archive (no release file with" \
+       "'Origin: Debian' and 'Label: Debian'); add a Debian mirror to apt's sources" >&2
+  exit 1
+fi
 work=$cache/src-$version
 rm -rf "$work"; mkdir -p "$work"/apt/lists/partial "$work"/apt/cache/archives/partial "$work"/apt/parts
 cat > "$work"/apt/parts/src.sources <<SRC
 Types: deb-src
-URIs: http://deb.debian.org/debian
+URIs: $mirror
 Suites: $suite
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg

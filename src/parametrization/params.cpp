@@ -20,25 +20,24 @@ PyDateTime_CAPI* datetime_api() {
   return api;
 }
 
-// The deepest nesting the walks of parameter sets go into: the interpreter's recursion limit, but
-// never so deep that the C stack could run out (each level takes a few hundred bytes of it).
+// The deepest nesting the walks of parameter sets go into: the interpreter's recursion limit, as
+// for the same walk written in Python, but never past kMaxDepth, so that the C stack the walk
+// takes (a few hundred bytes a level) stays within a few MiB however far the limit is raised.
+// The walk counts its own levels: Py_EnterRecursiveCall counts them against the recursion limit
+// on 3.11 but against a fixed budget of C levels on 3.12 and 3.13, which would bound the same
+// walk differently on each version.
 constexpr int kMaxDepth = 10000;
 thread_local int t_depth = 0;
 
-// Enters one level of a recursive walk; RecursionError past the interpreter's limit, as the same
-// walk written in Python would raise, and past kMaxDepth also when the limit was raised beyond it.
+// Enters one level of a recursive walk; RecursionError past the bound.
 class Depth {
  public:
   explicit Depth(const char* where) {
     if (t_depth >= std::min(Py_GetRecursionLimit(), kMaxDepth))
       rt::raise(PyExc_RecursionError, std::string("maximum recursion depth exceeded") + where);
-    if (Py_EnterRecursiveCall(where)) rt::throw_current();
     ++t_depth;
   }
-  ~Depth() {
-    --t_depth;
-    Py_LeaveRecursiveCall();
-  }
+  ~Depth() { --t_depth; }
   Depth(const Depth&) = delete;
   Depth& operator=(const Depth&) = delete;
 };

@@ -361,6 +361,11 @@ def test_convert_points_for_lathe():
 # Arc revolve
 
 
+def trapezoid(y, t):
+    """The trapezoidal rule, written out: numpy names it differently across the versions used."""
+    return float(np.sum((y[1:] + y[:-1]) * np.diff(t)) / 2)
+
+
 def arc_integrals(centre, start, end, short_arc):
     """Area (2 pi |x| ds) and volume (pi x^2 dy) of the arc's actual path, by quadrature."""
     cx, cy = centre
@@ -372,8 +377,8 @@ def arc_integrals(centre, start, end, short_arc):
         sweep -= 2 * PI
     t = np.linspace(a0, a0 + sweep, 400001)
     x = cx + r * np.cos(t)
-    area = 2 * PI * np.trapezoid(np.abs(x) * r, t) * np.sign(sweep)
-    volume = abs(PI * np.trapezoid(x**2 * r * np.cos(t), t))
+    area = 2 * PI * trapezoid(np.abs(x) * r, t) * np.sign(sweep)
+    volume = abs(PI * trapezoid(x**2 * r * np.cos(t), t))
     return area, volume
 
 

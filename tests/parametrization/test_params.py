@@ -129,20 +129,87 @@ def test_deep_values_end_in_a_recursion_error_whatever_the_recursion_limit(limit
     assert len(lines) == 8 and all(line.endswith(" RecursionError") for line in lines), run.stdout
 
 
-def test_values_nested_within_a_raised_limit_are_walked():
-    run = subprocess.run([sys.executable, "-c", """
+NESTED = """
 import sys
+import threading
 import lumora.parametrization as p
-sys.setrecursionlimit(10_000)
-deep = current = []
-for _ in range(3_000):
-    current.extend([1.5, []])
-    current = current[1]
-stored = p._serialize_params({"a": deep})
-read = p._deserialize_params({"b": {"type": "date"}}, stored)
-print(stored == {"a": deep}, read.a == deep)
-"""], capture_output=True, text=True, timeout=120)
-    assert run.stdout.split() == ["True", "True"], run.stderr
+
+class Reader(p.DateField):
+    @staticmethod
+    def _deserialize_param(value, api=None):
+        return value
+
+def apart(deep):
+    p._FIELD_TYPE_MAPPING["own"] = Reader
+    try:
+        return p._deserialize_params({{"b": {{"type": "own"}}}}, {{"a": deep}})
+    finally:
+        del p._FIELD_TYPE_MAPPING["own"]
+
+def nested(levels, as_map):
+    deep = current = {{}} if as_map else []
+    for _ in range(levels):
+        inner = {{}} if as_map else []
+        if as_map:
+            current.update(x=1.5, a=inner)
+        else:
+            current.extend([1.5, inner])
+        current = inner
+    return deep
+
+def levels_if_equal(a, b):
+    # Level by level, without recursion (comparing with == would recurse in C).
+    levels = 0
+    while a or b:
+        if isinstance(a, list):
+            assert type(b) is list and len(a) == len(b) == 2 and a[0] == b[0] == 1.5
+            a, b = a[1], b[1]
+        else:
+            assert isinstance(b, dict) and a.keys() == b.keys() and a["x"] == b["x"] == 1.5
+            a, b = a["a"], b["a"]
+        levels += 1
+    return levels
+
+sys.setrecursionlimit({limit})
+calls = {{
+    "serialise": lambda deep: p._serialize_params({{"a": deep}})["a"],
+    "munchify": lambda deep: p._deserialize_params(None, {{"a": deep}}).a,
+    "copy as munch": lambda deep: p._deserialize_params({{"b": {{"type": "date"}}}}, {{"a": deep}}).a,
+    "copy, then munchify": lambda deep: apart(deep).a,
+}}
+
+def run():
+    for name, call in calls.items():
+        for as_map in (False, True):
+            deep = nested({levels}, as_map)
+            try:
+                print(name, levels_if_equal(call(deep), deep))
+            except RecursionError:
+                print(name, "RecursionError")
+
+run()
+# A thread with the default stack size holds the deepest walk too.
+thread = threading.Thread(target=run)
+thread.start()
+thread.join()
+"""
+
+
+@pytest.mark.parametrize("limit, levels, outcome", [
+    (5_000, 4_990, "4990"),
+    (5_000, 5_010, "RecursionError"),
+    # Past 10,000 levels the walks stop whatever the limit, so that the C stack cannot run out.
+    (200_000, 9_990, "9990"),
+    (200_000, 10_010, "RecursionError"),
+])
+def test_the_recursion_limit_bounds_the_walks_up_to_ten_thousand_levels(limit, levels, outcome):
+    # The same bound on every interpreter version; in a process of its own, as a C stack
+    # overflow would end the test run.
+    run = subprocess.run([sys.executable, "-c", NESTED.format(limit=limit, levels=levels)],
+                         capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    lines = run.stdout.splitlines()
+    assert len(lines) == 16 and all(line.endswith(" " + outcome) for line in lines), run.stdout
 
 
 class Items:

@@ -1,15 +1,6 @@
 # The streamed result reader decompresses gzip values with zlib, or with ISA-L's faster
-# inflate where the machine has it.
+# inflate where the machine has it (cmake/dependencies.cmake).
 list(APPEND LUMORA_MODULE_LIBS ZLIB::ZLIB)
-find_path(ISAL_INCLUDE_DIR isa-l/igzip_lib.h)
-find_library(ISAL_LIBRARY isal)
-if(ISAL_INCLUDE_DIR AND ISAL_LIBRARY)
-  if(NOT TARGET lumora_isal)
-    add_library(lumora_isal INTERFACE)
-    target_include_directories(lumora_isal INTERFACE ${ISAL_INCLUDE_DIR})
-    target_link_libraries(lumora_isal INTERFACE ${ISAL_LIBRARY})
-    target_compile_definitions(lumora_isal INTERFACE LUMORA_HAVE_ISAL)
-  endif()
+if(TARGET lumora_isal)
   list(APPEND LUMORA_MODULE_LIBS lumora_isal)
-  message(STATUS "fenwix: gzip values inflate with ISA-L")
 endif()
