@@ -96,11 +96,11 @@ void attr_group_bodies(rt::Module& m) {
   m.body("_AttrGroup.__getattr__", [](Handle self, Handle name) -> py::object {
     py::object attrs = own_attrs(self);
     if (is_attrs(name)) return attrs;
-    return rt::catching(
-        PyExc_KeyError, [&] { return rt::steal(PyObject_GetItem(attrs.ptr(), name.ptr())); },
-        [&](py::error_already_set& e) -> py::object {
-          rt::raise_from_none(rt::call(PyExc_AttributeError, text(name)), e);
-        });
+    PyObject* v = PyObject_GetItem(attrs.ptr(), name.ptr());
+    if (v) return rt::steal(v);
+    if (!PyErr_ExceptionMatches(PyExc_KeyError)) rt::throw_current();
+    // The KeyError is taken as it is set, without a throw of its own (hasattr() comes here).
+    rt::raise_from_none(rt::call(PyExc_AttributeError, text(name)), py::error_already_set());
   });
   m.body("_AttrGroup.__setattr__", [](Handle self, Handle name, Handle value) {
     if (is_attrs(name)) {
