@@ -173,38 +173,26 @@ class ArchiveErrors {
  public:
   ArchiveErrors()
       : bad_zip_(rt::getattr(import_module("zipfile"_n), "BadZipFile"_n)),
-        kinds_{bad_zip_,
-               rt::getattr(import_module("zlib"_n), "error"_n),
-               rt::getattr(import_module("struct"_n), "error"_n),
-               rt::borrow(PyExc_EOFError),
-               rt::borrow(PyExc_OSError),
-               rt::borrow(PyExc_ValueError),
-               rt::borrow(PyExc_RuntimeError),
-               rt::borrow(PyExc_NotImplementedError)} {}
+        kinds_(py::make_tuple(bad_zip_, rt::getattr(import_module("zlib"_n), "error"_n),
+                              rt::getattr(import_module("struct"_n), "error"_n),
+                              rt::borrow(PyExc_EOFError), rt::borrow(PyExc_OSError),
+                              rt::borrow(PyExc_ValueError), rt::borrow(PyExc_RuntimeError),
+                              rt::borrow(PyExc_NotImplementedError))) {}
 
   // `step()`, with an archive error raised again as the BadZipFile that says the archive is
   // damaged.
   template <class Step>
   py::object guard(Step step) const {
-    try {
-      return step();
-    } catch (const py::error_already_set& e) {
-      if (!is_damage(e)) throw;
+    return rt::catching(kinds_, step, [this](py::error_already_set& e) -> py::object {
       std::string reason = rt::str(e.value());
       if (reason.empty()) reason = rt::str(rt::getattr(e.type(), "__name__"_n));
       rt::raise(bad_zip_, "The result archive of the Zomek analysis is damaged: " + reason);
-    }
+    });
   }
 
  private:
-  bool is_damage(const py::error_already_set& e) const {
-    for (const py::object& kind : kinds_)
-      if (e.matches(kind)) return true;
-    return false;
-  }
-
   py::object bad_zip_;
-  std::vector<py::object> kinds_;
+  py::tuple kinds_;  // as an except clause's tuple
 };
 
 bool greater(Handle a, Handle b) {
@@ -267,11 +255,11 @@ py::object file_from_zip(Handle self, Handle file_name, bool as_file) {
 // `self._get_file_from_zip(name, as_file=...)`, with a missing member raised by `missing`.
 template <class Missing>
 py::object member_or(Handle self, const py::object& name, Handle as_file, Missing missing) {
-  try {
-    return rt::call(self, "_get_file_from_zip"_n, name, rt::kw("as_file"_n, as_file));
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_KeyError)) throw;
-  }
+  const py::object member = rt::catching(
+      PyExc_KeyError,
+      [&] { return rt::call(self, "_get_file_from_zip"_n, name, rt::kw("as_file"_n, as_file)); },
+      [] { return py::object(); });
+  if (member) return member;
   missing();
   return py::none();
 }
