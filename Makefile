@@ -57,6 +57,7 @@ test: build
 	cd $(BUILD) && ../$(VENV)/bin/ctest --output-on-failure -j $(JOBS)
 	$(RUN_ENV) $(PY) -m pytest -q -p no:cacheprovider tests
 	$(FORMAT_CHECK)
+	$(PY) tools/check_dialect.py
 
 # Every C++ file is laid out as .clang-format says (`make format` rewrites them so).
 FORMAT_FILES = find $(FORMAT_DIRS) \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) -print0 | sort -z
