@@ -145,6 +145,13 @@ def test_catching_handler_without_the_error():
     assert t.catch("without", lambda: 1) == 1
 
 
+def test_catching_handler_raises_the_caught_error_again():
+    error = KeyError("k")
+    with pytest.raises(KeyError) as info:
+        t.catch("raise again", fail_with(error))
+    assert info.value is error and error.__context__ is None
+
+
 def test_iterate_walks_any_iterable_and_keeps_counts():
     items = [object() for _ in range(3)]
     before = [sys.getrefcount(i) for i in items]

@@ -100,6 +100,8 @@ void declare_functions(rt::Module& m) {
     if (kind == "key or type") return rt::catching({PyExc_KeyError, PyExc_TypeError}, body, caught);
     if (kind == "global")
       return rt::catching([] { return rt::global("CaughtError"_n); }, body, caught);
+    if (kind == "raise again")
+      return rt::catching(PyExc_KeyError, body, []() -> py::object { throw; });
     return rt::catching(PyExc_KeyError, body, [] { return py::object(py::str("without")); });
   });
   // The items of `iterable` in a list, each moved out of the loop.
