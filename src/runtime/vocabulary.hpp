@@ -1,5 +1,5 @@
-// The body vocabulary for raising, catching, owning and iterating. Bodies outside the runtime
-// write these, never the C API or pybind11 spellings they stand for (`make test` checks it with
+// The body vocabulary for raising, catching, owning and iterating. Code outside the runtime
+// writes these, not the C API or pybind11 spellings of the same steps (`make test` checks it with
 // tools/check_dialect.py):
 //
 //     rt::raise(error)                          raise error
