@@ -79,6 +79,7 @@ test: build
 	cd $(BUILD) && ../$(VENV)/bin/ctest --output-on-failure -j $(JOBS)
 	$(RUN_ENV) $(PY) -m pytest -q -p no:cacheprovider tests
 	$(FORMAT_CHECK)
+	$(PY) tools/check_dialect.py
 
 # The floors of pyproject.toml's dependency ranges hold: the same build passes the Python tests
 # beside the oldest releases they admit.

@@ -22,7 +22,7 @@ void check_read(Handle response, const std::string& path, const std::string& not
 template <class... Leading>
 py::list from_each(Handle from_json, Handle records, Leading... leading) {
   py::list out;
-  for (Handle record : py::iter(records)) out.append(rt::call(from_json, leading..., record));
+  for (Handle record : rt::iterate(records)) out.append(rt::call(from_json, leading..., record));
   return out;
 }
 
@@ -205,7 +205,7 @@ void entity_type_bodies(rt::Module& m) {
   });
   m.body("_API._request_entity_type_id", [](Handle self, Handle entity_type_name) -> py::object {
     py::object types = rt::call(self, "_request_entity_types"_n);
-    for (Handle entity_type : py::iter(types)) {
+    for (Handle entity_type : rt::iterate(types)) {
       if (rt::getattr(entity_type, "name"_n).equal(entity_type_name))
         return rt::getattr(entity_type, "id"_n);
     }

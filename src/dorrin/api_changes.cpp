@@ -8,7 +8,7 @@ const char* kNoPermission = ", or you do not have permission";
 
 // Refuses params holding a blacklisted key with a value that counts as true.
 void check_blacklist(Handle params, rt::Name error) {
-  for (Handle key : py::iter(parametrization("_PARAMS_BLACKLIST"_n))) {
+  for (Handle key : rt::iterate(parametrization("_PARAMS_BLACKLIST"_n))) {
     if (rt::truth(rt::call(params, "get"_n, key)))
       raise_error(error, "Not allowed to use '" + rt::str(key) + "' as param on an entity.");
   }

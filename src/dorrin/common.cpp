@@ -21,8 +21,8 @@ py::object item(Handle mapping, rt::Name key) {
   if (PyDict_CheckExact(mapping.ptr())) {
     PyObject* v = PyDict_GetItemWithError(mapping.ptr(), key.ptr());
     if (v) return rt::borrow(v);
-    if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key.ptr());
-    rt::throw_current();
+    if (PyErr_Occurred()) rt::throw_current();
+    rt::raise(rt::call(PyExc_KeyError, key.ptr()));
   }
   return rt::steal(PyObject_GetItem(mapping.ptr(), key.ptr()));
 }

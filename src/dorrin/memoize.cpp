@@ -42,23 +42,17 @@ void store(Handle cache, Handle key, Handle value) {
   const Py_ssize_t size = PyObject_Size(cache.ptr());
   if (size < 0) rt::throw_current();
   if (size > kCacheLimit) {
-    py::object oldest = rt::call(py::iter(cache), "__next__"_n);
+    py::object oldest = rt::next(rt::iter(cache));
     if (PyObject_DelItem(cache.ptr(), oldest.ptr()) < 0) rt::throw_current();
   }
 }
 
-bool has_no_json_form(py::error_already_set& e) {
-  return e.matches(PyExc_TypeError) || e.matches(PyExc_ValueError);
-}
-
 py::object memoized_call(Handle fun, Handle cache, Handle args, Handle kwargs) {
-  py::object key;
-  try {
-    key = serialize_target(fun, args, kwargs);
-  } catch (py::error_already_set& e) {
-    if (!has_no_json_form(e)) throw;
-    return call_with(fun, args, kwargs);
-  }
+  // Arguments without a JSON form are not cached.
+  const py::object key = rt::catching(
+      {PyExc_TypeError, PyExc_ValueError}, [&] { return serialize_target(fun, args, kwargs); },
+      [] { return py::object(); });
+  if (!key) return call_with(fun, args, kwargs);
   if (py::object hit = lookup(cache, key)) return hit;
   // A request without params may be answered by the same request made with params.
   PyObject* include_params = PyDict_GetItemWithError(kwargs.ptr(), "include_params"_n.ptr());

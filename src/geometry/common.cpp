@@ -55,20 +55,7 @@ py::object as_float(Handle v) {
 }
 
 double attr_double(Handle obj, rt::Name name) {
-  PyObject* v = PyObject_GetAttr(obj.ptr(), name.ptr());
-  if (!v) rt::throw_current();
-  double d;
-  if (PyFloat_CheckExact(v)) {
-    d = PyFloat_AS_DOUBLE(v);
-  } else {
-    d = PyFloat_AsDouble(v);
-    if (d == -1.0 && PyErr_Occurred()) {
-      Py_DECREF(v);
-      rt::throw_current();
-    }
-  }
-  Py_DECREF(v);
-  return d;
+  return rt::as_double(rt::getattr(obj, name));
 }
 
 const Fields& vector_fields() {
@@ -229,10 +216,14 @@ void unpack_error(Py_ssize_t n, Py_ssize_t got) {
                                   ", got " + std::to_string(got) + ")");
 }
 
+void raise_not_unpackable(Handle value) {
+  rt::raise(PyExc_TypeError, "cannot unpack non-iterable " + rt::type_name(value) + " object");
+}
+
 void not_unpackable(Handle value) {
   if (PyErr_ExceptionMatches(PyExc_TypeError)) {
     PyErr_Clear();
-    rt::raise(PyExc_TypeError, "cannot unpack non-iterable " + rt::type_name(value) + " object");
+    raise_not_unpackable(value);
   }
   rt::throw_current();
 }
@@ -253,10 +244,11 @@ Mat4 read_matrix(Handle array) {
   using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
   // numpy's own conversion, so that a value it cannot convert raises numpy's error.
   Array a = Array::check_(array)
-                ? py::reinterpret_borrow<Array>(array)
-                : py::reinterpret_steal<Array>(rt::call(py::module_::import("numpy"),
-                                                        "ascontiguousarray"_n, array, "float64")
-                                                   .release());
+                ? rt::borrow<Array>(array)
+                : rt::steal<Array>(rt::call(py::module_::import("numpy"), "ascontiguousarray"_n,
+                                            array, "float64")
+                                       .release()
+                                       .ptr());
   if (a.ndim() != 2 || a.shape(0) != 4 || a.shape(1) != 4)
     rt::raise(PyExc_ValueError, "a transformation must be a 4x4 matrix");
   Mat4 m;
@@ -285,12 +277,9 @@ Segment line_segment(Handle line) {
 }
 
 void raise_null_vector() {
-  py::object cause = rt::call(PyExc_ZeroDivisionError, "float division by zero");
-  py::object error = rt::call(PyExc_ValueError, "Null vector can't be normalized");
-  PyException_SetContext(error.ptr(), cause.inc_ref().ptr());
-  PyException_SetCause(error.ptr(), cause.release().ptr());
-  PyErr_SetObject(PyExc_ValueError, error.ptr());
-  rt::throw_current();
+  // As `raise ... from` the ZeroDivisionError of dividing by the zero length.
+  rt::raise_from(rt::call(PyExc_ValueError, "Null vector can't be normalized"),
+                 rt::call(PyExc_ZeroDivisionError, "float division by zero"));
 }
 
 Vec3 vector_to(const Vec3& from, Handle target) {

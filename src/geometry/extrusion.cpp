@@ -165,11 +165,24 @@ PyObject* wall_compare(PyObject* self, PyObject* other, int op) {
   return PyObject_RichCompare(list, other, op);
 }
 
+// `act(list)` as a slot gives it: a new reference, or null with the error set.
+template <class Act>
+PyObject* object_on_list(PyObject* self, Act act) {
+  PyObject* list = made_list(self);
+  if (!list) return nullptr;
+  try {
+    return act(rt::borrow(list)).release().ptr();
+  } catch (...) {
+    rt::set_python_error();
+    return nullptr;
+  }
+}
+
 PyObject* wall_getattro(PyObject* self, PyObject* name) {
   PyObject* found = PyObject_GenericGetAttr(self, name);
   if (found || !PyErr_ExceptionMatches(PyExc_AttributeError)) return found;
   PyErr_Clear();
-  return on_list(self, static_cast<PyObject*>(nullptr), PyObject_GetAttr, name);
+  return object_on_list(self, [name](const py::object& list) { return rt::getattr(list, name); });
 }
 
 PyObject* wall_reduce(PyObject* self, PyObject*) {
@@ -220,7 +233,7 @@ PyTypeObject* wall_type() {
        slot(
            Py_tp_iter,
            +[](PyObject* self) {
-             return on_list(self, static_cast<PyObject*>(nullptr), PyObject_GetIter);
+             return object_on_list(self, [](const py::object& list) { return rt::iter(list); });
            }),
        slot(Py_sq_length, wall_length), slot(Py_mp_length, wall_length),
        slot(
@@ -494,7 +507,7 @@ bool unmade_wall_corners(Handle triangles, std::vector<double>& corners) {
 
 void set_material_of_children(Handle self, Handle material) {
   py::object children = rt::steal(PySequence_Tuple(rt::getattr(self, "_children"_n).ptr()));
-  for (py::handle child : py::reinterpret_borrow<py::tuple>(children))
+  for (py::handle child : rt::borrow<py::tuple>(children))
     rt::setattr(child, "material"_n, material);
 }
 

@@ -37,7 +37,7 @@ Vec3 float_triple(Handle value, const char* what) {
     const std::string shape = rt::str(rt::getattr(arr, "shape"_n));
     rt::raise(PyExc_ValueError, std::string(what) + " must hold three numbers, not shape " + shape);
   }
-  py::sequence s = py::reinterpret_borrow<py::sequence>(rt::call(arr, "tolist"_n));
+  py::sequence s = rt::borrow<py::sequence>(rt::call(arr, "tolist"_n));
   return {py::cast<double>(s[0]), py::cast<double>(s[1]), py::cast<double>(s[2])};
 }
 
@@ -51,17 +51,14 @@ Vec3 point_arg(Handle p, const char* what) {
 
 // Unpacks `value` into exactly `n` items, with Python's unpacking errors.
 std::vector<py::object> unpack(Handle value, size_t n) {
-  PyObject* it = PyObject_GetIter(value.ptr());
-  if (!it) not_unpackable(value);
-  py::object iter = rt::steal(it);
+  const py::object iter = rt::catching(
+      PyExc_TypeError, [&] { return rt::iter(value); },
+      [&]() -> py::object { raise_not_unpackable(value); });
   std::vector<py::object> items;
   while (items.size() <= n) {
-    PyObject* next = PyIter_Next(it);
-    if (!next) {
-      if (PyErr_Occurred()) rt::throw_current();
-      break;
-    }
-    items.push_back(rt::steal(next));
+    py::object next = rt::next(iter);
+    if (!next) break;
+    items.push_back(std::move(next));
   }
   if (items.size() != n)
     unpack_error(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(items.size()));
@@ -239,11 +236,7 @@ void helper_function_bodies(rt::Module& m) {
   m.body("_current_next", [](Handle lst) {
     py::tuple pair = py::tuple(rt::call(rt::global("tee"_n), lst));
     py::object current = pair[0], next = pair[1];
-    PyObject* skipped = PyIter_Next(next.ptr());
-    if (skipped)
-      Py_DECREF(skipped);
-    else if (PyErr_Occurred())
-      rt::throw_current();
+    rt::next(next);  // the first item is skipped
     return rt::call(reinterpret_cast<PyObject*>(&PyZip_Type), current, next);
   });
 }

@@ -153,6 +153,8 @@ long checked_index(Handle index);
 [[noreturn]] void unpack_error(Py_ssize_t n, Py_ssize_t got);
 // Raises the pending error of iterating `value` to unpack it; a TypeError in Python's words.
 [[noreturn]] void not_unpackable(Handle value);
+// The TypeError of unpacking `value`, which is not iterable.
+[[noreturn]] void raise_not_unpackable(Handle value);
 
 // numpy arrays
 py::object new_array(const double* values, size_t n);

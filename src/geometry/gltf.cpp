@@ -40,14 +40,18 @@ void write_binary(Handle file, Handle data) {
   py::object context = rt::call(file, "open_binary"_n);
   py::object exit = rt::getattr(context, "__exit__"_n);
   py::object writer = rt::call(context, "__enter__"_n);
-  try {
-    rt::call(writer, "write"_n, data);
-  } catch (py::error_already_set& e) {
-    py::object trace = e.trace() ? rt::borrow(e.trace().ptr()) : rt::borrow(Py_None);
-    if (!rt::truth(rt::call(exit, e.type(), e.value(), trace))) throw;
-    return;
-  }
-  rt::call(exit, py::none(), py::none(), py::none());
+  const bool suppressed = rt::catching(
+      PyExc_BaseException,
+      [&] {
+        rt::call(writer, "write"_n, data);
+        return false;
+      },
+      [&](py::error_already_set& e) {
+        py::object trace = e.trace() ? rt::borrow(e.trace().ptr()) : rt::borrow(Py_None);
+        if (!rt::truth(rt::call(exit, e.type(), e.value(), trace))) throw;
+        return true;
+      });
+  if (!suppressed) rt::call(exit, py::none(), py::none(), py::none());
 }
 
 py::object export_scene(Handle cls, Handle objects) {
@@ -85,7 +89,7 @@ class Setting {
   }
   ~Setting() noexcept(false) {
     if (std::uncaught_exceptions() > uncaught_) {
-      if (PyObject_SetAttr(obj_.ptr(), name_.ptr(), former_.ptr()) < 0) PyErr_Clear();
+      rt::catching(PyExc_BaseException, [&] { rt::setattr(obj_, name_, former_); }, [] {});
       return;
     }
     rt::setattr(obj_, name_, former_);

@@ -83,7 +83,7 @@ void line_type_bodies(rt::Module& m) {
   });
   m.body("Line.__iter__", [](Handle self) {
     py::tuple both = py::make_tuple(end_point_of(self, true), end_point_of(self, false));
-    return rt::steal(PyObject_GetIter(both.ptr()));
+    return rt::iter(both);
   });
   m.body("Line.__eq__", [](Handle self, Handle other) {
     if (!is_instance_of(other, state().line)) return not_implemented();

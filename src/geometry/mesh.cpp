@@ -99,11 +99,9 @@ std::vector<double> triangle_corners(Handle triangles) {
   if (n < 0) rt::throw_current();
   std::vector<double> corners;
   corners.reserve(static_cast<size_t>(n) * 9);
-  py::object iter = rt::steal(PyObject_GetIter(triangles.ptr()));
   PointReader reader;
-  while (PyObject* raw = PyIter_Next(iter.ptr())) {
+  for (const py::object& triangle : rt::iterate(triangles)) {
     reader.forget();  // the iteration and the profile's reading may run Python code
-    py::object triangle = rt::steal(raw);
     py::object profile = rt::getattr(triangle, "profile"_n);
     PyObject* fast = PySequence_Fast(profile.ptr(), "");
     if (!fast) not_unpackable(profile);
@@ -115,7 +113,6 @@ std::vector<double> triangle_corners(Handle triangles) {
       corners.insert(corners.end(), {p.x, p.y, p.z});
     }
   }
-  if (PyErr_Occurred()) rt::throw_current();
   return corners;
 }
 

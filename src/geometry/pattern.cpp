@@ -15,14 +15,11 @@ void init_pattern(Handle self, Handle base, Handle translations) {
   init_group(self, objects);
   rt::setattr(self, "base_object"_n, base);
   const py::object vector = rt::global("Vector"_n);
-  py::object iter = rt::steal(PyObject_GetIter(translations.ptr()));
-  while (PyObject* raw = PyIter_Next(iter.ptr())) {
-    py::object element = rt::steal(raw);
+  for (py::object& element : rt::iterate(translations)) {
     py::object components = rt::steal(PySequence_Tuple(element.ptr()));
     py::object translation = rt::call_star(vector, components);
     rt::call(self, "_add_base_object_copy"_n, translation);
   }
-  if (PyErr_Occurred()) rt::throw_current();
 }
 
 // An element count as range() takes it.

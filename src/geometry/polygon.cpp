@@ -95,14 +95,12 @@ class CornerReader {
   bool read(PyObject* p, PyObject* values[3]) {
     if (!reads(Py_TYPE(p))) return false;
     for (int k = 0; k < 3; ++k) {
-      PyObject* v = PyObject_GetAttr(p, field(k).ptr());
-      if (!v || !PyFloat_CheckExact(v)) {
-        if (!v) PyErr_Clear();
-        Py_XDECREF(v);
+      py::object v = rt::getattr_or_null(p, field(k));
+      if (!v || !PyFloat_CheckExact(v.ptr())) {
         for (int i = 0; i < k; ++i) Py_DECREF(values[i]);
         return false;
       }
-      values[k] = v;
+      values[k] = v.release().ptr();
     }
     return true;
   }
@@ -136,15 +134,13 @@ class CornerReader {
     if (getters_checked_ < 0) {
       getters_checked_ = 1;
       for (int k = 0; k < 3 && getters_checked_; ++k) {
-        PyObject* g =
-            own().property[k] ? PyObject_GetAttr(own().property[k], "fget"_n.ptr()) : nullptr;
+        const py::object g =
+            own().property[k] ? rt::getattr_or_null(own().property[k], "fget"_n) : py::object();
         if (!g) {
-          PyErr_Clear();
           getters_checked_ = 0;
           break;
         }
-        if (g != own().getter[k]) getters_checked_ = 0;
-        Py_DECREF(g);
+        if (g.ptr() != own().getter[k]) getters_checked_ = 0;
       }
     }
     return getters_checked_ == 1;

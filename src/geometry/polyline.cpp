@@ -129,14 +129,11 @@ void polyline_construction_bodies(rt::Module& m) {
   m.body("Polyline.points", [](Handle self) { return point_list(transformed_points(self)); });
   m.body("Polyline._deserialize", [](Handle cls, Handle points) {
     py::list pts;
-    py::object iter = rt::steal(PyObject_GetIter(points.ptr()));
-    while (PyObject* raw = PyIter_Next(iter.ptr())) {
-      py::object map = rt::steal(raw);
+    for (py::object& map : rt::iterate(points)) {
       py::object x = rt::steal(PyObject_GetItem(map.ptr(), "x"_n.ptr()));
       py::object y = rt::steal(PyObject_GetItem(map.ptr(), "y"_n.ptr()));
       pts.append(rt::call(state().point, x, y));
     }
-    if (PyErr_Occurred()) rt::throw_current();
     return rt::call(cls, pts);
   });
   m.body("Polyline.from_lines", [](Handle cls, Handle lines) {
@@ -144,9 +141,7 @@ void polyline_construction_bodies(rt::Module& m) {
     py::list pts;
     std::optional<Vec3> last;
     long i = 0;
-    py::object iter = rt::steal(PyObject_GetIter(lines.ptr()));
-    while (PyObject* raw = PyIter_Next(iter.ptr())) {
-      py::object line = rt::steal(raw);
+    for (py::object& line : rt::iterate(lines)) {
       py::object start = rt::getattr(line, "start_point"_n);
       if (i == 0) {
         pts.append(start);
@@ -159,7 +154,6 @@ void polyline_construction_bodies(rt::Module& m) {
       pts.append(end);
       ++i;
     }
-    if (PyErr_Occurred()) rt::throw_current();
     return rt::call(cls, pts);
   });
   m.body("Polyline._to_trimesh", [](Handle self) {

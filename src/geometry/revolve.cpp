@@ -191,15 +191,12 @@ void arc_revolve_bodies(rt::Module& m) {
 void solid_measure_bodies(rt::Module& m) {
   m.body("convert_points_for_lathe", [](Handle points) {
     py::list out;
-    py::object iter = rt::steal(PyObject_GetIter(points.ptr()));
-    while (PyObject* raw = PyIter_Next(iter.ptr())) {
-      py::object point = rt::steal(raw);
+    for (py::object& point : rt::iterate(points)) {
       py::dict entry;
       entry["x"] = rt::steal(PyNumber_Float(rt::getattr(point, "x"_n).ptr()));
       entry["y"] = rt::steal(PyNumber_Float(rt::getattr(point, "y"_n).ptr()));
       out.append(entry);
     }
-    if (PyErr_Occurred()) rt::throw_current();
     return out;
   });
   m.body("volume_cone", [](double r, double h) { return rev::volume_cone(r, h); });

@@ -50,7 +50,7 @@ py::object cone_scene(Handle self) {
   py::object parts = rt::call(self, "_create_cone"_n);
   py::object add = rt::getattr(rt::global("_GLTF"_n), "add_geometry_to_scene"_n);
   const std::string prefix = rt::str(name) + "-";
-  for (auto [key, part] : py::reinterpret_borrow<py::dict>(parts)) {
+  for (auto [key, part] : rt::borrow<py::dict>(parts)) {
     py::object geometry = rt::call(part, "_to_trimesh"_n);
     rt::call(add, scene, geometry, rt::kw("transform"_n, rt::getattr(part, "_transformation"_n)),
              rt::kw("name"_n, py::str(prefix + rt::str(key))));

@@ -56,7 +56,7 @@ void group_bodies(rt::Module& m) {
     py::object children = rt::getattr(self, "_children"_n);
     if (PyList_Check(objects.ptr()) || PyTuple_Check(objects.ptr())) {
       py::object items = rt::steal(PySequence_Tuple(objects.ptr()));
-      for (py::handle child : py::reinterpret_borrow<py::tuple>(items))
+      for (py::handle child : rt::borrow<py::tuple>(items))
         if (PyList_Append(children.ptr(), child.ptr()) < 0) rt::throw_current();
     } else if (PyList_Append(children.ptr(), objects.ptr()) < 0) {
       rt::throw_current();
@@ -67,7 +67,7 @@ void group_bodies(rt::Module& m) {
     PyObject* group_cls = state().group;
     py::object children = rt::steal(PySequence_Tuple(rt::getattr(self, "_children"_n).ptr()));
     py::list copies;
-    for (py::handle child : py::reinterpret_borrow<py::tuple>(children)) {
+    for (py::handle child : rt::borrow<py::tuple>(children)) {
       const int is_group = PyObject_IsInstance(child.ptr(), group_cls);
       if (is_group < 0) rt::throw_current();
       copies.append(is_group ? rt::call(child, "duplicate"_n) : rt::borrow(child));
@@ -82,7 +82,7 @@ void group_bodies(rt::Module& m) {
     py::object scene =
         rt::call(rt::getattr(rt::global("trimesh"_n), "Scene"_n), rt::kw("base_frame"_n, frame));
     py::object children = rt::steal(PySequence_Tuple(rt::getattr(self, "_children"_n).ptr()));
-    for (py::handle child : py::reinterpret_borrow<py::tuple>(children)) {
+    for (py::handle child : rt::borrow<py::tuple>(children)) {
       py::object geometry = rt::call(child, "_to_trimesh"_n);
       py::object transform = rt::getattr(child, "_transformation"_n);
       py::object name = rt::getattr(child, "_name"_n);

@@ -40,7 +40,7 @@ void coordinate_member_bodies(rt::Module& m, const std::string& cls, const Field
   m.body((cls + ".__iter__").c_str(), [&f](Handle self) {
     py::tuple t = py::make_tuple(rt::getattr(self, f.name(0)), rt::getattr(self, f.name(1)),
                                  rt::getattr(self, f.name(2)));
-    return rt::steal(PyObject_GetIter(t.ptr()));
+    return rt::iter(t);
   });
   m.body((cls + ".__eq__").c_str(), [&f, type](Handle self, Handle other) {
     if (!is_instance_of(other, state().*type)) return not_implemented();

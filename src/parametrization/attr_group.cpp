@@ -17,7 +17,7 @@ bool is_attrs(Handle name) {
 py::object own_attrs(Handle self) {
   PyObject* v = PyObject_GenericGetAttr(self.ptr(), "_attrs"_n.ptr());
   if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::steal(v);
 }
 
 // A dynamic array holds fields; another array or a layout group cannot be evaluated row by row.
@@ -66,18 +66,15 @@ py::object child_location(Handle location, Handle name) {
     auto it = cache->joined.find({location.ptr(), name.ptr()});
     if (it != cache->joined.end()) return it->second.full;
   }
-  py::object head = PyUnicode_CheckExact(location.ptr())
-                        ? py::reinterpret_borrow<py::object>(location)
-                        : py::reinterpret_steal<py::object>(PyObject_Str(location.ptr()));
-  py::object tail = PyUnicode_CheckExact(name.ptr())
-                        ? py::reinterpret_borrow<py::object>(name)
-                        : py::reinterpret_steal<py::object>(PyObject_Str(name.ptr()));
+  py::object head = PyUnicode_CheckExact(location.ptr()) ? rt::borrow(location)
+                                                         : rt::steal(PyObject_Str(location.ptr()));
+  py::object tail =
+      PyUnicode_CheckExact(name.ptr()) ? rt::borrow(name) : rt::steal(PyObject_Str(name.ptr()));
   if (!head || !tail) rt::throw_current();
-  py::object with_dot = py::reinterpret_steal<py::object>(PyUnicode_Concat(head.ptr(), dot));
-  if (!with_dot) rt::throw_current();
+  py::object with_dot = rt::steal(PyUnicode_Concat(head.ptr(), dot));
   PyObject* joined = PyUnicode_Concat(with_dot.ptr(), tail.ptr());
   if (!joined) rt::throw_current();
-  py::object full = py::reinterpret_steal<py::object>(joined);
+  py::object full = rt::steal(joined);
   if (cached) {
     if (cache->joined.size() >= 65536) cache->joined.clear();
     cache->joined.emplace(std::make_pair(location.ptr(), name.ptr()),
@@ -100,12 +97,10 @@ void attr_group_bodies(rt::Module& m) {
     py::object attrs = own_attrs(self);
     if (is_attrs(name)) return attrs;
     PyObject* v = PyObject_GetItem(attrs.ptr(), name.ptr());
-    if (!v) {
-      if (!PyErr_ExceptionMatches(PyExc_KeyError)) rt::throw_current();
-      PyErr_Clear();
-      raise_from_none(PyExc_AttributeError, text(name));
-    }
-    return py::reinterpret_steal<py::object>(v);
+    if (v) return rt::steal(v);
+    if (!PyErr_ExceptionMatches(PyExc_KeyError)) rt::throw_current();
+    // The KeyError is taken as it is set, without a throw of its own (hasattr() comes here).
+    rt::raise_from_none(rt::call(PyExc_AttributeError, text(name)), py::error_already_set());
   });
   m.body("_AttrGroup.__setattr__", [](Handle self, Handle name, Handle value) {
     if (is_attrs(name)) {

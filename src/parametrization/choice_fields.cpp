@@ -103,16 +103,16 @@ py::object sanitized_quickly(Handle options, py::object* values_read = nullptr) 
   if (numbers && texts) return py::object();
   if (values_read) {
     std::copy(keep, keep + n, values_read);
-    return py::reinterpret_borrow<py::object>(options);
+    return rt::borrow(options);
   }
   PyObject* copy = PyList_GetSlice(options.ptr(), 0, n);
   if (!copy) rt::throw_current();
-  return py::reinterpret_steal<py::object>(copy);
+  return rt::steal(copy);
 }
 
 py::list sanitize(Handle options, Handle field_name) {
   if (py::object quick = sanitized_quickly(options))
-    return py::reinterpret_steal<py::list>(quick.release());
+    return rt::steal<py::list>(quick.release().ptr());
   const Classes& c = classes();
   py::list result;
   py::set seen;
@@ -196,7 +196,7 @@ py::tuple handle_options(Handle self, Handle params, Handle dynamic_array_name, 
   py::object constant = callback.is_none() ? self_attr(self, "_options"_n) : py::object();
   const bool quick = constant && quick_constant_options(self, constant, quick_values);
   if (quick) {
-    options = py::reinterpret_borrow<py::list>(constant);
+    options = rt::borrow<py::list>(constant);
   } else if (!callback.is_none()) {
     // Whatever the callback gives that is not a list of options (None included) is the callback's
     // failure, reported for this field.
@@ -233,16 +233,12 @@ py::tuple handle_options(Handle self, Handle params, Handle dynamic_array_name, 
     py::object shown = option_is_visible(option, params);
     if (!rt::truth(shown)) continue;
     values.append(option_value(option));
-    shown_options.emplace_back(py::reinterpret_borrow<py::object>(option), shown);
+    shown_options.emplace_back(rt::borrow(option), shown);
   }
   bool violated = false;
   if (dynamic_array_name.is_none()) {
-    py::object stored;
-    try {
-      stored = get_key(params, param_path);
-    } catch (py::error_already_set& e) {
-      if (!is_param_not_found(e)) throw;
-    }
+    const py::object stored = rt::catching(
+        param_not_found, [&] { return get_key(params, param_path); }, [] { return py::object(); });
     static PyObject* no_values = PyList_New(0);
     // A stored text or number is neither None nor the empty list (asked without the comparisons).
     const bool plain =
@@ -276,8 +272,7 @@ py::tuple call_handle_options(Handle self, Handle params, Handle dynamic_array_n
       rt::call(self, "_handle_options_constraint"_n, params,
                rt::kw("dynamic_array_name"_n, dynamic_array_name), rt::kw("entity_id"_n, entity_id),
                rt::kw("entity_name"_n, entity_name), rt::kw("param_path"_n, param_path));
-  py::tuple t = py::reinterpret_steal<py::tuple>(PySequence_Tuple(result.ptr()));
-  if (!t) rt::throw_current();
+  py::tuple t = rt::steal<py::tuple>(PySequence_Tuple(result.ptr()));
   if (t.size() != 3) rt::raise(PyExc_ValueError, "expected 3 values to unpack");
   return t;
 }

@@ -131,17 +131,18 @@ void check_ids(const char* field, Handle value) {
                                       "', but should be of type 'integer'.");
 }
 
+py::object iterator_or(Handle value, const std::string& message) {
+  return rt::catching(
+      PyExc_TypeError, [&] { return rt::iter(value); },
+      [&](py::error_already_set& e) -> py::object {
+        rt::raise_from_none(rt::call(PyExc_TypeError, message), e);
+      });
+}
+
 py::object many_read(Handle value, Handle api, Reader one, const char* noun) {
   const std::string refused = std::string("Could not create a list of ") + noun + " objects: ";
-  PyObject* it = PyObject_GetIter(value.ptr());
-  if (!it) {
-    if (!PyErr_ExceptionMatches(PyExc_TypeError)) rt::throw_current();
-    PyErr_Clear();
-    raise_from_none(PyExc_TypeError, refused + "value is not a sequence.");
-  }
-  py::object iterator = rt::steal(it);
   py::list out;
-  for (py::handle element : iterator) {
+  for (py::handle element : rt::iterate(iterator_or(value, refused + "value is not a sequence."))) {
     py::object read = one(element, api);
     if (read.is_none()) rt::raise(PyExc_TypeError, refused + "array value cannot be None.");
     out.append(read);
@@ -152,13 +153,13 @@ py::object many_read(Handle value, Handle api, Reader one, const char* noun) {
 py::object item_of(Handle d, rt::Name key) {
   if (PyDict_CheckExact(d.ptr())) {
     PyObject* v = PyDict_GetItemWithError(d.ptr(), key.ptr());
-    if (v) return py::reinterpret_borrow<py::object>(v);
+    if (v) return rt::borrow(v);
     if (PyErr_Occurred()) rt::throw_current();
-    raise_error(rt::call(PyExc_KeyError, key.ptr()));
+    rt::raise(rt::call(PyExc_KeyError, key.ptr()));
   }
   PyObject* v = PyObject_GetItem(d.ptr(), key.ptr());
   if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::steal(v);
 }
 
 std::pair<py::object, py::object> key_and_value(Handle pair) {
@@ -180,31 +181,20 @@ Py_ssize_t length(Handle value) {
 // ---------------------------------------------------------------------------------
 // Errors, warnings, callback failures
 
-bool is_param_not_found(const py::error_already_set& e) {
-  return e.matches(rt::global("_ParamNotFoundError"_n));
+py::object param_not_found() {
+  return rt::global("_ParamNotFoundError"_n);
 }
 
 void raise_param_not_found(Handle key) {
-  raise_error(rt::call(rt::global("_ParamNotFoundError"_n), key));
+  rt::raise(rt::call(param_not_found(), key));
 }
 
 std::string missing_key(const py::error_already_set& e) {
   return text(rt::getattr(e.value(), "_key"_n));
 }
 
-void raise_from_none(PyObject* type, const std::string& message) {
-  py::object error = rt::call(type, message);
-  PyException_SetCause(error.ptr(), nullptr);  // also suppresses the context
-  raise_error(error);
-}
-
-void raise_error(const py::object& error) {
-  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
-  rt::throw_current();
-}
-
 void not_implemented() {
-  raise_error(rt::call(PyExc_NotImplementedError));
+  rt::raise(rt::call(PyExc_NotImplementedError));
 }
 
 void user_warning(const std::string& message) {
@@ -371,8 +361,7 @@ bool same_location(Handle a, Handle b) {
 // A new copy of the element, with new containers where the builder makes them anew on every call
 // (but for the entries that `replaced` names, which the caller sets anew itself).
 py::object copy_element(const py::object& element, Replaced replaced = Replaced::nothing) {
-  py::object copy = py::reinterpret_steal<py::object>(PyDict_Copy(element.ptr()));
-  if (!copy) rt::throw_current();
+  py::object copy = rt::steal(PyDict_Copy(element.ptr()));
   const bool keep_options = replaced == Replaced::options_and_failures;
   const bool keep_failures = replaced != Replaced::nothing;
   for (rt::Name key : {"options"_n, "callback_exceptions"_n}) {
@@ -422,10 +411,10 @@ py::object reused_entity_type(const Direct& d, Handle self, Handle name, Replace
   }
   if (map.size() > 100000) map.clear();
   Prototype& p = map[self.ptr()];
-  p.ref = py::reinterpret_steal<py::object>(ref);
+  p.ref = rt::steal(ref);
   p.type = type;
   p.builder = d.entity_type;
-  p.location = py::reinterpret_borrow<py::object>(name);
+  p.location = rt::borrow(name);
   p.reads = std::move(reads.seen);
   p.element = copy_element(element);
   return element;
@@ -541,7 +530,7 @@ py::object self_attr(Handle self, rt::Name name) {
 py::object element_name(Handle self, Handle location) {
   py::object own = self_attr(self, "_name"_n);
   if (rt::truth(own)) return own;
-  return py::reinterpret_borrow<py::object>(location);
+  return rt::borrow(location);
 }
 
 void add_reports(py::list& reports, Handle label, Handle path, const py::list& failures) {
@@ -620,14 +609,14 @@ bool CheckEntity::placeholder() {
 
 py::object check_entity_id() {
   static PyObject* one = PyLong_FromLong(1);
-  return py::reinterpret_borrow<py::object>(t_check_entity_id ? t_check_entity_id : one);
+  return rt::borrow(t_check_entity_id ? t_check_entity_id : one);
 }
 
 py::object check_entity_name() {
   static PyObject* name = PyUnicode_InternFromString("entity");
   if (t_check_entity_id || t_check_entity_name)
-    return py::reinterpret_borrow<py::object>(t_check_entity_name ? t_check_entity_name : Py_None);
-  return py::reinterpret_borrow<py::object>(name);
+    return rt::borrow(t_check_entity_name ? t_check_entity_name : Py_None);
+  return rt::borrow(name);
 }
 
 }  // namespace lumora::parametrization

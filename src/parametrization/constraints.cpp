@@ -15,7 +15,7 @@ bool is_lookup_or_operator(Handle v) {
 
 // Raises TypeError(operand): its text is the operand's text form.
 [[noreturn]] void raise_not_boolean(Handle operand) {
-  raise_error(rt::call(PyExc_TypeError, operand));
+  rt::raise(rt::call(PyExc_TypeError, operand));
 }
 
 // The truth value an operand of And, Or and Not stands for.
@@ -36,12 +36,14 @@ void check_boolean_operand(Handle operand) {
 
 void check_string_in_params(Handle params, Handle operand) {
   if (!PyUnicode_Check(operand.ptr())) return;
-  try {
-    get_key(params, operand);
-  } catch (py::error_already_set& e) {
-    if (is_param_not_found(e)) return;
-    throw;
-  }
+  const bool found = rt::catching(
+      param_not_found,
+      [&] {
+        get_key(params, operand);
+        return true;
+      },
+      [] { return false; });
+  if (!found) return;
   const std::string name = text(operand);
   user_warning("Operand '" + name + "' is found in the params. Did you mean to use Lookup('" +
                name + "') instead?");
@@ -66,7 +68,7 @@ py::object is_equal(Handle self, Handle params) {
     return py::bool_(floats_close(rt::as_double(first), rt::as_double(second)));
   PyObject* r = PyObject_RichCompare(first.ptr(), second.ptr(), Py_EQ);
   if (!r) rt::throw_current();
-  return py::reinterpret_steal<py::object>(r);
+  return rt::steal(r);
 }
 
 void is_equal_init(Handle self, Handle operand1, Handle operand2) {
@@ -98,12 +100,12 @@ py::object evaluate(Handle operand, Handle params) {
   if (uses(own_is_equal, type)) return is_equal(operand, params);
   if (uses(own_is_not_equal, type)) return py::bool_(!rt::truth(is_equal(operand, params)));
   if (uses(own_and, type)) {
-    for (py::handle o : py::reinterpret_borrow<py::tuple>(rt::getattr(operand, "_operands"_n)))
+    for (py::handle o : rt::borrow<py::tuple>(rt::getattr(operand, "_operands"_n)))
       if (!operand_value(o, params)) return py::bool_(false);
     return py::bool_(true);
   }
   if (uses(own_or, type)) {
-    for (py::handle o : py::reinterpret_borrow<py::tuple>(rt::getattr(operand, "_operands"_n)))
+    for (py::handle o : rt::borrow<py::tuple>(rt::getattr(operand, "_operands"_n)))
       if (operand_value(o, params)) return py::bool_(true);
     return py::bool_(false);
   }
@@ -126,14 +128,13 @@ std::pair<Py_ssize_t, Py_ssize_t> positional_counts(Handle func) {
     py::object defaults = rt::getattr(spec, "defaults"_n);
     return {length(rt::getattr(spec, "args"_n)), defaults.is_none() ? 0 : length(defaults)};
   }
-  py::object sig;
-  try {
-    sig = rt::call(rt::global("signature"_n), func);
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_ValueError)) throw;
-    rt::call(rt::global("getfullargspec"_n), func);  // its own TypeError for what it cannot inspect
-    throw;
-  }
+  const py::object sig = rt::catching(
+      PyExc_ValueError, [&] { return rt::call(rt::global("signature"_n), func); },
+      [&]() -> py::object {
+        // getfullargspec raises its own TypeError for what it cannot inspect.
+        rt::call(rt::global("getfullargspec"_n), func);
+        throw;
+      });
   py::object parameter = rt::getattr(py::module_::import("inspect"), "Parameter"_n);
   py::object empty = rt::getattr(parameter, "empty"_n);
   py::object positional_only = rt::getattr(parameter, "POSITIONAL_ONLY"_n);
@@ -175,7 +176,7 @@ void lookups_bodies(rt::Module& m) {
   });
   m.body("FunctionLookup._evaluate", [](Handle self, Handle params) {
     const Classes& c = classes();
-    py::tuple given = py::reinterpret_borrow<py::tuple>(self_attr(self, "_func_args"_n));
+    py::tuple given = rt::borrow<py::tuple>(self_attr(self, "_func_args"_n));
     py::tuple args(given.size());
     for (size_t i = 0; i < given.size(); ++i) {
       py::object arg = given[i];
@@ -200,16 +201,16 @@ void operators_bodies(rt::Module& m) {
   m.body("BoolOperator._evaluate", [](Handle, Handle) {});
   for (const char* init : {"And.__init__", "Or.__init__"})
     m.body(init, [](Handle self, Handle operands) {
-      for (py::handle o : py::reinterpret_borrow<py::tuple>(operands)) check_boolean_operand(o);
+      for (py::handle o : rt::borrow<py::tuple>(operands)) check_boolean_operand(o);
       rt::setattr(self, "_operands"_n, operands);
     });
   m.body("And._evaluate", [](Handle self, Handle params) {
-    for (py::handle o : py::reinterpret_borrow<py::tuple>(self_attr(self, "_operands"_n)))
+    for (py::handle o : rt::borrow<py::tuple>(self_attr(self, "_operands"_n)))
       if (!operand_value(o, params)) return false;
     return true;
   });
   m.body("Or._evaluate", [](Handle self, Handle params) {
-    for (py::handle o : py::reinterpret_borrow<py::tuple>(self_attr(self, "_operands"_n)))
+    for (py::handle o : rt::borrow<py::tuple>(self_attr(self, "_operands"_n)))
       if (operand_value(o, params)) return true;
     return false;
   });
@@ -225,8 +226,7 @@ void operators_bodies(rt::Module& m) {
   });
   m.body("IsEqual._evaluate", [](Handle self, Handle params) { return is_equal(self, params); });
   m.body("_check_string_in_params", [](Handle params, Handle operands) {
-    for (py::handle o : py::reinterpret_borrow<py::tuple>(operands))
-      check_string_in_params(params, o);
+    for (py::handle o : rt::borrow<py::tuple>(operands)) check_string_in_params(params, o);
   });
   m.body("IsNotEqual._evaluate",
          [](Handle self, Handle params) { return !rt::truth(is_equal(self, params)); });

@@ -37,12 +37,8 @@ py::tuple handle_min_max(Handle self, Handle params, Handle origin, Handle entit
     return py::make_tuple(py::none(), callback_exception(is_min ? "min" : "max", *error), false);
   if (boundary.is_none()) return py::make_tuple(py::none(), py::none(), false);
   bool violated = false;
-  py::object rows;
-  try {
-    rows = get_key(params, param_path);
-  } catch (py::error_already_set& e) {
-    if (!is_param_not_found(e)) throw;
-  }
+  const py::object rows = rt::catching(
+      param_not_found, [&] { return get_key(params, param_path); }, [] { return py::object(); });
   if (rows && !rows.is_none()) {
     py::int_ count(length(rows));
     const int r = PyObject_RichCompareBool(count.ptr(), boundary.ptr(), is_min ? Py_LT : Py_GT);
@@ -53,8 +49,7 @@ py::tuple handle_min_max(Handle self, Handle params, Handle origin, Handle entit
 }
 
 py::tuple as_triple(const py::object& result) {
-  py::tuple t = py::reinterpret_steal<py::tuple>(PySequence_Tuple(result.ptr()));
-  if (!t) rt::throw_current();
+  py::tuple t = rt::steal<py::tuple>(PySequence_Tuple(result.ptr()));
   if (t.size() != 3) rt::raise(PyExc_ValueError, "expected 3 values to unpack");
   return t;
 }
@@ -126,12 +121,8 @@ py::object validate(Handle self, Handle name, Handle params, Handle valid_params
   } else if (callable(visible) && CheckEntity::placeholder()) {
     // Without the entity the check is made for, a callback may hide the array only because it
     // sees the placeholder entity: rows that were submitted are checked and kept all the same.
-    py::object value;
-    try {
-      value = get_key(params, name);
-    } catch (py::error_already_set& e) {
-      if (!is_param_not_found(e)) throw;
-    }
+    const py::object value = rt::catching(
+        param_not_found, [&] { return get_key(params, name); }, [] { return py::object(); });
     if (value && PyList_Check(value.ptr()) && PyList_GET_SIZE(value.ptr()) > 0)
       rows = checked_rows(self, name, params, valid_params);
   }
@@ -217,8 +208,7 @@ void array_generate(Evaluation& out, Handle self, Handle name, Handle params, Ha
   py::list& items = rows.content;
   for_members(self, [&](Handle member, Handle item) {
     generate_into(rows, item, member, params, entity_id, entity_name, name);
-    py::object evaluated_item =
-        py::reinterpret_borrow<py::object>(PyList_GET_ITEM(items.ptr(), length(items) - 1));
+    py::object evaluated_item = rt::borrow(PyList_GET_ITEM(items.ptr(), length(items) - 1));
     py::object failures = rt::call(evaluated_item, "get"_n, py::str("callback_exceptions"));
     if (!failures.is_none())
       for (py::handle failure : failures)

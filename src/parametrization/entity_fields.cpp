@@ -8,8 +8,7 @@ py::object entity_read(Handle value, Handle api) {
   if (value.is_none()) return py::none();
   if (!PyLong_CheckExact(value.ptr()))
     rt::raise(PyExc_TypeError, "Entity cannot be instantiated from a non-integer entity_id.");
-  py::object client =
-      rt::truth(api) ? py::reinterpret_borrow<py::object>(api) : rt::call(rt::global("API"_n));
+  py::object client = rt::truth(api) ? rt::borrow(api) : rt::call(rt::global("API"_n));
   return rt::call(client, "get_entity"_n, value);
 }
 

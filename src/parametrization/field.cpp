@@ -12,7 +12,7 @@ PyTypeObject* as_type(Handle cls) {
 }
 
 py::object type_of(Handle obj) {
-  return py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(Py_TYPE(obj.ptr())));
+  return rt::borrow(reinterpret_cast<PyObject*>(Py_TYPE(obj.ptr())));
 }
 
 py::object evaluate_operand(Handle operand, Handle params, Handle entity_id, Handle entity_name) {
@@ -64,8 +64,7 @@ py::object cls_get_visibility(Handle cls, Handle visible, Handle params, Handle 
 }
 
 py::tuple as_pair(const py::object& result) {
-  py::tuple t = py::reinterpret_steal<py::tuple>(PySequence_Tuple(result.ptr()));
-  if (!t) rt::throw_current();
+  py::tuple t = rt::steal<py::tuple>(PySequence_Tuple(result.ptr()));
   if (t.size() != 2)
     rt::raise(PyExc_ValueError, t.size() > 2 ? "too many values to unpack (expected 2)"
                                              : "not enough values to unpack (expected 2, got " +
@@ -76,8 +75,7 @@ py::tuple as_pair(const py::object& result) {
 bool is_list_of_exact(Handle value, bool (*accept)(PyObject*)) {
   const Py_ssize_t n = length(value);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(value.ptr(), i));
-    if (!item) rt::throw_current();
+    py::object item = rt::steal(PySequence_GetItem(value.ptr(), i));
     if (!accept(item.ptr())) return false;
   }
   return true;
@@ -94,28 +92,26 @@ bool is_bool(PyObject* v) {
 
 py::object get_valid_visible_evaluation(Handle operand, Handle params, Handle entity_id,
                                         Handle entity_name) {
-  if (PyBool_Check(operand.ptr())) return py::reinterpret_borrow<py::object>(operand);
-  py::object result;
-  try {
-    result = evaluate_operand(operand, params, entity_id, entity_name);
-  } catch (py::error_already_set& e) {
-    if (e.matches(PyExc_TypeError)) {
-      user_warning(
-          "Operand '" + text(operand) +
-          "' that is used to set visibility of an input field does not evaluate to a boolean, "
-          "please check your logic. Visibility will be set to True.");
-      return py::bool_(true);
-    }
-    if (is_param_not_found(e)) {
-      user_warning(
-          "Operand 'Lookup(" + missing_key(e) +
-          ")' that is used to set visibility of an input field points to a target which cannot "
-          "be found in the parametrization, please check your logic. Visibility will be set to "
-          "True.");
-      return py::bool_(true);
-    }
-    throw;
-  }
+  if (PyBool_Check(operand.ptr())) return rt::borrow(operand);
+  // An operand that cannot be evaluated leaves the field visible (a null result).
+  const py::object result = rt::catching(
+      {PyExc_TypeError, param_not_found()},
+      [&] { return evaluate_operand(operand, params, entity_id, entity_name); },
+      [&](py::error_already_set& e) {
+        if (e.matches(PyExc_TypeError))
+          user_warning(
+              "Operand '" + text(operand) +
+              "' that is used to set visibility of an input field does not evaluate to a boolean, "
+              "please check your logic. Visibility will be set to True.");
+        else
+          user_warning(
+              "Operand 'Lookup(" + missing_key(e) +
+              ")' that is used to set visibility of an input field points to a target which "
+              "cannot be found in the parametrization, please check your logic. Visibility will "
+              "be set to True.");
+        return py::object();
+      });
+  if (!result) return py::bool_(true);
   if (PyList_Check(result.ptr())) {
     if (!is_list_of_exact(result, is_bool)) {
       user_warning(
@@ -196,27 +192,25 @@ py::tuple handle_visible_constraint(Handle cls, Handle constraint, Handle params
 
 py::object get_valid_min_max_evaluation(Handle operand, Handle params, Handle entity_id,
                                         Handle entity_name) {
-  py::object result;
-  try {
-    result = evaluate_operand(operand, params, entity_id, entity_name);
-  } catch (py::error_already_set& e) {
-    if (e.matches(PyExc_TypeError)) {
-      user_warning(
-          "Operand '" + text(operand) +
-          "' that is used to set the min / max of an input field does not evaluate to a number, "
-          "please check your logic. Boundary will be set to None.");
-      return py::none();
-    }
-    if (is_param_not_found(e)) {
-      user_warning(
-          "Operand '" + missing_key(e) +
-          "' that is used to set the min / max of an input field points to a target which cannot "
-          "be found in the parametrization, please check your logic. Boundary will be set to "
-          "None.");
-      return py::none();
-    }
-    throw;
-  }
+  // An operand that cannot be evaluated gives no boundary (a null result).
+  const py::object result = rt::catching(
+      {PyExc_TypeError, param_not_found()},
+      [&] { return evaluate_operand(operand, params, entity_id, entity_name); },
+      [&](py::error_already_set& e) {
+        if (e.matches(PyExc_TypeError))
+          user_warning(
+              "Operand '" + text(operand) +
+              "' that is used to set the min / max of an input field does not evaluate to a "
+              "number, please check your logic. Boundary will be set to None.");
+        else
+          user_warning(
+              "Operand '" + missing_key(e) +
+              "' that is used to set the min / max of an input field points to a target which "
+              "cannot be found in the parametrization, please check your logic. Boundary will "
+              "be set to None.");
+        return py::object();
+      });
+  if (!result) return py::none();
   if (PyList_Check(result.ptr())) {
     if (!is_list_of_exact(result, exact_number)) {
       user_warning(
@@ -273,11 +267,11 @@ py::object get_min_max(Handle cls, Handle constraint, Handle params, Handle dyna
         out.append(cls_valid_min_max(cls, constraint, row, entity_id, entity_name));
       return out;
     }
-    return py::reinterpret_borrow<py::object>(constraint);
+    return rt::borrow(constraint);
   }
   // A plain number is its own limit (no lookup or callback is one).
   if (PyLong_CheckExact(constraint.ptr()) || PyFloat_CheckExact(constraint.ptr()))
-    return py::reinterpret_borrow<py::object>(constraint);
+    return rt::borrow(constraint);
   if (is_instance(constraint, c.RowLookup)) {
     user_warning(
         "Operand " + text(constraint) +
@@ -288,7 +282,7 @@ py::object get_min_max(Handle cls, Handle constraint, Handle params, Handle dyna
   if (is_instance(constraint, c.Lookup) || is_instance(constraint, c.FunctionLookup) ||
       callable(constraint))
     return cls_valid_min_max(cls, constraint, params, entity_id, entity_name);
-  return py::reinterpret_borrow<py::object>(constraint);
+  return rt::borrow(constraint);
 }
 
 // ---------------------------------------------------------------------------------
@@ -307,7 +301,7 @@ py::tuple call_handle_visible_constraint(Handle self, Handle constraint, Handle 
         uses(own_visibility, self) && uses(own_evaluation, self)) {
       static PyObject* shown = Py_BuildValue("(OO)", Py_True, Py_None);
       static PyObject* hidden = Py_BuildValue("(OO)", Py_False, Py_None);
-      return py::reinterpret_borrow<py::tuple>(constraint.ptr() == Py_True ? shown : hidden);
+      return rt::borrow<py::tuple>(constraint.ptr() == Py_True ? shown : hidden);
     }
     return handle_visible_constraint(type_of(self), constraint, params, dynamic_array_name,
                                      entity_id, entity_name);
@@ -345,38 +339,34 @@ namespace {
 // The boundary that applies to row `i`: one value per row, or one for every row.
 py::object row_limit(const py::object& limit, Py_ssize_t i) {
   if (!PyList_Check(limit.ptr())) return limit;
-  if (i < PyList_GET_SIZE(limit.ptr()))
-    return py::reinterpret_borrow<py::object>(PyList_GET_ITEM(limit.ptr(), i));
+  if (i < PyList_GET_SIZE(limit.ptr())) return rt::borrow(PyList_GET_ITEM(limit.ptr(), i));
   return py::none();
 }
 
 py::object validate(Handle self, Handle location, Handle params, Handle valid_params,
                     Handle dynamic_array_name) {
-  py::object name = py::reinterpret_borrow<py::object>(location);
+  py::object name = rt::borrow(location);
   py::object own_name = self_attr(self, "_name"_n);
   if (!own_name.is_none()) name = own_name;
   py::object visibility =
       call_get_visibility(self, self_attr(self, "_visible"_n), params, dynamic_array_name,
                           check_entity_id(), check_entity_name());
-  if (!rt::truth(visibility)) return py::reinterpret_borrow<py::object>(valid_params);
+  if (!rt::truth(visibility)) return rt::borrow(valid_params);
   if (dynamic_array_name.is_none()) {
-    py::object value;
-    try {
-      value = get_key(params, name);
-    } catch (py::error_already_set& e) {
-      // A static text shows its own text: the submitted parameters need not hold anything for it.
-      if (is_param_not_found(e) && is_instance(self, classes().Text))
-        return py::reinterpret_borrow<py::object>(valid_params);
-      throw;
-    }
+    // A static text shows its own text: the submitted parameters need not hold anything for it.
+    const py::object value = rt::catching(
+        param_not_found, [&] { return get_key(params, name); },
+        [&]() -> py::object {
+          if (!is_instance(self, classes().Text)) throw;
+          return py::object();
+        });
+    if (!value) return rt::borrow(valid_params);
     call_specific_validation(self, value, params);
     add_key(valid_params, name, value);
-    return py::reinterpret_borrow<py::object>(valid_params);
+    return rt::borrow(valid_params);
   }
   py::object rows = get_key(params, dynamic_array_name);
-  py::object prefix = py::reinterpret_steal<py::object>(
-      PyUnicode_Concat(dynamic_array_name.ptr(), py::str(".").ptr()));
-  if (!prefix) rt::throw_current();
+  py::object prefix = rt::steal(PyUnicode_Concat(dynamic_array_name.ptr(), py::str(".").ptr()));
   py::object item = rt::call(name, "replace"_n, prefix, py::str(""));
 
   // A number field's limits are evaluated for the whole array, so that row lookups and lookups of

@@ -30,7 +30,7 @@ void file_fields_bodies(rt::Module& m) {
       one.append(file_types);
       types = one;
     } else if (!file_types.is_none()) {
-      types = py::list(py::reinterpret_borrow<py::object>(file_types));
+      types = py::list(rt::borrow(file_types));
     }
     rt::setattr(self, "_file_types"_n, types);
     rt::setattr(self, "_max_size"_n, max_size);

@@ -17,7 +17,7 @@ py::list points_maps(Handle points, bool closed) {
   py::list out;
   py::object first;
   for (py::handle p : points) {
-    if (!first) first = py::reinterpret_borrow<py::object>(p);
+    if (!first) first = rt::borrow(p);
     out.append(point_map(p));
   }
   if (closed) {
@@ -30,7 +30,7 @@ py::list points_maps(Handle points, bool closed) {
 py::object coordinate(Handle value, rt::Name key, const char* which) {
   PyObject* v = PyObject_GetItem(value.ptr(), key.ptr());
   if (!v) rt::throw_current();
-  py::object c = py::reinterpret_steal<py::object>(v);
+  py::object c = rt::steal(v);
   if (!exact_number(c.ptr()))
     rt::raise(PyExc_TypeError,
               std::string("GeoPoint cannot be instantiated with a non-numeric ") + which + ".");
@@ -42,17 +42,6 @@ py::object read_point(Handle value) {
   py::object lat = coordinate(value, "lat"_n, "latitude");
   py::object lon = coordinate(value, "lon"_n, "longitude");
   return rt::call(rt::global("GeoPoint"_n), lat, lon);
-}
-
-// The stored entries as a list; `message` when the value is no sequence of the required kind.
-py::object iterator_or(Handle value, const char* message) {
-  PyObject* it = PyObject_GetIter(value.ptr());
-  if (!it) {
-    if (!PyErr_ExceptionMatches(PyExc_TypeError)) rt::throw_current();
-    PyErr_Clear();
-    raise_from_none(PyExc_TypeError, message);
-  }
-  return py::reinterpret_steal<py::object>(it);
 }
 
 py::list read_points(Handle entries, const char* none_message) {
@@ -89,17 +78,15 @@ bool same_point(Handle a, Handle b) {
 
 py::object read_polygon(Handle value) {
   if (value.is_none()) return py::none();
-  py::list entries;
-  try {
-    py::object all =
-        py::reinterpret_steal<py::object>(PySequence_GetSlice(value.ptr(), 0, PY_SSIZE_T_MAX));
-    if (!all) rt::throw_current();
-    entries = py::list(all);
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_TypeError)) throw;
-    raise_from_none(PyExc_TypeError,
-                    "GeoPolygon must be constructed from a sequence of GeoPoints.");
-  }
+  const py::list entries = rt::catching(
+      PyExc_TypeError,
+      [&] { return py::list(rt::steal(PySequence_GetSlice(value.ptr(), 0, PY_SSIZE_T_MAX))); },
+      [](py::error_already_set& e) -> py::list {
+        rt::raise_from_none(
+            rt::call(PyExc_TypeError,
+                     "GeoPolygon must be constructed from a sequence of GeoPoints."),
+            e);
+      });
   py::list points =
       read_points(entries, "Could not create a GeoPolygon: array value cannot be None.");
   // The stored ring repeats its first point at the end; only such a repeated point is dropped.
@@ -116,7 +103,7 @@ py::object read_many(Handle value, Reader read, const char* kind) {
   // A field without any value stored holds an empty list.
   if (value.is_none()) return py::list();
   const std::string lead = std::string("Could not create a list of ") + kind + " objects: ";
-  py::object it = iterator_or(value, (lead + "value is not a sequence.").c_str());
+  py::object it = iterator_or(value, lead + "value is not a sequence.");
   py::list out;
   for (py::handle entry : it) {
     py::object v = read(entry);
@@ -175,8 +162,7 @@ void geo_init(Handle self, Handle ui_name, Handle name, Handle defaults, Handle 
 
 void geo_multi_init(Handle self, Handle ui_name, Handle name, Handle defaults, Handle visible,
                     Handle description) {
-  py::object chosen =
-      rt::truth(defaults) ? py::reinterpret_borrow<py::object>(defaults) : py::object(py::list());
+  py::object chosen = rt::truth(defaults) ? rt::borrow(defaults) : py::object(py::list());
   geo_init(self, ui_name, name, chosen, visible, description);
 }
 

@@ -125,15 +125,16 @@ py::object view_names(Handle views) {
     one.append(views);
     return one;
   }
-  PyObject* it = PyObject_GetIter(views.ptr());
-  if (!it) {
-    if (!PyErr_ExceptionMatches(PyExc_TypeError)) rt::throw_current();
-    PyErr_Clear();
-    raise_from_none(PyExc_TypeError,
-                    "Page/Step input 'views' should be of type 'str' or 'Sequence[str]', got " +
-                        text(reinterpret_cast<PyObject*>(Py_TYPE(views.ptr()))));
-  }
-  return py::list(py::reinterpret_steal<py::object>(it));
+  const py::object iterator = rt::catching(
+      PyExc_TypeError, [&] { return rt::iter(views); },
+      [&](py::error_already_set& e) -> py::object {
+        rt::raise_from_none(
+            rt::call(PyExc_TypeError,
+                     "Page/Step input 'views' should be of type 'str' or 'Sequence[str]', got " +
+                         text(reinterpret_cast<PyObject*>(Py_TYPE(views.ptr())))),
+            e);
+      });
+  return py::list(iterator);
 }
 
 void page_init(Handle self, Handle title, Handle views, Handle description) {
@@ -217,9 +218,7 @@ void for_elements(Handle self, F&& f) {
   py::object fields = rt::getattr(reinterpret_cast<PyObject*>(Py_TYPE(self.ptr())), "__fields__"_n);
   for (py::handle name : fields) {
     if (private_name(name)) continue;
-    py::object element =
-        py::reinterpret_steal<py::object>(PyObject_GetAttr(self.ptr(), name.ptr()));
-    if (!element) rt::throw_current();
+    py::object element = rt::getattr(self, name);
     f(name, element);
   }
 }
@@ -271,8 +270,7 @@ void parametrization_bodies(rt::Module& m) {
                  valid.is_none() ? 0 : PySequence_Contains(valid.ptr(), key.ptr());
              if (validated < 0) rt::throw_current();
              if (!validated) {
-               py::object value =
-                   py::reinterpret_steal<py::object>(PyObject_GetItem(params.ptr(), key.ptr()));
+               py::object value = rt::steal(PyObject_GetItem(params.ptr(), key.ptr()));
                if (!value || PyObject_SetItem(valid.ptr(), key.ptr(), value.ptr()) < 0)
                  rt::throw_current();
              }

@@ -36,7 +36,7 @@ py::list components(Handle key) {
   }
   PyObject* split = PyUnicode_Split(key.ptr(), dot, -1);
   if (!split) rt::throw_current();
-  py::list parts = py::reinterpret_steal<py::list>(split);
+  py::list parts = rt::steal<py::list>(split);
   if (cached) {
     if (cache->keys.size() >= 65536) {
       cache->parts.clear();
@@ -45,7 +45,7 @@ py::list components(Handle key) {
     // Each part's hash is worked out once, here, for the lookups that follow.
     for (py::handle part : parts)
       if (PyObject_Hash(part.ptr()) == -1) rt::throw_current();
-    cache->keys.push_back(py::reinterpret_borrow<py::object>(key));
+    cache->keys.push_back(rt::borrow(key));
     cache->parts.emplace(key.ptr(), parts);
   }
   return parts;
@@ -79,7 +79,7 @@ py::object item_or_null_of(PyObject* container, PyObject* component) {
       if (PyErr_Occurred()) rt::throw_current();
       return py::object();
     }
-    return py::reinterpret_borrow<py::object>(v);
+    return rt::borrow(v);
   }
   PyObject* v = PyObject_GetItem(container, component);
   if (!v) {
@@ -87,7 +87,7 @@ py::object item_or_null_of(PyObject* container, PyObject* component) {
     PyErr_Clear();
     return py::object();
   }
-  return py::reinterpret_steal<py::object>(v);
+  return rt::steal(v);
 }
 
 namespace {
@@ -107,13 +107,12 @@ py::object add_from(Handle dictionary, Handle parts, Py_ssize_t start, Handle va
   check_plain_map(dictionary.ptr());
   const Py_ssize_t n = length(parts);
   if (n - start > 1) {
-    py::object first = py::reinterpret_steal<py::object>(PySequence_GetItem(parts.ptr(), start));
-    if (!first) rt::throw_current();
+    py::object first = rt::steal(PySequence_GetItem(parts.ptr(), start));
     py::object level;
     if (dictionary.is_none()) rt::getattr(dictionary, "get"_n);  // None is no map: AttributeError
     PyObject* found = PyDict_GetItemWithError(dictionary.ptr(), first.ptr());
     if (found)
-      level = py::reinterpret_borrow<py::object>(found);
+      level = rt::borrow(found);
     else if (PyErr_Occurred())
       rt::throw_current();
     else
@@ -121,17 +120,16 @@ py::object add_from(Handle dictionary, Handle parts, Py_ssize_t start, Handle va
     py::object filled = add_from(level, parts, start + 1, value);
     store(dictionary.ptr(), first.ptr(), filled.ptr());
   } else {
-    py::object only = py::reinterpret_steal<py::object>(PySequence_GetItem(parts.ptr(), start));
-    if (!only) rt::throw_current();
+    py::object only = rt::steal(PySequence_GetItem(parts.ptr(), start));
     store(dictionary.ptr(), only.ptr(), value.ptr());
   }
-  return py::reinterpret_borrow<py::object>(dictionary);
+  return rt::borrow(dictionary);
 }
 
 }  // namespace
 
 py::object get_key(Handle params, Handle key) {
-  py::object current = py::reinterpret_borrow<py::object>(params);
+  py::object current = rt::borrow(params);
   if (PyUnicode_Check(key.ptr()) &&
       PyUnicode_FindChar(key.ptr(), '.', 0, PyUnicode_GET_LENGTH(key.ptr()), 1) < 0) {
     py::object v = item_or_null_of(current.ptr(), key.ptr());
@@ -154,7 +152,7 @@ py::object get_key(Handle params, Handle key) {
 void set_key(Handle params, Handle key, Handle value) {
   py::list parts = components(key);
   const Py_ssize_t n = static_cast<Py_ssize_t>(parts.size());
-  py::object current = py::reinterpret_borrow<py::object>(params);
+  py::object current = rt::borrow(params);
   for (Py_ssize_t i = 0; i + 1 < n; ++i) {
     py::object next = item_or_null_of(current.ptr(), PyList_GET_ITEM(parts.ptr(), i));
     if (!next) {

@@ -25,7 +25,7 @@ bool close(Handle a, Handle b) {
 py::object binary(PyObject* (*op)(PyObject*, PyObject*), Handle a, Handle b) {
   PyObject* r = op(a.ptr(), b.ptr());
   if (!r) rt::throw_current();
-  return py::reinterpret_steal<py::object>(r);
+  return rt::steal(r);
 }
 
 bool compare(Handle a, Handle b, int op) {
@@ -173,16 +173,14 @@ Limit limit_of(Handle self, bool is_min, Handle params, Handle dynamic_array_nam
   if (dynamic_array_name.is_none() && !limit.is_none()) {
     if (!stored.read) {
       stored.read = true;
-      try {
-        stored.value = get_key(params, param_path);
-      } catch (py::error_already_set& e) {
-        if (!is_param_not_found(e)) throw;
-      }
+      stored.value = rt::catching(
+          param_not_found, [&] { return get_key(params, param_path); },
+          [] { return py::object(); });
     }
     if (stored.value && !stored.value.is_none()) {
       PyObject* r = PyObject_RichCompare(stored.value.ptr(), limit.ptr(), is_min ? Py_LT : Py_GT);
       if (r) {
-        violated = py::reinterpret_steal<py::object>(r);
+        violated = rt::steal(r);
       } else {
         // A stored value that cannot be compared with a numeric limit (a text, for instance)
         // breaks the limit; it is reported as a violation instead of failing the description.
@@ -210,8 +208,7 @@ py::tuple handle_min_max(Handle self, Handle params, Handle dynamic_array_name, 
 }
 
 py::tuple as_triple(const py::object& result) {
-  py::tuple t = py::reinterpret_steal<py::tuple>(PySequence_Tuple(result.ptr()));
-  if (!t) rt::throw_current();
+  py::tuple t = rt::steal<py::tuple>(PySequence_Tuple(result.ptr()));
   if (t.size() != 3)
     rt::raise(PyExc_ValueError, t.size() > 3 ? "too many values to unpack (expected 3)"
                                              : "not enough values to unpack (expected 3, got " +
@@ -314,22 +311,13 @@ PyDateTime_CAPI* datetime_api() {
 
 py::object date_serialize(Handle value) {
   PyDateTime_CAPI* api = datetime_api();
-  py::object date = py::reinterpret_borrow<py::object>(value);
+  py::object date = rt::borrow(value);
   // A date and time is stored as its date, the form the field reads back.
   if (PyObject_TypeCheck(value.ptr(), api->DateTimeType)) date = rt::call(value, "date"_n);
   py::object iso = rt::call(date, "isoformat"_n);
   if (!iso.is_none() && !PyUnicode_Check(iso.ptr()))
     rt::raise(PyExc_TypeError, std::string("Expected unicode, got ") + Py_TYPE(iso.ptr())->tp_name);
   return iso;
-}
-
-[[noreturn]] void raise_date_format(const py::error_already_set& cause) {
-  py::object error =
-      rt::call(PyExc_ValueError,
-               "Cannot instantiate a datetime.date object: value is not of format 'YYYY-MM-DD'");
-  PyException_SetCause(error.ptr(), cause.value().inc_ref().ptr());
-  PyException_SetContext(error.ptr(), cause.value().inc_ref().ptr());
-  raise_error(error);
 }
 
 py::object new_date(const algo::Date& d) {
@@ -357,14 +345,19 @@ py::object date_parse(Handle value) {
       return new_date(d);
   }
   // Anything the quick reading does not accept is parsed by strptime, which also gives the error.
-  try {
-    py::object parsed =
-        rt::call(rt::getattr(rt::global("datetime"_n), "datetime"_n), "strptime"_n, value, format);
-    return rt::call(parsed, "date"_n);
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_ValueError)) throw;
-    raise_date_format(e);
-  }
+  return rt::catching(
+      PyExc_ValueError,
+      [&] {
+        py::object parsed = rt::call(rt::getattr(rt::global("datetime"_n), "datetime"_n),
+                                     "strptime"_n, value, format);
+        return rt::call(parsed, "date"_n);
+      },
+      [](py::error_already_set& e) -> py::object {
+        rt::raise_from(rt::call(PyExc_ValueError,
+                                "Cannot instantiate a datetime.date object: "
+                                "value is not of format 'YYYY-MM-DD'"),
+                       e);
+      });
 }
 
 }  // namespace

@@ -103,16 +103,13 @@ Py_ssize_t length(Handle value);
 // ---------------------------------------------------------------------------------
 // Errors, warnings, callback failures
 
-bool is_param_not_found(const py::error_already_set& e);
+// The class _ParamNotFoundError, looked up when an error arrives:
+// `rt::catching(param_not_found, ...)`.
+py::object param_not_found();
 // Raises _ParamNotFoundError(key).
 [[noreturn]] void raise_param_not_found(Handle key);
 // str(e._key) of a _ParamNotFoundError.
 std::string missing_key(const py::error_already_set& e);
-// Raises `type(message)` from None (no chained cause or context shown).
-[[noreturn]] void raise_from_none(PyObject* type, const std::string& message);
-// Raises the exception object `error`, for errors whose arguments are no message text (a key, an
-// operand) or that carry a cause.
-[[noreturn]] void raise_error(const py::object& error);
 // Raises NotImplementedError without arguments, as an abstract member's bare `raise` does.
 [[noreturn]] void not_implemented();
 
@@ -125,11 +122,8 @@ std::optional<py::error_already_set> exception_of(F&& f) {
   try {
     f();
     return std::nullopt;
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_Exception)) throw;
-    return e;
   } catch (...) {
-    rt::set_python_error();
+    rt::set_python_error();  // a Python error as it is, a C++ one converted
     py::error_already_set e;
     if (!e.matches(PyExc_Exception)) throw e;
     return e;
@@ -171,20 +165,16 @@ void for_members(Handle self, F&& f) {
   py::object attrs = group_members(self);
   if (PyDict_Check(attrs.ptr())) {
     // The map's own order (an OrderedDict's), each value read from the map itself.
-    py::object keys = py::reinterpret_steal<py::object>(PyObject_GetIter(attrs.ptr()));
-    if (!keys) rt::throw_current();
-    while (PyObject* k = PyIter_Next(keys.ptr())) {
-      py::object name = py::reinterpret_steal<py::object>(k);
+    for (const py::object& name : rt::iterate(attrs)) {
       if (private_name(name)) continue;
       PyObject* v = PyDict_GetItemWithError(attrs.ptr(), name.ptr());
       if (!v) {
         if (PyErr_Occurred()) rt::throw_current();
         continue;
       }
-      py::object element = py::reinterpret_borrow<py::object>(v);
+      py::object element = rt::borrow(v);
       f(name, element);
     }
-    if (PyErr_Occurred()) rt::throw_current();
     return;
   }
   for (py::handle pair : rt::call(attrs, "items"_n)) {
@@ -399,6 +389,8 @@ py::object entity_read(Handle value, Handle api);
 py::object entities_read(Handle value, Handle api);
 py::object file_read(Handle value, Handle api);
 py::object files_read(Handle value, Handle api);
+// iter(value); TypeError(message) from None when it has no iterator.
+py::object iterator_or(Handle value, const std::string& message);
 // The list that `one` reads from each element of `value`; `noun` names the objects in the errors
 // ("Entity", "FileResource").
 py::object many_read(Handle value, Handle api, Reader one, const char* noun);

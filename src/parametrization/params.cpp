@@ -126,7 +126,7 @@ class Serializer {
  private:
   py::list items_of(PyObject* data) {
     py::list out;
-    for (py::handle item : py::reinterpret_borrow<py::object>(data)) out.append(value(item.ptr()));
+    for (py::handle item : rt::borrow(data)) out.append(value(item.ptr()));
     return out;
   }
 
@@ -231,14 +231,9 @@ class Serializer {
       case Kind::Other:
         break;
     }
-    py::object nan;
-    try {
-      nan = rt::call(isnan_, data);
-    } catch (py::error_already_set& e) {
-      if (!e.matches(PyExc_TypeError)) throw;
-      return rt::borrow(raw);
-    }
-    if (rt::truth(rt::call(nan, "any"_n))) return py::none();
+    const py::object nan = rt::catching(
+        PyExc_TypeError, [&] { return rt::call(isnan_, data); }, [] { return py::object(); });
+    if (nan && rt::truth(rt::call(nan, "any"_n))) return py::none();
     return rt::borrow(raw);
   }
 
@@ -404,13 +399,13 @@ class Munchifier {
       py::object out = rt::call(reinterpret_cast<PyObject*>(Py_TYPE(v)));
       remember(v, out);
       py::list items;
-      for (py::handle item : py::reinterpret_borrow<py::object>(v)) items.append(value(item.ptr()));
+      for (py::handle item : rt::borrow(v)) items.append(value(item.ptr()));
       rt::call(out, "extend"_n, items);
       return out;
     }
     if (PyTuple_Check(v)) {
       py::list items;
-      for (py::handle item : py::reinterpret_borrow<py::object>(v)) items.append(value(item.ptr()));
+      for (py::handle item : rt::borrow(v)) items.append(value(item.ptr()));
       py::object factory = rt::getattr_or_null(v, "_make"_n);
       py::object out = factory ? rt::call(factory, items)
                                : rt::call(reinterpret_cast<PyObject*>(Py_TYPE(v)), items);
@@ -485,10 +480,6 @@ py::object deepcopy(Handle value) {
   return rt::call(rt::getattr(rt::global("copy"_n), "deepcopy"_n), value);
 }
 
-bool lookup_error(const py::error_already_set& e) {
-  return e.matches(PyExc_KeyError) || e.matches(PyExc_AttributeError);
-}
-
 // The converter class of a stored type; a null object when the mapping has none (KeyError).
 py::object field_class(Handle mapping, Handle type) {
   if (PyDict_CheckExact(mapping.ptr())) {
@@ -538,12 +529,8 @@ struct Located {
 };
 
 py::object entry_or_null(PyObject* container, PyObject* component) {
-  try {
-    return get_key(container, component);
-  } catch (py::error_already_set& e) {
-    if (!is_param_not_found(e)) throw;
-    return py::object();
-  }
+  return rt::catching(
+      param_not_found, [&] { return get_key(container, component); }, [] { return py::object(); });
 }
 
 // Locates dotted keys; with `reuse`, the container of the previous key's path is taken again for
@@ -633,27 +620,8 @@ class Reading {
   // Converts the located value with the class of `type`; a missing class or a key or attribute
   // error of the conversion leaves the value as stored.
   void convert(Handle type, Handle params, Handle key, const Located& at) {
-    try {
-      py::object cls = field_class(mapping_, type);
-      if (!cls) return;
-      py::object result;
-      Reader read = reader(cls);
-      if (read)
-        result = read(at.value, api_);
-      else
-        result = rt::call(cls, "_deserialize_param"_n, at.value, api_);
-      if (munch_) result = results_.value(result.ptr());
-      if (at.flat) {
-        locator_.stored_into(Handle());
-        set_key(params, key, result);
-      } else {
-        locator_.stored_into(at.container);
-        if (PyObject_SetItem(at.container.ptr(), at.last.ptr(), result.ptr()) < 0)
-          rt::throw_current();
-      }
-    } catch (py::error_already_set& e) {
-      if (!lookup_error(e)) throw;
-    }
+    rt::catching(
+        {PyExc_KeyError, PyExc_AttributeError}, [&] { convert_now(type, params, key, at); }, [] {});
   }
 
   // Whether every class of the mapping converts with the kit's own reader.
@@ -664,6 +632,26 @@ class Reading {
   }
 
  private:
+  void convert_now(Handle type, Handle params, Handle key, const Located& at) {
+    py::object cls = field_class(mapping_, type);
+    if (!cls) return;
+    py::object result;
+    Reader read = reader(cls);
+    if (read)
+      result = read(at.value, api_);
+    else
+      result = rt::call(cls, "_deserialize_param"_n, at.value, api_);
+    if (munch_) result = results_.value(result.ptr());
+    if (at.flat) {
+      locator_.stored_into(Handle());
+      set_key(params, key, result);
+    } else {
+      locator_.stored_into(at.container);
+      if (PyObject_SetItem(at.container.ptr(), at.last.ptr(), result.ptr()) < 0)
+        rt::throw_current();
+    }
+  }
+
   Reader reader(Handle cls) {
     for (const auto& [c, r] : readers_)
       if (c == cls.ptr()) return r;
@@ -686,7 +674,7 @@ py::object item(Handle map, rt::Name key) {
     PyObject* v = PyDict_GetItemWithError(map.ptr(), key.ptr());
     if (v) return rt::borrow(v);
     if (PyErr_Occurred()) rt::throw_current();
-    raise_error(rt::call(PyExc_KeyError, key.ptr()));
+    rt::raise(rt::call(PyExc_KeyError, key.ptr()));
   }
   return rt::steal(PyObject_GetItem(map.ptr(), key.ptr()));
 }
@@ -741,13 +729,10 @@ py::object deserialize_params(Handle param_types, Handle params, Handle api) {
         for (py::handle row : at.value) {
           Located in_row;
           if (!locator.locate(row, sub_key, in_row)) continue;
-          py::object sub_type;
-          try {
-            sub_type = item(sub_entry, "type"_n);
-          } catch (py::error_already_set& e) {
-            if (!lookup_error(e)) throw;
-            continue;
-          }
+          const py::object sub_type = rt::catching(
+              {PyExc_KeyError, PyExc_AttributeError}, [&] { return item(sub_entry, "type"_n); },
+              [] { return py::object(); });
+          if (!sub_type) continue;
           reading.convert(sub_type, row, sub_key, in_row);
         }
       });

@@ -30,9 +30,7 @@ void warn_unsupported(Handle member, Handle column) {
 }
 
 void validate_column(Handle self, Handle field_name) {
-  py::object column = py::reinterpret_steal<py::object>(
-      PyObject_GetItem(group_members(self).ptr(), field_name.ptr()));
-  if (!column) rt::throw_current();
+  py::object column = rt::steal(PyObject_GetItem(group_members(self).ptr(), field_name.ptr()));
   const std::string field = text(field_name);
   py::object defaults = attribute(column, "_default"_n, Py_None);
   if (unequal(defaults, Py_None) && unequal(defaults, Py_False) && unequal(defaults, py::str("")))

@@ -6,12 +6,12 @@ namespace lumora::parametrization {
 namespace {
 
 py::object or_default(Handle value, PyObject* replacement) {
-  return py::reinterpret_borrow<py::object>(value.is_none() ? replacement : value.ptr());
+  return rt::borrow(value.is_none() ? replacement : value.ptr());
 }
 
 py::object empty_text() {
   static PyObject* empty = PyUnicode_InternFromString("");
-  return py::reinterpret_borrow<py::object>(empty);
+  return rt::borrow(empty);
 }
 
 // name, description, parametrization_path, type, ui_name: the keys every field element starts with.
@@ -138,9 +138,7 @@ void static_elements_bodies(rt::Module& m) {
   m.body("Text.__init__", [](Handle self, Handle value, Handle visible, Handle flex) {
     const Py_ssize_t n = length(value);  // None has no length: TypeError
     const std::string summary =
-        n > 20 ? text(py::reinterpret_steal<py::object>(PyUnicode_Substring(value.ptr(), 0, 20))) +
-                     "..."
-               : text(value);
+        n > 20 ? text(rt::steal(PyUnicode_Substring(value.ptr(), 0, 20))) + "..." : text(value);
     py::str ui_name("Text ('" + summary + "')");
     field_init(self, FieldSettings{.ui_name = ui_name, .flex = flex, .visible = visible});
     if (n > 1800)
@@ -201,7 +199,7 @@ void static_elements_bodies(rt::Module& m) {
     py::object key = element_name(self, name);
     py::object value = get_key(params, key);
     add_key(valid_params, key, value);
-    return py::reinterpret_borrow<py::object>(valid_params);
+    return rt::borrow(valid_params);
   });
   entity_type_body(
       m, "HiddenField._generate_entity_type",
@@ -225,7 +223,7 @@ void static_elements_bodies(rt::Module& m) {
 py::object shown_constant(Handle value) {
   if (PyLong_CheckExact(value.ptr()) || PyFloat_CheckExact(value.ptr()) ||
       PyUnicode_CheckExact(value.ptr()) || PyBool_Check(value.ptr()))
-    return py::reinterpret_borrow<py::object>(value);
+    return rt::borrow(value);
   py::object np = rt::global("np"_n);
   for (rt::Name kind : {"integer"_n, "floating"_n, "bool_"_n})
     if (is_instance(value, rt::getattr(np, kind))) return rt::call(value, "item"_n);
@@ -257,11 +255,11 @@ void output_field_bodies(rt::Module& m) {
          [](Handle self, Handle name, Handle params, Handle valid_params) -> py::object {
            py::object visibility = get_valid_visible_evaluation(
                self_attr(self, "_visible"_n), params, check_entity_id(), check_entity_name());
-           if (!rt::truth(visibility)) return py::reinterpret_borrow<py::object>(valid_params);
+           if (!rt::truth(visibility)) return rt::borrow(valid_params);
            py::object value = get_key(params, name);
            if (value.is_none()) raise_param_not_found(name);
            add_key(valid_params, name, value);
-           return py::reinterpret_borrow<py::object>(valid_params);
+           return rt::borrow(valid_params);
          });
   entity_type_body(
       m, "OutputField._generate_entity_type",
@@ -288,9 +286,9 @@ void output_field_bodies(rt::Module& m) {
                   const Classes& c = classes();
                   py::object element = call_generate_entity_type(self, name);
                   py::list failures;
-                  py::tuple visibility = handle_visible_constraint(
-                      py::reinterpret_borrow<py::object>(c.Field), self_attr(self, "_visible"_n),
-                      params, dynamic_array_name, entity_id, entity_name);
+                  py::tuple visibility =
+                      handle_visible_constraint(rt::borrow(c.Field), self_attr(self, "_visible"_n),
+                                                params, dynamic_array_name, entity_id, entity_name);
                   if (rt::truth(visibility[1])) failures.append(visibility[1]);
                   py::object value = self_attr(self, "_value"_n);
                   py::object options = item_of(element, "options"_n);
@@ -298,12 +296,9 @@ void output_field_bodies(rt::Module& m) {
                     set_item(options, "value"_n, py::none());
                   } else if (is_instance(value, c.BoolOperator) || is_instance(value, c.Lookup) ||
                              is_instance(value, c.FunctionLookup)) {
-                    py::object shown = py::none();
-                    try {
-                      shown = evaluate(value, params);
-                    } catch (py::error_already_set& e) {
-                      if (!is_param_not_found(e)) throw;
-                    }
+                    const py::object shown = rt::catching(
+                        param_not_found, [&] { return evaluate(value, params); },
+                        [] { return py::object(py::none()); });
                     set_item(options, "value"_n, shown);
                   } else if (callable(value)) {
                     py::object shown = py::none();

@@ -227,12 +227,10 @@ py::object finite_map(Handle map) {
     }
   } else {
     // Entries in the map's own order (an OrderedDict may differ from its storage order).
-    py::object it = rt::steal(PyObject_GetIter(rt::call(map, "items"_n).ptr()));
-    while (PyObject* kv = PyIter_Next(it.ptr())) {
-      std::vector<py::object> entry = unpack(rt::steal(kv), 2);
+    for (const py::object& kv : rt::iterate(rt::call(map, "items"_n))) {
+      std::vector<py::object> entry = unpack(kv, 2);
       step(entry[0], entry[1]);
     }
-    if (PyErr_Occurred()) rt::throw_current();
   }
   return copy ? copy : rt::borrow(map.ptr());
 }
@@ -257,20 +255,12 @@ py::object finite_json(Handle value) {
 }
 
 std::vector<py::object> unpack(Handle iterable, Py_ssize_t n) {
-  py::object it = rt::steal(PyObject_GetIter(iterable.ptr()));
   std::vector<py::object> out;
   out.reserve(static_cast<size_t>(n));
-  while (true) {
-    PyObject* v = PyIter_Next(it.ptr());
-    if (!v) {
-      if (PyErr_Occurred()) rt::throw_current();
-      break;
-    }
-    if (static_cast<Py_ssize_t>(out.size()) == n) {
-      Py_DECREF(v);
+  for (py::object& v : rt::iterate(iterable)) {
+    if (static_cast<Py_ssize_t>(out.size()) == n)
       rt::raise(PyExc_ValueError, "too many values to unpack (expected " + std::to_string(n) + ")");
-    }
-    out.push_back(rt::steal(v));
+    out.push_back(std::move(v));
   }
   if (static_cast<Py_ssize_t>(out.size()) < n)
     rt::raise(PyExc_ValueError, "not enough values to unpack (expected " + std::to_string(n) +

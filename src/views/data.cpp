@@ -97,12 +97,9 @@ bool is_positional_key(Handle key) {
 py::object merge_groups(Handle cls, Handle groups) {
   py::list positional;
   py::dict named;
-  py::object it = rt::steal(PyObject_GetIter(groups.ptr()));
-  while (PyObject* g = PyIter_Next(it.ptr())) {
-    py::object group = rt::steal(g);
-    py::object items = rt::steal(PyObject_GetIter(rt::call(group, "items"_n).ptr()));
-    while (PyObject* kv = PyIter_Next(items.ptr())) {
-      std::vector<py::object> entry = unpack(rt::steal(kv), 2);
+  for (py::object& group : rt::iterate(groups)) {
+    for (const py::object& kv : rt::iterate(rt::call(group, "items"_n))) {
+      std::vector<py::object> entry = unpack(kv, 2);
       if (is_positional_key(entry[0])) {
         positional.append(entry[1]);
       } else if (PyDict_Contains(named.ptr(), entry[0].ptr()) == 1) {
@@ -112,9 +109,7 @@ py::object merge_groups(Handle cls, Handle groups) {
         named[entry[0]] = entry[1];
       }
     }
-    if (PyErr_Occurred()) rt::throw_current();
   }
-  if (PyErr_Occurred()) rt::throw_current();
   return rt::call_star(cls, py::tuple(positional), named);
 }
 
@@ -192,24 +187,21 @@ void for_each_entry(Handle group, F step) {
   if (own_items.of(Py_TYPE(group.ptr()), ordered_dict_items)) {
     // While the keys come in the order of the dict's own entries (entries were only added or
     // removed, the usual case) each value is the entry met alongside, else it is looked up.
-    const py::object keys = rt::steal(PyObject_GetIter(rt::call(group, "keys"_n).ptr()));
     Py_ssize_t pos = 0;
     bool aligned = true;
-    while (PyObject* k = PyIter_Next(keys.ptr())) {
-      const py::object key = rt::steal(k);
+    for (const py::object& key : rt::iterate(rt::call(group, "keys"_n))) {
       PyObject *dict_key = nullptr, *value = nullptr;
-      if (aligned && !(PyDict_Next(group.ptr(), &pos, &dict_key, &value) && dict_key == k))
+      if (aligned && !(PyDict_Next(group.ptr(), &pos, &dict_key, &value) && dict_key == key.ptr()))
         aligned = false;
-      if (!aligned && !(value = PyDict_GetItemWithError(group.ptr(), k))) {
-        if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, k);
-        rt::throw_current();
+      if (!aligned && !(value = PyDict_GetItemWithError(group.ptr(), key.ptr()))) {
+        if (PyErr_Occurred()) rt::throw_current();
+        rt::raise(rt::call(PyExc_KeyError, key));
       }
       step(key, rt::borrow(value));
     }
   } else {
-    const py::object items = rt::steal(PyObject_GetIter(rt::call(group, "items"_n).ptr()));
-    while (PyObject* kv = PyIter_Next(items.ptr())) {
-      const py::object entry = rt::steal(kv);
+    for (const py::object& entry : rt::iterate(rt::call(group, "items"_n))) {
+      PyObject* kv = entry.ptr();
       if (PyTuple_CheckExact(kv) && PyTuple_GET_SIZE(kv) == 2) {
         step(rt::borrow(PyTuple_GET_ITEM(kv, 0)), rt::borrow(PyTuple_GET_ITEM(kv, 1)));
       } else {
@@ -218,7 +210,6 @@ void for_each_entry(Handle group, F step) {
       }
     }
   }
-  if (PyErr_Occurred()) rt::throw_current();
 }
 
 // The row of one entry of a group: the item's own row with the key added.

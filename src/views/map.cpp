@@ -184,12 +184,9 @@ py::object ring(Handle points) {
 py::object polygon_geometry(Handle f) {
   py::object rings = new_list();
   append(rings, ring(rt::getattr(f, "_points"_n)));
-  py::object holes = rt::steal(PyObject_GetIter(rt::getattr(f, "_holes"_n).ptr()));
-  while (PyObject* h = PyIter_Next(holes.ptr())) {
-    py::object hole = rt::steal(h);
+  for (py::object& hole : rt::iterate(rt::getattr(f, "_holes"_n))) {
     append(rings, ring(rt::getattr(hole, "_points"_n)));
   }
-  if (PyErr_Occurred()) rt::throw_current();
   return geometry_map("Polygon"_n, rings);
 }
 
@@ -236,12 +233,9 @@ py::object common_properties(Handle title, Handle description, Handle links) {
   if (rt::truth(description)) put(properties, "description"_n, description);
   if (rt::truth(links)) {
     py::object out = new_list();
-    py::object it = rt::steal(PyObject_GetIter(links.ptr()));
-    while (PyObject* l = PyIter_Next(it.ptr())) {
-      py::object link = rt::steal(l);
+    for (py::object& link : rt::iterate(links)) {
       append(out, rt::call(link, "_serialize"_n));
     }
-    if (PyErr_Occurred()) rt::throw_current();
     put(properties, "entity-links"_n, out);
   }
   return properties;
@@ -366,12 +360,9 @@ py::object map_points_of(Handle geo) {
   py::object from_geo_point =
       rt::getattr(reinterpret_cast<PyObject*>(state().map_point), "from_geo_point"_n);
   py::object out = new_list();
-  py::object it = rt::steal(PyObject_GetIter(rt::getattr(geo, "points"_n).ptr()));
-  while (PyObject* p = PyIter_Next(it.ptr())) {
-    py::object point = rt::steal(p);
+  for (py::object& point : rt::iterate(rt::getattr(geo, "points"_n))) {
     append(out, rt::call(from_geo_point, point));
   }
-  if (PyErr_Occurred()) rt::throw_current();
   return out;
 }
 
@@ -407,9 +398,7 @@ void polygon_init(Handle self, Handle points, Handle holes, Handle kwargs) {
   if (n < 3) rt::raise(PyExc_ValueError, "MapPolygon should have at least three points");
   const bool has_holes = rt::truth(holes);
   if (has_holes) {
-    py::object it = rt::steal(PyObject_GetIter(holes.ptr()));
-    while (PyObject* h = PyIter_Next(it.ptr())) {
-      py::object hole = rt::steal(h);
+    for (py::object& hole : rt::iterate(holes)) {
       if (rt::truth(rt::getattr(hole, "_holes"_n))) {
         warn_user(
             "The keyword argument 'holes' should not be used on a MapPolygon which is already a "
@@ -417,7 +406,6 @@ void polygon_init(Handle self, Handle points, Handle holes, Handle kwargs) {
         break;
       }
     }
-    if (PyErr_Occurred()) rt::throw_current();
   }
   rt::setattr(self, "_points"_n, points);
   rt::setattr(self, "_holes"_n, has_holes ? rt::borrow(holes.ptr()) : new_list());
@@ -436,15 +424,13 @@ py::object list_of(Handle self, rt::Name name) {
 
 py::object legend_serialize(Handle self, HexMemo* memo) {
   py::object out = new_list();
-  py::object it = rt::steal(PyObject_GetIter(rt::getattr(self, "_entries"_n).ptr()));
-  while (PyObject* e = PyIter_Next(it.ptr())) {
-    std::vector<py::object> entry = unpack(rt::steal(e), 2);
+  for (const py::object& e : rt::iterate(rt::getattr(self, "_entries"_n))) {
+    std::vector<py::object> entry = unpack(e, 2);
     py::object d = new_dict();
     put(d, "color"_n, hex_of(entry[0], memo));
     put(d, "label"_n, entry[1]);
     append(out, d);
   }
-  if (PyErr_Occurred()) rt::throw_current();
   return out;
 }
 

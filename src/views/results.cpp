@@ -100,12 +100,9 @@ py::object features_to_geojson(Handle features) {
   rt::CollectorPause pause;
   HexMemo memo;
   py::object list = new_list();
-  py::object it = rt::steal(PyObject_GetIter(features.ptr()));
-  while (PyObject* f = PyIter_Next(it.ptr())) {
-    py::object feature = rt::steal(f);
+  for (py::object& feature : rt::iterate(features)) {
     append(list, feature_geojson(feature, &memo));
   }
-  if (PyErr_Occurred()) rt::throw_current();
   py::object d = new_dict();
   put(d, "type"_n, "FeatureCollection"_n);
   put(d, "features"_n, list);

@@ -30,12 +30,9 @@ py::object one_entry(rt::Name key, Handle value) {
 
 py::object view_result_validate(Handle self, Handle summary, Handle method_name) {
   py::object subs = rt::getattr(self, "_sub_results"_n);
-  py::object it = rt::steal(PyObject_GetIter(rt::call(subs, "values"_n).ptr()));
-  while (PyObject* s = PyIter_Next(it.ptr())) {
-    py::object sub = rt::steal(s);
+  for (py::object& sub : rt::iterate(rt::call(subs, "values"_n))) {
     rt::call(sub, "_validate"_n, summary, method_name);
   }
-  if (PyErr_Occurred()) rt::throw_current();
   return none();
 }
 
@@ -53,14 +50,12 @@ py::object view_result_serialize(Handle self) {
       rt::raise(PyExc_KeyError,
                 std::string("Not allowed to use ") + reserved.c_str() + " for subview");
   }
-  py::object it = rt::steal(PyObject_GetIter(rt::call(subs, "items"_n).ptr()));
-  while (PyObject* kv = PyIter_Next(it.ptr())) {
-    std::vector<py::object> entry = unpack(rt::steal(kv), 2);
+  for (const py::object& kv : rt::iterate(rt::call(subs, "items"_n))) {
+    std::vector<py::object> entry = unpack(kv, 2);
     if (PyObject_SetItem(envelope.ptr(), entry[0].ptr(), rt::call(entry[1], "_serialize"_n).ptr()) <
         0)
       rt::throw_current();
   }
-  if (PyErr_Occurred()) rt::throw_current();
   if (PyDict_Contains(envelope.ptr(), "data"_n.ptr()) == 0) put(envelope, "data"_n, new_list());
   // The envelope goes out as JSON, which has no NaN or Infinity.
   return finite_json(envelope);
@@ -81,15 +76,12 @@ long long data_depth(Handle group, long long current, long long deepest) {
   struct Leave {
     ~Leave() { Py_LeaveRecursiveCall(); }
   } leave;
-  py::object it = rt::steal(PyObject_GetIter(rt::call(group, "values"_n).ptr()));
-  while (PyObject* r = PyIter_Next(it.ptr())) {
-    py::object row = rt::steal(r);
+  for (py::object& row : rt::iterate(rt::call(group, "values"_n))) {
     py::object sub = rt::getattr(row, "subgroup"_n);
     const Py_ssize_t n = PyObject_Size(sub.ptr());
     if (n < 0) rt::throw_current();
     if (n > 0) deepest = data_depth(sub, current + 1, deepest);
   }
-  if (PyErr_Occurred()) rt::throw_current();
   return deepest;
 }
 
@@ -107,9 +99,8 @@ void data_validate(Handle self, Handle summary, Handle method_name) {
   // Without a summary there is nothing to check against.
   if (is_none(summary)) return;
   py::object data = rt::getattr(self, "data"_n);
-  py::object it = rt::steal(PyObject_GetIter(rt::call(summary, "items"_n).ptr()));
-  while (PyObject* kv = PyIter_Next(it.ptr())) {
-    std::vector<py::object> entry = unpack(rt::steal(kv), 2);
+  for (const py::object& kv : rt::iterate(rt::call(summary, "items"_n))) {
+    std::vector<py::object> entry = unpack(kv, 2);
     Handle key = entry[0], item = entry[1];
     const int mine =
         PyObject_RichCompareBool(rt::getattr(item, "_source"_n).ptr(), method_name.ptr(), Py_EQ);
@@ -120,18 +111,14 @@ void data_validate(Handle self, Handle summary, Handle method_name) {
                                                   : py::object(py::make_tuple(path));
     py::object group = data, row;
     std::string walked;
-    py::object kit = rt::steal(PyObject_GetIter(keys.ptr()));
-    while (PyObject* k = PyIter_Next(kit.ptr())) {
-      py::object part = rt::steal(k);
+    for (py::object& part : rt::iterate(keys)) {
       walked = walked.empty() ? rt::str(part) : walked + "." + rt::str(part);
       row = rt::call(group, "get"_n, part);
       if (is_none(row)) rt::raise(PyExc_ValueError, "Missing key `" + walked + "` for summary");
       group = rt::getattr(row, "subgroup"_n);
     }
-    if (PyErr_Occurred()) rt::throw_current();
     if (row) rt::call(row, "_validate"_n, item, key);
   }
-  if (PyErr_Occurred()) rt::throw_current();
 }
 
 // ---------------------------------------------------------------------------------
@@ -160,12 +147,9 @@ py::object geometry_serialize(Handle self) {
   py::object labels = new_list();
   py::object given = rt::getattr(self, "labels"_n);
   if (rt::truth(given)) {
-    py::object it = rt::steal(PyObject_GetIter(given.ptr()));
-    while (PyObject* l = PyIter_Next(it.ptr())) {
-      py::object label = rt::steal(l);
+    for (py::object& label : rt::iterate(given)) {
       append(labels, rt::call(label, "serialize"_n));
     }
-    if (PyErr_Occurred()) rt::throw_current();
   }
   py::object d = new_dict();
   put(d, "geometry"_n, url);
@@ -214,13 +198,10 @@ py::object image_serialize(Handle self) {
 py::object interaction_groups(Handle groups) {
   py::object out = new_dict();
   if (!rt::truth(groups)) return out;
-  py::object it = rt::steal(PyObject_GetIter(rt::call(groups, "items"_n).ptr()));
-  while (PyObject* kv = PyIter_Next(it.ptr())) {
-    std::vector<py::object> entry = unpack(rt::steal(kv), 2);
+  for (const py::object& kv : rt::iterate(rt::call(groups, "items"_n))) {
+    std::vector<py::object> entry = unpack(kv, 2);
     py::object members = new_list();
-    py::object mit = rt::steal(PyObject_GetIter(entry[1].ptr()));
-    while (PyObject* m = PyIter_Next(mit.ptr())) {
-      py::object member = rt::steal(m);
+    for (py::object& member : rt::iterate(entry[1])) {
       const int feature =
           PyObject_IsInstance(member.ptr(), reinterpret_cast<PyObject*>(state().map_feature));
       if (feature < 0) rt::throw_current();
@@ -234,10 +215,8 @@ py::object interaction_groups(Handle groups) {
       }
       append(members, member);
     }
-    if (PyErr_Occurred()) rt::throw_current();
     if (PyObject_SetItem(out.ptr(), entry[0].ptr(), members.ptr()) < 0) rt::throw_current();
   }
-  if (PyErr_Occurred()) rt::throw_current();
   return out;
 }
 
@@ -248,12 +227,9 @@ py::object geojson_serialize(Handle self) {
   py::object labels = new_list();
   py::object given = rt::getattr(self, "labels"_n);
   if (rt::truth(given)) {
-    py::object it = rt::steal(PyObject_GetIter(given.ptr()));
-    while (PyObject* l = PyIter_Next(it.ptr())) {
-      py::object label = rt::steal(l);
+    for (py::object& label : rt::iterate(given)) {
       append(labels, rt::call(label, "_serialize"_n));
     }
-    if (PyErr_Occurred()) rt::throw_current();
   }
   py::object legend = rt::getattr(self, "legend"_n);
   if (is_none(legend)) legend = rt::call(state().map_legend, new_list());

@@ -79,12 +79,10 @@ void summary_init(Handle self, Handle items) {
 // Calls `step(key, item)` for each entry of the summary, in its order.
 template <class F>
 void each_item(Handle summary, F step) {
-  py::object items = rt::steal(PyObject_GetIter(rt::call(summary, "items"_n).ptr()));
-  while (PyObject* kv = PyIter_Next(items.ptr())) {
-    std::vector<py::object> entry = unpack(rt::steal(kv), 2);
+  for (const py::object& kv : rt::iterate(rt::call(summary, "items"_n))) {
+    std::vector<py::object> entry = unpack(kv, 2);
     step(entry[0], entry[1]);
   }
-  if (PyErr_Occurred()) rt::throw_current();
 }
 
 void summary_validate(Handle self, Handle existing_view_methods) {

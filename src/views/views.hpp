@@ -204,7 +204,8 @@ void warn_user(const std::string& message);
 std::vector<py::object> unpack(Handle iterable, Py_ssize_t n);
 
 // `with cm as value: return body(value)`: the context manager's __exit__ runs when the body
-// ends, with the error when it fails (the error is then raised again).
+// ends, with the error when it fails (the error is then raised again; a C++ error as the Python
+// error it becomes).
 template <class F>
 py::object with_scope(Handle cm, F body) {
   py::object exit = rt::getattr(cm, "__exit__"_n);
@@ -212,12 +213,11 @@ py::object with_scope(Handle cm, F body) {
   py::object result;
   try {
     result = body(value);
-  } catch (py::error_already_set& e) {
-    rt::call(exit, e.type(), e.value(), e.trace() ? rt::borrow(e.trace()) : none());
-    throw;
   } catch (...) {
-    rt::call(exit, none(), none(), none());
-    throw;
+    rt::set_python_error();
+    py::error_already_set e;
+    rt::call(exit, e.type(), e.value(), e.trace() ? rt::borrow(e.trace()) : none());
+    throw e;
   }
   rt::call(exit, none(), none(), none());
   return result;

@@ -98,9 +98,14 @@ def test_vector_addition_needs_components():
 
 @pytest.mark.parametrize("vector", [Vector(0, 0, 0), Vector(1e-200, 0, 0)])
 def test_null_vector_cannot_be_normalized(vector):
-    with pytest.raises(ValueError, match="Null vector can't be normalized") as info:
-        vector.normalize()
+    try:
+        raise LookupError("handled by the caller")
+    except LookupError:
+        with pytest.raises(ValueError, match="Null vector can't be normalized") as info:
+            vector.normalize()
+    # As `raise ... from error` in the except clause, also inside the caller's except clause.
     assert isinstance(info.value.__cause__, ZeroDivisionError)
+    assert info.value.__context__ is info.value.__cause__ and info.value.__suppress_context__
 
 
 def test_vector_operations_keep_the_subclass_and_change_no_operand():

@@ -30,6 +30,7 @@ def test_members_keep_their_order():
     with pytest.raises(AttributeError) as error:
         group.missing
     assert str(error.value) == "missing" and error.value.__cause__ is None
+    assert isinstance(error.value.__context__, KeyError) and error.value.__suppress_context__
     assert getattr(group, "missing", None) is None and not hasattr(group, "missing")
     group._generate = 5
     assert callable(group._generate)
@@ -77,6 +78,8 @@ def test_pages_and_steps():
     with pytest.raises(TypeError) as error:
         p.Page("p", views=5)
     assert str(error.value) == "Page/Step input 'views' should be of type 'str' or 'Sequence[str]', got <class 'int'>"
+    assert error.value.__cause__ is None and error.value.__suppress_context__
+    assert "not iterable" in str(error.value.__context__)
     result = page._generate("page_1", Munch(page_1=Munch(x=1)), **E)
     assert result["parametrization"]["views"] == ["view_data"] and result["parametrization"]["content"][0]["visible"]
 

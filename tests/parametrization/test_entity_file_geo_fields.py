@@ -99,6 +99,21 @@ def test_entity_reading_errors(platform, cls, value, message):
     assert str(error.value) == message and error.value.__cause__ is None
 
 
+@pytest.mark.parametrize("read, value, refused", [
+    (p.EntityMultiSelectField._deserialize_param, 5, TypeError),
+    (p.MultiFileField._deserialize_param, None, TypeError),
+    (p.GeoPolylineField._deserialize_param, 5, TypeError),
+    (p.GeoPolygonField._deserialize_param, iter([A, B, C]), TypeError),
+    (p._GeoMultiPolygonField._deserialize_param, 7, TypeError),
+])
+def test_refused_sequences_are_raised_from_none(platform, read, value, refused):
+    # As `raise ... from None` in the except clause: the refusal is kept as the hidden context.
+    with pytest.raises(TypeError) as error:
+        read(value)
+    assert error.value.__cause__ is None and error.value.__suppress_context__
+    assert type(error.value.__context__) is refused and error.value.__context__ is not error.value
+
+
 def test_entity_lists_refuse_none(platform):
     from lumora.dorrin import API
 

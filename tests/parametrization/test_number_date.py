@@ -260,6 +260,17 @@ def test_date_reading_refuses_other_texts(text):
     assert isinstance(error.value.__cause__, ValueError)
 
 
+def test_date_reading_error_is_raised_from_the_parse_error():
+    # Also inside an except clause of the caller, the context is the parse error itself.
+    try:
+        raise KeyError("handled by the caller")
+    except KeyError:
+        with pytest.raises(ValueError) as error:
+            p.DateField._deserialize_param("2021/03/04")
+    assert error.value.__context__ is error.value.__cause__ and error.value.__suppress_context__
+    assert "does not match format" in str(error.value.__cause__)
+
+
 def test_date_reading_refuses_values_that_are_no_text():
     with pytest.raises(TypeError):
         p.DateField._deserialize_param(5)

@@ -33,9 +33,8 @@ class EntryChecks {
 
   // Converts and tests `values` (one per slot); converted floats are kept in `owned`.
   void apply(const rt::Function& fn, PyObject** values, py::object* owned) const {
-    apply_with(fn, values, [owned](int slot, PyObject* converted) {
-      owned[slot] = py::reinterpret_steal<py::object>(converted);
-    });
+    apply_with(fn, values,
+               [owned](int slot, PyObject* converted) { owned[slot] = rt::steal(converted); });
   }
 
   // New references a call takes while it converts, released when it ends.

@@ -28,8 +28,7 @@ std::optional<std::string> utf8_id(py::handle id) {
                                                     ", column " + std::to_string(s.column));
   rt::setattr(error, "code"_n, py::int_(code));
   rt::setattr(error, "position"_n, py::make_tuple(s.line, s.column));
-  PyErr_SetObject(error_type.ptr(), error.ptr());
-  rt::throw_current();
+  rt::raise(error);
 }
 
 // The bytes of a buffer object, released when the scope ends.

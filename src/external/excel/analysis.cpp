@@ -59,27 +59,18 @@ std::string message_parts(py::handle result_content) {
   return text;
 }
 
-// Raises `type(message)` whose cause is the Python error `cause` that was caught.
-[[noreturn]] void raise_caused_by(py::handle type, const std::string& message,
-                                  py::error_already_set& cause) {
-  const py::object error = rt::call(type, message);
-  rt::setattr(error, "__cause__"_n, cause.value());
-  PyErr_SetObject(type.ptr(), error.ptr());
-  rt::throw_current();
-}
-
 // The workbook of the answer's base64 text (standard alphabet); a value that is not base64
 // text is the module's error, not a decoder's.
 py::object decoded_workbook(py::handle body) {
-  try {
-    return rt::call(rt::global("base64"_n), "b64decode"_n, body);
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_TypeError)) throw;
-    raise_caused_by(rt::global("SpreadsheetError"_n),
-                    "The filled workbook of the worker's answer is not base64 text (" +
-                        rt::str(e.value()) + ")",
-                    e);
-  }
+  return rt::catching(
+      {PyExc_ValueError, PyExc_TypeError},
+      [&] { return rt::call(rt::global("base64"_n), "b64decode"_n, body); },
+      [](py::error_already_set& e) -> py::object {
+        rt::raise_from(rt::call(rt::global("SpreadsheetError"_n),
+                                "The filled workbook of the worker's answer is not base64 text (" +
+                                    rt::str(e.value()) + ")"),
+                       e);
+      });
 }
 
 py::object list_or_new(Handle value) {
@@ -134,21 +125,19 @@ void handle_execution_error(Handle, Handle message) {
     const Py_ssize_t r =
         PyUnicode_Tailmatch(message.ptr(), py::str(prefix).ptr(), 0, PY_SSIZE_T_MAX, -1);
     if (r < 0) rt::throw_current();
-    if (r == 1) {
-      PyErr_SetObject(rt::global("ExecutionError"_n).ptr(), message.ptr());
-      rt::throw_current();
-    }
+    if (r == 1) rt::raise(rt::call(rt::global("ExecutionError"_n), message));
   }
 }
 
 void execute(Handle self, Handle timeout) {
   rt::call(base_of(self), "execute"_n, timeout);
-  try {
-    rt::call(self, "_process_result"_n);
-    return;
-  } catch (py::error_already_set& e) {
-    if (!e.matches(rt::global("_OldExcelWorkerError"_n))) throw;
-  }
+  const bool old_worker = rt::catching([] { return rt::global("_OldExcelWorkerError"_n); },
+                                       [&] {
+                                         rt::call(self, "_process_result"_n);
+                                         return false;
+                                       },
+                                       [] { return true; });
+  if (!old_worker) return;
   rt::warn(PyExc_UserWarning, kOldWorker);
   // Refused before the job is sent again: an old worker cannot give typed results.
   if (rt::truth(rt::getattr(self, "_typed_results"_n)))
@@ -224,12 +213,11 @@ void set_result(py::handle cell, py::handle entry, const char* section, Py_ssize
     rt::raise(PyExc_KeyError, "Entry " + std::to_string(index) + " of \"" + section +
                                   "\" in the worker's answer holds no \"value\"");
   const py::object value = item(entry, "value");
-  try {
-    rt::setattr(cell, "result"_n, value);
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_AttributeError)) throw;
-    raise_caused_by(rt::global("SpreadsheetError"_n), rt::str(e.value()), e);
-  }
+  rt::catching(
+      PyExc_AttributeError, [&] { rt::setattr(cell, "result"_n, value); },
+      [](py::error_already_set& e) {
+        rt::raise_from(rt::call(rt::global("SpreadsheetError"_n), rt::str(e.value())), e);
+      });
 }
 
 // Fills the cells from the entries of the answer's list `section`.

@@ -64,21 +64,18 @@ std::string answered(const char* method, const std::string& url, long status) {
                                   const std::string& note) {
   const py::object error = rt::call(type, message);
   rt::call(error, "add_note"_n, note);
-  PyErr_SetObject(type, error.ptr());
-  rt::throw_current();
+  rt::raise(error);
 }
 
 // The JSON map of a platform answer; a body that is not JSON, or JSON that is not a map,
 // is refused naming the request and its status instead of surfacing as a parser's error.
 py::dict answer_map(Handle response, const char* method, const std::string& url) {
   const std::string what = answered(method, url, status_of(response));
-  py::object parsed;
-  try {
-    parsed = rt::call(response, "json"_n);
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_ValueError)) throw;
-    rt::raise(PyExc_ValueError, "The platform's answer is not JSON: " + what);
-  }
+  py::object parsed = rt::catching(
+      PyExc_ValueError, [&] { return rt::call(response, "json"_n); },
+      [&]() -> py::object {
+        rt::raise(PyExc_ValueError, "The platform's answer is not JSON: " + what);
+      });
   if (!PyDict_Check(parsed.ptr())) {
     rt::raise(PyExc_ValueError,
               "The platform's answer is not a map: " + what + " with " + rt::type_name(parsed));
@@ -194,8 +191,7 @@ Upload create(JobRequest& job) {
   if (status != 200) {
     if (status == 404) {
       py::dict refusal = answer_map(created, "POST", url);
-      PyErr_SetObject(PyExc_ConnectionError, answer_item(refusal, "detail", "POST", url).ptr());
-      rt::throw_current();
+      rt::raise(rt::call(PyExc_ConnectionError, answer_item(refusal, "detail", "POST", url)));
     }
     raise_with_note(PyExc_ConnectionError, "External program is not accessible",
                     answered("POST", url, status));
@@ -248,13 +244,12 @@ py::object finished_result(const JobRequest& job, const py::dict& answer) {
   if (streamed_result(job.queue))
     return rt::call(rt::global("_StreamedDict"_n), "from_url"_n, result_url);
   py::object text = download_result(result_url);
-  try {
-    return rt::call(rt::global("json"_n), "loads"_n, text);
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_ValueError)) throw;
-    rt::raise(PyExc_ValueError,
-              "The result document of " + request_text("GET", job.url) + " is not JSON");
-  }
+  return rt::catching(
+      PyExc_ValueError, [&] { return rt::call(rt::global("json"_n), "loads"_n, text); },
+      [&]() -> py::object {
+        rt::raise(PyExc_ValueError,
+                  "The result document of " + request_text("GET", job.url) + " is not JSON");
+      });
 }
 
 // Asks for the job's state until it is finished or the timeout has passed, waiting a second

@@ -26,10 +26,7 @@ py::object lazy(py::cpp_function step) {
 void close_quietly(py::object& stream) {
   if (!stream) return;
   py::object s = std::move(stream);
-  try {
-    rt::call(s, "close"_n);
-  } catch (py::error_already_set&) {
-  }
+  rt::catching(PyExc_BaseException, [&] { rt::call(s, "close"_n); }, [] {});
 }
 
 std::string as_bytes(Handle value) {
@@ -303,19 +300,15 @@ void streamed_dict_bodies(rt::Module& m) {
     const int found = PySequence_Contains(keys.ptr(), item.ptr());
     if (found < 0) rt::throw_current();
     if (found == 0) {
-      PyErr_SetObject(PyExc_KeyError, item.ptr());
-      rt::throw_current();
+      rt::raise(rt::call(PyExc_KeyError, item));
     }
     return rt::call(self, "to_dict"_n)[item];
   });
 
   m.body("_StreamedDict.get", [](Handle self, Handle key, Handle default_value) -> py::object {
-    try {
-      return rt::call(self, "__getitem__"_n, key);
-    } catch (py::error_already_set& e) {
-      if (!e.matches(PyExc_KeyError)) throw;
-      return rt::borrow(default_value);
-    }
+    return rt::catching(
+        PyExc_KeyError, [&] { return rt::call(self, "__getitem__"_n, key); },
+        [&] { return rt::borrow(default_value); });
   });
 
   m.body("_StreamedDict.items",

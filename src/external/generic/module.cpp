@@ -13,29 +13,23 @@ using rt::Handle;
 
 // `name, content = entry`, with Python's messages for an entry that is not a pair.
 std::pair<py::object, py::object> unpack_pair(Handle entry) {
-  PyObject* it = PyObject_GetIter(entry.ptr());
-  if (!it) {
-    if (!PyErr_ExceptionMatches(PyExc_TypeError)) rt::throw_current();
-    PyErr_Clear();
-    rt::raise(PyExc_TypeError, std::string("cannot unpack non-iterable ") +
-                                   Py_TYPE(entry.ptr())->tp_name + " object");
-  }
-  const py::object iterator = rt::steal(it);
+  const py::object iterator = rt::catching(
+      PyExc_TypeError, [&] { return rt::iter(entry); },
+      [&]() -> py::object {
+        rt::raise(PyExc_TypeError, std::string("cannot unpack non-iterable ") +
+                                       Py_TYPE(entry.ptr())->tp_name + " object");
+      });
   py::object items[2];
   for (int i = 0; i < 3; ++i) {
-    PyObject* next = PyIter_Next(iterator.ptr());
+    py::object next = rt::next(iterator);
     if (!next) {
-      if (PyErr_Occurred()) rt::throw_current();
       if (i < 2)
         rt::raise(PyExc_ValueError,
                   "not enough values to unpack (expected 2, got " + std::to_string(i) + ")");
       break;
     }
-    if (i == 2) {
-      Py_DECREF(next);
-      rt::raise(PyExc_ValueError, "too many values to unpack (expected 2)");
-    }
-    items[i] = rt::steal(next);
+    if (i == 2) rt::raise(PyExc_ValueError, "too many values to unpack (expected 2)");
+    items[i] = std::move(next);
   }
   return {std::move(items[0]), std::move(items[1])};
 }

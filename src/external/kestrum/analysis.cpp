@@ -46,8 +46,7 @@ void analysis_bodies(rt::Module& m) {
     py::object user_message = pair[py::int_(0)];
     py::object type = pair[py::int_(1)];
     if (type.is_none()) return;
-    PyErr_SetObject(type.ptr(), user_message.ptr());
-    rt::throw_current();
+    rt::raise(rt::call(type, user_message));
   });
 
   m.body("KestrumAnalysis._generate_job_content", [](Handle self) {

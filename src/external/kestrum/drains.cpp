@@ -40,7 +40,7 @@ void check_range(Handle value, double lo, double hi, const std::string& message)
 }
 
 void check_detailed(Handle schedule, const HeadLimits& limits) {
-  const py::list entries = py::reinterpret_borrow<py::list>(schedule);
+  const py::list entries = rt::borrow<py::list>(schedule);
   // Three passes, each over every entry: times, then underpressures, then heads or pressures.
   for (Handle entry : entries)
     check_range(item(entry, 0), 0, 100000,

@@ -27,9 +27,7 @@ bool exact(Handle value, PyObject* type) {
 
 // An attribute stored on the instance (the kit's own objects keep their state there).
 py::object stored(Handle obj, rt::Name name) {
-  PyObject* v = PyObject_GetAttr(obj.ptr(), name.ptr());
-  if (!v) rt::throw_current();
-  return py::reinterpret_steal<py::object>(v);
+  return rt::getattr(obj, name);
 }
 
 bool is_nan(Handle value) {
@@ -72,14 +70,14 @@ bool points_equal(Handle a, Handle b) {
            as_number(stored(a, "_y"_n)) == as_number(stored(b, "_y"_n));
   PyObject* r = PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ);
   if (!r) rt::throw_current();
-  return rt::truth(py::reinterpret_steal<py::object>(r));
+  return rt::truth(rt::steal(r));
 }
 
 py::object point_key(Handle point) {
   if (!own_point(point)) return py::object();
   py::object x = stored(point, "_x"_n), y = stored(point, "_y"_n);
   if (is_nan(x) || is_nan(y)) return py::object();
-  return py::reinterpret_steal<py::object>(PyTuple_Pack(2, x.ptr(), y.ptr()));
+  return rt::steal(PyTuple_Pack(2, x.ptr(), y.ptr()));
 }
 
 namespace {
@@ -102,7 +100,7 @@ bool put_curve(Handle curve, PyObject* key, Py_ssize_t at) {
 py::object new_tuple(Py_ssize_t n) {
   PyObject* t = PyTuple_New(n);
   if (!t) rt::throw_current();
-  return py::reinterpret_steal<py::object>(t);
+  return rt::steal(t);
 }
 
 }  // namespace

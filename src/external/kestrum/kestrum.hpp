@@ -81,7 +81,7 @@ inline py::object item(Handle sequence, Py_ssize_t index) {
 inline py::list as_list(Handle iterable) {
   PyObject* r = PySequence_List(iterable.ptr());
   if (!r) rt::throw_current();
-  return py::reinterpret_steal<py::list>(r);
+  return rt::steal<py::list>(r);
 }
 
 // ---------------------------------------------------------------------------------

@@ -41,7 +41,7 @@ void metadata_bodies(rt::Module& m) {
     rt::setattr(self, "gam_wet"_n, py::float_(gam_wet));
     rt::setattr(self, "_color"_n,
                 rt::truth(color) ? rt::borrow(color) : rt::call(rt::global("Color"_n), "random"_n));
-    rt::setattr(self, "_kwargs"_n, py::dict(py::reinterpret_borrow<py::dict>(kwargs)));
+    rt::setattr(self, "_kwargs"_n, py::dict(rt::borrow<py::dict>(kwargs)));
   });
 
   m.body("_Material.color", [](Handle self) { return rt::getattr(self, "_color"_n); });

@@ -45,7 +45,7 @@ void init_model(rt::Args& a) {
   rt::setattr(self, "_consolidation_model"_n, a[kConsolidationModel]);
   PyObject* natural = PyObject_GetItem(strain.ptr(), a.ptr(kCalculationModel));
   if (!natural) rt::throw_current();
-  rt::setattr(self, "_natural_strain"_n, py::reinterpret_steal<py::object>(natural));
+  rt::setattr(self, "_natural_strain"_n, rt::steal(natural));
   rt::setattr(self, "_reliability_analysis"_n, a[kReliabilityAnalysis]);
   rt::setattr(self, "_fit_for_settlement_plate"_n, a[kFitForSettlementPlate]);
   rt::setattr(self, "_horizontal_displacements"_n, a[kHorizontalDisplacements]);
@@ -98,9 +98,9 @@ void create_material(rt::Args& a) {
   kwargs["color"] = a[4];
   for (int i = 5; i < a.size(); ++i) {
     Handle key = a.name(i);
-    kwargs[PyUnicode_CompareWithASCIIString(key.ptr(), "pop") == 0
-               ? py::str("pop_")
-               : py::reinterpret_borrow<py::str>(key)] = a[i];
+    kwargs[PyUnicode_CompareWithASCIIString(key.ptr(), "pop") == 0 ? py::str("pop_")
+                                                                   : rt::borrow<py::str>(key)] =
+        a[i];
   }
   py::object material =
       rt::call_star(rt::global("_Material"_n), py::make_tuple(a[2], a[3]), kwargs);
@@ -152,7 +152,7 @@ py::list serialize_named(Handle map) {
   py::list out;
   PyObject* items = PyMapping_Items(map.ptr());
   if (!items) rt::throw_current();
-  for (Handle pair : py::reinterpret_steal<py::list>(items))
+  for (Handle pair : rt::steal<py::list>(items))
     out.append(
         rt::call(py::object(pair[py::int_(1)]), "_serialize"_n, py::object(pair[py::int_(0)])));
   return out;
@@ -191,20 +191,17 @@ py::object generate_input(Handle self, Handle metadata, Handle dissipation) {
 py::object generate_input_file(Handle self, Handle metadata, Handle dissipation, Handle as_file) {
   py::dict body;
   body["input"] = rt::call(self, "_generate_input"_n, metadata, dissipation);
-  py::object answer;
-  try {
-    answer = rt::call(rt::global("_post_on_addon_endpoint"_n), "fillkestrumtemplate/v1/jobs/", body,
-                      rt::kw("timeout"_n, 60));
-  } catch (py::error_already_set& e) {
-    if (!e.matches(rt::global("InternalError"_n))) throw;
-    py::object cause = e.value();
-    py::object error = rt::call(py::handle(PyExc_Exception),
-                                "Input file could not be generated, please check your model");
-    PyException_SetCause(error.ptr(), cause.inc_ref().ptr());
-    PyException_SetContext(error.ptr(), cause.inc_ref().ptr());
-    PyErr_SetObject(PyExc_Exception, error.ptr());
-    rt::throw_current();
-  }
+  const py::object answer = rt::catching(
+      [] { return rt::global("InternalError"_n); },
+      [&] {
+        return rt::call(rt::global("_post_on_addon_endpoint"_n), "fillkestrumtemplate/v1/jobs/",
+                        body, rt::kw("timeout"_n, 60));
+      },
+      [](py::error_already_set& e) -> py::object {
+        rt::raise_from(rt::call(py::handle(PyExc_Exception),
+                                "Input file could not be generated, please check your model"),
+                       e);
+      });
   py::object text = answer[py::str("input_file")];
   if (rt::truth(as_file)) return rt::call(rt::global("File"_n), "from_data"_n, text);
   return rt::call(rt::global("BytesIO"_n), rt::call(text, "encode"_n, "utf-8"));

@@ -19,7 +19,7 @@ py::object base(Handle self) {
 }
 
 py::list list_of(Handle self, rt::Name name) {
-  return py::reinterpret_borrow<py::list>(rt::getattr(self, name));
+  return rt::borrow<py::list>(rt::getattr(self, name));
 }
 
 py::object get(Handle dict, Handle key) {
@@ -173,7 +173,7 @@ py::object create_curves(Handle self, Handle points) {
   auto same = [](Handle a, Handle b) {
     PyObject* r = PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ);
     if (!r) rt::throw_current();
-    return rt::truth(py::reinterpret_steal<py::object>(r));
+    return rt::truth(rt::steal(r));
   };
   if (!same(rt::getattr(pts[0], "x"_n), item(limits, 0)) ||
       !same(rt::getattr(pts[pts.size() - 1], "x"_n), item(limits, 1)))
@@ -195,11 +195,10 @@ py::object curves_for(Handle self, Handle points) {
 
 // A curve list of `type` from the curves, the connection failure turned into `message`.
 py::object curve_list(const char* type, Handle curves, const char* message) {
-  try {
-    return rt::call(rt::global(rt::Name(type)), curves);
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_AssertionError)) throw;
-  }
+  const py::object list = rt::catching(
+      PyExc_AssertionError, [&] { return rt::call(rt::global(rt::Name(type)), curves); },
+      [] { return py::object(); });
+  if (list) return list;
   model_error(message);  // the connection failure is dropped, not chained
 }
 

@@ -143,7 +143,7 @@ py::object decode(std::string_view part) {
   PyObject* s =
       PyUnicode_DecodeUTF8(part.data(), static_cast<Py_ssize_t>(part.size()), "surrogatepass");
   if (!s) rt::throw_current();
-  return py::reinterpret_steal<py::object>(s);
+  return rt::steal(s);
 }
 
 // A class's patterns run by Python's re over the Python text.
@@ -214,13 +214,13 @@ const sld::SlowNumber& slow() {
 py::object integer(std::string_view digits) {
   PyObject* n = PyLong_FromUnicodeObject(decode(digits).ptr(), 10);
   if (!n) rt::throw_current();
-  return py::reinterpret_steal<py::object>(n);
+  return rt::steal(n);
 }
 
 py::object float_list(const std::vector<double>& values) {
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(values.size()));
   if (!list) rt::throw_current();
-  py::object out = py::reinterpret_steal<py::object>(list);
+  py::object out = rt::steal(list);
   for (std::size_t i = 0; i < values.size(); ++i) {
     PyObject* f = PyFloat_FromDouble(values[i]);
     if (!f) rt::throw_current();
@@ -291,11 +291,9 @@ PyObject* short_row_error() {
 // The vertical number of a residual settlements row; one that is no integer is a ValueError
 // naming the row.
 py::object vertical_number(const sld::ResidualRow& row, std::string_view results) {
-  try {
-    return integer(row.fields[0]);
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_ValueError)) throw;
-  }
+  const py::object number = rt::catching(
+      PyExc_ValueError, [&] { return integer(row.fields[0]); }, [] { return py::object(); });
+  if (number) return number;
   format_error("Residual settlements",
                sld::FormatError(row.offset, "the vertical number is not an integer"), results,
                row.offset, " of the Results block");
@@ -313,7 +311,7 @@ py::object copy_tree(Handle value) {
   if (PyList_CheckExact(value.ptr())) {
     PyObject* list = PyList_GetSlice(value.ptr(), 0, PyList_GET_SIZE(value.ptr()));
     if (!list) rt::throw_current();
-    py::object out = py::reinterpret_steal<py::object>(list);
+    py::object out = rt::steal(list);
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
       PyObject* v = PyList_GET_ITEM(list, i);
       if (PyDict_CheckExact(v) || PyList_CheckExact(v)) {

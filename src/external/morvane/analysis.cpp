@@ -24,9 +24,7 @@ void analysis_bodies(rt::Module& m) {
     const py::object message_text = rt::steal(PySequence_GetItem(entry.ptr(), 0));
     const py::object error_type = rt::steal(PySequence_GetItem(entry.ptr(), 1));
     if (!error_type.is_none()) {
-      const py::object error = rt::call(error_type, message_text);
-      PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
-      rt::throw_current();
+      rt::raise(rt::call(error_type, message_text));
     }
   });
   m.body("MorvaneAnalysis._write_job_content", [](Handle self, Handle w) {

@@ -24,14 +24,13 @@ py::object slot_attr(rt::Args& a, int i) {
 
 void store_slots(rt::Args& a, int first) {
   for (int i = first; i < a.size(); ++i) {
-    const py::object name = slot_attr(a, i);
-    if (PyObject_SetAttr(a.self().ptr(), name.ptr(), a.ptr(i)) < 0) rt::throw_current();
+    rt::setattr(a.self(), slot_attr(a, i), a[i]);
   }
 }
 
 py::object field(Handle self, const char* key) {
   const py::object name = rt::steal(PyUnicode_FromFormat("_%s", key));
-  return rt::steal(PyObject_GetAttr(self.ptr(), name.ptr()));
+  return rt::getattr(self, name);
 }
 
 py::object value_of(py::handle member) {
@@ -130,7 +129,7 @@ class JsonWriter {
     }
     PyObject* s = PyObject_Str(v);
     if (!s) rt::throw_current();
-    py::object text = py::reinterpret_steal<py::object>(s);
+    py::object text = rt::steal(s);
     out.append(PyUnicode_AsUTF8(s));
   }
 
@@ -215,7 +214,7 @@ class JsonWriter {
         continue;
       }
       Py_INCREF(item);  // a list may change while a nested fallback runs Python code
-      py::object keep = py::reinterpret_steal<py::object>(item);
+      py::object keep = rt::steal(item);
       value(item);
     }
     out.push_back(']');

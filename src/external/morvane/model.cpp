@@ -307,10 +307,10 @@ py::object call_kw(py::handle fn, const py::tuple& pos, const py::dict& kw) {
 // Unpacks exactly `n` values as Python's `a, b, ... = value` does.
 std::vector<py::object> unpack(py::handle value, std::size_t n) {
   std::vector<py::object> out;
-  for (py::handle item : py::iter(value)) {
+  for (py::object& item : rt::iterate(value)) {
     if (out.size() == n)
       rt::raise(PyExc_ValueError, "too many values to unpack (expected " + std::to_string(n) + ")");
-    out.push_back(rt::borrow(item));
+    out.push_back(std::move(item));
   }
   if (out.size() < n)
     rt::raise(PyExc_ValueError, "not enough values to unpack (expected " + std::to_string(n) +
@@ -320,7 +320,7 @@ std::vector<py::object> unpack(py::handle value, std::size_t n) {
 
 py::object registry_list(Handle self, const char* registry) {
   py::list out;
-  py::dict items = py::reinterpret_borrow<py::dict>(get(self, registry));
+  py::dict items = rt::borrow<py::dict>(get(self, registry));
   for (auto [name, obj] : items) out.append(rt::call(obj, "serialize"_n, name));
   return out;
 }
@@ -380,8 +380,7 @@ void base_bodies(rt::Module& m) {
     // Slots: 1 construction_sequence, 2 calculation_options, 3 excavation_level,
     // 4 reduction_cone_resistance, 5 create_default_materials.
     Handle self = a.self();
-    for (int i = 1; i <= 4; ++i)
-      if (PyObject_SetAttr(self.ptr(), slot_attr(a, i).ptr(), a.ptr(i)) < 0) rt::throw_current();
+    for (int i = 1; i <= 4; ++i) rt::setattr(self, slot_attr(a, i), a[i]);
     for (const char* registry : {"_materials", "_profiles", "_pile_types", "_piles"})
       rt::setattr(self, rt::Name(registry), py::dict());
     if (rt::truth(a[5])) rt::call(self, "_create_default_materials"_n);
@@ -412,20 +411,17 @@ void base_bodies(rt::Module& m) {
     set(body, "input_url", input_url);
     set(body, "upload_url", slot[0]);
     set(body, "upload_data", slot[1]);
-    try {
-      rt::call(rt::global("_post_on_addon_endpoint"_n), "fillmorvanetemplate/v2/jobs/", body,
-               rt::kw("timeout"_n, 60));
-    } catch (py::error_already_set& e) {
-      if (!e.matches(rt::global("InternalError"_n))) throw;
-      const py::object cause = e.value();
-      if (e.trace()) rt::setattr(cause, "__traceback__"_n, e.trace());
-      const py::object error =
-          rt::call(py::handle(PyExc_Exception),
-                   "Input file could not be generated, please check your model");
-      rt::setattr(error, "__cause__"_n, cause);
-      PyErr_SetObject(PyExc_Exception, error.ptr());
-      rt::throw_current();
-    }
+    rt::catching([] { return rt::global("InternalError"_n); },
+                 [&] {
+                   rt::call(rt::global("_post_on_addon_endpoint"_n), "fillmorvanetemplate/v2/jobs/",
+                            body, rt::kw("timeout"_n, 60));
+                 },
+                 [](py::error_already_set& e) {
+                   rt::raise_from(
+                       rt::call(py::handle(PyExc_Exception),
+                                "Input file could not be generated, please check your model"),
+                       e);
+                 });
     return download_bounded(slot[2], rt::truth(as_file));
   });
   m.body("_Model._generate_input", [](Handle self, Handle metadata) {
@@ -499,13 +495,16 @@ void base_bodies(rt::Module& m) {
     py::object thousand = py::int_(1000), hundred = py::int_(100),
                constant = py::float_(987000000.0);
     py::list rows;
-    py::iterator levels = py::iter(elevation), resistances = py::iter(qc);
-    for (Py_ssize_t i = 0;
-         levels != py::iterator::sentinel() && resistances != py::iterator::sentinel();
-         ++levels, ++resistances, ++i) {
+    // zip(elevation, qc)
+    const py::object levels = rt::iter(elevation), resistances = rt::iter(qc);
+    for (Py_ssize_t i = 0;; ++i) {
+      const py::object level = rt::next(levels);
+      if (!level) break;
+      const py::object resistance = rt::next(resistances);
+      if (!resistance) break;
       py::list row;
-      row.append(rt::steal(PyNumber_TrueDivide((*levels).ptr(), thousand.ptr())));
-      row.append(*resistances);
+      row.append(rt::steal(PyNumber_TrueDivide(level.ptr(), thousand.ptr())));
+      row.append(resistance);
       if (use_fs) row.append(fs[py::int_(i)]);
       if (use_rf) {
         row.append(constant);
@@ -548,11 +547,12 @@ void base_bodies(rt::Module& m) {
     header("gef_version_number", "gef_version");
     py::object date = optional("gef_file_date");
     if (date && rt::truth(date)) {
-      try {
-        kw["file_date"] = rt::call(rt::global("datetime"_n), "strptime"_n, date, "%Y-%m-%d");
-      } catch (py::error_already_set& e) {
-        if (!e.matches(PyExc_ValueError)) throw;
-      }
+      // A date that does not read is left out.
+      const py::object parsed = rt::catching(
+          PyExc_ValueError,
+          [&] { return rt::call(rt::global("datetime"_n), "strptime"_n, date, "%Y-%m-%d"); },
+          [] { return py::object(); });
+      if (parsed) kw["file_date"] = parsed;
     }
     py::object name = get(gef, "name");
     py::object cpt = call_kw(rt::global("_CPT"_n),
@@ -594,7 +594,7 @@ void base_bodies(rt::Module& m) {
   });
   m.body("_Model._serialize_materials", [](Handle self) {
     py::dict out;
-    py::dict items = py::reinterpret_borrow<py::dict>(get(self, "_materials"));
+    py::dict items = rt::borrow<py::dict>(get(self, "_materials"));
     for (auto [name, material] : items) out[name] = rt::call(material, "serialize"_n);
     return out;
   });

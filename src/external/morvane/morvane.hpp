@@ -36,7 +36,7 @@ inline void set(py::dict& d, const char* key, py::handle value) {
 }
 // `value`, or `fallback` when it is None.
 inline py::object or_default(py::handle value, py::handle fallback) {
-  return py::reinterpret_borrow<py::object>(value.is_none() ? fallback : value);
+  return rt::borrow(value.is_none() ? fallback : value);
 }
 // The attribute "_<key>" of `self`.
 py::object field(Handle self, const char* key);

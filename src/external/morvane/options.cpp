@@ -34,10 +34,9 @@ py::object call_split(py::handle fn, rt::Args& a, int first_kw) {
 // The three values of a trajectory, unpacked as Python unpacks `begin, end, interval = t`.
 std::vector<py::object> unpack3(py::handle t) {
   std::vector<py::object> values;
-  py::iterator it = py::iter(t);
-  for (; it != py::iterator::sentinel(); ++it) {
+  for (py::object& item : rt::iterate(t)) {
     if (values.size() == 3) rt::raise(PyExc_ValueError, "too many values to unpack (expected 3)");
-    values.push_back(rt::borrow(*it));
+    values.push_back(std::move(item));
   }
   if (values.size() < 3)
     rt::raise(PyExc_ValueError, "not enough values to unpack (expected 3, got " +
@@ -83,9 +82,7 @@ void metadata_bodies(rt::Module& m) {
     const Py_ssize_t n = length(a[8]);
     if (n > 20)
       model_error("Maximum amount of characters for project_id is 20 (" + std::to_string(n) + ").");
-    for (int i : {1, 2, 3, 4, 8, 5, 6, 7, 9, 10, 11})
-      if (PyObject_SetAttr(a.self().ptr(), slot_attr(a, i).ptr(), a.ptr(i)) < 0)
-        rt::throw_current();
+    for (int i : {1, 2, 3, 4, 8, 5, 6, 7, 9, 10, 11}) rt::setattr(a.self(), slot_attr(a, i), a[i]);
     return py::none();
   });
   m.body("Metadata._serialize", [](Handle self) {

@@ -108,12 +108,10 @@ py::object pandas() {
 // pandas.to_numeric on one column; a column that does not convert whole stays as it is (the
 // effect of errors="ignore", which pandas no longer offers).
 py::object numeric_or_same(py::handle column) {
-  try {
-    return rt::call(pandas(), "to_numeric"_n, column);
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_TypeError)) throw;
-    return rt::borrow(column);
-  }
+  return rt::catching(
+      {PyExc_ValueError, PyExc_TypeError},
+      [&] { return rt::call(pandas(), "to_numeric"_n, column); },
+      [&] { return rt::borrow(column); });
 }
 
 py::object table_value(py::handle rows, py::handle columns, bool as_pandas) {
@@ -415,15 +413,14 @@ py::list pile_numbers(const SectionText& section, const BlockText& block) {
   std::size_t number = 0;
   for (py::handle line : lines_of(block.piles)) {
     ++number;
-    try {
-      piles.append(rt::call(int_type, line));
-    } catch (py::error_already_set& e) {
-      if (!e.matches(PyExc_ValueError)) throw;
-      section_error(section, "pile line " + std::to_string(number) + " of pile group " +
-                                 rt::str(block.pile_group) + " (pile type " +
-                                 rt::repr(block.pile_type) +
-                                 ") is not an integer: " + rt::repr(line) + ".");
-    }
+    piles.append(rt::catching(
+        PyExc_ValueError, [&] { return rt::call(int_type, line); },
+        [&]() -> py::object {
+          section_error(section, "pile line " + std::to_string(number) + " of pile group " +
+                                     rt::str(block.pile_group) + " (pile type " +
+                                     rt::repr(block.pile_type) +
+                                     ") is not an integer: " + rt::repr(line) + ".");
+        }));
   }
   return piles;
 }

@@ -50,7 +50,7 @@ py::object pair(py::handle value, py::handle naming) {
   if (value.is_none()) return py::none();
   PyObject* name = PyObject_GetItem(naming.ptr(), value.ptr());
   if (!name) rt::throw_current();
-  return py::make_tuple(value_of(value), py::reinterpret_steal<py::object>(name));
+  return py::make_tuple(value_of(value), rt::steal(name));
 }
 
 void validate(Handle self, Handle shape, const char* refused, const char* model, const char* tested,
@@ -60,7 +60,7 @@ void validate(Handle self, Handle shape, const char* refused, const char* model,
                 " model");
   PyObject* row = PyObject_GetItem(rt::getattr(self, "_VALID_TYPES"_n).ptr(), shape.ptr());
   if (!row) rt::throw_current();
-  py::list valid = py::reinterpret_steal<py::list>(PySequence_List(row));
+  py::list valid = rt::steal<py::list>(PySequence_List(row));
   Py_DECREF(row);
   if (!valid) rt::throw_current();
   valid.append(member("PileType"_n, "USER_DEFINED_VIBRATING"));
@@ -162,8 +162,7 @@ void config_bodies(rt::Module& m) {
           "'slip_layer_adhesion' must be set if 'slip_layer' is PileSlipLayer.USER_DEFINED");
     if (!a.is_none(16)) check_range(a[16], "overrule_tip_section_factor", 10);
     if (!a.is_none(17)) check_range(a[17], "overrule_tip_shape_factor", 10);
-    for (int i : {1, 2, 12, 5, 10, 6, 13, 14, 15, 16, 17})
-      if (PyObject_SetAttr(self.ptr(), slot_attr(a, i).ptr(), a.ptr(i)) < 0) rt::throw_current();
+    for (int i : {1, 2, 12, 5, 10, 6, 13, 14, 15, 16, 17}) rt::setattr(self, slot_attr(a, i), a[i]);
     return py::none();
   });
   m.body("_BearingPileTypeConfig._type_clay_naming", [](Handle) {

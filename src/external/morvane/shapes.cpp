@@ -17,10 +17,7 @@ py::object shape_member(const char* name) {
 }
 
 double dim(Handle self, const char* attr) {
-  PyObject* v = PyObject_GetAttrString(self.ptr(), attr);
-  if (!v) rt::throw_current();
-  py::object keep = py::reinterpret_steal<py::object>(v);
-  return rt::as_double(keep);
+  return rt::as_double(rt::getattr(self, rt::Name(attr)));
 }
 
 py::object dimension_list(Handle self, const std::vector<Dimension>& rows) {
@@ -30,9 +27,7 @@ py::object dimension_list(Handle self, const std::vector<Dimension>& rows) {
     if (d.millimetres) {
       value = py::float_(dim(self, d.attr) / 1000);
     } else {
-      PyObject* v = PyObject_GetAttrString(self.ptr(), d.attr);
-      if (!v) rt::throw_current();
-      value = py::reinterpret_steal<py::object>(v);
+      value = rt::getattr(self, rt::Name(d.attr));
     }
     out.append(py::make_tuple(value, d.label));
   }
@@ -49,10 +44,7 @@ void smaller(double value, double bound, const std::string& what) {
 
 void store(Handle self, rt::Args& a) {
   for (int i = 1; i < a.size(); ++i) {
-    PyObject* name = PyUnicode_FromFormat("%U", a.name(i).ptr());
-    if (!name) rt::throw_current();
-    py::object keep = py::reinterpret_steal<py::object>(name);
-    if (PyObject_SetAttr(self.ptr(), name, a.ptr(i)) < 0) rt::throw_current();
+    rt::setattr(self, rt::steal(PyUnicode_FromFormat("%U", a.name(i).ptr())), a[i]);
   }
 }
 
@@ -70,7 +62,7 @@ void shape_bodies(rt::Module& m) {
   m.body("_PileShape._shape", [](Handle) { return py::none(); });
   m.body("_PileShape._data", [](Handle) { return py::none(); });
   m.body("_PileShape._serialize", [](Handle self) {
-    py::tuple value = py::reinterpret_borrow<py::tuple>(value_of(rt::getattr(self, "_shape"_n)));
+    py::tuple value = rt::borrow<py::tuple>(value_of(rt::getattr(self, "_shape"_n)));
     py::dict d;
     set(d, "num", value[0]);
     set(d, "name", value[1]);
@@ -135,9 +127,7 @@ void shape_bodies(rt::Module& m) {
     });
     m.body((c + "._data").c_str(), [](Handle self) {
       py::list out;
-      PyObject* ext = PyObject_GetAttrString(self.ptr(), "external_diameter");
-      if (!ext) rt::throw_current();
-      out.append(py::make_tuple(py::reinterpret_steal<py::object>(ext), "External diameter [m)"));
+      out.append(py::make_tuple(rt::getattr(self, "external_diameter"_n), "External diameter [m)"));
       out.append(py::make_tuple(rt::getattr(self, "internal_diameter"_n), "Internal diameter [m)"));
       return out;
     });

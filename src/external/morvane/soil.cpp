@@ -57,7 +57,7 @@ void cpt_bodies(rt::Module& m) {
             rt::truth(a[9]) ? rt::borrow(a[9]) : rt::call(rt::global("datetime"_n), 1900, 1, 1));
         continue;
       }
-      if (PyObject_SetAttr(self.ptr(), slot_attr(a, i).ptr(), a.ptr(i)) < 0) rt::throw_current();
+      rt::setattr(self, slot_attr(a, i), a[i]);
     }
     return py::none();
   });

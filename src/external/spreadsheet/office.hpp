@@ -45,13 +45,14 @@ inline py::object json_key(py::handle key) {
   const py::module_ json = py::module_::import("json");
   py::dict one;
   one[key] = py::none();
-  try {
-    const py::dict loaded = rt::call(json, "loads"_n, rt::call(json, "dumps"_n, one));
-    for (auto entry : loaded) return rt::borrow(entry.first);
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_TypeError)) throw;
-  }
-  return rt::borrow(key);
+  return rt::catching(
+      PyExc_TypeError,
+      [&] {
+        const py::dict loaded = rt::call(json, "loads"_n, rt::call(json, "dumps"_n, one));
+        for (auto entry : loaded) return rt::borrow(entry.first);
+        return rt::borrow(key);
+      },
+      [&] { return rt::borrow(key); });
 }
 
 // Puts a stream at its start for the lifetime of the object and back where the caller left
@@ -68,11 +69,8 @@ class FromStart {
   ~FromStart() noexcept(false) {
     if (!stream_) return;
     if (std::uncaught_exceptions() > uncaught_) {
-      try {
-        rt::call(stream_, "seek"_n, position_);
-      } catch (py::error_already_set&) {
-        // the first error is the one the caller sees
-      }
+      // The first error is the one the caller sees.
+      rt::catching(PyExc_BaseException, [&] { rt::call(stream_, "seek"_n, position_); }, [] {});
       return;
     }
     restore();

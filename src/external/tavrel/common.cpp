@@ -87,7 +87,7 @@ py::object json_ready(Handle value) {
   PyObject* v = value.ptr();
   if (v == Py_None || PyLong_CheckExact(v) || PyFloat_CheckExact(v) || PyUnicode_CheckExact(v) ||
       PyBool_Check(v))
-    return py::reinterpret_borrow<py::object>(value);
+    return rt::borrow(value);
   Numpy& np = numpy();
   if (np.ready()) {
     int is = PyObject_IsInstance(v, np.generic);
@@ -99,7 +99,7 @@ py::object json_ready(Handle value) {
     }
     if (is) return rt::call(value, "item"_n);
   }
-  return py::reinterpret_borrow<py::object>(value);
+  return rt::borrow(value);
 }
 
 py::object item(Handle seq, long i) {

@@ -58,9 +58,8 @@ void container_bodies(rt::Module& m) {
       py::object objects = rt::getattr(self, "_objects"_n);
       return rt::steal(PyObject_GetItem(objects.ptr(), i.ptr()));
     });
-    m.body((c + ".__iter__").c_str(), [](Handle self) {
-      return rt::steal(PyObject_GetIter(rt::getattr(self, "_objects"_n).ptr()));
-    });
+    m.body((c + ".__iter__").c_str(),
+           [](Handle self) { return rt::iter(rt::getattr(self, "_objects"_n)); });
     m.body((c + ".__len__").c_str(), [](Handle self) {
       const Py_ssize_t n = PyObject_Length(rt::getattr(self, "_objects"_n).ptr());
       if (n < 0) rt::throw_current();
@@ -134,7 +133,7 @@ py::object effective_name(Handle self, Handle name, Py_ssize_t id, const char* k
   if (PyUnicode_Check(name.ptr()) && PyUnicode_GET_LENGTH(name.ptr()) > 0) {
     if (has_name(names, name))
       model_error(std::string(kind) + " with name '" + rt::str(name) + "' already exists");
-    return py::reinterpret_borrow<py::object>(name);
+    return rt::borrow(name);
   }
   for (Py_ssize_t n = id;; ++n) {
     py::str candidate(std::to_string(n));
@@ -236,9 +235,8 @@ void materials_bodies(rt::Module& m) {
     py::dict params;
     put(params, "NationalDesignName"_n, py::str(""));
     put(params, "MaterialDesignName"_n,
-        PyUnicode_Check(code.ptr()) && PyUnicode_GET_LENGTH(code.ptr()) > 0
-            ? py::reinterpret_borrow<py::object>(code)
-            : py::str(""));
+        PyUnicode_Check(code.ptr()) && PyUnicode_GET_LENGTH(code.ptr()) > 0 ? rt::borrow(code)
+                                                                            : py::str(""));
     put(params, "Name"_n, name);
     put_int(params, "FillColour"_n, 0);
     put_int(params, "ContourColour"_n, 0);
@@ -582,7 +580,7 @@ py::object find_node_member(Handle lines, Handle node) {
       py::object line = rt::getattr(member, "_line"_n);
       for (rt::Name end : {"_node1"_n, "_node2"_n}) {
         if (rt::getattr(line, end).ptr() == node.ptr()) {
-          if (++count == 1) found = py::reinterpret_borrow<py::object>(member);
+          if (++count == 1) found = rt::borrow(member);
         }
       }
     }

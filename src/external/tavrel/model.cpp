@@ -29,7 +29,7 @@ void request_each(Handle instructions, Handle objects, bool by_load_case, rt::Na
 }
 
 py::object all_or(Handle given, Handle source) {
-  return given.is_none() ? as_list(source) : py::reinterpret_borrow<py::object>(given);
+  return given.is_none() ? as_list(source) : rt::borrow(given);
 }
 
 // Section results are asked for per load combination; a load case given in their place would be
@@ -94,7 +94,7 @@ void results_bodies(rt::Module& m) {
         members.is_none()
             ? as_list(
                   rt::call(rt::getattr(rt::getattr(self, "_lines"_n), "_members"_n), "values"_n))
-            : py::reinterpret_borrow<py::object>(members);
+            : rt::borrow(members);
     request_each(rt::getattr(self, "_force_instructions"_n), chosen, rt::truth(by_load_case),
                  "LineForcesByLoadCaseId"_n, "LineForcesByLoadCombinationId"_n, "LineId"_n);
   });

@@ -119,8 +119,7 @@ void references_bodies(rt::Module& m) {
                                        Handle plane, Handle angle) {
     const py::tuple zero = py::make_tuple(0.0, 0.0, 0.0);
     auto slot = [&](rt::Name name, Handle given, auto placeholder) {
-      rt::setattr(self, name,
-                  rt::truth(given) ? py::reinterpret_borrow<py::object>(given) : placeholder());
+      rt::setattr(self, name, rt::truth(given) ? rt::borrow(given) : placeholder());
     };
     slot("point"_n, point,
          [] { return rt::call(rt::global("_ReferencePoint"_n), 0, 0.0, 0.0, 0.0); });

@@ -77,13 +77,13 @@ py::object zomek_result_content(Handle self) {
 // `self._get_file_from_zip(name, as_file=...)`, with a missing member raised by `missing`.
 template <class Missing>
 py::object member_or(Handle self, const py::object& name, Handle as_file, Missing missing) {
-  try {
-    return rt::call(self, "_get_file_from_zip"_n, name, rt::kw("as_file"_n, as_file));
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_KeyError)) throw;
-  }
-  missing();
-  return py::none();
+  return rt::catching(
+      PyExc_KeyError,
+      [&] { return rt::call(self, "_get_file_from_zip"_n, name, rt::kw("as_file"_n, as_file)); },
+      [&]() -> py::object {
+        missing();
+        return py::none();
+      });
 }
 
 }  // namespace

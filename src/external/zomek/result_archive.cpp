@@ -47,22 +47,6 @@ bool greater(Handle a, Handle b) {
   return r == 1;
 }
 
-// Raises `error` as `raise error from cause` does inside `except`: the caught error is its
-// cause and its context.
-[[noreturn]] void raise_from(const py::object& error, const py::error_already_set& cause) {
-  const py::object original = cause.value();
-  PyObject* trace = PyException_GetTraceback(original.ptr());
-  if (!trace && cause.trace()) PyException_SetTraceback(original.ptr(), cause.trace().ptr());
-  Py_XDECREF(trace);
-  PyException_SetCause(error.ptr(), original.inc_ref().ptr());
-  PyException_SetContext(error.ptr(), original.inc_ref().ptr());
-  // Restored as it stands: PyErr_SetObject would make an exception that the caller is handling
-  // its context instead.
-  PyErr_Restore(Py_NewRef(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr()))), error.inc_ref().ptr(),
-                nullptr);
-  rt::throw_current();
-}
-
 // Damage found here rather than by zipfile or a decompressor: raised by `ArchiveErrors::guard`
 // as the error `type(message)` that it is made the cause of.
 struct Damage {
@@ -85,43 +69,37 @@ class ArchiveErrors {
  public:
   ArchiveErrors()
       : bad_zip_(bad_zip_file()),
-        kinds_{bad_zip_,
-               rt::getattr(import_module("zlib"_n), "error"_n),
-               rt::getattr(import_module("lzma"_n), "LZMAError"_n),
-               rt::getattr(import_module("struct"_n), "error"_n),
-               rt::borrow(PyExc_EOFError),
-               rt::borrow(PyExc_OverflowError),
-               rt::borrow(PyExc_OSError),
-               rt::borrow(PyExc_ValueError),
-               rt::borrow(PyExc_RuntimeError),
-               rt::borrow(PyExc_NotImplementedError)} {}
+        kinds_(py::make_tuple(bad_zip_, rt::getattr(import_module("zlib"_n), "error"_n),
+                              rt::getattr(import_module("lzma"_n), "LZMAError"_n),
+                              rt::getattr(import_module("struct"_n), "error"_n),
+                              rt::borrow(PyExc_EOFError), rt::borrow(PyExc_OverflowError),
+                              rt::borrow(PyExc_OSError), rt::borrow(PyExc_ValueError),
+                              rt::borrow(PyExc_RuntimeError),
+                              rt::borrow(PyExc_NotImplementedError))) {}
 
   template <class Step>
   py::object guard(Step step) const {
-    try {
-      try {
-        return step();
-      } catch (const Damage& d) {
-        rt::raise(d.type, d.message);
-      }
-    } catch (const py::error_already_set& e) {
-      if (!is_damage(e)) throw;
-      std::string reason = rt::str(e.value());
-      if (reason.empty()) reason = rt::str(rt::getattr(e.type(), "__name__"_n));
-      raise_from(
-          rt::call(bad_zip_, "The result archive of the Zomek analysis is damaged: " + reason), e);
-    }
+    return rt::catching(
+        kinds_,
+        [&]() -> py::object {
+          try {
+            return step();
+          } catch (const Damage& d) {
+            rt::raise(d.type, d.message);
+          }
+        },
+        [&](py::error_already_set& e) -> py::object {
+          std::string reason = rt::str(e.value());
+          if (reason.empty()) reason = rt::str(rt::getattr(e.type(), "__name__"_n));
+          rt::raise_from(
+              rt::call(bad_zip_, "The result archive of the Zomek analysis is damaged: " + reason),
+              e);
+        });
   }
 
  private:
-  bool is_damage(const py::error_already_set& e) const {
-    for (const py::object& kind : kinds_)
-      if (e.matches(kind)) return true;
-    return false;
-  }
-
   py::object bad_zip_;
-  std::vector<py::object> kinds_;
+  py::tuple kinds_;
 };
 
 // The compressed data of a member, read from the archive stream in blocks. An archive that

@@ -160,11 +160,16 @@ def test_answer_contents_and_size_limit(platform, monkeypatch):
 
 def test_service_failure_becomes_a_plain_exception(platform, monkeypatch):
     platform.inject("POST", "addons/fillbrenkotemplate/v6/jobs/", status=500)
-    with pytest.raises(Exception) as info:
-        Model().generate_xml_input()
+    try:
+        raise LookupError("handled by the caller")
+    except LookupError:
+        with pytest.raises(Exception) as info:
+            Model().generate_xml_input()
     assert type(info.value) is Exception
     assert str(info.value) == "Input file could not be generated, please check your model"
+    # As `raise ... from error` in the except clause, also inside the caller's except clause.
     assert isinstance(info.value.__cause__, InternalError)
+    assert info.value.__context__ is info.value.__cause__ and info.value.__suppress_context__
     platform.clear_faults()
 
     def refuse(path, body, timeout=60, error_mapping=None):

@@ -164,7 +164,9 @@ def test_cells_of_one_name_all_receive_and_entries_fill_once(platform):
     # An answer that sets one cell twice is the module's error, with the cell's own text.
     with pytest.raises(SpreadsheetError, match="^Result value should only be set once$") as caught:
         analysis.execute()
+    # As `raise ... from error` in the except clause: the cause is also the context.
     assert isinstance(caught.value.__cause__, AttributeError)
+    assert caught.value.__context__ is caught.value.__cause__ and caught.value.__suppress_context__
     assert first.result == second.result == "1"
     canned(platform, answer(direct=[{"sheet_name": "S", "row": 1, "column": "A", "value": None},
                                     {"sheet_name": "S", "row": 1, "column": "A", "value": 3}]))
@@ -388,8 +390,10 @@ def test_filled_template_that_is_not_base64_is_the_modules_error(platform, body)
     canned(platform, content)
     cell = NamedOutputCell("x")
     analysis = Excel(io.BytesIO(), named_output_cells=[cell])
-    with pytest.raises(SpreadsheetError, match="^The filled workbook of the worker's answer is not base64 text"):
+    with pytest.raises(SpreadsheetError, match="^The filled workbook of the worker's answer is not base64 text") as error:
         analysis.execute()
+    assert isinstance(error.value.__cause__, (ValueError, TypeError))
+    assert error.value.__context__ is error.value.__cause__ and error.value.__suppress_context__
     # Processing stopped there: the verdict is kept, no workbook and no cell value.
     assert analysis.success is True and analysis.result_available()
     with pytest.raises(SpreadsheetError, match="^Execute calculation first"):

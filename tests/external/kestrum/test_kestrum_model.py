@@ -285,11 +285,16 @@ class TestDocumentAndInputFile:
 
     def test_service_failure(self, platform, monkeypatch):
         platform.inject("POST", "addons/fillkestrumtemplate/v1/jobs/", status=500)
-        with pytest.raises(Exception) as raised:
-            model().generate_input_file()
+        try:
+            raise LookupError("handled by the caller")
+        except LookupError:
+            with pytest.raises(Exception) as raised:
+                model().generate_input_file()
         assert type(raised.value) is Exception
         assert str(raised.value) == "Input file could not be generated, please check your model"
+        # As `raise ... from error` in the except clause, also inside the caller's except clause.
         assert isinstance(raised.value.__cause__, InternalError)
+        assert raised.value.__context__ is raised.value.__cause__ and raised.value.__suppress_context__
         monkeypatch.setattr(k, "_post_on_addon_endpoint", lambda path, body, timeout=60: {"other": 1})
         with pytest.raises(KeyError):
             model().generate_input_file()

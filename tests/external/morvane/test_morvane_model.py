@@ -88,11 +88,17 @@ def test_input_file_through_the_template_service(platform, mv, bearing_model):
 
 def test_template_service_failure(platform, bearing_model):
     platform.inject("POST", "addons/fillmorvanetemplate/v2/jobs/", status=500)
-    with pytest.raises(Exception, match="^Input file could not be generated, please check your model$") as error:
-        bearing_model.generate_input_file()
+    try:
+        raise LookupError("handled by the caller")
+    except LookupError:
+        with pytest.raises(Exception, match="^Input file could not be generated, please check your model$") as error:
+            bearing_model.generate_input_file()
     assert type(error.value) is Exception
     from lumora.errors import InternalError
+    # As `raise ... from error` in the except clause, also inside the caller's except clause.
     assert isinstance(error.value.__cause__, InternalError)
+    assert error.value.__context__ is error.value.__cause__ and error.value.__suppress_context__
+    assert error.value.__cause__.__traceback__ is not None
 
 
 def test_downloaded_input_file_is_bounded(platform, monkeypatch, bearing_model):

@@ -260,11 +260,16 @@ def test_an_object_that_cannot_be_written_stops_before_the_request(rv, platform)
 def test_a_refused_request(rv, platform):
     model = rv.OpenModel()
     platform.ruvex_templates.failure = "Invalid model"
-    with pytest.raises(Exception) as info:
-        model.generate_xml_input()
+    try:
+        raise LookupError("handled by the caller")
+    except LookupError:
+        with pytest.raises(Exception) as info:
+            model.generate_xml_input()
     assert type(info.value) is Exception
     assert str(info.value) == "Input file could not be generated, please check your model"
+    # As `raise ... from error` in the except clause, also inside the caller's except clause.
     assert type(info.value.__cause__).__name__ == "InternalError"
+    assert info.value.__context__ is info.value.__cause__ and info.value.__suppress_context__
     platform.ruvex_templates.failure = None
     assert model.generate_xml_input().getvalue() == input_xml(model._serialize())
 

@@ -102,6 +102,7 @@ def test_invalid_xml(rv, content):
         rv.OutputFileParser(stream)
     assert str(info.value) == "Provided 'xml_file' is not a valid XML file."
     assert isinstance(info.value.__cause__, ET.ParseError)
+    assert info.value.__context__ is info.value.__cause__ and info.value.__suppress_context__
 
 
 def test_other_inputs(rv):

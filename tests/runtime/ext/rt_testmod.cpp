@@ -77,6 +77,42 @@ void declare_functions(rt::Module& m) {
     m.run_declarations(py::reinterpret_borrow<py::object>(source), "<check>");
     return py::object(mod.attr("__dict__"));
   });
+  // `error` raised from (or from None in) the ValueError that fn() raises; its result otherwise.
+  m.body("raise_from", [](Handle error, Handle fn) {
+    return rt::catching(
+        PyExc_ValueError, [&] { return rt::call(fn); },
+        [&](py::error_already_set& e) -> py::object { rt::raise_from(error, e); });
+  });
+  m.body("raise_from_none", [](Handle error, Handle fn) {
+    return rt::catching(
+        PyExc_ValueError, [&] { return rt::call(fn); },
+        [&](py::error_already_set& e) -> py::object { rt::raise_from_none(error, e); });
+  });
+  m.body("raise_object", [](Handle error) { rt::raise(error); });
+  // fn() with the errors of `kind` caught: ("caught", error) for a caught one.
+  m.body("catch", [](Handle kind_arg, Handle fn) -> py::object {
+    const std::string kind = py::cast<std::string>(kind_arg);
+    auto body = [&] { return rt::call(fn); };
+    auto caught = [](py::error_already_set& e) -> py::object {
+      return py::make_tuple("caught", e.value());
+    };
+    if (kind == "key") return rt::catching(PyExc_KeyError, body, caught);
+    if (kind == "key or type") return rt::catching({PyExc_KeyError, PyExc_TypeError}, body, caught);
+    if (kind == "global")
+      return rt::catching([] { return rt::global("CaughtError"_n); }, body, caught);
+    if (kind == "raise again")
+      return rt::catching(PyExc_KeyError, body, []() -> py::object { throw; });
+    return rt::catching(PyExc_KeyError, body, [] { return py::object(py::str("without")); });
+  });
+  // The items of `iterable` in a list, each moved out of the loop.
+  m.body("iterated", [](Handle iterable) {
+    py::list out;
+    for (py::object& item : rt::iterate(iterable)) {
+      const py::object taken = std::move(item);
+      out.append(taken);
+    }
+    return out;
+  });
   m.not_implemented({"later", "Shape.area", "Shape.name"});
   m.value("loaded", [] { return py::object(py::str("made in C++")); });
 }

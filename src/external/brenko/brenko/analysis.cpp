@@ -30,10 +30,7 @@ py::object keeping_position(Handle stream, bool rewind, F f) {
     rt::call(stream, "seek"_n, position);
     return result;
   } catch (...) {
-    try {
-      rt::call(stream, "seek"_n, position);
-    } catch (py::error_already_set&) {
-    }
+    rt::catching(PyExc_BaseException, [&] { rt::call(stream, "seek"_n, position); }, [] {});
     throw;
   }
 }
@@ -292,8 +289,7 @@ py::object get_result(Handle cls, Handle file, Handle table_name, Handle parent)
       } else {
         // A subclass's own reading of results gets the element of the table it returned.
         py::object obj = rt::call(element, "find"_n, "brenko:obj", rt::getattr(cls, "_NS"_n));
-        py::object child = py::reinterpret_steal<py::object>(PySequence_GetItem(obj.ptr(), index));
-        if (!child) rt::throw_current();
+        py::object child = rt::steal(PySequence_GetItem(obj.ptr(), index));
         out[key] = rt::call(cls, "_result_element_to_dict"_n, child);
       }
       ++index;

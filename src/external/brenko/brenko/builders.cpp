@@ -348,14 +348,14 @@ void check_membership(Handle model, const CheckOp& op, PyObject* value) {
       if (!rt::truth(value)) break;
       [[fallthrough]];
     case CheckMode::EachItem:
-      for (Handle item : py::reinterpret_borrow<py::object>(value))
+      for (Handle item : rt::borrow(value))
         if (!in_collection(model, op.collection, item)) value_error(op.message);
       break;
     case CheckMode::Edge:
       if (PyTuple_Check(value)) {
         PyObject* plane = PySequence_GetItem(value, 0);
         if (!plane) rt::throw_current();
-        py::object plane_obj = py::reinterpret_steal<py::object>(plane);
+        py::object plane_obj = rt::steal(plane);
         if (!in_collection(model, "_planes"_n, plane_obj))
           value_error("Plane not defined in current model");
       } else if (!in_collection(model, "_internal_edges"_n, value)) {
@@ -377,7 +377,7 @@ py::object build(Builder& b, rt::Args& a) {
   b.entry.apply(fn, values, owned);
   for (int slot : b.lists) {
     if (!rt::truth(values[slot])) {
-      owned[slot] = py::reinterpret_steal<py::object>(PyList_New(0));
+      owned[slot] = rt::steal(PyList_New(0));
       values[slot] = owned[slot].ptr();
     }
   }
@@ -390,7 +390,7 @@ py::object build(Builder& b, rt::Args& a) {
   if (s.prefix[0] == '!') {
     name = py::str(std::string(s.prefix + 1) + rt::str(number));
   } else if (b.name_slot >= 0) {
-    name = py::reinterpret_borrow<py::object>(values[b.name_slot]);
+    name = rt::borrow(values[b.name_slot]);
     if (s.prefix[0] && !rt::truth(name)) name = py::str(std::string(s.prefix) + rt::str(number));
   }
   py::list positional;

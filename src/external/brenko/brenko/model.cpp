@@ -76,7 +76,7 @@ py::object members(Handle model, rt::Name collection) {
 py::object index_of(Handle model, rt::Name collection) {
   py::object index = rt::getattr(model, "_index"_n);
   PyObject* found = PyDict_GetItemWithError(index.ptr(), collection.ptr());
-  if (found) return py::reinterpret_borrow<py::object>(found);
+  if (found) return rt::borrow(found);
   if (PyErr_Occurred()) rt::throw_current();
   py::dict fresh;
   if (PyDict_SetItem(index.ptr(), collection.ptr(), fresh.ptr()) < 0) rt::throw_current();
@@ -86,7 +86,7 @@ py::object index_of(Handle model, rt::Name collection) {
 py::object identity(Handle obj) {
   PyObject* key = PyLong_FromVoidPtr(obj.ptr());
   if (!key) rt::throw_current();
-  return py::reinterpret_steal<py::object>(key);
+  return rt::steal(key);
 }
 
 }  // namespace
@@ -289,19 +289,17 @@ py::object generate_xml_input(Handle model, bool as_file) {
   py::object description = rt::call(model, "_serialize"_n);
   py::dict body;
   body["input"] = description;
-  py::object answer;
-  try {
-    answer = rt::call(rt::global("_post_on_addon_endpoint"_n), "fillbrenkotemplate/v6/jobs/", body,
-                      rt::kw("timeout"_n, 60));
-  } catch (py::error_already_set& e) {
-    if (!e.matches(rt::global("InternalError"_n))) throw;
-    py::object cause = e.value();
-    py::object error = rt::call(py::handle(PyExc_Exception),
-                                "Input file could not be generated, please check your model");
-    PyException_SetCause(error.ptr(), cause.release().ptr());
-    PyErr_SetObject(PyExc_Exception, error.ptr());
-    rt::throw_current();
-  }
+  const py::object answer = rt::catching(
+      [] { return rt::global("InternalError"_n); },
+      [&] {
+        return rt::call(rt::global("_post_on_addon_endpoint"_n), "fillbrenkotemplate/v6/jobs/",
+                        body, rt::kw("timeout"_n, 60));
+      },
+      [](py::error_already_set& e) -> py::object {
+        rt::raise_from(rt::call(py::handle(PyExc_Exception),
+                                "Input file could not be generated, please check your model"),
+                       e);
+      });
   py::object streamed = rt::call(rt::global("_StreamedDict"_n), "from_dict"_n, answer);
   if (as_file) {
     py::object input =
@@ -316,9 +314,7 @@ py::object generate_xml_input(Handle model, bool as_file) {
   py::object bytes_io = rt::global("BytesIO"_n);
   py::list files;
   for (const char* key : {"input_file", "def_file"}) {
-    py::object text =
-        py::reinterpret_steal<py::object>(PyObject_GetItem(streamed.ptr(), py::str(key).ptr()));
-    if (!text) rt::throw_current();
+    py::object text = rt::steal(PyObject_GetItem(streamed.ptr(), py::str(key).ptr()));
     files.append(rt::call(bytes_io, inflate_limited(key, rt::call(b64decode, text))));
   }
   return py::make_tuple(files[0], files[1]);
@@ -337,7 +333,7 @@ py::object create_layer(rt::Args& a, EntryChecks& entry) {
   entry.apply(a.function(), values, owned);
   Handle model = a.self();
   py::object number = py::int_(collection_size(model, "_layers"_n) + 1);
-  py::object name = py::reinterpret_borrow<py::object>(values[1]);
+  py::object name = rt::borrow(values[1]);
   if (!rt::truth(name)) name = py::str("Layer" + rt::str(number));
   py::object layers = rt::getattr(model, "_layers"_n);
   const int present = PyDict_Contains(layers.ptr(), name.ptr());
@@ -378,8 +374,7 @@ py::object create_circular_plane(rt::Args& a, EntryChecks& entry) {
     Ortho
   };
   Handle model = a.self();
-  py::object internal =
-      rt::truth(v[Internal]) ? py::reinterpret_borrow<py::object>(v[Internal]) : py::list();
+  py::object internal = rt::truth(v[Internal]) ? rt::borrow(v[Internal]) : py::list();
   if (!in_collection(model, "_nodes"_n, v[Center]))
     value_error("Center node not defined in current model");
   for (Handle node : internal)
@@ -397,16 +392,13 @@ py::object create_circular_plane(rt::Args& a, EntryChecks& entry) {
   } else if (PyTuple_Check(v[Axis])) {
     axis = rt::call_star(vector, v[Axis]);
   } else {
-    axis = py::reinterpret_borrow<py::object>(v[Axis]);
+    axis = rt::borrow(v[Axis]);
   }
   py::object perpendicular = rt::call(axis, "cross"_n, rt::call(vector, 1, 0, 0));
   if (equals(perpendicular, rt::call(vector, 0, 0, 0))) perpendicular = rt::call(vector, 0, 1, 0);
-  py::object half =
-      py::reinterpret_steal<py::object>(PyNumber_Multiply(v[Diameter], py::float_(0.5).ptr()));
-  if (!half) rt::throw_current();
-  py::object radius = py::reinterpret_steal<py::object>(
-      PyNumber_Multiply(rt::call(perpendicular, "normalize"_n).ptr(), half.ptr()));
-  if (!radius) rt::throw_current();
+  py::object half = rt::steal(PyNumber_Multiply(v[Diameter], py::float_(0.5).ptr()));
+  py::object radius =
+      rt::steal(PyNumber_Multiply(rt::call(perpendicular, "normalize"_n).ptr(), half.ptr()));
   Handle center = v[Center];
   auto moved = [&](Handle by) {
     py::tuple point(3);
@@ -423,12 +415,12 @@ py::object create_circular_plane(rt::Args& a, EntryChecks& entry) {
   PyObject* vertex_name =
       PyNumber_Add(rt::getattr(center, "name"_n).ptr(), py::str("_vertex").ptr());
   if (!vertex_name) rt::throw_current();
-  py::object vertex_name_obj = py::reinterpret_steal<py::object>(vertex_name);
+  py::object vertex_name_obj = rt::steal(vertex_name);
   py::object vertex = rt::call(model, "create_node"_n, vertex_name_obj, py::object(vertex_point[0]),
                                py::object(vertex_point[1]), py::object(vertex_point[2]));
 
   py::object number = py::int_(collection_size(model, "_planes"_n) + 1);
-  py::object name = py::reinterpret_borrow<py::object>(v[Name]);
+  py::object name = rt::borrow(v[Name]);
   if (!rt::truth(name)) name = py::str("S" + rt::str(number));
   py::object plane;
   try {
@@ -441,10 +433,7 @@ py::object create_circular_plane(rt::Args& a, EntryChecks& entry) {
         rt::kw("fem_model"_n, Handle(v[Fem])), rt::kw("orthotropy"_n, Handle(v[Ortho])));
   } catch (...) {
     // A plane that is refused leaves no vertex node behind.
-    try {
-      unregister_last(model, "_nodes"_n, vertex);
-    } catch (py::error_already_set&) {
-    }
+    rt::catching(PyExc_BaseException, [&] { unregister_last(model, "_nodes"_n, vertex); }, [] {});
     throw;
   }
   register_object(model, "_planes"_n, plane);
@@ -464,8 +453,7 @@ void model_bodies(rt::Module& m) {
     for (int i = 0; i < 3; ++i) {
       const auto& [given, cls] = setups[i];
       rt::setattr(self, attrs[i],
-                  rt::truth(given) ? py::reinterpret_borrow<py::object>(given)
-                                   : rt::call(rt::global(rt::Name(cls))));
+                  rt::truth(given) ? rt::borrow(given) : rt::call(rt::global(rt::Name(cls))));
     }
     rt::setattr(self, "_index"_n, py::dict());
   });

@@ -103,8 +103,7 @@ class Reader {
     py::object error = rt::call(parse_error, what + position());
     rt::setattr(error, "code"_n, py::int_(static_cast<int>(XML_GetErrorCode(parser_))));
     rt::setattr(error, "position"_n, py::make_tuple(line, column));
-    PyErr_SetObject(parse_error.ptr(), error.ptr());
-    rt::throw_current();
+    rt::raise(error);
   }
 
   // Handlers must not let C++ exceptions through expat: they keep the first one.
@@ -279,7 +278,7 @@ std::unique_ptr<XmlNode> from_element(Handle element, std::size_t depth) {
   auto node = std::make_unique<XmlNode>();
   py::object tag = rt::getattr(element, "tag"_n);
   node->tag = PyUnicode_Check(tag.ptr()) ? py::cast<std::string>(tag) : rt::str(tag);
-  for (auto item : py::reinterpret_borrow<py::dict>(rt::getattr(element, "attrib"_n)))
+  for (auto item : rt::borrow<py::dict>(rt::getattr(element, "attrib"_n)))
     node->attributes.emplace_back(rt::str(item.first), rt::str(item.second));
   for (Handle child : rt::borrow(element)) node->children.push_back(from_element(child, depth + 1));
   return node;

@@ -249,7 +249,7 @@ void result_class(Ctx& c) {
   auto unique = [](PyObject* list) {
     const Py_ssize_t n = length(list);
     std::unordered_set<PyObject*> seen;
-    for (Handle item : py::reinterpret_borrow<py::object>(list)) seen.insert(item.ptr());
+    for (Handle item : rt::borrow(list)) seen.insert(item.ptr());
     return static_cast<Py_ssize_t>(seen.size()) == n;
   };
   if (!unique(combinations))
@@ -276,8 +276,7 @@ void free_surface_load(Ctx& c) {
   PyObject* points = c.arg("points"_n);
   if (points == Py_None || length(points) < 3) value_error("Polygon must have at least 3 points");
   const bool selected = rt::truth(c.arg("selection"_n));
-  c.compute("_select"_n,
-            py::reinterpret_borrow<py::object>(selected ? select.get() : automatic.get()));
+  c.compute("_select"_n, rt::borrow(selected ? select.get() : automatic.get()));
 }
 
 void free_surface_load_q(Ctx& c) {

@@ -229,10 +229,11 @@ py::object field(Handle obj, const InstanceFields::View& view, std::size_t posit
 // the type has it).
 void store(Handle obj, rt::Name name, PyObject* value) {
   PyObject* o = obj.ptr();
-  const int failed = Py_TYPE(o)->tp_setattro == PyObject_GenericSetAttr
-                         ? PyObject_GenericSetAttr(o, name.ptr(), value)
-                         : PyObject_SetAttr(o, name.ptr(), value);
-  if (failed) rt::throw_current();
+  if (Py_TYPE(o)->tp_setattro == PyObject_GenericSetAttr) {
+    if (PyObject_GenericSetAttr(o, name.ptr(), value) < 0) rt::throw_current();
+  } else {
+    rt::setattr(obj, name, value);
+  }
 }
 
 // The module's enumeration classes, by address (open addressing; filled once after load).
@@ -270,7 +271,7 @@ EnumTypes& enum_types() {
 void collect_enum_types() {
   const py::object enum_base = rt::getattr(py::module_::import("enum"), "Enum"_n);
   const py::object globals = rt::borrow(PyModule_GetDict(rt::this_module().ptr()));
-  for (const auto& item : py::reinterpret_borrow<py::dict>(globals)) {
+  for (const auto& item : rt::borrow<py::dict>(globals)) {
     if (!PyType_Check(item.second.ptr())) continue;
     // The enumerations declared in the class's own namespace.
     const py::object members = rt::call(rt::getattr(item.second, "__dict__"_n), "values"_n);

@@ -128,17 +128,15 @@ xml::Ref read_tree(Handle root) {
   auto open = [&](Handle e, xml::Node* node) {
     if (stack.size() >= static_cast<std::size_t>(xml::kMaxDepth))
       rt::raise(PyExc_ValueError, "elements are nested too deeply");
-    stack.push_back({rt::steal(PyObject_GetIter(e.ptr())), node});
+    stack.push_back({rt::iter(e), node});
   };
   open(root, tree->root);
   while (!stack.empty()) {
-    PyObject* child = PyIter_Next(stack.back().iterator.ptr());
-    if (!child) {
-      if (PyErr_Occurred()) rt::throw_current();
+    const py::object c = rt::next(stack.back().iterator);
+    if (!c) {
       stack.pop_back();
       continue;
     }
-    py::object c = rt::steal(child);
     xml::Node* node = read_node(*tree, c);
     stack.back().node->children.push_back(node);
     open(c, node);
@@ -251,17 +249,12 @@ xml::Ref tree_of(Handle e) {
   return read_tree(e);
 }
 
-void raise_parse_error(const xml::ParseError& error) {
+py::object parse_error(const xml::ParseError& error) {
   py::object type = rt::getattr(rt::global("ET"_n), "ParseError"_n);
   py::object exc = rt::call(type, error.message);
   rt::setattr(exc, "code"_n, py::int_(error.code));
   rt::setattr(exc, "position"_n, py::make_tuple(error.line, error.column));
-  raise_instance(exc);
-}
-
-void raise_instance(Handle error) {
-  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
-  rt::throw_current();
+  return exc;
 }
 
 py::object to_python(const checks::Value& value) {

@@ -26,7 +26,7 @@ py::object attr(Handle obj, const char* name) {
 py::list object_list(Handle self, const char* name) {
   py::object list = attr(self, name);
   if (!PyList_Check(list.ptr())) rt::raise(PyExc_TypeError, std::string(name) + " must be a list");
-  return py::reinterpret_borrow<py::list>(list.ptr());
+  return rt::borrow<py::list>(list.ptr());
 }
 
 // The number of the next object of a list: its length + 1.
@@ -162,15 +162,6 @@ py::object numbered_name(Handle name, const char* prefix, Handle number) {
   return given_or(name, [&] { return py::str(prefix + rt::str(number)); });
 }
 
-// Raises Exception(message) with the error being handled as its cause.
-[[noreturn]] void raise_caused(py::error_already_set& e, const char* message) {
-  const py::object cause = e.value();
-  if (e.trace()) rt::setattr(cause, "__traceback__"_n, e.trace());
-  const py::object error = rt::call(py::handle(PyExc_Exception), message);
-  rt::setattr(error, "__cause__"_n, cause);
-  raise_instance(error);
-}
-
 // Calls the method "_<name of the public builder>" of self with every slot of `a` in order.
 py::object forward(rt::Args& a, const char* method) {
   py::tuple args(a.size() - 1);
@@ -261,14 +252,17 @@ void model_bodies(rt::Module& m) {
     py::dict body;
     body["input"] =
         rt::call(rt::call(rt::global("base64"_n), "b64encode"_n, packed), "decode"_n, "utf-8");
-    py::object answer;
-    try {
-      answer = rt::call(rt::global("_post_on_addon_endpoint"_n), "fillruvextemplate/v2/jobs/", body,
-                        rt::kw("timeout"_n, 60));
-    } catch (py::error_already_set& e) {
-      if (!e.matches(rt::global("InternalError"_n))) throw;
-      raise_caused(e, "Input file could not be generated, please check your model");
-    }
+    const py::object answer = rt::catching(
+        [] { return rt::global("InternalError"_n); },
+        [&] {
+          return rt::call(rt::global("_post_on_addon_endpoint"_n), "fillruvextemplate/v2/jobs/",
+                          body, rt::kw("timeout"_n, 60));
+        },
+        [](py::error_already_set& e) -> py::object {
+          rt::raise_from(rt::call(py::handle(PyExc_Exception),
+                                  "Input file could not be generated, please check your model"),
+                         e);
+        });
     py::object encoded = item(answer, "input_file");
     py::object data = rt::call(rt::global("gzip"_n), "decompress"_n,
                                rt::call(rt::global("base64"_n), "b64decode"_n, encoded));
@@ -297,11 +291,9 @@ void model_bodies(rt::Module& m) {
   m.body("_EnumEncoder.default", [](Handle self, Handle o) -> py::object {
     py::object standard =
         rt::getattr(rt::getattr(rt::global("json"_n), "JSONEncoder"_n), "default"_n);
-    try {
-      return rt::call(standard, self, o);
-    } catch (py::error_already_set& e) {
-      if (!e.matches(PyExc_TypeError)) throw;
-    }
+    const py::object encoded = rt::catching(
+        PyExc_TypeError, [&] { return rt::call(standard, self, o); }, [] { return py::object(); });
+    if (encoded) return encoded;
     if (py::isinstance(o, rt::global("Enum"_n))) return rt::getattr(o, "value"_n);
     return rt::call(o, "_serialize"_n);
   });

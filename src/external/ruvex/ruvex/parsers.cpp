@@ -156,10 +156,7 @@ void put_back(Handle parser, bool moved, bool failing) {
     rt::call(parser, "_reset_file"_n);
     return;
   }
-  try {
-    rt::call(parser, "_reset_file"_n);
-  } catch (py::error_already_set&) {
-  }
+  rt::catching(PyExc_BaseException, [&] { rt::call(parser, "_reset_file"_n); }, [] {});
 }
 
 py::object step(Handle parser, Pass& pass, bool& moved) {
@@ -216,7 +213,7 @@ PyObject* pass_next(PyObject* self) {
     pass.reader.reset();
     try {
       put_back(parser, moved, true);
-      raise_parse_error(e);
+      rt::raise(parse_error(e));
     } catch (...) {
       rt::set_python_error();
     }
@@ -381,16 +378,9 @@ void parser_bodies(rt::Module& m) {
         offset += n;
       } while (offset < piece.size());
     } catch (const xml::ParseError& e) {
-      py::object cause;
-      try {
-        raise_parse_error(e);
-      } catch (py::error_already_set& error) {
-        cause = error.value();
-      }
-      py::object error =
-          rt::call(rt::global("ParsingError"_n), "Provided 'xml_file' is not a valid XML file.");
-      rt::setattr(error, "__cause__"_n, cause);
-      raise_instance(error);
+      rt::raise_from(
+          rt::call(rt::global("ParsingError"_n), "Provided 'xml_file' is not a valid XML file."),
+          parse_error(e));
     }
     rt::setattr(self, "_root"_n, wrap(reader->document()));
   });

@@ -28,9 +28,7 @@ py::object wrap(xml::Ref ref);
 // xml.etree.ElementTree: tag, text, tail and its children) read into a new tree.
 xml::Ref tree_of(Handle element);
 // The reader's failure as xml.etree.ElementTree.ParseError (code and position set).
-[[noreturn]] void raise_parse_error(const xml::ParseError& error);
-// Raises the exception object `error` as it is.
-[[noreturn]] void raise_instance(Handle error);
+py::object parse_error(const xml::ParseError& error);
 // A check's value as Python values; a check failure as the matching standard exception.
 py::object to_python(const checks::Value& value);
 [[noreturn]] void raise_check_error(const checks::Error& error);
