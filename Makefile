@@ -7,6 +7,7 @@
 #                                   releases of the dependencies that the package admits
 #   make wheel                      a manylinux wheel for $(PYTHON) in dist/; make wheel-check
 #                                   installs it in a fresh venv and runs a small app with it
+#   make test-asan                  the same tests under AddressSanitizer and UBSan, in build-asan/
 SHELL := /bin/bash
 PYTHON ?= python3
 # Another interpreter than the default gets a venv and build folder of its own, named after its
@@ -36,7 +37,7 @@ DIST ?= dist
 OLDEST_VENV ?= .venv-oldest$(PYTAG)
 
 .PHONY: all test demo bench build sysdeps format-check format python-3.13 test-3.13 test-oldest \
-        wheel wheel-check clean
+        wheel wheel-check test-asan clean
 
 all: build
 
@@ -103,6 +104,40 @@ wheel: $(VENV)/.wheel-stamp | sysdeps
 
 wheel-check: wheel
 	tools/check-wheel.sh $(PYTHON) $(WHEEL_BUILD)/repaired/*.whl
+
+# Every module, the test extensions and the kernel tests built with AddressSanitizer and UBSan
+# into a folder of their own (the normal build/ is left as it is), then the kernel tests and the
+# whole pytest suite run under them. Optimised with debug information, so reports name lines.
+ASAN_BUILD := build-asan$(PYTAG)
+ASAN_CMAKE_OPTIONS := -DLUMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The interpreter is not built with the sanitizers, so their runtimes are preloaded: ASan must
+# be the first library loaded, before any instrumented extension module. Extension modules that
+# are not instrumented (numpy, lxml, shapely, ...) need nothing: ASan's allocator serves them.
+ASAN_PRELOAD = $(shell gcc -print-file-name=libasan.so) $(shell gcc -print-file-name=libubsan.so)
+# abort_on_error=1: a report ends in abort() rather than exit(1); under pytest, Python's fault
+#   handler then prints the Python stack, which names the test that ran.
+# print_stacktrace=1: a UBSan report shows the calls that led to it, not only the line.
+UBSAN_ENV := UBSAN_OPTIONS=print_stacktrace=1:abort_on_error=1
+# For the interpreter:
+# detect_leaks=0: the interpreter does not free everything it holds at exit, and LeakSanitizer
+#   would report all of it (the kernel tests keep leak detection).
+# PYTHONMALLOC=malloc: Python objects are allocated with malloc instead of pymalloc's arenas,
+#   so an over-read of a bytes, str or list buffer lands in ASan's red zones.
+# --capture=sys: the sanitizers write their reports to file descriptor 2, which pytest's default
+#   capture takes over (and loses when the process aborts).
+# ulimit -s: ASan's red zones make stack frames far bigger (a level of parameter nesting takes
+#   about 5 KB instead of 300 bytes), so the tests that walk deep nesting get 16 times the usual
+#   8 MiB of stack, keeping the margin they have in the normal build.
+ASAN_PYTHON_ENV := ASAN_OPTIONS=abort_on_error=1:detect_leaks=0 $(UBSAN_ENV) PYTHONMALLOC=malloc \
+  LD_PRELOAD="$(ASAN_PRELOAD)" \
+  PYTHONPATH=$(CURDIR)/$(ASAN_BUILD)/python:$(CURDIR) PYTHONDONTWRITEBYTECODE=1
+
+test-asan:
+	@for lib in $(ASAN_PRELOAD); do [ -e "$$lib" ] || { \
+	  echo "$$lib is missing: the compiler's sanitizer runtimes are needed"; exit 1; }; done
+	$(MAKE) --no-print-directory build BUILD=$(ASAN_BUILD) CMAKE_OPTIONS="$(ASAN_CMAKE_OPTIONS)"
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=abort_on_error=1 $(UBSAN_ENV) ../$(VENV)/bin/ctest --output-on-failure -j $(JOBS)
+	ulimit -s 131072 && $(ASAN_PYTHON_ENV) $(PY) -m pytest -q -p no:cacheprovider --capture=sys tests
 
 # Every C++ file is laid out as .clang-format says (`make format` rewrites them so).
 FORMAT_FILES = find $(FORMAT_DIRS) \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) -print0 | sort -z
