@@ -2,7 +2,6 @@
 #include "geometry/geometry.hpp"
 
 #include "geometry/algo/mesh.hpp"
-#include "runtime/cpython.hpp"
 
 #include <pybind11/numpy.h>
 
@@ -128,9 +127,26 @@ bool is_vector(Handle v) {
   return is_instance_of(v, state().vector);
 }
 
+rt::InstanceFields& point_reads() {
+  static rt::InstanceFields reads({"_x"_n, "_y"_n, "_z"_n});
+  return reads;
+}
+
+bool stored_point_coords(PyObject* p, Vec3& out) {
+  static rt::InstanceFields& reads = point_reads();
+  PyObject* v[3];
+  if (!reads.stored(p, v, 3)) return false;
+  for (PyObject* c : v)
+    if (!c || !PyFloat_CheckExact(c)) return false;
+  out = {PyFloat_AS_DOUBLE(v[0]), PyFloat_AS_DOUBLE(v[1]), PyFloat_AS_DOUBLE(v[2])};
+  return true;
+}
+
 Vec3 point_coords(Handle p) {
-  if (is_point(p)) return read_fields(p, point_fields());
-  return {attr_double(p, "x"_n), attr_double(p, "y"_n), attr_double(p, "z"_n)};
+  if (!is_point(p)) return {attr_double(p, "x"_n), attr_double(p, "y"_n), attr_double(p, "z"_n)};
+  Vec3 v;
+  if (stored_point_coords(p.ptr(), v)) return v;
+  return read_fields(p, point_fields());
 }
 
 Vec3 vector_coords(Handle v) {
@@ -143,61 +159,15 @@ py::object point_from_items(Handle value) {
   return rt::call_star(state().point, items);
 }
 
-Vec3 PointReader::read(Handle p) {
-#if LUMORA_INTERNALS
-  Vec3 v;
-  if (inline_read(p.ptr(), v)) return v;
-  type_ = nullptr;
-#endif
-  return point_coords(p);
-}
-
-#if LUMORA_INTERNALS
-bool PointReader::inline_read(PyObject* p, Vec3& out) {
-  PyTypeObject* type = Py_TYPE(p);
-  if (type != type_ && !learn(type)) return false;
-  PyObject* const* values = rt::cpython::inline_values(p);
-  if (!values) return false;  // the instance has a dict of its own
-  PyObject* const x = values[index_[0]];
-  PyObject* const y = values[index_[1]];
-  PyObject* const z = values[index_[2]];
-  if (!x || !y || !z || !PyFloat_CheckExact(x) || !PyFloat_CheckExact(y) || !PyFloat_CheckExact(z))
-    return false;
-  out = {PyFloat_AS_DOUBLE(x), PyFloat_AS_DOUBLE(y), PyFloat_AS_DOUBLE(z)};
-  return true;
-}
-
-bool PointReader::learn(PyTypeObject* type) {
-  type_ = nullptr;
-  if (type->tp_getattro != PyObject_GenericGetAttr ||
-      !PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(state().point)))
-    return false;
-  const rt::cpython::SharedKeys* keys = rt::cpython::cached_keys(type);
-  if (!keys || keys->kind != rt::cpython::kSplitKeys) return false;
-  const rt::cpython::KeyEntry* entries = rt::cpython::entries_of(keys);
-  for (int k = 0; k < 3; ++k) {
-    const rt::Name name = point_fields().name(k);
-    if (rt::type_lookup(type, name)) return false;
-    index_[k] = -1;
-    for (Py_ssize_t i = 0; i < keys->nentries; ++i)
-      if (entries[i].key == name.ptr()) index_[k] = i;
-    if (index_[k] < 0) return false;
-  }
-  type_ = type;
-  return true;
-}
-#endif
-
 std::vector<Vec3> coords_of(Handle seq) {
   py::object fast = rt::steal(PySequence_Fast(seq.ptr(), "expected a sequence of points"));
   std::vector<Vec3> out;
   out.reserve(static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr())));
-  PointReader reader;
   // A list may change while its items are read (a property of one is Python code): each item
   // is held while it is read, and the length is taken again.
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i) {
     const py::object p = rt::borrow(PySequence_Fast_GET_ITEM(fast.ptr(), i));
-    out.push_back(reader.read(p));
+    out.push_back(point_coords(p));
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include "geometry/algo/line.hpp"
 #include "geometry/algo/matrix.hpp"
 #include "geometry/algo/vector.hpp"
+#include "runtime/fields.hpp"
 #include "runtime/rt.hpp"
 
 #include <array>
@@ -120,24 +121,10 @@ Vec3 point_coords(Handle p);
 Vec3 vector_coords(Handle v);
 bool is_point(Handle p);
 bool is_vector(Handle v);
-// Reads the coordinates of points in turn, as point_coords does. Behind the internals switch, a
-// Point whose class keeps its instances' attributes in inline values, looks attributes up
-// generically and has no class attribute `_x`, `_y` or `_z` is read straight from its inline
-// values: the floats the attribute lookup would give, without a lookup each. Anything else is
-// read through the attribute lookup, after which the class is checked again. The caller calls
-// forget() where Python code may have run since the last read (it may have changed a class).
-class PointReader {
- public:
-  Vec3 read(Handle p);
-  void forget() { type_ = nullptr; }
-
- private:
-  bool inline_read(PyObject* p, Vec3& out);
-  bool learn(PyTypeObject* type);
-
-  PyTypeObject* type_ = nullptr;
-  Py_ssize_t index_[3] = {0, 0, 0};
-};
+// The reader of a Point's `_x`, `_y` and `_z`; `stored_point_coords` gives them where the
+// instance keeps all three as floats where the reader finds them, without running Python code.
+rt::InstanceFields& point_reads();
+bool stored_point_coords(PyObject* p, Vec3& out);
 // A Point built from the items of `value`, as the Point constructor would take them.
 py::object point_from_items(Handle value);
 // The coordinates of the items of a sequence of points.

@@ -95,7 +95,8 @@ class CornerReader {
   bool read(PyObject* p, PyObject* values[3]) {
     if (!reads(Py_TYPE(p))) return false;
     for (int k = 0; k < 3; ++k) {
-      PyObject* v = PyObject_GetAttr(p, field(k).ptr());
+      PyObject* v = point_reads().stored(p, k);
+      v = v ? Py_NewRef(v) : PyObject_GetAttr(p, field(k).ptr());
       if (!v || !PyFloat_CheckExact(v)) {
         if (!v) PyErr_Clear();
         Py_XDECREF(v);
