@@ -70,14 +70,19 @@ double attr_double(Handle obj, rt::Name name) {
   return d;
 }
 
-const Fields& vector_fields() {
-  static const Fields f("x"_n, "y"_n, "z"_n);
+rt::InstanceFields& vector_fields() {
+  static rt::InstanceFields f({"x"_n, "y"_n, "z"_n});
   return f;
 }
 
-const Fields& point_fields() {
-  static const Fields f("_x"_n, "_y"_n, "_z"_n);
+rt::InstanceFields& point_fields() {
+  static rt::InstanceFields f({"_x"_n, "_y"_n, "_z"_n});
   return f;
+}
+
+double field_double(rt::InstanceFields& f, Handle obj, std::size_t k) {
+  if (PyObject* v = f.stored(obj.ptr(), k); v && PyFloat_CheckExact(v)) return PyFloat_AS_DOUBLE(v);
+  return rt::as_double(f.get(obj, k));
 }
 
 void abstract_member() {
@@ -87,10 +92,11 @@ void abstract_member() {
 
 namespace {
 
-// The three fields as floats, read through the attribute lookup (which finds an instance's
-// values without making a dict for it).
-Vec3 read_fields(Handle obj, const Fields& f) {
-  return {attr_double(obj, f.name(0)), attr_double(obj, f.name(1)), attr_double(obj, f.name(2))};
+// The three fields as floats.
+Vec3 read_fields(Handle obj, rt::InstanceFields& f) {
+  const double x = field_double(f, obj, 0);
+  const double y = field_double(f, obj, 1);
+  return {x, y, field_double(f, obj, 2)};
 }
 
 py::object bare_instance(PyObject* cls) {
@@ -109,7 +115,7 @@ void set3(Handle obj, rt::Name a, rt::Name b, rt::Name c, double x, double y, do
 
 py::object new_point(double x, double y, double z) {
   py::object p = bare_instance(state().point);
-  set3(p, "_x"_n, "_y"_n, "_z"_n, x, y, z);
+  set_point_fields(p, float_(x), float_(y), float_(z));
   return p;
 }
 
@@ -127,25 +133,33 @@ bool is_vector(Handle v) {
   return is_instance_of(v, state().vector);
 }
 
-rt::InstanceFields& point_reads() {
-  static rt::InstanceFields reads({"_x"_n, "_y"_n, "_z"_n});
-  return reads;
+void set_point_fields(Handle p, Handle x, Handle y, Handle z) {
+  static rt::InstanceFields& fields = point_fields();
+  fields.set(p, 0, x.ptr());
+  fields.set(p, 1, y.ptr());
+  fields.set(p, 2, z.ptr());
 }
 
-bool stored_point_coords(PyObject* p, Vec3& out) {
-  static rt::InstanceFields& reads = point_reads();
-  PyObject* v[3];
-  if (!reads.stored(p, v, 3)) return false;
-  for (PyObject* c : v)
-    if (!c || !PyFloat_CheckExact(c)) return false;
-  out = {PyFloat_AS_DOUBLE(v[0]), PyFloat_AS_DOUBLE(v[1]), PyFloat_AS_DOUBLE(v[2])};
-  return true;
+void StoredPoints::learn(PyTypeObject* type) {
+  type_ = type;
+  layout_ = PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(state().point))
+                ? reads_.layout_now(type)
+                : nullptr;
+  slots_ = layout_ != nullptr;
+  for (int k = 0; k < 3 && slots_; ++k) {
+    offset_[k] = rt::InstanceFields::slot(*layout_, k);
+    slots_ = offset_[k] >= 0;
+  }
 }
 
 Vec3 point_coords(Handle p) {
   if (!is_point(p)) return {attr_double(p, "x"_n), attr_double(p, "y"_n), attr_double(p, "z"_n)};
-  Vec3 v;
-  if (stored_point_coords(p.ptr(), v)) return v;
+  static rt::InstanceFields& reads = point_fields();
+  PyObject* const x = reads.stored(p.ptr(), 0);
+  PyObject* const y = x ? reads.stored(p.ptr(), 1) : nullptr;
+  PyObject* const z = y ? reads.stored(p.ptr(), 2) : nullptr;
+  if (z && PyFloat_CheckExact(x) && PyFloat_CheckExact(y) && PyFloat_CheckExact(z))
+    return {PyFloat_AS_DOUBLE(x), PyFloat_AS_DOUBLE(y), PyFloat_AS_DOUBLE(z)};
   return read_fields(p, point_fields());
 }
 
@@ -163,11 +177,20 @@ std::vector<Vec3> coords_of(Handle seq) {
   py::object fast = rt::steal(PySequence_Fast(seq.ptr(), "expected a sequence of points"));
   std::vector<Vec3> out;
   out.reserve(static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr())));
-  // A list may change while its items are read (a property of one is Python code): each item
-  // is held while it is read, and the length is taken again.
+  // Points whose coordinates are read where they keep them run no Python code. Any other read
+  // may (a property of one is Python code) and change the list: the item is held while it is
+  // read, and the length is taken again.
+  StoredPoints stored;
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i) {
-    const py::object p = rt::borrow(PySequence_Fast_GET_ITEM(fast.ptr(), i));
+    PyObject* item = PySequence_Fast_GET_ITEM(fast.ptr(), i);
+    Vec3 v;
+    if (stored.read(item, v)) {
+      out.push_back(v);
+      continue;
+    }
+    const py::object p = rt::borrow(item);
     out.push_back(point_coords(p));
+    stored.forget();
   }
   return out;
 }

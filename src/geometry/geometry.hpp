@@ -96,18 +96,11 @@ inline bool is_instance_of(Handle obj, PyObject* cls) {
 // NotImplementedError without a message, the behaviour of the abstract members.
 [[noreturn]] void abstract_member();
 
-// The names of the three coordinate fields of a value type.
-class Fields {
- public:
-  Fields(rt::Name a, rt::Name b, rt::Name c) : names_{a, b, c} {}
-  rt::Name name(int k) const { return names_[k]; }
-
- private:
-  rt::Name names_[3];
-};
-// The fields of Vector (x, y, z) and Point (_x, _y, _z).
-const Fields& vector_fields();
-const Fields& point_fields();
+// The three coordinate fields of a value type: Vector's x, y, z and Point's _x, _y, _z.
+rt::InstanceFields& vector_fields();
+rt::InstanceFields& point_fields();
+// A field of `obj` as a float, with the semantics of a float-typed argument.
+double field_double(rt::InstanceFields& f, Handle obj, std::size_t k);
 
 // Instances of the module's own Point and Vector, made without running a constructor.
 py::object new_point(double x, double y, double z = 0.0);
@@ -121,10 +114,41 @@ Vec3 point_coords(Handle p);
 Vec3 vector_coords(Handle v);
 bool is_point(Handle p);
 bool is_vector(Handle v);
-// The reader of a Point's `_x`, `_y` and `_z`; `stored_point_coords` gives them where the
-// instance keeps all three as floats where the reader finds them, without running Python code.
-rt::InstanceFields& point_reads();
-bool stored_point_coords(PyObject* p, Vec3& out);
+// A Point's `_x`, `_y` and `_z` assigned (as its constructor does).
+void set_point_fields(Handle p, Handle x, Handle y, Handle z);
+// The coordinates of Points read in turn where they keep them, while no Python code runs
+// between the reads (forget() after anything that may run some): true where the point is a
+// Point whose three fields are floats found so, without running Python code.
+class StoredPoints {
+ public:
+  bool read(PyObject* p, Vec3& out) {
+    if (Py_TYPE(p) != type_) learn(Py_TYPE(p));
+    PyObject* c[3];
+    if (slots_) {
+      for (int k = 0; k < 3; ++k)
+        c[k] = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(p) + offset_[k]);
+    } else if (layout_) {
+      for (int k = 0; k < 3; ++k) c[k] = reads_.read(*layout_, p, k);
+    } else {
+      return false;
+    }
+    if (!c[0] || !c[1] || !c[2] || !PyFloat_CheckExact(c[0]) || !PyFloat_CheckExact(c[1]) ||
+        !PyFloat_CheckExact(c[2]))
+      return false;
+    out = {PyFloat_AS_DOUBLE(c[0]), PyFloat_AS_DOUBLE(c[1]), PyFloat_AS_DOUBLE(c[2])};
+    return true;
+  }
+  void forget() { type_ = nullptr; }
+
+ private:
+  void learn(PyTypeObject* type);
+
+  rt::InstanceFields& reads_ = point_fields();
+  PyTypeObject* type_ = nullptr;
+  const rt::InstanceFields::Layout* layout_ = nullptr;
+  bool slots_ = false;  // all three are slots, at these offsets
+  Py_ssize_t offset_[3] = {0, 0, 0};
+};
 // A Point built from the items of `value`, as the Point constructor would take them.
 py::object point_from_items(Handle value);
 // The coordinates of the items of a sequence of points.

@@ -26,11 +26,11 @@ PyObject* own_dict(PyTypeObject* type) {
 #endif
 }
 
-// The offset of the slot that `member` (found as `name` on `type`) reads, where it is the member
-// descriptor of an object field that a class in the resolution order declares for itself (in
-// its member table); else -1.
-Py_ssize_t slot_offset(PyTypeObject* type, PyObject* member, Name name) {
-  if (!Py_IS_TYPE(member, &PyMemberDescr_Type)) return -1;
+// The entry of the member table that `member` (found as `name` on `type`) reads and stores, where
+// it is the member descriptor of an object slot that a class in the resolution order declares
+// for itself; else null.
+const PyMemberDef* slot_member(PyTypeObject* type, PyObject* member, Name name) {
+  if (!Py_IS_TYPE(member, &PyMemberDescr_Type)) return nullptr;
   static const Name objclass("__objclass__");
   PyObject* mro = type->tp_mro;
   for (Py_ssize_t b = 0, n = mro ? PyTuple_GET_SIZE(mro) : 0; b < n; ++b) {
@@ -42,20 +42,23 @@ Py_ssize_t slot_offset(PyTypeObject* type, PyObject* member, Name name) {
       PyErr_Clear();
       continue;
     }
-    if (found != member) return -1;
+    if (found != member) return nullptr;
     // The descriptor the class made for its own member of that name, not one taken elsewhere.
     PyObject* owner = PyObject_GetAttr(member, objclass.ptr());
     Py_XDECREF(owner);
     if (owner != reinterpret_cast<PyObject*>(base)) {
       PyErr_Clear();
-      return -1;
+      return nullptr;
     }
     for (const PyMemberDef* m = base->tp_members; m && m->name; ++m)
       if (std::strcmp(m->name, name.c_str()) == 0)
-        return m->type == kObjectMember && !(m->flags & ~READONLY) ? m->offset : -1;
-    return -1;
+        return m->type == kObjectMember && !(m->flags & ~READONLY) && m->offset >= 0 &&
+                       m->offset <= INT32_MAX
+                   ? m
+                   : nullptr;
+    return nullptr;
   }
-  return -1;
+  return nullptr;
 }
 
 }  // namespace
@@ -75,24 +78,38 @@ InstanceFields::Layout& InstanceFields::slot_of(PyTypeObject* type) {
 const InstanceFields::Layout* InstanceFields::learn(PyTypeObject* type, Layout& l) {
   l = Layout{};
   std::fill(std::begin(l.where), std::end(l.where), kGetattr);
-  const TypeStamp stamp = stamp_for_keeping(type);
-  if (stamp == 0 || type->tp_getattro != PyObject_GenericGetAttr) return nullptr;
-  const std::size_t n = std::min(names_.size(), kMaxNames);
+  l.type = type;
+  l.stamp = stamp_for_keeping(type);  // 0: found for the reads of now only
+  l.settable = type->tp_setattro == PyObject_GenericSetAttr;
+  const std::size_t n = type->tp_getattro == PyObject_GenericGetAttr
+                            ? std::min(names_.size(), kMaxNames)
+                            : 0;  // reads through getattr alone
   for (std::size_t i = 0; i < n; ++i) {
-    PyObject* member = type_lookup(type, names_[i]);
-    if (member) {
+    if (PyObject* attr = type_lookup(type, names_[i])) {
       // A class attribute of the name: a slot is read there, anything else (a property, say)
       // through getattr.
-      const Py_ssize_t offset = slot_offset(type, member, names_[i]);
-      if (offset >= 0 && offset <= INT32_MAX) l.where[i] = static_cast<std::int32_t>(offset);
+      if (const PyMemberDef* m = slot_member(type, attr, names_[i])) {
+        l.where[i] = static_cast<std::int32_t>(m->offset);
+        l.member[i] = m;
+      }
     } else {
       l.where[i] = inline_position(type, l, i);
     }
     if (l.where[i] != kGetattr) l.direct = true;
   }
-  l.type = type;
-  l.stamp = stamp;
   return l.direct ? &l : nullptr;
+}
+
+void InstanceFields::set(Handle obj, std::size_t i, PyObject* value) {
+  if (const Layout* l = layout(Py_TYPE(obj.ptr())); l && l->settable && i < kMaxNames) {
+    if (const PyMemberDef* m = l->member[i]) {
+      if (PyMember_SetOne(reinterpret_cast<char*>(obj.ptr()), const_cast<PyMemberDef*>(m), value) <
+          0)
+        throw_current();
+      return;
+    }
+  }
+  if (PyObject_SetAttr(obj.ptr(), names_[i].ptr(), value) < 0) throw_current();
 }
 
 std::int32_t InstanceFields::inline_position([[maybe_unused]] PyTypeObject* type,
@@ -109,13 +126,6 @@ std::int32_t InstanceFields::inline_position([[maybe_unused]] PyTypeObject* type
   l.keys = keys->nentries;  // the name may come later
 #endif
   return kGetattr;
-}
-
-PyObject* InstanceFields::from_dict(PyObject* dict, std::size_t i) const {
-  if (!dict) return nullptr;
-  PyObject* v = PyDict_GetItemWithError(dict, names_[i].ptr());
-  if (!v && PyErr_Occurred()) throw_current();
-  return v;
 }
 
 }  // namespace lumora::rt
