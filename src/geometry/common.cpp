@@ -2,7 +2,6 @@
 #include "geometry/geometry.hpp"
 
 #include "geometry/algo/mesh.hpp"
-#include "runtime/cpython.hpp"
 
 #include <pybind11/numpy.h>
 
@@ -58,14 +57,19 @@ double attr_double(Handle obj, rt::Name name) {
   return rt::as_double(rt::getattr(obj, name));
 }
 
-const Fields& vector_fields() {
-  static const Fields f("x"_n, "y"_n, "z"_n);
+rt::InstanceFields& vector_fields() {
+  static rt::InstanceFields f({"x"_n, "y"_n, "z"_n});
   return f;
 }
 
-const Fields& point_fields() {
-  static const Fields f("_x"_n, "_y"_n, "_z"_n);
+rt::InstanceFields& point_fields() {
+  static rt::InstanceFields f({"_x"_n, "_y"_n, "_z"_n});
   return f;
+}
+
+double field_double(rt::InstanceFields& f, Handle obj, std::size_t k) {
+  if (PyObject* v = f.stored(obj.ptr(), k); v && PyFloat_CheckExact(v)) return PyFloat_AS_DOUBLE(v);
+  return rt::as_double(f.get(obj, k));
 }
 
 void abstract_member() {
@@ -75,10 +79,11 @@ void abstract_member() {
 
 namespace {
 
-// The three fields as floats, read through the attribute lookup (which finds an instance's
-// values without making a dict for it).
-Vec3 read_fields(Handle obj, const Fields& f) {
-  return {attr_double(obj, f.name(0)), attr_double(obj, f.name(1)), attr_double(obj, f.name(2))};
+// The three fields as floats.
+Vec3 read_fields(Handle obj, rt::InstanceFields& f) {
+  const double x = field_double(f, obj, 0);
+  const double y = field_double(f, obj, 1);
+  return {x, y, field_double(f, obj, 2)};
 }
 
 py::object bare_instance(PyObject* cls) {
@@ -97,7 +102,7 @@ void set3(Handle obj, rt::Name a, rt::Name b, rt::Name c, double x, double y, do
 
 py::object new_point(double x, double y, double z) {
   py::object p = bare_instance(state().point);
-  set3(p, "_x"_n, "_y"_n, "_z"_n, x, y, z);
+  set_point_fields(p, float_(x), float_(y), float_(z));
   return p;
 }
 
@@ -115,9 +120,34 @@ bool is_vector(Handle v) {
   return is_instance_of(v, state().vector);
 }
 
+void set_point_fields(Handle p, Handle x, Handle y, Handle z) {
+  static rt::InstanceFields& fields = point_fields();
+  fields.set(p, 0, x.ptr());
+  fields.set(p, 1, y.ptr());
+  fields.set(p, 2, z.ptr());
+}
+
+void StoredPoints::learn(PyTypeObject* type) {
+  type_ = type;
+  layout_ = PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(state().point))
+                ? reads_.layout_now(type)
+                : nullptr;
+  slots_ = layout_ != nullptr;
+  for (int k = 0; k < 3 && slots_; ++k) {
+    offset_[k] = rt::InstanceFields::slot(*layout_, k);
+    slots_ = offset_[k] >= 0;
+  }
+}
+
 Vec3 point_coords(Handle p) {
-  if (is_point(p)) return read_fields(p, point_fields());
-  return {attr_double(p, "x"_n), attr_double(p, "y"_n), attr_double(p, "z"_n)};
+  if (!is_point(p)) return {attr_double(p, "x"_n), attr_double(p, "y"_n), attr_double(p, "z"_n)};
+  static rt::InstanceFields& reads = point_fields();
+  PyObject* const x = reads.stored(p.ptr(), 0);
+  PyObject* const y = x ? reads.stored(p.ptr(), 1) : nullptr;
+  PyObject* const z = y ? reads.stored(p.ptr(), 2) : nullptr;
+  if (z && PyFloat_CheckExact(x) && PyFloat_CheckExact(y) && PyFloat_CheckExact(z))
+    return {PyFloat_AS_DOUBLE(x), PyFloat_AS_DOUBLE(y), PyFloat_AS_DOUBLE(z)};
+  return read_fields(p, point_fields());
 }
 
 Vec3 vector_coords(Handle v) {
@@ -130,61 +160,24 @@ py::object point_from_items(Handle value) {
   return rt::call_star(state().point, items);
 }
 
-Vec3 PointReader::read(Handle p) {
-#if LUMORA_INTERNALS
-  Vec3 v;
-  if (inline_read(p.ptr(), v)) return v;
-  type_ = nullptr;
-#endif
-  return point_coords(p);
-}
-
-#if LUMORA_INTERNALS
-bool PointReader::inline_read(PyObject* p, Vec3& out) {
-  PyTypeObject* type = Py_TYPE(p);
-  if (type != type_ && !learn(type)) return false;
-  PyObject* const* values = rt::cpython::inline_values(p);
-  if (!values) return false;  // the instance has a dict of its own
-  PyObject* const x = values[index_[0]];
-  PyObject* const y = values[index_[1]];
-  PyObject* const z = values[index_[2]];
-  if (!x || !y || !z || !PyFloat_CheckExact(x) || !PyFloat_CheckExact(y) || !PyFloat_CheckExact(z))
-    return false;
-  out = {PyFloat_AS_DOUBLE(x), PyFloat_AS_DOUBLE(y), PyFloat_AS_DOUBLE(z)};
-  return true;
-}
-
-bool PointReader::learn(PyTypeObject* type) {
-  type_ = nullptr;
-  if (type->tp_getattro != PyObject_GenericGetAttr ||
-      !PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(state().point)))
-    return false;
-  const rt::cpython::SharedKeys* keys = rt::cpython::cached_keys(type);
-  if (!keys || keys->kind != rt::cpython::kSplitKeys) return false;
-  const rt::cpython::KeyEntry* entries = rt::cpython::entries_of(keys);
-  for (int k = 0; k < 3; ++k) {
-    const rt::Name name = point_fields().name(k);
-    if (rt::type_lookup(type, name)) return false;
-    index_[k] = -1;
-    for (Py_ssize_t i = 0; i < keys->nentries; ++i)
-      if (entries[i].key == name.ptr()) index_[k] = i;
-    if (index_[k] < 0) return false;
-  }
-  type_ = type;
-  return true;
-}
-#endif
-
 std::vector<Vec3> coords_of(Handle seq) {
   py::object fast = rt::steal(PySequence_Fast(seq.ptr(), "expected a sequence of points"));
   std::vector<Vec3> out;
   out.reserve(static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr())));
-  PointReader reader;
-  // A list may change while its items are read (a property of one is Python code): each item
-  // is held while it is read, and the length is taken again.
+  // Points whose coordinates are read where they keep them run no Python code. Any other read
+  // may (a property of one is Python code) and change the list: the item is held while it is
+  // read, and the length is taken again.
+  StoredPoints stored;
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i) {
-    const py::object p = rt::borrow(PySequence_Fast_GET_ITEM(fast.ptr(), i));
-    out.push_back(reader.read(p));
+    PyObject* item = PySequence_Fast_GET_ITEM(fast.ptr(), i);
+    Vec3 v;
+    if (stored.read(item, v)) {
+      out.push_back(v);
+      continue;
+    }
+    const py::object p = rt::borrow(item);
+    out.push_back(point_coords(p));
+    stored.forget();
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include "geometry/algo/line.hpp"
 #include "geometry/algo/matrix.hpp"
 #include "geometry/algo/vector.hpp"
+#include "runtime/fields.hpp"
 #include "runtime/rt.hpp"
 
 #include <array>
@@ -95,18 +96,11 @@ inline bool is_instance_of(Handle obj, PyObject* cls) {
 // NotImplementedError without a message, the behaviour of the abstract members.
 [[noreturn]] void abstract_member();
 
-// The names of the three coordinate fields of a value type.
-class Fields {
- public:
-  Fields(rt::Name a, rt::Name b, rt::Name c) : names_{a, b, c} {}
-  rt::Name name(int k) const { return names_[k]; }
-
- private:
-  rt::Name names_[3];
-};
-// The fields of Vector (x, y, z) and Point (_x, _y, _z).
-const Fields& vector_fields();
-const Fields& point_fields();
+// The three coordinate fields of a value type: Vector's x, y, z and Point's _x, _y, _z.
+rt::InstanceFields& vector_fields();
+rt::InstanceFields& point_fields();
+// A field of `obj` as a float, with the semantics of a float-typed argument.
+double field_double(rt::InstanceFields& f, Handle obj, std::size_t k);
 
 // Instances of the module's own Point and Vector, made without running a constructor.
 py::object new_point(double x, double y, double z = 0.0);
@@ -120,23 +114,40 @@ Vec3 point_coords(Handle p);
 Vec3 vector_coords(Handle v);
 bool is_point(Handle p);
 bool is_vector(Handle v);
-// Reads the coordinates of points in turn, as point_coords does. Behind the internals switch, a
-// Point whose class keeps its instances' attributes in inline values, looks attributes up
-// generically and has no class attribute `_x`, `_y` or `_z` is read straight from its inline
-// values: the floats the attribute lookup would give, without a lookup each. Anything else is
-// read through the attribute lookup, after which the class is checked again. The caller calls
-// forget() where Python code may have run since the last read (it may have changed a class).
-class PointReader {
+// A Point's `_x`, `_y` and `_z` assigned (as its constructor does).
+void set_point_fields(Handle p, Handle x, Handle y, Handle z);
+// The coordinates of Points read in turn where they keep them, while no Python code runs
+// between the reads (forget() after anything that may run some): true where the point is a
+// Point whose three fields are floats found so, without running Python code.
+class StoredPoints {
  public:
-  Vec3 read(Handle p);
+  bool read(PyObject* p, Vec3& out) {
+    if (Py_TYPE(p) != type_) learn(Py_TYPE(p));
+    PyObject* c[3];
+    if (slots_) {
+      for (int k = 0; k < 3; ++k)
+        c[k] = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(p) + offset_[k]);
+    } else if (layout_) {
+      for (int k = 0; k < 3; ++k) c[k] = reads_.read(*layout_, p, k);
+    } else {
+      return false;
+    }
+    if (!c[0] || !c[1] || !c[2] || !PyFloat_CheckExact(c[0]) || !PyFloat_CheckExact(c[1]) ||
+        !PyFloat_CheckExact(c[2]))
+      return false;
+    out = {PyFloat_AS_DOUBLE(c[0]), PyFloat_AS_DOUBLE(c[1]), PyFloat_AS_DOUBLE(c[2])};
+    return true;
+  }
   void forget() { type_ = nullptr; }
 
  private:
-  bool inline_read(PyObject* p, Vec3& out);
-  bool learn(PyTypeObject* type);
+  void learn(PyTypeObject* type);
 
+  rt::InstanceFields& reads_ = point_fields();
   PyTypeObject* type_ = nullptr;
-  Py_ssize_t index_[3] = {0, 0, 0};
+  const rt::InstanceFields::Layout* layout_ = nullptr;
+  bool slots_ = false;  // all three are slots, at these offsets
+  Py_ssize_t offset_[3] = {0, 0, 0};
 };
 // A Point built from the items of `value`, as the Point constructor would take them.
 py::object point_from_items(Handle value);

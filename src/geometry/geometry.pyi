@@ -264,6 +264,7 @@ Example:
    point_1 = Point(1, 2)  # create a 2D point (z=0)
    point_2 = Point(1, 2, 3)  # create a 3D point
 """
+    __slots__ = ("_x", "_y", "_z", "__dict__", "__weakref__")
 
     def __init__(self, x: float, y: float, z: float = 0.0):
         """
@@ -332,6 +333,10 @@ Example:
 :param spherical: True to return the local coordinates as spherical coordinates (r, theta, phi).
 """
         ...
+
+    def __getstate__(self): ...
+
+    def __setstate__(self, state): ...
 
 
 class Line(TransformableObject):

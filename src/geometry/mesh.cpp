@@ -99,9 +99,7 @@ std::vector<double> triangle_corners(Handle triangles) {
   if (n < 0) rt::throw_current();
   std::vector<double> corners;
   corners.reserve(static_cast<size_t>(n) * 9);
-  PointReader reader;
   for (const py::object& triangle : rt::iterate(triangles)) {
-    reader.forget();  // the iteration and the profile's reading may run Python code
     py::object profile = rt::getattr(triangle, "profile"_n);
     PyObject* fast = PySequence_Fast(profile.ptr(), "");
     if (!fast) not_unpackable(profile);
@@ -109,7 +107,7 @@ std::vector<double> triangle_corners(Handle triangles) {
     const Py_ssize_t count = PySequence_Fast_GET_SIZE(points.ptr());
     if (count != 3) unpack_error(3, count);
     for (Py_ssize_t k = 0; k < 3; ++k) {
-      const Vec3 p = reader.read(PySequence_Fast_GET_ITEM(points.ptr(), k));
+      const Vec3 p = point_coords(rt::borrow(PySequence_Fast_GET_ITEM(points.ptr(), k)));
       corners.insert(corners.end(), {p.x, p.y, p.z});
     }
   }

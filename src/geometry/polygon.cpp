@@ -21,12 +21,13 @@ namespace shape = lumora::geometry::shape;
 using shape::Points;
 using shape::Triangle3;
 
-// The module's own Triangle, and Point's own coordinate properties and their getters, taken
-// once the declarations have run.
+// The module's own Triangle, and Point's own coordinate properties, their getters and the
+// members of its fields, taken once the declarations have run.
 struct Own {
   PyObject* triangle = nullptr;
   PyObject* property[3] = {nullptr, nullptr, nullptr};
   PyObject* getter[3] = {nullptr, nullptr, nullptr};
+  PyObject* field[3] = {nullptr, nullptr, nullptr};
 };
 Own& own() {
   static Own o;
@@ -37,9 +38,12 @@ void take_own() {
   Own& o = own();
   o.triangle = rt::getattr(rt::this_module(), "Triangle"_n).release().ptr();
   const rt::Name coords[3] = {"x"_n, "y"_n, "z"_n};
+  const rt::Name fields[3] = {"_x"_n, "_y"_n, "_z"_n};
+  auto* point = reinterpret_cast<PyTypeObject*>(state().point);
   for (int k = 0; k < 3; ++k) {
     o.property[k] = rt::getattr(state().point, coords[k]).release().ptr();
     o.getter[k] = rt::getattr(o.property[k], "fget"_n).release().ptr();
+    o.field[k] = rt::type_lookup(point, fields[k]);  // held by Point, as the module holds it
   }
 }
 
@@ -86,16 +90,19 @@ py::object vertex_list(Handle p) {
 // Reads a corner's x, y and z as Triangle.__init__ does, but straight from `_x`, `_y`, `_z`
 // of the instance when that cannot give anything else: the class still has Point's own
 // properties with their own getters (which return those attributes), plain attribute lookup,
-// no class attribute `_x`/`_y`/`_z`, and the values are floats. Then the read has no side
-// effects, so each corner is read once for all of its triangles.
+// Point's own `_x`/`_y`/`_z` (no other class attribute of those names), and the values are
+// floats. Then the read has no side effects, so each corner is read once for all of its
+// triangles.
 class CornerReader {
  public:
   // Whether `p` could be read this way; if so, `values` holds the three floats (new
   // references), the objects that the properties return.
   bool read(PyObject* p, PyObject* values[3]) {
     if (!reads(Py_TYPE(p))) return false;
+    const rt::InstanceFields::Layout* layout = layout_;
     for (int k = 0; k < 3; ++k) {
-      py::object v = rt::getattr_or_null(p, field(k));
+      PyObject* stored = layout ? reads_.read(*layout, p, k) : nullptr;
+      py::object v = stored ? rt::borrow(stored) : rt::getattr_or_null(p, field(k));
       if (!v || !PyFloat_CheckExact(v.ptr())) {
         for (int i = 0; i < k; ++i) Py_DECREF(values[i]);
         return false;
@@ -110,6 +117,7 @@ class CornerReader {
     if (type == last_type_) return last_ok_;
     last_type_ = type;
     last_ok_ = check_type(type);
+    layout_ = last_ok_ ? reads_.layout_now(type) : nullptr;
     return last_ok_;
   }
 
@@ -124,7 +132,7 @@ class CornerReader {
     const rt::Name public_names[3] = {"x"_n, "y"_n, "z"_n};
     for (int k = 0; k < 3; ++k) {
       if (rt::type_lookup(type, public_names[k]) != own().property[k]) return false;
-      if (rt::type_lookup(type, field(k))) return false;
+      if (rt::type_lookup(type, field(k)) != own().field[k]) return false;
     }
     return true;
   }
@@ -146,8 +154,10 @@ class CornerReader {
     return getters_checked_ == 1;
   }
 
+  rt::InstanceFields& reads_ = point_fields();
   PyTypeObject* last_type_ = nullptr;
   bool last_ok_ = false;
+  const rt::InstanceFields::Layout* layout_ = nullptr;  // where the type's fields are kept
   int getters_checked_ = -1;
 };
 

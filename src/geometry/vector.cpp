@@ -30,23 +30,24 @@ std::string format_e3(double v) {
 // __getitem__, __iter__ and __eq__ of the value class `cls` with the coordinate fields `f`:
 // the field by index, the three fields in turn, and equality within the package tolerances
 // (x first; NotImplemented for another kind).
-void coordinate_member_bodies(rt::Module& m, const std::string& cls, const Fields& f,
+void coordinate_member_bodies(rt::Module& m, const std::string& cls, rt::InstanceFields& f,
                               PyObject* State::* type) {
   m.body((cls + ".__getitem__").c_str(), [&f](Handle self, Handle index) {
     const long i = checked_index(index);
     if (i < 0 || i > 2) index_out_of_range();
-    return rt::getattr(self, f.name(static_cast<int>(i)));
+    return f.get(self, static_cast<std::size_t>(i));
   });
   m.body((cls + ".__iter__").c_str(), [&f](Handle self) {
-    py::tuple t = py::make_tuple(rt::getattr(self, f.name(0)), rt::getattr(self, f.name(1)),
-                                 rt::getattr(self, f.name(2)));
+    py::object x = f.get(self, 0);
+    py::object y = f.get(self, 1);
+    py::tuple t = py::make_tuple(x, y, f.get(self, 2));
     return rt::iter(t);
   });
   m.body((cls + ".__eq__").c_str(), [&f, type](Handle self, Handle other) {
     if (!is_instance_of(other, state().*type)) return not_implemented();
     const algo::Tolerance t = package_tolerance();
-    for (int k = 0; k < 3; ++k)
-      if (!algo::is_close(attr_double(self, f.name(k)), attr_double(other, f.name(k)), t))
+    for (std::size_t k = 0; k < 3; ++k)
+      if (!algo::is_close(field_double(f, self, k), field_double(f, other, k), t))
         return bool_(false);
     return bool_(true);
   });
@@ -125,17 +126,100 @@ bool plain_origin(Handle origin, Vec3& o) {
   return true;
 }
 
+// Point's own members of its fields, as its class statement made them.
+PyObject* point_member(std::size_t k) {
+  static PyObject* const members[3] = {
+      rt::type_lookup(reinterpret_cast<PyTypeObject*>(state().point), "_x"_n),
+      rt::type_lookup(reinterpret_cast<PyTypeObject*>(state().point), "_y"_n),
+      rt::type_lookup(reinterpret_cast<PyTypeObject*>(state().point), "_z"_n)};
+  return members[k];
+}
+
+// The position of a field's name among _x, _y, _z, or 3.
+std::size_t field_position(PyObject* key) {
+  for (std::size_t k = 0; k < 3; ++k) {
+    PyObject* name = point_fields().name(k).ptr();
+    if (key == name || (PyUnicode_CheckExact(key) && PyUnicode_Compare(key, name) == 0)) return k;
+  }
+  return 3;
+}
+
+// What pickle and copy keep of a point: the state of a point that keeps its fields in its dict
+// (the dict, the three fields first), beside it the other slots of a subclass, if any.
+py::object point_state(Handle self) {
+  static PyObject* const object_state = rt::type_lookup(&PyBaseObject_Type, "__getstate__"_n);
+  const py::object state = rt::call(object_state, self);
+  PyObject* dict = state.ptr();
+  PyObject* slots = nullptr;
+  if (PyTuple_Check(dict) && PyTuple_GET_SIZE(dict) == 2) {
+    slots = PyTuple_GET_ITEM(dict, 1);
+    dict = PyTuple_GET_ITEM(dict, 0);
+  }
+  py::object fields = rt::steal(PyDict_New());
+  py::object others = rt::steal(PyDict_New());
+  if (slots && PyDict_Update(others.ptr(), slots) < 0) rt::throw_current();
+  for (std::size_t k = 0; k < 3; ++k) {
+    PyObject* name = point_fields().name(k).ptr();
+    PyObject* v = PyDict_GetItemWithError(others.ptr(), name);
+    if (!v && PyErr_Occurred()) rt::throw_current();
+    if (!v) continue;
+    if (PyDict_SetItem(fields.ptr(), name, v) < 0 || PyDict_DelItem(others.ptr(), name) < 0)
+      rt::throw_current();
+  }
+  // An entry of the dict named as a field is hidden by the field; it is left out.
+  Py_ssize_t pos = 0;
+  PyObject *key, *value;
+  while (dict != Py_None && PyDict_Next(dict, &pos, &key, &value))
+    if (field_position(key) == 3 && PyDict_SetItem(fields.ptr(), key, value) < 0)
+      rt::throw_current();
+  py::object main = PyDict_GET_SIZE(fields.ptr()) ? fields : rt::borrow(Py_None);
+  if (PyDict_GET_SIZE(others.ptr()) == 0) return main;
+  return py::make_tuple(main, others);
+}
+
+// Restores a state as pickle and copy give it (a dict, or a dict and slots): the fields into
+// Point's own slots, other entries of the dict into the instance dict, other slots by setattr.
+void restore_point(Handle self, Handle state) {
+  PyObject* dict = state.ptr();
+  PyObject* slots = Py_None;
+  if (PyTuple_Check(dict) && PyTuple_GET_SIZE(dict) == 2) {
+    slots = PyTuple_GET_ITEM(dict, 1);
+    dict = PyTuple_GET_ITEM(dict, 0);
+  }
+  if ((dict != Py_None && !PyDict_Check(dict)) || (slots != Py_None && !PyDict_Check(slots)))
+    rt::raise(PyExc_TypeError, "state is not a dictionary");
+  // Held: setting an entry may run Python code.
+  const py::object held_dict = rt::borrow(dict), held_slots = rt::borrow(slots);
+  if (dict != Py_None) {
+    py::object instance_dict = rt::getattr(self, "__dict__"_n);
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(dict, &pos, &key, &value)) {
+      const py::object k = rt::borrow(key), v = rt::borrow(value);
+      const std::size_t field = field_position(key);
+      PyObject* member = field < 3 ? point_member(field) : nullptr;
+      const int failed = member ? Py_TYPE(member)->tp_descr_set(member, self.ptr(), value)
+                                : PyObject_SetItem(instance_dict.ptr(), key, value);
+      if (failed < 0) rt::throw_current();
+    }
+  }
+  Py_ssize_t pos = 0;
+  PyObject *key, *value;
+  while (slots != Py_None && PyDict_Next(slots, &pos, &key, &value)) {
+    const py::object k = rt::borrow(key), v = rt::borrow(value);
+    rt::setattr(self, k, v);
+  }
+}
+
 void point_bodies(rt::Module& m) {
   m.body("Point.__init__",
          [](Handle self, Handle x, Handle y, Handle z) {
            if (x.is_none() || y.is_none() || z.is_none())
              rt::raise(PyExc_TypeError, "Cannot instantiate a Point with None.");
            py::object fx = as_float(x);
-           rt::setattr(self, "_x"_n, fx);
            py::object fy = as_float(y);
-           rt::setattr(self, "_y"_n, fy);
            py::object fz = as_float(z);
-           rt::setattr(self, "_z"_n, fz);
+           set_point_fields(self, fx, fy, fz);
          },
          {{"x", rt::Check::None}, {"y", rt::Check::None}, {"z", rt::Check::None}});
   coordinate_member_bodies(m, "Point", point_fields(), &State::point);
@@ -143,9 +227,9 @@ void point_bodies(rt::Module& m) {
     const Vec3 p = point_coords(self);
     return py::str("Point(" + format_e3(p.x) + ", " + format_e3(p.y) + ", " + format_e3(p.z) + ")");
   });
-  m.body("Point.x", [](Handle self) { return rt::getattr(self, "_x"_n); });
-  m.body("Point.y", [](Handle self) { return rt::getattr(self, "_y"_n); });
-  m.body("Point.z", [](Handle self) { return rt::getattr(self, "_z"_n); });
+  m.body("Point.x", [](Handle self) { return point_fields().get(self, 0); });
+  m.body("Point.y", [](Handle self) { return point_fields().get(self, 1); });
+  m.body("Point.z", [](Handle self) { return point_fields().get(self, 2); });
   m.body("Point.coordinates", [](Handle self) { return array_of(point_coords(self)); });
   m.body("Point.copy", [](Handle self) {
     const Vec3 p = point_coords(self);
@@ -153,6 +237,8 @@ void point_bodies(rt::Module& m) {
     if (cls == state().point) return point_of(p);
     return call3(cls, p.x, p.y, p.z);
   });
+  m.body("Point.__getstate__", point_state);
+  m.body("Point.__setstate__", restore_point);
   m.body("Point.coincides_with", [](Handle self, Handle other) {
     return rt::steal(PyObject_RichCompare(self.ptr(), other.ptr(), Py_EQ));
   });

@@ -5,7 +5,8 @@
 // public path beside each use, so both compile everywhere and behave the same.
 //
 // What is read here, and nothing is ever stored into another type's instance storage:
-// - a type's attribute through the interpreter's method cache (_PyType_Lookup);
+// - a type's attribute through the interpreter's method cache (_PyType_Lookup), and the type's
+//   version tag;
 // - the key table and value slots of a dict the kit has just copied and nothing else has seen
 //   (a ready dict filled in place);
 // - an instance's inline attribute values and managed dict pointer.
@@ -85,6 +86,19 @@ inline PyObject* managed_dict(PyObject* obj) {
 
 inline PyObject* type_lookup(PyTypeObject* type, PyObject* name) {
   return _PyType_Lookup(type, name);
+}
+
+// The type's version tag, or 0 while it holds none. The interpreter takes a tag away when the
+// type or one of its bases changes, and never gives the same tag twice.
+inline unsigned int version_tag(PyTypeObject* type) {
+  return (type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG) ? type->tp_version_tag : 0;
+}
+
+// Gives the type a version tag where it holds none (a lookup through the method cache does, for
+// a name short enough to be cached), and returns it; 0 where none can be had.
+inline unsigned int give_version_tag(PyTypeObject* type, PyObject* short_name) {
+  _PyType_Lookup(type, short_name);
+  return version_tag(type);
 }
 
 #endif  // LUMORA_INTERNALS

@@ -1,6 +1,7 @@
 // Modules, declarations and the body vocabulary of the binding runtime.
 #include "runtime/cpython.hpp"
 #include "runtime/function.hpp"
+#include "runtime/types.hpp"
 
 #include <marshal.h>
 #include <pybind11/eval.h>
@@ -286,10 +287,11 @@ PyObject* underlying(PyObject* member) {
 }
 }  // namespace
 
-PyObject* type_lookup(PyTypeObject* type, PyObject* name) {
-#if LUMORA_INTERNALS
-  return cpython::type_lookup(type, name);
-#else
+#if !LUMORA_INTERNALS
+namespace {
+
+// The attribute as found in the dicts of the type's method resolution order.
+PyObject* mro_lookup(PyTypeObject* type, PyObject* name) {
   PyObject* mro = type->tp_mro;
   if (!mro) return nullptr;
   for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(mro); i < n; ++i) {
@@ -307,6 +309,35 @@ PyObject* type_lookup(PyTypeObject* type, PyObject* name) {
     if (PyErr_Occurred()) PyErr_Clear();
   }
   return nullptr;
+}
+
+// Lookups kept while their types are unchanged, by type and name (direct-mapped).
+struct KeptLookup {
+  PyTypeObject* type = nullptr;
+  PyObject* name = nullptr;
+  TypeStamp stamp = 0;
+  PyObject* found = nullptr;  // borrowed: a change of the type drops it first
+};
+constexpr std::size_t kKeptLookups = 512;
+KeptLookup g_lookups[kKeptLookups];
+
+}  // namespace
+#endif
+
+PyObject* type_lookup(PyTypeObject* type, PyObject* name) {
+#if LUMORA_INTERNALS
+  return cpython::type_lookup(type, name);
+#else
+  if constexpr (!kKeepsTypeAnswers) return mro_lookup(type, name);
+  const auto a = reinterpret_cast<std::uintptr_t>(type) >> 4;
+  const auto b = reinterpret_cast<std::uintptr_t>(name) >> 4;
+  KeptLookup& k = g_lookups[((a * 0x9E3779B97F4A7C15ull) ^ b) % kKeptLookups];
+  if (k.type == type && k.name == name && k.stamp != 0 && k.stamp == type_stamp(type)) [[likely]]
+    return k.found;
+  const TypeStamp stamp = stamp_for_keeping(type);
+  PyObject* found = mro_lookup(type, name);
+  k = KeptLookup{type, name, stamp, found};
+  return found;
 #endif
 }
 
@@ -330,6 +361,10 @@ void free_instance(PyObject* self) {
 }
 
 bool Own::used_by_type(PyTypeObject* type) const {
+  return facts_.of(type, [this](PyTypeObject* t) { return learn(t); });
+}
+
+bool Own::learn(PyTypeObject* type) const {
   if (!own_) own_ = declared(qualname_).release().ptr();
   PyObject* found = type_lookup(type, attr_);
   if (!found) return false;

@@ -18,6 +18,8 @@
 // declaration, or the number of parameters differs.
 #pragma once
 
+#include "runtime/types.hpp"
+
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
@@ -185,10 +187,13 @@ class Own {
   bool used_by_type(PyTypeObject* type) const;
 
  private:
+  bool learn(PyTypeObject* type) const;
+
   Name attr_;
   const char* qualname_;
   mutable PyObject* own_ = nullptr;
   mutable PyObject* wrapper_ = nullptr;  // the property or method object found to wrap it
+  mutable TypeFacts facts_;              // the answers, kept while each type is unchanged
 };
 
 // Calls `obj.close()` (or another method) when the scope ends, also when an exception

@@ -151,10 +151,10 @@ const Row& row_template() {
 py::object item_map(Handle item, PyObject* key = nullptr) {
   const Row& row = row_template();
   // The fields in the order the row names them, each read when its entry is made.
-  static FieldReads reads({"_label"_n, "_value"_n, "_display_value"_n, "_prefix"_n, "_suffix"_n,
-                           "_subgroup"_n, "_status"_n, "_status_message"_n,
-                           "_explanation_label"_n});
-  const FieldReads::Reader fields = reads.of(item);
+  static rt::InstanceFields reads({"_label"_n, "_value"_n, "_display_value"_n, "_prefix"_n,
+                                   "_suffix"_n, "_subgroup"_n, "_status"_n, "_status_message"_n,
+                                   "_explanation_label"_n});
+  const rt::InstanceFields::Of fields = reads.of(item);
   py::object held[Row::Count];
   for (int i = 0; i < Row::Count; ++i) {
     if (i == Row::Children)
@@ -183,7 +183,7 @@ bool ordered_dict_items(PyTypeObject* type) {
 // entries fail as Python's do when the group changes meanwhile.
 template <class F>
 void for_each_entry(Handle group, F step) {
-  static TypeFact own_items;
+  static rt::TypeFacts own_items;
   if (own_items.of(Py_TYPE(group.ptr()), ordered_dict_items)) {
     // While the keys come in the order of the dict's own entries (entries were only added or
     // removed, the usual case) each value is the entry met alongside, else it is looked up.
@@ -215,10 +215,7 @@ void for_each_entry(Handle group, F step) {
 // The row of one entry of a group: the item's own row with the key added.
 py::object group_row(const py::object& key, const py::object& item) {
   static const rt::Own own_serialize("_serialize"_n, "DataItem._serialize");
-  static TypeFact own_item;
-  const bool own = own_item.of(Py_TYPE(item.ptr()),
-                               [](PyTypeObject* t) { return own_serialize.used_by_type(t); });
-  if (own) return item_map(item, key.ptr());
+  if (own_serialize.used_by(item)) return item_map(item, key.ptr());
   py::object map = rt::call(item, "_serialize"_n);
   const int has_key = PySequence_Contains(map.ptr(), "key"_n.ptr());
   if (has_key < 0) rt::throw_current();
@@ -309,10 +306,7 @@ void item_validate(Handle self, Handle summary_item, Handle key) {
 
 py::object serialize_group(Handle group) {
   static const rt::Own own_serialize("_serialize"_n, "DataGroup._serialize");
-  static TypeFact own_group;
-  const bool own = own_group.of(Py_TYPE(group.ptr()),
-                                [](PyTypeObject* t) { return own_serialize.used_by_type(t); });
-  return own ? group_list(group) : rt::call(group, "_serialize"_n);
+  return own_serialize.used_by(group) ? group_list(group) : rt::call(group, "_serialize"_n);
 }
 
 void data_bodies(rt::Module& m) {

@@ -252,7 +252,7 @@ py::object feature_map(Handle properties, Handle geometry, const py::object& id)
 
 // Whether a feature is a map point that keeps the kit's own properties and geometry.
 bool own_point(Handle f) {
-  static TypeFact fact;
+  static rt::TypeFacts fact;
   return fact.of(Py_TYPE(f.ptr()), [](PyTypeObject* t) {
     static const rt::Own properties("_geojson_properties"_n, "MapPoint._geojson_properties");
     static const rt::Own geometry("_geojson_geometry"_n, "MapPoint._geojson_geometry");
@@ -265,8 +265,8 @@ bool own_point(Handle f) {
 py::object point_feature(Handle f, HexMemo* memo) {
   // The fields in the order they are asked for, each read when it is needed.
   enum { Title, Description, Links, Color, Icon, Lon, Lat, Identifier };
-  static FieldReads reads({"_title"_n, "_description"_n, "_entity_links"_n, "_color"_n, "_icon"_n,
-                           "_lon"_n, "_lat"_n, "_identifier"_n});
+  static rt::InstanceFields reads({"_title"_n, "_description"_n, "_entity_links"_n, "_color"_n,
+                                   "_icon"_n, "_lon"_n, "_lat"_n, "_identifier"_n});
   // The usual maps (a point without title, description or links) are made from ready ones.
   static const ReadyMap bare_properties({{"marker-color"_n, Py_None}, {"icon"_n, Py_None}});
   static const ReadyMap point({{"type"_n, "Point"_n.ptr()}, {"coordinates"_n, Py_None}});
@@ -276,7 +276,7 @@ py::object point_feature(Handle f, HexMemo* memo) {
                                          {"properties"_n, Py_None},
                                          {"geometry"_n, Py_None},
                                          {"id"_n, Py_None}});
-  const FieldReads::Reader fields = reads.of(f);
+  const rt::InstanceFields::Of fields = reads.of(f);
   py::object title = fields.get(Title);
   py::object description = fields.get(Description);
   py::object links = fields.get(Links);
@@ -461,10 +461,7 @@ py::object feature_identifier(Handle feature) {
 
 py::object feature_geojson(Handle feature, HexMemo* memo) {
   static const rt::Own own("_geojson"_n, "MapFeature._geojson");
-  static TypeFact fact;
-  const bool ours =
-      fact.of(Py_TYPE(feature.ptr()), [](PyTypeObject* t) { return own.used_by_type(t); });
-  return ours ? own_geojson(feature, memo) : rt::getattr(feature, "_geojson"_n);
+  return own.used_by(feature) ? own_geojson(feature, memo) : rt::getattr(feature, "_geojson"_n);
 }
 
 void map_bodies(rt::Module& m) {

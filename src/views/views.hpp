@@ -2,7 +2,7 @@
 // views.pyi; each class group's bodies live in the file named after it.
 #pragma once
 
-#include "runtime/cpython.hpp"
+#include "runtime/fields.hpp"
 #include "runtime/ready_dict.hpp"
 #include "runtime/rt.hpp"
 
@@ -75,103 +75,6 @@ void append(Handle list, Handle value);
 py::object pair(Handle a, Handle b);
 // A new list holding `items` (taken over), in their order.
 py::object list_of(std::vector<py::object>&& items);
-
-// A fact about a type (such as "it keeps the kit's own members"), remembered for the last
-// type asked until that type or one of its bases is changed (which changes its version tag).
-class TypeFact {
- public:
-  template <class F>
-  bool of(PyTypeObject* type, F compute) {
-    if (type == type_ && tag_ != 0 && current_tag(type) == tag_) return value_;
-    value_ = compute(type);
-    type_ = type;
-    tag_ = current_tag(type);
-    return value_;
-  }
-
- private:
-  static unsigned int current_tag(PyTypeObject* type) {
-    if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return 0;
-    return type->tp_version_tag;
-  }
-  PyTypeObject* type_ = nullptr;
-  unsigned int tag_ = 0;
-  bool value_ = false;
-};
-
-// Reads of a fixed set of instance attributes; `get(i)` gives what `obj.<names[i]>` gives at
-// that moment. Where the internals are allowed, the classes that plainly keep the attributes
-// in the instance (the generic attribute lookup, no class attribute or descriptor of the
-// name anywhere in the class's bases, instances that share their class's attribute keys) are
-// read from the instance's inline values (the index of each name found once per class) or
-// its materialised instance dict; every other read is getattr as written.
-class FieldReads {
- public:
-  static constexpr size_t kMaxNames = 16;
-  template <size_t N>
-  explicit FieldReads(const rt::Name (&names)[N]) : names_(names, names + N) {
-    static_assert(N <= kMaxNames, "FieldReads: too many names");
-  }
-
-  struct Layout {
-    PyTypeObject* type = nullptr;
-    unsigned int version = 0;
-    bool direct = false;
-    Py_ssize_t keys_seen = -1;  // the class's key count when a name was not among them
-    uint8_t index[kMaxNames] = {};
-  };
-
-  // The reads of one object's fields.
-  class Reader {
-   public:
-    Reader(const FieldReads& reads, PyObject* obj, const Layout* layout)
-        : reads_(reads), obj_(obj), layout_(layout) {}
-    py::object get(size_t i) const {
-      if (PyObject* v = direct(i)) return rt::borrow(v);
-      return rt::getattr(obj_, reads_.names_[i]);
-    }
-
-   private:
-    PyObject* direct(size_t i) const;
-
-    const FieldReads& reads_;
-    PyObject* obj_;
-    const Layout* layout_;  // null where nothing is read directly
-  };
-
-  Reader of(Handle obj) {
-    if constexpr (rt::cpython::kInternals)
-      return Reader(*this, obj.ptr(), &layout(Py_TYPE(obj.ptr())));
-    else
-      return Reader(*this, obj.ptr(), nullptr);
-  }
-
- private:
-  const Layout& layout(PyTypeObject* type);
-  static bool grown(PyTypeObject* type, const Layout& seen);
-  Layout compute(PyTypeObject* type) const;
-  PyObject* from_dict(PyObject* dict, size_t i) const;
-
-  std::vector<rt::Name> names_;
-  static constexpr uintptr_t kSeen = 7;  // classes remembered, by address
-  Layout seen_[kSeen];
-};
-
-inline PyObject* FieldReads::Reader::direct(size_t i) const {
-#if LUMORA_INTERNALS
-  namespace cp = rt::cpython;
-  PyTypeObject* t = Py_TYPE(obj_);
-  if (!layout_->direct || t != layout_->type || t->tp_version_tag != layout_->version ||
-      !PyType_HasFeature(t, Py_TPFLAGS_VALID_VERSION_TAG))
-    return nullptr;
-  // The inline values, else the instance dict where it was materialised.
-  if (PyObject** values = cp::inline_values(obj_)) return values[layout_->index[i]];
-  return reads_.from_dict(cp::managed_dict(obj_), i);
-#else
-  (void)i;
-  return nullptr;
-#endif
-}
 
 // A dict of fixed text keys, made again and again with other values (a copy of a ready dict).
 class ReadyMap {

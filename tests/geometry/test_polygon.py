@@ -609,8 +609,8 @@ def assign_a_new_list(polygon):
     polygon.points = [Point(-0.5, 0)] + polygon.points[1:]
 
 
-def move_through_the_instance_dict(polygon):
-    vars(polygon.points[2])["_y"] = 0.9  # the point now has a dict of its own
+def move_through_the_field_member(polygon):
+    Point._y.__set__(polygon.points[2], 0.9)
 
 
 def move_to_an_int_coordinate(polygon):
@@ -630,11 +630,11 @@ def shadow_by_a_class_attribute(polygon):
 
     polygon.points[1:2] = [Shifted(polygon.points[1].x, polygon.points[1].y)]
     section(polygon)  # read once as it is
-    Shifted._x = property(lambda self: vars(self)["_x"] + 0.4)
+    Shifted._x = property(lambda self: Point._x.__get__(self) + 0.4)
 
 
 @pytest.mark.parametrize("change", [move_first_point, replace_an_item, append_a_point, assign_a_new_list,
-                                    move_through_the_instance_dict, move_to_an_int_coordinate,
+                                    move_through_the_field_member, move_to_an_int_coordinate,
                                     delete_and_set_again, shadow_by_a_class_attribute])
 def test_section_properties_follow_every_change_of_the_points(change):
     coords = [(0, 0), (3, 0), (3.5, 1), (1, 1.2), (0.7, 3), (0, 2.5)]

@@ -1,6 +1,9 @@
 """Vector, Point and the spherical and cylindrical conversions."""
+import copy
 import math
+import pickle
 import warnings
+import weakref
 
 import numpy as np
 import pytest
@@ -175,6 +178,89 @@ def test_point_copy_is_a_new_equal_object_of_the_same_class():
     m = Marker(1, 2, 3)
     c = m.copy()
     assert c == m and c is not m and type(c) is Marker
+
+
+class PlainPoint:
+    """A point written as a plain class that keeps its fields in its dict."""
+
+    def __init__(self, x, y, z=0.0):
+        self._x, self._y, self._z = float(x), float(y), float(z)
+
+
+class Labelled(Point):
+    pass
+
+
+class WithSlot(Point):
+    __slots__ = ("weight",)
+
+
+def _reduced(obj, proto):
+    """What pickle keeps of an object, its class left out."""
+    reduced = list(obj.__reduce_ex__(proto))
+    reduced[1] = tuple(a for a in reduced[1] if a is not type(obj))
+    return reduced
+
+
+@pytest.mark.parametrize("proto", range(pickle.HIGHEST_PROTOCOL + 1))
+def test_points_pickle_as_a_plain_class_that_keeps_its_fields(proto):
+    point, plain = Point(1, 2, 3), PlainPoint(1, 2, 3)
+    assert _reduced(point, proto) == _reduced(plain, proto)
+    labelled, plain.label = Labelled(1, 2, 3), "a"
+    labelled.label = "a"
+    assert _reduced(labelled, proto) == _reduced(plain, proto)
+    for original in (point, labelled):
+        again = pickle.loads(pickle.dumps(original, proto))
+        assert type(again) is type(original) and again == original and vars(again) == vars(original)
+    slotted = WithSlot(4, 5, 6)
+    slotted.weight, slotted.label = 7, "b"
+    again = pickle.loads(pickle.dumps(slotted, proto))
+    assert again == slotted and again.weight == 7 and vars(again) == {"label": "b"}
+
+
+@pytest.mark.parametrize("clone", [copy.copy, copy.deepcopy])
+def test_point_copies_keep_fields_and_attributes(clone):
+    labelled = Labelled(1, 2, 3)
+    labelled.label = ["a"]
+    again = clone(labelled)
+    assert type(again) is Labelled and again == labelled and again.label == ["a"]
+    assert (again.label is labelled.label) is (clone is copy.copy)
+
+
+def test_a_state_kept_as_a_plain_class_keeps_it_restores_a_point():
+    # The form of pickles made while points kept their fields in their dict.
+    point = Point.__new__(Point)
+    point.__setstate__({"_x": 1.0, "_y": 2.0, "_z": 3.0, "label": "a"})
+    assert tuple(point) == (1.0, 2.0, 3.0) and vars(point) == {"label": "a"}
+    with pytest.raises(TypeError):
+        point.__setstate__(["not", "a", "dict"])
+
+
+def test_point_fields_are_attributes_beside_those_of_the_app():
+    p = Point(1, 2, 3)
+    assert (p._x, p._y, p._z) == (1.0, 2.0, 3.0) and vars(p) == {}
+    p.label = "corner"
+    assert vars(p) == {"label": "corner"}
+    p._x = 5.0  # nothing is declared to change them, but Python code may
+    assert p.x == 5.0 and tuple(p) == (5.0, 2.0, 3.0) and p.coordinates.tolist() == [5.0, 2.0, 3.0]
+    del p._y
+    with pytest.raises(AttributeError):
+        p.y
+    assert weakref.ref(p)() is p
+
+
+def test_a_subclass_field_of_its_own_is_read_as_python_reads_it():
+    class Shifted(Point):
+        @property
+        def _x(self):
+            return 10.0
+
+        def __init__(self, y):
+            self._y, self._z = float(y), 0.0
+
+    s = Shifted(2)
+    assert (s.x, s[0], tuple(s), repr(s)) == (10.0, 10.0, (10.0, 2.0, 0.0), repr(Point(10, 2)))
+    assert s == Point(10, 2) and s.vector_to(Point(0, 0)) == Vector(-10, -2, 0)
 
 
 def test_points_have_no_arithmetic():

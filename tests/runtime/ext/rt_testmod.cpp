@@ -1,4 +1,5 @@
 // A test-only module that exercises every feature of the binding runtime.
+#include "runtime/fields.hpp"
 #include "runtime/rt.hpp"
 
 #include <cmath>
@@ -18,6 +19,54 @@ py::object echo(rt::Args& a) {
     PyTuple_SET_ITEM(t, i, a.ptr(i));
   }
   return py::reinterpret_steal<py::object>(t);
+}
+
+PyTypeObject* as_type(Handle cls) {
+  if (!PyType_Check(cls.ptr())) rt::raise(PyExc_TypeError, "a class is expected");
+  return reinterpret_cast<PyTypeObject*>(cls.ptr());
+}
+
+// [answer(item) for item in items] in one call: the items' iteration (a generator) runs Python
+// code between the answers, which may change, replace, make or free classes.
+template <class F>
+py::object each(Handle items, F answer) {
+  py::list out;
+  const py::object iter = rt::steal(PyObject_GetIter(items.ptr()));
+  while (PyObject* raw = PyIter_Next(iter.ptr())) {
+    py::object item = rt::steal(raw);
+    out.append(answer(item));
+  }
+  if (PyErr_Occurred()) rt::throw_current();
+  return out;
+}
+
+// What the runtime keeps about classes: a class attribute found without descriptors, whether a
+// member is the module's own, and instance fields read through the field reader.
+void declare_type_answers(rt::Module& m) {
+  m.body("class_members", [](Handle classes, Handle name_arg) {
+    const rt::Name name(py::cast<std::string>(name_arg).c_str());
+    return each(classes, [&](Handle cls) -> py::object {
+      PyObject* found = rt::type_lookup(as_type(cls), name);
+      return found ? rt::borrow(found) : py::none();
+    });
+  });
+  m.body("own_scaled", [](Handle classes) {
+    static const rt::Own own("scaled"_n, "Point.scaled");
+    return each(classes, [](Handle cls) { return py::bool_(own.used_by_type(as_type(cls))); });
+  });
+  m.body("fields", [](Handle objects) {
+    static rt::InstanceFields reads({"_x"_n, "_y"_n});
+    return each(objects, [](Handle obj) -> py::object {
+      try {
+        py::object x = reads.get(obj, 0);
+        return py::make_tuple(x, reads.get(obj, 1));
+      } catch (py::error_already_set& e) {
+        if (!e.matches(PyExc_AttributeError)) throw;
+        return py::str("missing");
+      }
+    });
+  });
+  m.body("keeps_answers_for", [](Handle cls) { return rt::stamp_for_keeping(as_type(cls)) != 0; });
 }
 
 void declare_functions(rt::Module& m) {
@@ -113,6 +162,7 @@ void declare_functions(rt::Module& m) {
     }
     return out;
   });
+  declare_type_answers(m);
   m.not_implemented({"later", "Shape.area", "Shape.name"});
   m.value("loaded", [] { return py::object(py::str("made in C++")); });
 }

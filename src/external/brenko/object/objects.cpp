@@ -3,7 +3,7 @@
 #include "external/brenko/object/objects.hpp"
 
 #include "external/brenko/entry_checks.hpp"
-#include "runtime/cpython.hpp"
+#include "runtime/fields.hpp"
 #include "runtime/ready_dict.hpp"
 
 #include <algorithm>
@@ -47,183 +47,9 @@ void value_error(const std::string& message) {
 }
 
 // ---------------------------------------------------------------------------------
-// Field reads
-//
-// A field is read as `obj.name` through the public attribute read. Where the runtime may read
-// CPython 3.11's layouts (LUMORA_INTERNALS), an object whose type reads attributes the generic
-// way keeps them, until a dict of its own is made, as inline values in the order of its type's
-// shared keys: they are read there by the key's position, as the interpreter's specialised
-// attribute read does. A name that the type (or a base) defines, such as a property, is read
-// through getattr. The positions are kept per type until the type changes (its version tag) or
-// its shared keys grow.
+// Field stores
 
 namespace {
-
-class InstanceFields {
- public:
-  static constexpr std::size_t kMaxNames = 64;  // later names are read through getattr
-
-  explicit InstanceFields(std::vector<PyObject*> names) : names_(std::move(names)) {}
-
-  // How the fields of one object are reached, copied so that it stays right whatever the
-  // calls in between do to the cache.
-  struct View {
-    bool inline_values = false;    // the fields are read from the inline values
-    std::int8_t index[kMaxNames];  // by name, the position in the shared keys, -1 for none
-  };
-
-  View view([[maybe_unused]] PyObject* obj) {
-    View v;
-#if LUMORA_INTERNALS
-    if (const Seen* s = ready(obj)) {
-      v.inline_values = true;
-      std::memcpy(v.index, s->index, std::min(names_.size(), kMaxNames));
-    }
-#endif
-    return v;
-  }
-
-  // obj.name for the name at `position`, read at once.
-  py::object get(Handle obj, [[maybe_unused]] std::size_t position, rt::Name name) {
-#if LUMORA_INTERNALS
-    if (const Seen* s = ready(obj.ptr())) return read(obj, s->index, position, name);
-#endif
-    return rt::getattr(obj, name);
-  }
-
-  // obj.name, the name at `position` of the fields that made `view`.
-  static py::object get(Handle obj, [[maybe_unused]] const View& view,
-                        [[maybe_unused]] std::size_t position, rt::Name name) {
-#if LUMORA_INTERNALS
-    if (view.inline_values) return read(obj, view.index, position, name);
-#endif
-    return rt::getattr(obj, name);
-  }
-
-  // The position of `name` in the list this reader was made with.
-  std::size_t position(PyObject* name) const {
-    for (std::size_t i = 0; i < names_.size(); ++i)
-      if (names_[i] == name) return i;
-    return names_.size();
-  }
-
- private:
-#if LUMORA_INTERNALS
-  struct Seen {
-    PyTypeObject* type = nullptr;
-    unsigned int version = 0;
-    bool fits = false;
-    Py_ssize_t nentries = 0;
-    bool checked = false;       // the layout was confirmed on an instance
-    std::uint64_t defined = 0;  // by name, the type has an attribute of that name
-    std::int8_t index[kMaxNames];
-  };
-
-  static py::object read(Handle obj, const std::int8_t* index, std::size_t position,
-                         rt::Name name) {
-    PyObject** values = rt::cpython::inline_values(obj.ptr());
-    if (values && position < kMaxNames) {
-      const int k = index[position];
-      if (k >= 0 && values[k]) return rt::borrow(values[k]);
-    }
-    return rt::getattr(obj, name);
-  }
-
-  // Confirms on `obj` that an entry found by position is the one getattr finds; without
-  // one to compare, the next instance is asked.
-  bool check(PyObject* obj, Seen& s) {
-    PyObject** values = rt::cpython::inline_values(obj);
-    if (!values) return true;
-    for (std::size_t i = 0; i < names_.size() && i < kMaxNames; ++i) {
-      if (s.index[i] < 0 || !values[s.index[i]]) continue;
-      PyObject* found = PyObject_GenericGetAttr(obj, names_[i]);
-      if (!found) PyErr_Clear();
-      Py_XDECREF(found);
-      s.checked = true;
-      if (found != values[s.index[i]]) s.fits = false;
-      return s.fits;
-    }
-    return true;
-  }
-
-  // The entry of the object's type when its fields are read from its inline values.
-  const Seen* ready(PyObject* obj) {
-    PyTypeObject* type = Py_TYPE(obj);
-    const Seen* s = seen(type);
-    if (!s) return nullptr;
-    if (rt::cpython::cached_keys(type)->nentries != s->nentries) s = refresh(type);
-    if (s && !s->checked && !check(obj, slot_of(type))) s = nullptr;
-    return s;
-  }
-
-  static bool current(const Seen& s, PyTypeObject* type) {
-    return s.type == type && s.version == type->tp_version_tag &&
-           (type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG);
-  }
-
-  // The entry of `type`: its own, else a free one near its place, else its place (shared).
-  Seen& slot_of(PyTypeObject* type) {
-    const std::size_t home = (reinterpret_cast<std::uintptr_t>(type) >> 4) % kSeen;
-    for (std::size_t probe = 0; probe < kProbes; ++probe) {
-      Seen& s = seen_[(home + probe) % kSeen];
-      if (s.type == type || !s.type) return s;
-    }
-    return seen_[home];
-  }
-
-  // The entry of a type whose instances' inline values may be read, else nullptr.
-  const Seen* seen(PyTypeObject* type) {
-    Seen& s = slot_of(type);
-    if (current(s, type)) [[likely]]
-      return s.fits ? &s : nullptr;
-    return learn(type, s);
-  }
-
-  // Fills the entry `s` of a type not seen since it last changed.
-  [[gnu::noinline]] const Seen* learn(PyTypeObject* type, Seen& s) {
-    const bool ok = type->tp_getattro == PyObject_GenericGetAttr &&
-                    (type->tp_flags & Py_TPFLAGS_HEAPTYPE) && rt::cpython::cached_keys(type);
-    std::uint64_t defined = 0;
-    for (std::size_t i = 0; ok && i < names_.size() && i < kMaxNames; ++i)
-      if (rt::type_lookup(type, names_[i]))  // also gives the type a version tag
-        defined |= std::uint64_t{1} << i;
-    if (!(type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG)) return nullptr;
-    s = Seen{type, type->tp_version_tag, ok};
-    s.defined = defined;
-    return ok ? refresh(type) : nullptr;
-  }
-
-  // Finds the names in the type's shared keys again (they only ever gain names).
-  const Seen* refresh(PyTypeObject* type) {
-    Seen& s = slot_of(type);
-    const rt::cpython::SharedKeys* keys = rt::cpython::cached_keys(type);
-    if (keys->kind == rt::cpython::kGeneralKeys || keys->nentries > 127) {  // not str-keyed
-      s.fits = false;
-      return nullptr;
-    }
-    const rt::cpython::KeyEntry* entries = rt::cpython::entries_of(keys);
-    s.nentries = keys->nentries;
-    std::fill(std::begin(s.index), std::end(s.index), -1);
-    for (std::size_t i = 0; i < names_.size() && i < kMaxNames; ++i) {
-      if (s.defined & (std::uint64_t{1} << i)) continue;  // read through getattr
-      for (Py_ssize_t k = 0; k < keys->nentries; ++k)
-        if (entries[k].key == names_[i]) s.index[i] = static_cast<std::int8_t>(k);
-    }
-    return &s;
-  }
-
-  static constexpr std::uintptr_t kSeen = 127;  // types remembered, by address
-  static constexpr std::size_t kProbes = 8;
-  Seen seen_[kSeen];
-#endif
-  std::vector<PyObject*> names_;
-};
-
-// obj.name, the name at `position` of the fields that made `view`.
-py::object field(Handle obj, const InstanceFields::View& view, std::size_t position,
-                 rt::Name name) {
-  return InstanceFields::get(obj, view, position, name);
-}
 
 // obj.name = value through the public attribute store (the generic one called at once where
 // the type has it).
@@ -289,17 +115,17 @@ void collect_enum_types() {
 py::object enum_value(Handle member) {
   // The module's own members keep their value in `_value_`; anything else is asked for
   // its `value` as written.
-  static InstanceFields reads({"_value_"_n.ptr()});
-  if (enum_types().has(Py_TYPE(member.ptr()))) return reads.get(member, 0, "_value_"_n);
+  static rt::InstanceFields reads({"_value_"_n});
+  if (enum_types().has(Py_TYPE(member.ptr()))) return reads.get(member, 0);
   return rt::getattr(member, "value"_n);
 }
 
 py::object object_id(Handle obj) {
   static const rt::Own own("object_id"_n, "_BrenkoObject.object_id");
-  static InstanceFields reads({"_object_id"_n.ptr()});
+  static rt::InstanceFields reads({"_object_id"_n});
   // The property's own read of `_object_id`, where no __getattribute__ sees `object_id` first.
   if (Py_TYPE(obj.ptr())->tp_getattro == PyObject_GenericGetAttr && own.used_by(obj))
-    return reads.get(obj, 0, "_object_id"_n);
+    return reads.get(obj, 0);
   return rt::getattr(obj, "object_id"_n);
 }
 
@@ -581,8 +407,8 @@ struct MapState {
   bool ready = false;
   std::vector<KeyOp> keys;
   std::optional<rt::Name> wrapper;
-  std::unique_ptr<InstanceFields> reads;  // of every field the keys read
-  std::vector<Template> templates;        // by the keys present, the first few seen
+  std::unique_ptr<rt::InstanceFields> reads;  // of every field the keys read
+  std::vector<Template> templates;            // by the keys present, the first few seen
   std::unique_ptr<rt::ReadyDict> wrapper_template;
 };
 
@@ -629,12 +455,15 @@ void prepare(MapState& st) {
     st.keys.push_back(std::move(op));
   }
   if (st.spec->wrapper) st.wrapper.emplace(st.spec->wrapper);
-  std::vector<PyObject*> names;
-  for (const KeyOp& op : st.keys)
-    for (const rt::Name& f : op.fields) names.push_back(f.ptr());
-  st.reads = std::make_unique<InstanceFields>(std::move(names));
+  std::vector<rt::Name> names;
   for (KeyOp& op : st.keys)
-    for (const rt::Name& f : op.fields) op.positions.push_back(st.reads->position(f.ptr()));
+    for (const rt::Name& f : op.fields) {
+      const auto known = std::find_if(names.begin(), names.end(),
+                                      [&](const rt::Name& n) { return n.ptr() == f.ptr(); });
+      op.positions.push_back(static_cast<std::size_t>(known - names.begin()));
+      if (known == names.end()) names.push_back(f);
+    }
+  st.reads = std::make_unique<rt::InstanceFields>(std::move(names));
   st.ready = true;
 }
 
@@ -646,12 +475,12 @@ py::object edge_value(Handle edge) {
 }
 
 // The value of one key, or a null object when the key is left out.
-py::object key_value(Handle self, const InstanceFields::View& view, const KeyOp& op) {
+py::object key_value(Handle self, rt::InstanceFields& reads, const KeyOp& op) {
   if (op.mode == KeyMode::EnumsAny || op.mode == KeyMode::ValsAny) {
     py::object out = new_list(op.fields.size());
     bool any = false;
     for (std::size_t i = 0; i < op.fields.size(); ++i) {
-      py::object v = field(self, view, op.positions[i], op.fields[i]);
+      py::object v = reads.get(self, op.positions[i]);
       if (!v.is_none()) {
         any = true;
         if (op.mode == KeyMode::EnumsAny) v = enum_value(v);
@@ -660,7 +489,7 @@ py::object key_value(Handle self, const InstanceFields::View& view, const KeyOp&
     }
     return any ? out : py::object();
   }
-  py::object v = field(self, view, op.positions[0], op.fields[0]);
+  py::object v = reads.get(self, op.positions[0]);
   switch (op.mode) {
     case KeyMode::Plain:
       return v;
@@ -755,10 +584,10 @@ const rt::ReadyDict* template_for(MapState& st, std::uint64_t present) {
   return st.templates.back().dict.get();
 }
 
-py::object serialize_by_keys(MapState& st, Handle self, const InstanceFields::View& view) {
+py::object serialize_by_keys(MapState& st, Handle self) {
   py::object fields = new_dict();
   for (const KeyOp& op : st.keys) {
-    py::object v = key_value(self, view, op);
+    py::object v = key_value(self, *st.reads, op);
     if (v && PyDict_SetItem(fields.ptr(), op.key.ptr(), v.ptr()) < 0) rt::throw_current();
   }
   return fields;
@@ -766,13 +595,12 @@ py::object serialize_by_keys(MapState& st, Handle self, const InstanceFields::Vi
 
 py::object serialize(MapState& st, Handle self) {
   if (!st.ready) prepare(st);
-  const InstanceFields::View view = st.reads->view(self.ptr());
   py::object fields;
   if (st.keys.size() <= MapValues::kMax) {
     MapValues values;
     std::uint64_t present = 0;
     for (std::size_t i = 0; i < st.keys.size(); ++i) {
-      py::object v = key_value(self, view, st.keys[i]);
+      py::object v = key_value(self, *st.reads, st.keys[i]);
       if (!v) continue;
       present |= std::uint64_t{1} << i;
       values.add(std::move(v));
@@ -788,7 +616,7 @@ py::object serialize(MapState& st, Handle self) {
             rt::throw_current();
     }
   } else {
-    fields = serialize_by_keys(st, self, view);
+    fields = serialize_by_keys(st, self);
   }
   if (!st.wrapper) return fields;
   if (!st.wrapper_template) st.wrapper_template = make_template({st.wrapper->ptr()});
