@@ -4,12 +4,14 @@
 // (CMake option LUMORA_CPYTHON_INTERNALS). Callers test `rt::cpython::kInternals` and keep the
 // public path beside each use, so both compile everywhere and behave the same.
 //
-// What is read here, and nothing is ever stored into another type's instance storage:
+// What is read here:
 // - a type's attribute through the interpreter's method cache (_PyType_Lookup), and the type's
 //   version tag;
-// - the key table and value slots of a dict the kit has just copied and nothing else has seen
-//   (a ready dict filled in place);
-// - an instance's inline attribute values and managed dict pointer.
+// - an instance's inline attribute values and managed dict pointer;
+// - the key table and value slots of a dict the kit has just copied and nothing else has seen.
+// The one store: a ready dict (ready_dict.hpp) puts its values, with their references, into the
+// value slots of that fresh copy, in place of the model's values it holds at the same places (and
+// tracks the copy as an insertion would). Nothing is stored into any other object's storage.
 #pragma once
 
 #include <Python.h>

@@ -1,6 +1,9 @@
 // Ready dicts: a dict of fixed text keys made again and again with other values, each a copy of
-// one ready dict whose entries are given their values in place rather than by an insertion
-// each (the keys are neither hashed nor probed again).
+// one ready dict. With the internals, the copy's values are stored straight into its value slots
+// (the split values array, or the value of each entry of its own key table), replacing the
+// model's values there, rather than by an insertion each (the keys are neither hashed nor probed
+// again); this is the kit's only store into a CPython object's storage, into a dict that nothing
+// else has seen yet. Without them, each value goes in by PyDict_SetItem.
 #pragma once
 
 #include "runtime/cpython.hpp"
