@@ -392,6 +392,14 @@ def zip64_sized(compressed_size):
     return local + central + end
 
 
+def past_the_data(cause, reason):
+    """The error expected of a member whose compressed size reaches past the data before the
+    central directory: zipfile's own overlap check finds it first where it has one (3.12.2+)."""
+    if hasattr(zipfile.ZipInfo, "_end_offset"):
+        return zipfile.BadZipFile, "Overlapped entries: 'results.zmx' (possible zip bomb)"
+    return cause, reason
+
+
 def bad_magic():
     data = bytearray(zip_bytes({"results.zmx": b"m"}))
     data[0:4] = b"PK\x07\x08"
@@ -414,14 +422,14 @@ def bad_magic():
     (cut_short(zipfile.ZIP_DEFLATED), zipfile.BadZipFile, "Bad CRC-32"),
     (cut_short(zipfile.ZIP_BZIP2), zipfile.BadZipFile, "Bad CRC-32"),
     (cut_short(zipfile.ZIP_LZMA), zipfile.BadZipFile, "Bad CRC-32"),
-    (crafted_zip(b"0" * 100, method=zipfile.ZIP_STORED, compressed_size=5000, size=5000), EOFError,
-     "the archive ends inside the compressed data of 'results.zmx'"),
+    (crafted_zip(b"0" * 100, method=zipfile.ZIP_STORED, compressed_size=5000, size=5000),
+     *past_the_data(EOFError, "the archive ends inside the compressed data of 'results.zmx'")),
     (crafted_zip(b"secret", method=zipfile.ZIP_STORED, flags=0x1), RuntimeError, "is encrypted, password required"),
     (crafted_zip(b"data", method=99), NotImplementedError, "compression"),
     (crafted_zip(b"data", method=6), NotImplementedError, "compression"),
     (crafted_zip(b"data", method=zipfile.ZIP_STORED, version=70), NotImplementedError, "zip file version 7.0"),
-    (zip64_sized(2 ** 63), OverflowError, "too large"),
-    (zip64_sized(2 ** 64 - 2), OverflowError, "too large"),
+    (zip64_sized(2 ** 63), *past_the_data(OverflowError, "too large")),
+    (zip64_sized(2 ** 64 - 2), *past_the_data(OverflowError, "too large")),
 ], ids=["not a zip", "cut", "bad magic", "crc", "deflate", "bzip2", "lzma", "lzma properties size",
         "lzma properties", "lzma header", "deflate cut", "bzip2 cut", "lzma cut", "past the end", "encrypted", "aes",
         "imploded", "too new", "zip64 size 2**63", "zip64 size 2**64-2"])
