@@ -8,6 +8,8 @@
 #   make wheel                      a manylinux wheel for $(PYTHON) in dist/; make wheel-check
 #                                   installs it in a fresh venv and runs a small app with it
 #   make test-asan                  the same tests under AddressSanitizer and UBSan, in build-asan/
+#   make bench-interpreters         the kit's time with the internals off, on 3.12 and on 3.13,
+#                                   against this build's
 SHELL := /bin/bash
 PYTHON ?= python3
 # Another interpreter than the default gets a venv and build folder of its own, named after its
@@ -36,7 +38,7 @@ WHEEL_BUILD ?= build-wheel$(PYTAG)
 DIST ?= dist
 OLDEST_VENV ?= .venv-oldest$(PYTAG)
 
-.PHONY: all test demo bench build sysdeps format-check format python-3.13 test-3.13 test-oldest \
+.PHONY: all test demo bench bench-interpreters build sysdeps format-check format python-3.13 test-3.13 test-oldest \
         wheel wheel-check test-asan clean
 
 all: build
@@ -155,6 +157,20 @@ demo: build
 
 bench: build $(VENV)/.bench-stamp
 	@for b in bench/bench_*.py; do echo "== $$b"; $(RUN_ENV) $(PY) $$b || exit 1; done
+
+# The kit's own time in the benches of Python-facing code on this build with the internals off, on
+# CPython 3.12 (where the machine has one) and on the CPython 3.13 of test-3.13, against this
+# build ($(PYTHON), internals on); each in a build and venv of its own.
+bench-interpreters: build $(VENV)/.bench-stamp
+	@$(MAKE) --no-print-directory build BUILD=build-off$(PYTAG) \
+	  CMAKE_OPTIONS="$(CMAKE_OPTIONS) -DLUMORA_CPYTHON_INTERNALS=OFF" >/dev/null
+	@sides="on=$(PY):$(BUILD)/python off=$(PY):build-off$(PYTAG)/python"; \
+	for python in $$(tools/find-python.sh 3.12) $$(tools/build-python.sh 3.13 $(DEBIAN_SUITE_3.13)); do \
+	  tag=$$($$python -c 'import sys; print("%d.%d%s" % (*sys.version_info[:2], sys.abiflags))'); \
+	  $(MAKE) --no-print-directory build .venv-$$tag/.bench-stamp PYTHON=$$python >/dev/null || exit 1; \
+	  sides="$$sides $$tag=.venv-$$tag/bin/python:build-$$tag/python"; \
+	done; \
+	$(PY) bench/interpreters.py $$sides
 
 # The interpreter is built once into the cache outside the work tree; later runs reuse it.
 python-3.13:

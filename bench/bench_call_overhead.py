@@ -43,7 +43,8 @@ def main():
     cases = CASES + [("property read", lambda: kit_point.x, lambda: py_point.x)]
     for name, kit_fn, py_fn in cases:
         k, p = best(kit_fn), best(py_fn)
-        print(f"{name:28s} kit {k * 1e9:7.1f} ns  python {p * 1e9:7.1f} ns  ratio {k / p:.2f}")
+        goal = f"  goal <= 1 {'met' if k <= p else 'NOT met'}" if name == "class construction" else ""
+        print(f"{name:28s} kit {k * 1e9:7.1f} ns  python {p * 1e9:7.1f} ns  ratio {k / p:.2f}{goal}")
 
 
 if __name__ == "__main__":

@@ -123,9 +123,11 @@ def bench_values():
         ("vector.normalize()", lambda: kv.normalize(), lambda: pv.normalize()),
         ("point.vector_to(point)", lambda: kp.vector_to(kp), lambda: pp.vector_to(pp)),
     ]
+    # Construction, addition and the dot product cost at most the plain class's.
+    goals = {"Point(1.0, 2.0, 3.0)", "Vector(1.0, 2.0, 3.0)", "vector + vector", "vector.dot(vector)"}
     for name, kit_fn, py_fn in cases:
         kit, plain = _compare.alternating(kit_fn, py_fn, budget=0.02)
-        _compare.report(name, kit, plain, "python")
+        _compare.report(name, kit, plain, "python", 1.0 if name in goals else None)
 
 
 def main():

@@ -13,6 +13,8 @@ Python does. The stub is the same text with only these changes:
   are left out: a stub declares names, and its checker cannot follow such texts;
 - a value the runtime makes in C++ (`name = __lumora__.value(...)`) is declared `Any`;
 - members that a metaclass adds to each class it makes are declared (RUNTIME_MEMBERS);
+- a public name of a class's `__slots__` that its body does not declare is declared with the
+  type of the `__init__` parameter of that name (`Any` where there is none);
 - a member declared `-> None` where a base class declares it with a type that does not admit
   None (a subclass hiding what it inherits) is marked as the deliberate override it is.
 """
@@ -179,6 +181,7 @@ def _classes(tree, text, aliases):
                 else:
                     start = text.at(first.lineno, 0)
                     text.replace(start, start, lines)
+        _slot_members(cls, text, aliases)
         for stmt in cls.body:
             if not (isinstance(stmt, (ast.FunctionDef, ast.AsyncFunctionDef))
                     and isinstance(stmt.returns, ast.Constant) and stmt.returns.value is None) \
@@ -191,6 +194,41 @@ def _classes(tree, text, aliases):
                 if b"#" in text.data[text.at(stmt.lineno, 0):end]:
                     raise ValueError(f"line {stmt.lineno}: a comment on an overriding def")
                 text.replace(end, end, OVERRIDE_IGNORE)
+
+
+def _slot_members(cls, text, aliases):
+    """Declares the public names of the class's `__slots__` that its body leaves undeclared."""
+    declared = set()
+    slots = None
+    for stmt in cls.body:
+        if isinstance(stmt, ast.Assign) and any(isinstance(t, ast.Name) and t.id == "__slots__"
+                                                for t in stmt.targets):
+            slots = stmt
+        targets = stmt.targets if isinstance(stmt, ast.Assign) else [getattr(stmt, "target", None)]
+        declared.update(t.id for t in targets if isinstance(t, ast.Name))
+        if isinstance(stmt, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+            declared.add(stmt.name)
+    if slots is None or not isinstance(slots.value, (ast.Tuple, ast.List)):
+        return
+    init = next((s for s in cls.body if isinstance(s, ast.FunctionDef) and s.name == "__init__"), None)
+    params = {}
+    if init is not None:
+        args = init.args
+        positional = args.posonlyargs + args.args
+        defaults = [None] * (len(positional) - len(args.defaults)) + args.defaults
+        for arg, default in list(zip(positional, defaults)) + list(zip(args.kwonlyargs, args.kw_defaults)):
+            if arg.annotation is not None:
+                kind = text.segment(_unquoted(arg.annotation)) if not isinstance(arg.annotation, ast.Constant) \
+                    else arg.annotation.value
+                if isinstance(default, ast.Constant) and default.value is None \
+                        and not _admits_none(arg.annotation, aliases):
+                    kind += " | None"
+                params[arg.arg] = kind
+    names = [e.value for e in slots.value.elts if isinstance(e, ast.Constant) and isinstance(e.value, str)]
+    lines = "".join(" " * slots.col_offset + f"{name}: {params.get(name, 'Any')}\n" for name in names
+                    if not name.startswith("_") and name not in declared)
+    if lines:
+        text.replace(text.starts[slots.end_lineno], text.starts[slots.end_lineno], lines)
 
 
 def _names(annotation):

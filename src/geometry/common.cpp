@@ -79,8 +79,18 @@ void abstract_member() {
 
 namespace {
 
-// The three fields as floats.
+// The three fields as floats: read where the instance keeps them when all three are floats
+// there (one look at the kept answer for the three), else one by one.
 Vec3 read_fields(Handle obj, rt::InstanceFields& f) {
+  const rt::InstanceFields::Layout* l =
+      rt::kKeepsTypeAnswers ? f.layout_now(Py_TYPE(obj.ptr())) : nullptr;
+  if (l) {
+    PyObject* const x = f.read(*l, obj.ptr(), 0);
+    PyObject* const y = x ? f.read(*l, obj.ptr(), 1) : nullptr;
+    PyObject* const z = y ? f.read(*l, obj.ptr(), 2) : nullptr;
+    if (z && PyFloat_CheckExact(x) && PyFloat_CheckExact(y) && PyFloat_CheckExact(z))
+      return {PyFloat_AS_DOUBLE(x), PyFloat_AS_DOUBLE(y), PyFloat_AS_DOUBLE(z)};
+  }
   const double x = field_double(f, obj, 0);
   const double y = field_double(f, obj, 1);
   return {x, y, field_double(f, obj, 2)};
@@ -92,12 +102,6 @@ py::object bare_instance(PyObject* cls) {
   return rt::steal(type->tp_new(type, empty, nullptr));
 }
 
-void set3(Handle obj, rt::Name a, rt::Name b, rt::Name c, double x, double y, double z) {
-  rt::setattr(obj, a, float_(x));
-  rt::setattr(obj, b, float_(y));
-  rt::setattr(obj, c, float_(z));
-}
-
 }  // namespace
 
 py::object new_point(double x, double y, double z) {
@@ -107,8 +111,11 @@ py::object new_point(double x, double y, double z) {
 }
 
 py::object new_vector(double x, double y, double z) {
+  static rt::InstanceFields& fields = vector_fields();
   py::object v = bare_instance(state().vector);
-  set3(v, "x"_n, "y"_n, "z"_n, x, y, z);
+  fields.set(v, 0, float_(x).ptr());
+  fields.set(v, 1, float_(y).ptr());
+  fields.set(v, 2, float_(z).ptr());
   return v;
 }
 
@@ -141,12 +148,6 @@ void StoredPoints::learn(PyTypeObject* type) {
 
 Vec3 point_coords(Handle p) {
   if (!is_point(p)) return {attr_double(p, "x"_n), attr_double(p, "y"_n), attr_double(p, "z"_n)};
-  static rt::InstanceFields& reads = point_fields();
-  PyObject* const x = reads.stored(p.ptr(), 0);
-  PyObject* const y = x ? reads.stored(p.ptr(), 1) : nullptr;
-  PyObject* const z = y ? reads.stored(p.ptr(), 2) : nullptr;
-  if (z && PyFloat_CheckExact(x) && PyFloat_CheckExact(y) && PyFloat_CheckExact(z))
-    return {PyFloat_AS_DOUBLE(x), PyFloat_AS_DOUBLE(y), PyFloat_AS_DOUBLE(z)};
   return read_fields(p, point_fields());
 }
 

@@ -77,6 +77,7 @@ The following operations are supported:
      v2 = Vector(0, 1, 0)
      v3 = v1.cross(v2)  # results in Vector(0, 0, 1)
 """
+    __slots__ = ("x", "y", "z", "__dict__", "__weakref__")
 
     def __init__(self, x: float, y: float, z: float = 0.0):
         """
@@ -139,6 +140,10 @@ The following operations are supported:
 :param other: Second Vector
 """
         ...
+
+    def __getstate__(self): ...
+
+    def __setstate__(self, state): ...
 
 
 class _GLTF:

@@ -27,6 +27,116 @@ std::string format_e3(double v) {
   return s;
 }
 
+// A value class that keeps its three fields in slots of its own (Point's _x, _y, _z and
+// Vector's x, y, z): its members of them, as its class statement made them, and what pickle and
+// copy see of an instance.
+class SlotFields {
+ public:
+  SlotFields(rt::InstanceFields& fields, PyObject* State::* cls) : fields_(fields), cls_(cls) {}
+
+  // The class's own member of field k.
+  PyObject* member(std::size_t k) {
+    if (!members_[0])
+      for (std::size_t i = 0; i < 3; ++i)
+        members_[i] = rt::type_lookup(reinterpret_cast<PyTypeObject*>(state().*cls_),
+                                      fields_.name(i));
+    return members_[k];
+  }
+
+  // The position of a field's name among the three, or 3.
+  std::size_t position(PyObject* key) const {
+    for (std::size_t k = 0; k < 3; ++k) {
+      PyObject* name = fields_.name(k).ptr();
+      if (key == name || (PyUnicode_CheckExact(key) && PyUnicode_Compare(key, name) == 0))
+        return k;
+    }
+    return 3;
+  }
+
+  // What pickle and copy keep of an instance: the state of one that keeps its fields in its
+  // dict (the dict, the three fields first), beside it the other slots of a subclass, if any.
+  py::object state_of(Handle self) const {
+    static PyObject* const object_state = rt::type_lookup(&PyBaseObject_Type, "__getstate__"_n);
+    const py::object state = rt::call(object_state, self);
+    PyObject* dict = state.ptr();
+    PyObject* slots = nullptr;
+    if (PyTuple_Check(dict) && PyTuple_GET_SIZE(dict) == 2) {
+      slots = PyTuple_GET_ITEM(dict, 1);
+      dict = PyTuple_GET_ITEM(dict, 0);
+    }
+    py::object fields = rt::steal(PyDict_New());
+    py::object others = rt::steal(PyDict_New());
+    if (slots && PyDict_Update(others.ptr(), slots) < 0) rt::throw_current();
+    for (std::size_t k = 0; k < 3; ++k) {
+      PyObject* name = fields_.name(k).ptr();
+      PyObject* v = PyDict_GetItemWithError(others.ptr(), name);
+      if (!v && PyErr_Occurred()) rt::throw_current();
+      if (!v) continue;
+      if (PyDict_SetItem(fields.ptr(), name, v) < 0 || PyDict_DelItem(others.ptr(), name) < 0)
+        rt::throw_current();
+    }
+    // An entry of the dict named as a field is hidden by the field; it is left out.
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (dict != Py_None && PyDict_Next(dict, &pos, &key, &value))
+      if (position(key) == 3 && PyDict_SetItem(fields.ptr(), key, value) < 0)
+        rt::throw_current();
+    py::object main = PyDict_GET_SIZE(fields.ptr()) ? fields : rt::borrow(Py_None);
+    if (PyDict_GET_SIZE(others.ptr()) == 0) return main;
+    return py::make_tuple(main, others);
+  }
+
+  // Restores a state as pickle and copy give it (a dict, or a dict and slots): the fields into
+  // the class's own slots, other entries of the dict into the instance dict, other slots by
+  // setattr.
+  void restore(Handle self, Handle state) {
+    PyObject* dict = state.ptr();
+    PyObject* slots = Py_None;
+    if (PyTuple_Check(dict) && PyTuple_GET_SIZE(dict) == 2) {
+      slots = PyTuple_GET_ITEM(dict, 1);
+      dict = PyTuple_GET_ITEM(dict, 0);
+    }
+    if ((dict != Py_None && !PyDict_Check(dict)) || (slots != Py_None && !PyDict_Check(slots)))
+      rt::raise(PyExc_TypeError, "state is not a dictionary");
+    // Held: setting an entry may run Python code.
+    const py::object held_dict = rt::borrow(dict), held_slots = rt::borrow(slots);
+    if (dict != Py_None) {
+      py::object instance_dict = rt::getattr(self, "__dict__"_n);
+      Py_ssize_t pos = 0;
+      PyObject *key, *value;
+      while (PyDict_Next(dict, &pos, &key, &value)) {
+        const py::object k = rt::borrow(key), v = rt::borrow(value);
+        const std::size_t field = position(key);
+        PyObject* m = field < 3 ? member(field) : nullptr;
+        const int failed = m ? Py_TYPE(m)->tp_descr_set(m, self.ptr(), value)
+                             : PyObject_SetItem(instance_dict.ptr(), key, value);
+        if (failed < 0) rt::throw_current();
+      }
+    }
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (slots != Py_None && PyDict_Next(slots, &pos, &key, &value)) {
+      const py::object k = rt::borrow(key), v = rt::borrow(value);
+      rt::setattr(self, k, v);
+    }
+  }
+
+ private:
+  rt::InstanceFields& fields_;
+  PyObject* State::* cls_;
+  PyObject* members_[3] = {nullptr, nullptr, nullptr};
+};
+
+SlotFields& point_slots() {
+  static SlotFields s(point_fields(), &State::point);
+  return s;
+}
+
+SlotFields& vector_slots() {
+  static SlotFields s(vector_fields(), &State::vector);
+  return s;
+}
+
 // __getitem__, __iter__ and __eq__ of the value class `cls` with the coordinate fields `f`:
 // the field by index, the three fields in turn, and equality within the package tolerances
 // (x first; NotImplemented for another kind).
@@ -59,16 +169,20 @@ void vector_type_bodies(rt::Module& m) {
   m.body("Vector.__init__",
          [](Handle self, Handle x, Handle y, Handle z) {
            py::object fx = as_float(x), fy = as_float(y), fz = as_float(z);
-           rt::setattr(self, "x"_n, fx);
-           rt::setattr(self, "y"_n, fy);
-           rt::setattr(self, "z"_n, fz);
+           static rt::InstanceFields& fields = vector_fields();
+           fields.set(self, 0, fx.ptr());
+           fields.set(self, 1, fy.ptr());
+           fields.set(self, 2, fz.ptr());
          },
          {{"x", rt::Check::None}, {"y", rt::Check::None}, {"z", rt::Check::None}});
   coordinate_member_bodies(m, "Vector", vector_fields(), &State::vector);
+  m.body("Vector.__getstate__", [](Handle self) { return vector_slots().state_of(self); });
+  m.body("Vector.__setstate__",
+         [](Handle self, Handle state) { vector_slots().restore(self, state); });
   m.body("Vector.__repr__", [](Handle self) {
-    return py::str("Vector(" + rt::str(rt::getattr(self, "x"_n)) + ", " +
-                   rt::str(rt::getattr(self, "y"_n)) + ", " + rt::str(rt::getattr(self, "z"_n)) +
-                   ")");
+    rt::InstanceFields& f = vector_fields();
+    return py::str("Vector(" + rt::str(f.get(self, 0)) + ", " + rt::str(f.get(self, 1)) + ", " +
+                   rt::str(f.get(self, 2)) + ")");
   });
   m.body("Vector.__neg__", [](Handle self) {
     const Vec3 v = vector_coords(self);
@@ -89,8 +203,10 @@ void vector_type_bodies(rt::Module& m) {
   m.body("Vector.magnitude",
          [](Handle self) { return std::sqrt(algo::squared_magnitude(vector_coords(self))); });
   m.body("Vector.coordinates", [](Handle self) {
-    return py::make_tuple(rt::getattr(self, "x"_n), rt::getattr(self, "y"_n),
-                          rt::getattr(self, "z"_n));
+    rt::InstanceFields& f = vector_fields();
+    py::object x = f.get(self, 0);
+    py::object y = f.get(self, 1);
+    return py::make_tuple(x, y, f.get(self, 2));
   });
   m.body("Vector.normalize", [](Handle self) {
     const Vec3 v = vector_coords(self);
@@ -126,91 +242,6 @@ bool plain_origin(Handle origin, Vec3& o) {
   return true;
 }
 
-// Point's own members of its fields, as its class statement made them.
-PyObject* point_member(std::size_t k) {
-  static PyObject* const members[3] = {
-      rt::type_lookup(reinterpret_cast<PyTypeObject*>(state().point), "_x"_n),
-      rt::type_lookup(reinterpret_cast<PyTypeObject*>(state().point), "_y"_n),
-      rt::type_lookup(reinterpret_cast<PyTypeObject*>(state().point), "_z"_n)};
-  return members[k];
-}
-
-// The position of a field's name among _x, _y, _z, or 3.
-std::size_t field_position(PyObject* key) {
-  for (std::size_t k = 0; k < 3; ++k) {
-    PyObject* name = point_fields().name(k).ptr();
-    if (key == name || (PyUnicode_CheckExact(key) && PyUnicode_Compare(key, name) == 0)) return k;
-  }
-  return 3;
-}
-
-// What pickle and copy keep of a point: the state of a point that keeps its fields in its dict
-// (the dict, the three fields first), beside it the other slots of a subclass, if any.
-py::object point_state(Handle self) {
-  static PyObject* const object_state = rt::type_lookup(&PyBaseObject_Type, "__getstate__"_n);
-  const py::object state = rt::call(object_state, self);
-  PyObject* dict = state.ptr();
-  PyObject* slots = nullptr;
-  if (PyTuple_Check(dict) && PyTuple_GET_SIZE(dict) == 2) {
-    slots = PyTuple_GET_ITEM(dict, 1);
-    dict = PyTuple_GET_ITEM(dict, 0);
-  }
-  py::object fields = rt::steal(PyDict_New());
-  py::object others = rt::steal(PyDict_New());
-  if (slots && PyDict_Update(others.ptr(), slots) < 0) rt::throw_current();
-  for (std::size_t k = 0; k < 3; ++k) {
-    PyObject* name = point_fields().name(k).ptr();
-    PyObject* v = PyDict_GetItemWithError(others.ptr(), name);
-    if (!v && PyErr_Occurred()) rt::throw_current();
-    if (!v) continue;
-    if (PyDict_SetItem(fields.ptr(), name, v) < 0 || PyDict_DelItem(others.ptr(), name) < 0)
-      rt::throw_current();
-  }
-  // An entry of the dict named as a field is hidden by the field; it is left out.
-  Py_ssize_t pos = 0;
-  PyObject *key, *value;
-  while (dict != Py_None && PyDict_Next(dict, &pos, &key, &value))
-    if (field_position(key) == 3 && PyDict_SetItem(fields.ptr(), key, value) < 0)
-      rt::throw_current();
-  py::object main = PyDict_GET_SIZE(fields.ptr()) ? fields : rt::borrow(Py_None);
-  if (PyDict_GET_SIZE(others.ptr()) == 0) return main;
-  return py::make_tuple(main, others);
-}
-
-// Restores a state as pickle and copy give it (a dict, or a dict and slots): the fields into
-// Point's own slots, other entries of the dict into the instance dict, other slots by setattr.
-void restore_point(Handle self, Handle state) {
-  PyObject* dict = state.ptr();
-  PyObject* slots = Py_None;
-  if (PyTuple_Check(dict) && PyTuple_GET_SIZE(dict) == 2) {
-    slots = PyTuple_GET_ITEM(dict, 1);
-    dict = PyTuple_GET_ITEM(dict, 0);
-  }
-  if ((dict != Py_None && !PyDict_Check(dict)) || (slots != Py_None && !PyDict_Check(slots)))
-    rt::raise(PyExc_TypeError, "state is not a dictionary");
-  // Held: setting an entry may run Python code.
-  const py::object held_dict = rt::borrow(dict), held_slots = rt::borrow(slots);
-  if (dict != Py_None) {
-    py::object instance_dict = rt::getattr(self, "__dict__"_n);
-    Py_ssize_t pos = 0;
-    PyObject *key, *value;
-    while (PyDict_Next(dict, &pos, &key, &value)) {
-      const py::object k = rt::borrow(key), v = rt::borrow(value);
-      const std::size_t field = field_position(key);
-      PyObject* member = field < 3 ? point_member(field) : nullptr;
-      const int failed = member ? Py_TYPE(member)->tp_descr_set(member, self.ptr(), value)
-                                : PyObject_SetItem(instance_dict.ptr(), key, value);
-      if (failed < 0) rt::throw_current();
-    }
-  }
-  Py_ssize_t pos = 0;
-  PyObject *key, *value;
-  while (slots != Py_None && PyDict_Next(slots, &pos, &key, &value)) {
-    const py::object k = rt::borrow(key), v = rt::borrow(value);
-    rt::setattr(self, k, v);
-  }
-}
-
 void point_bodies(rt::Module& m) {
   m.body("Point.__init__",
          [](Handle self, Handle x, Handle y, Handle z) {
@@ -237,8 +268,9 @@ void point_bodies(rt::Module& m) {
     if (cls == state().point) return point_of(p);
     return call3(cls, p.x, p.y, p.z);
   });
-  m.body("Point.__getstate__", point_state);
-  m.body("Point.__setstate__", restore_point);
+  m.body("Point.__getstate__", [](Handle self) { return point_slots().state_of(self); });
+  m.body("Point.__setstate__",
+         [](Handle self, Handle state) { point_slots().restore(self, state); });
   m.body("Point.coincides_with", [](Handle self, Handle other) {
     return rt::steal(PyObject_RichCompare(self.ptr(), other.ptr(), Py_EQ));
   });

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace lumora::rt {
 namespace {
@@ -245,6 +246,90 @@ PyObject* fn_vectorcall(PyObject* self, PyObject* const* args, size_t nargsf, Py
   }
   if (f.has_checks && !apply_checks(f, frame)) return nullptr;
   return run_body(f, slots);
+}
+
+PyTypeObject* function_type();
+
+// type(cls).__call__(cls, *args, **kwargs) from vectorcall arguments.
+PyObject* generic_construct(PyObject* cls, PyObject* const* args, size_t nargsf,
+                            PyObject* kwnames) {
+  const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+  PyObject* tuple = PyTuple_New(nargs);
+  if (!tuple) return nullptr;
+  for (Py_ssize_t i = 0; i < nargs; ++i) {
+    Py_INCREF(args[i]);
+    PyTuple_SET_ITEM(tuple, i, args[i]);
+  }
+  PyObject* kwargs = nullptr;
+  if (kwnames && PyTuple_GET_SIZE(kwnames) > 0) {
+    kwargs = PyDict_New();
+    for (Py_ssize_t k = 0; kwargs && k < PyTuple_GET_SIZE(kwnames); ++k)
+      if (PyDict_SetItem(kwargs, PyTuple_GET_ITEM(kwnames, k), args[nargs + k]) < 0)
+        Py_CLEAR(kwargs);
+    if (!kwargs) {
+      Py_DECREF(tuple);
+      return nullptr;
+    }
+  }
+  PyObject* made = Py_TYPE(cls)->tp_call(cls, tuple, kwargs);
+  Py_DECREF(tuple);
+  Py_XDECREF(kwargs);
+  return made;
+}
+
+// A call of a declared class whose instances object.__new__ makes and whose __init__ is a
+// runtime function: what type.__call__ does for it (allocate, then __init__ with the instance
+// first), without the argument tuple and the method lookup of the generic init slot. A class in
+// any other state (a __new__ or __init__ set later, abstract methods, a metaclass __call__) is
+// called as its metaclass calls it.
+PyObject* construct(PyObject* cls, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+  auto* type = reinterpret_cast<PyTypeObject*>(cls);
+  PyObject* init = Py_TYPE(cls)->tp_call == PyType_Type.tp_call &&
+                           type->tp_new == PyBaseObject_Type.tp_new &&
+                           !(type->tp_flags & Py_TPFLAGS_IS_ABSTRACT)
+                       ? type_lookup(type, "__init__"_n)
+                       : nullptr;
+  if (!init || !Py_IS_TYPE(init, function_type()))
+    return generic_construct(cls, args, nargsf, kwnames);
+  PyObject* self = type->tp_alloc(type, 0);
+  if (!self) return nullptr;
+  Py_INCREF(init);  // the class may drop it while it runs
+  const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+  const Py_ssize_t total = nargs + (kwnames ? PyTuple_GET_SIZE(kwnames) : 0);
+  PyObject* result;
+  if (nargsf & PY_VECTORCALL_ARGUMENTS_OFFSET) {
+    // The caller lends the place before the arguments for the instance.
+    PyObject** stack = const_cast<PyObject**>(args) - 1;
+    PyObject* const lent = stack[0];
+    stack[0] = self;
+    result = fn_vectorcall(init, stack, static_cast<size_t>(nargs + 1), kwnames);
+    stack[0] = lent;
+  } else {
+    PyObject* small[8];
+    std::vector<PyObject*> large;
+    PyObject** stack = small;
+    if (total + 1 > 8) {
+      large.resize(static_cast<size_t>(total + 1));
+      stack = large.data();
+    }
+    stack[0] = self;
+    for (Py_ssize_t i = 0; i < total; ++i) stack[i + 1] = args[i];
+    result = fn_vectorcall(init, stack, static_cast<size_t>(nargs + 1), kwnames);
+  }
+  Py_DECREF(init);
+  if (!result) {
+    Py_DECREF(self);
+    return nullptr;
+  }
+  if (result != Py_None) {
+    PyErr_Format(PyExc_TypeError, "__init__() should return None, not '%.200s'",
+                 Py_TYPE(result)->tp_name);
+    Py_DECREF(result);
+    Py_DECREF(self);
+    return nullptr;
+  }
+  Py_DECREF(result);
+  return self;
 }
 
 void fn_dealloc(PyObject* self) {
@@ -602,6 +687,14 @@ py::object function_from_python(py::handle pyfn, Body body, const Policy& policy
   obj->dict = nullptr;
   obj->weakrefs = nullptr;
   return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(obj));
+}
+
+void construct_directly(PyObject* cls) {
+  if (!PyType_Check(cls) || Py_TYPE(cls)->tp_call != PyType_Type.tp_call) return;
+  auto* type = reinterpret_cast<PyTypeObject*>(cls);
+  if (!(type->tp_flags & Py_TPFLAGS_HEAPTYPE) || type->tp_new != PyBaseObject_Type.tp_new) return;
+  PyObject* init = type_lookup(type, "__init__"_n);
+  if (init && Py_IS_TYPE(init, function_type())) type->tp_vectorcall = construct;
 }
 
 }  // namespace lumora::rt

@@ -53,6 +53,10 @@ namespace lumora::rt {
 py::object function_from_python(py::handle pyfn, Body body, const Policy& policy,
                                 const std::vector<Override>& overrides,
                                 py::handle computed_defaults);
+// Lets calls of the class `cls` allocate the instance and run its __init__ directly, where its
+// metaclass calls it as type does, object.__new__ makes its instances and its __init__ is a
+// runtime function; later changes of the class are seen on each call.
+void construct_directly(PyObject* cls);
 // The number of argument slots of a Python function (parameters plus *args and **kwargs).
 int slot_count(py::handle pyfn);
 

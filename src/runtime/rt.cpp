@@ -713,6 +713,11 @@ void Module::run_declarations(py::object declarations, const char* filename) {
   Py_DECREF(result);
   for (auto& [key, e] : reg.bodies)
     if (!e.used) load_error(name_, "the body of '" + key + "' has no declaration");
+  // The module's classes are called without type.__call__'s generic init slot where they can be.
+  PyObject* key;
+  PyObject* value;
+  for (Py_ssize_t pos = 0; PyDict_Next(globals, &pos, &key, &value);)
+    if (PyType_Check(value)) construct_directly(value);
 }
 
 // ---------------------------------------------------------------------------------

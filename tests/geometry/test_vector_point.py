@@ -180,19 +180,39 @@ def test_point_copy_is_a_new_equal_object_of_the_same_class():
     assert c == m and c is not m and type(c) is Marker
 
 
-class PlainPoint:
-    """A point written as a plain class that keeps its fields in its dict."""
-
+def plain_class(fields):
+    """A value class written as a plain class that keeps its fields in its dict."""
     def __init__(self, x, y, z=0.0):
-        self._x, self._y, self._z = float(x), float(y), float(z)
+        for name, value in zip(fields, (x, y, z)):
+            setattr(self, name, float(value))
+
+    return type("Plain", (), {"__init__": __init__})
 
 
-class Labelled(Point):
+# The value classes that keep their three fields in slots of their own, and subclasses of them
+# (at module level, where pickle finds them).
+VALUE_CLASSES = {Point: ("_x", "_y", "_z"), Vector: ("x", "y", "z")}
+value_classes = pytest.mark.parametrize("cls", VALUE_CLASSES, ids=lambda c: c.__name__)
+
+
+class LabelledPoint(Point):
     pass
 
 
-class WithSlot(Point):
+class LabelledVector(Vector):
+    pass
+
+
+class WithSlotPoint(Point):
     __slots__ = ("weight",)
+
+
+class WithSlotVector(Vector):
+    __slots__ = ("weight",)
+
+
+LABELLED = {Point: LabelledPoint, Vector: LabelledVector}
+WITH_SLOT = {Point: WithSlotPoint, Vector: WithSlotVector}
 
 
 def _reduced(obj, proto):
@@ -202,14 +222,16 @@ def _reduced(obj, proto):
     return reduced
 
 
+@value_classes
 @pytest.mark.parametrize("proto", range(pickle.HIGHEST_PROTOCOL + 1))
-def test_points_pickle_as_a_plain_class_that_keeps_its_fields(proto):
-    point, plain = Point(1, 2, 3), PlainPoint(1, 2, 3)
-    assert _reduced(point, proto) == _reduced(plain, proto)
+def test_values_pickle_as_a_plain_class_that_keeps_its_fields(cls, proto):
+    Labelled, WithSlot = LABELLED[cls], WITH_SLOT[cls]
+    value, plain = cls(1, 2, 3), plain_class(VALUE_CLASSES[cls])(1, 2, 3)
+    assert _reduced(value, proto) == _reduced(plain, proto)
     labelled, plain.label = Labelled(1, 2, 3), "a"
     labelled.label = "a"
     assert _reduced(labelled, proto) == _reduced(plain, proto)
-    for original in (point, labelled):
+    for original in (value, labelled):
         again = pickle.loads(pickle.dumps(original, proto))
         assert type(again) is type(original) and again == original and vars(again) == vars(original)
     slotted = WithSlot(4, 5, 6)
@@ -218,22 +240,24 @@ def test_points_pickle_as_a_plain_class_that_keeps_its_fields(proto):
     assert again == slotted and again.weight == 7 and vars(again) == {"label": "b"}
 
 
+@value_classes
 @pytest.mark.parametrize("clone", [copy.copy, copy.deepcopy])
-def test_point_copies_keep_fields_and_attributes(clone):
-    labelled = Labelled(1, 2, 3)
+def test_value_copies_keep_fields_and_attributes(cls, clone):
+    labelled = LABELLED[cls](1, 2, 3)
     labelled.label = ["a"]
     again = clone(labelled)
-    assert type(again) is Labelled and again == labelled and again.label == ["a"]
+    assert type(again) is type(labelled) and again == labelled and again.label == ["a"]
     assert (again.label is labelled.label) is (clone is copy.copy)
 
 
-def test_a_state_kept_as_a_plain_class_keeps_it_restores_a_point():
-    # The form of pickles made while points kept their fields in their dict.
-    point = Point.__new__(Point)
-    point.__setstate__({"_x": 1.0, "_y": 2.0, "_z": 3.0, "label": "a"})
-    assert tuple(point) == (1.0, 2.0, 3.0) and vars(point) == {"label": "a"}
+@value_classes
+def test_a_state_kept_as_a_plain_class_keeps_it_restores_a_value(cls):
+    # The form of pickles made while the values kept their fields in their dict.
+    value = cls.__new__(cls)
+    value.__setstate__(dict(zip(VALUE_CLASSES[cls], (1.0, 2.0, 3.0)), label="a"))
+    assert tuple(value) == (1.0, 2.0, 3.0) and vars(value) == {"label": "a"}
     with pytest.raises(TypeError):
-        point.__setstate__(["not", "a", "dict"])
+        value.__setstate__(["not", "a", "dict"])
 
 
 def test_point_fields_are_attributes_beside_those_of_the_app():
@@ -247,6 +271,20 @@ def test_point_fields_are_attributes_beside_those_of_the_app():
     with pytest.raises(AttributeError):
         p.y
     assert weakref.ref(p)() is p
+
+
+def test_vector_fields_are_attributes_beside_those_of_the_app():
+    v = Vector(1, 2, 3)
+    assert vars(v) == {} and Vector.x.__get__(v) == 1.0
+    v.label = "axis"
+    v.x = 5.0
+    assert vars(v) == {"label": "axis"} and v.dot(Vector(1, 0, 0)) == 5.0 and tuple(v) == (5.0, 2.0, 3.0)
+    v.y = 2  # kept as given, read as a float where a float is needed
+    assert v.y == 2 and type(v.y) is int and v.magnitude == math.sqrt(38)
+    del v.z
+    with pytest.raises(AttributeError):
+        v.dot(v)
+    assert weakref.ref(v)() is v
 
 
 def test_a_subclass_field_of_its_own_is_read_as_python_reads_it():

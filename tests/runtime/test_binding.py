@@ -4,6 +4,7 @@ import enum
 import importlib
 import inspect
 import pickle
+import subprocess
 import sys
 import warnings
 
@@ -194,6 +195,70 @@ def test_classes_are_plain_python_classes():
     assert (s.x, s._y) == (3.0, 10.0)
     assert type(t.Point.origin()) is t.Point
     assert t.Point.distance(t.Point(0, 0), t.Point(3, 4)) == 5.0
+
+
+CONSTRUCTIONS = {
+    "positional": lambda cls: cls(1, 2),
+    "star": lambda cls: cls(*[1, 2]),
+    "keyword": lambda cls: cls(1, y=2),
+    "star-star": lambda cls: cls(**{"x": 1, "y": 2}),
+    "type.__call__": lambda cls: type.__call__(cls, 1, 2),
+}
+
+
+@pytest.mark.parametrize("make", CONSTRUCTIONS.values(), ids=CONSTRUCTIONS.keys())
+def test_construction_follows_changes_of_the_class(monkeypatch, make):
+    assert vars(make(t.Point)) == {"_x": 1.0, "_y": 2.0}
+    kit_init = t.Point.__init__
+
+    def init(self, x, y):
+        kit_init(self, x * 10, y)
+
+    monkeypatch.setattr(t.Point, "__init__", init)
+    assert vars(make(t.Point)) == {"_x": 10.0, "_y": 2.0}
+    monkeypatch.delattr(t.Point, "__init__")
+    with pytest.raises(TypeError, match="takes no arguments"):
+        make(t.Point)
+    monkeypatch.undo()
+    monkeypatch.setattr(t.Point, "__abstractmethods__", frozenset({"x"}), raising=False)
+    with pytest.raises(TypeError, match="abstract"):
+        make(t.Point)
+    monkeypatch.undo()
+    assert vars(make(t.Point)) == {"_x": 1.0, "_y": 2.0}
+
+
+def test_construction_follows_a_new_new():
+    # A __new__ set on a class and taken away again leaves the class with CPython's generic
+    # __new__ slot for good, so this runs in a process of its own.
+    code = """if True:
+        import _rt_testmod as t
+        made = "made by __new__"
+        t.Point.__new__ = staticmethod(lambda cls, *args, **kwargs: made)
+        assert [make(t.Point) for make in CONSTRUCTIONS] == [made] * len(CONSTRUCTIONS)
+        del t.Point.__new__
+        try:
+            t.Point(1, 2)
+        except TypeError as error:
+            print(error)
+        """
+    makes = "CONSTRUCTIONS = [" + ", ".join(
+        ["lambda cls: cls(1, 2)", "lambda cls: cls(*[1, 2])", "lambda cls: cls(1, y=2)",
+         "lambda cls: cls(**{'x': 1, 'y': 2})", "lambda cls: type.__call__(cls, 1, 2)"]) + "]\n"
+    done = subprocess.run([sys.executable, "-c", makes + code], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    # As for a plain Python class after the same two steps.
+    assert done.stdout.strip() == "object.__new__() takes exactly one argument (the type to instantiate)"
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: t.Point(), "__init__() takes at least 2 positional arguments (1 given)"),
+    (lambda: t.Point(1, 2, 3), "__init__() takes at most 3 positional arguments (4 given)"),
+    (lambda: t.Point(1, z=3), "__init__() got an unexpected keyword argument 'z'"),
+])
+def test_construction_binds_as_a_call_of_init(call, message):
+    with pytest.raises(TypeError) as direct:
+        call()
+    assert str(direct.value).endswith(message)
 
 
 def test_abstract_classes_refuse_instantiation():

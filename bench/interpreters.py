@@ -1,0 +1,78 @@
+"""The kit's own time on other interpreters against the first one given (ratios, one run).
+
+    python bench/interpreters.py LABEL=PYTHON:MODULES ... [--benches a,b] [--passes 2]
+
+Each LABEL names an interpreter (PYTHON, a venv's python with the bench requirements) and the
+folder of the modules built for it (MODULES, a build's python/ folder). Every bench is run once
+per interpreter in each pass, the order reversed in every other pass, and each line's kit time is
+the median over the passes. A line prints, for each interpreter after the first, its kit time
+over the first one's; the goal is at most GOAL.
+"""
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+GOAL = 1.2
+# The benches whose kit side runs through Python-facing code on every call (values, classes,
+# polygons, meshes, parameters, views data and the Brenko objects); the readers, job documents
+# and streams spend their time in kernels that do not depend on the interpreter's API.
+BENCHES = ("polygon", "gltf", "parametrization", "parametrization_walk", "views", "brenko_object",
+           "geometry_points", "call_overhead", "tavrel_model")
+UNITS = {"s": 1.0, "ms": 1e-3, "us": 1e-6, "ns": 1e-9}
+KIT_TIME = re.compile(r"^(?P<name>\S.*?)\s+kit\s+(?P<value>[\d.]+)\s+(?P<unit>s|ms|us|ns)\b")
+
+
+def kit_times(output):
+    """Kit seconds per line name, in the order the bench printed them."""
+    times = {}
+    for line in output.splitlines():
+        match = KIT_TIME.match(line)
+        if match:
+            times[match["name"].strip()] = float(match["value"]) * UNITS[match["unit"]]
+    return times
+
+
+def run(bench, python, modules):
+    env = dict(os.environ, PYTHONPATH=f"{modules}{os.pathsep}{ROOT}", PYTHONDONTWRITEBYTECODE="1")
+    done = subprocess.run([python, str(HERE / f"bench_{bench}.py")], env=env, capture_output=True,
+                          text=True)
+    if done.returncode:
+        sys.exit(f"bench_{bench}.py failed under {python}:\n{done.stderr}")
+    return kit_times(done.stdout)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("interpreters", nargs="+", metavar="LABEL=PYTHON:MODULES")
+    parser.add_argument("--benches", default=",".join(BENCHES))
+    parser.add_argument("--passes", type=int, default=2)
+    args = parser.parse_args()
+    sides = []
+    for given in args.interpreters:
+        label, _, rest = given.partition("=")
+        python, _, modules = rest.partition(":")
+        sides.append((label, python, str(Path(modules).resolve())))
+    labels = [label for label, _, _ in sides]
+    print(f"{'kit time against ' + labels[0]:60s} " + "  ".join(f"{label:>9s}" for label in labels[1:]))
+    for bench in args.benches.split(","):
+        runs = {label: [] for label in labels}
+        for p in range(args.passes):
+            for label, python, modules in sides if p % 2 == 0 else sides[::-1]:
+                runs[label].append(run(bench, python, modules))
+        print(f"== bench_{bench}.py")
+        for name in runs[labels[0]][0]:
+            medians = [statistics.median(r[name] for r in runs[label] if name in r) for label in labels]
+            ratios = [m / medians[0] for m in medians[1:]]
+            worst = max(ratios)
+            print(f"{name[:60]:60s} " + "  ".join(f"{r:9.2f}" for r in ratios)
+                  + f"  goal <= {GOAL:g} {'met' if worst <= GOAL else 'NOT met'}")
+
+
+if __name__ == "__main__":
+    main()
