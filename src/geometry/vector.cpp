@@ -38,8 +38,8 @@ class SlotFields {
   PyObject* member(std::size_t k) {
     if (!members_[0])
       for (std::size_t i = 0; i < 3; ++i)
-        members_[i] = rt::type_lookup(reinterpret_cast<PyTypeObject*>(state().*cls_),
-                                      fields_.name(i));
+        members_[i] =
+            rt::type_lookup(reinterpret_cast<PyTypeObject*>(state().*cls_), fields_.name(i));
     return members_[k];
   }
 
@@ -47,8 +47,7 @@ class SlotFields {
   std::size_t position(PyObject* key) const {
     for (std::size_t k = 0; k < 3; ++k) {
       PyObject* name = fields_.name(k).ptr();
-      if (key == name || (PyUnicode_CheckExact(key) && PyUnicode_Compare(key, name) == 0))
-        return k;
+      if (key == name || (PyUnicode_CheckExact(key) && PyUnicode_Compare(key, name) == 0)) return k;
     }
     return 3;
   }
@@ -79,8 +78,7 @@ class SlotFields {
     Py_ssize_t pos = 0;
     PyObject *key, *value;
     while (dict != Py_None && PyDict_Next(dict, &pos, &key, &value))
-      if (position(key) == 3 && PyDict_SetItem(fields.ptr(), key, value) < 0)
-        rt::throw_current();
+      if (position(key) == 3 && PyDict_SetItem(fields.ptr(), key, value) < 0) rt::throw_current();
     py::object main = PyDict_GET_SIZE(fields.ptr()) ? fields : rt::borrow(Py_None);
     if (PyDict_GET_SIZE(others.ptr()) == 0) return main;
     return py::make_tuple(main, others);
