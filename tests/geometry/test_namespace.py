@@ -425,7 +425,8 @@ def test_members_given_none_fail_where_they_first_use_it(path, error, message):
                 if p.default is p.empty and p.kind in (p.POSITIONAL_ONLY, p.POSITIONAL_OR_KEYWORD)]
     with pytest.raises(error) as caught:
         f(*[None] * len(required))
-    assert str(caught.value) == message
+    # From 3.13 on an attribute that cannot be set also says why.
+    assert str(caught.value) in (message, message + " and no __dict__ for setting new attributes")
 
 
 def test_load_discards_warnings_of_numpy_and_trimesh_and_restores_the_filters():
