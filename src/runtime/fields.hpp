@@ -126,7 +126,7 @@ class InstanceFields {
   std::int32_t inline_position(PyTypeObject* type, Layout& l, std::size_t i) const;
 
   std::vector<Name> names_;
-  static constexpr std::size_t kSeen = 8;  // classes remembered, by address
+  static constexpr std::size_t kSeen = 32;  // classes remembered, by address
   static constexpr std::size_t kProbes = 4;
   std::vector<Layout> seen_;      // made on the first read
   const Layout* last_ = nullptr;  // the one read last
