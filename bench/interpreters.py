@@ -25,7 +25,7 @@ GOAL = 1.2
 BENCHES = ("polygon", "gltf", "parametrization", "parametrization_walk", "views", "brenko_object",
            "geometry_points", "call_overhead", "tavrel_model")
 UNITS = {"s": 1.0, "ms": 1e-3, "us": 1e-6, "ns": 1e-9}
-KIT_TIME = re.compile(r"^(?P<name>\S.*?)\s+kit\s+(?P<value>[\d.]+)\s+(?P<unit>s|ms|us|ns)\b")
+KIT_TIME = re.compile(r"^\s*(?P<name>\S.*?)\s+kit\s+(?P<value>[\d.]+)\s+(?P<unit>s|ms|us|ns)\b")
 
 
 def kit_times(output):
@@ -38,12 +38,15 @@ def kit_times(output):
     return times
 
 
-def run(bench, python, modules):
+def run(bench, python, modules, keep=None):
     env = dict(os.environ, PYTHONPATH=f"{modules}{os.pathsep}{ROOT}", PYTHONDONTWRITEBYTECODE="1")
     done = subprocess.run([python, str(HERE / f"bench_{bench}.py")], env=env, capture_output=True,
                           text=True)
     if done.returncode:
         sys.exit(f"bench_{bench}.py failed under {python}:\n{done.stderr}")
+    if keep:
+        with open(keep, "a", encoding="utf-8") as out:
+            out.write(done.stdout)
     return kit_times(done.stdout)
 
 
@@ -52,6 +55,7 @@ def main():
     parser.add_argument("interpreters", nargs="+", metavar="LABEL=PYTHON:MODULES")
     parser.add_argument("--benches", default=",".join(BENCHES))
     parser.add_argument("--passes", type=int, default=2)
+    parser.add_argument("--keep", metavar="DIR", help="where each interpreter's bench output is kept")
     args = parser.parse_args()
     sides = []
     for given in args.interpreters:
@@ -59,12 +63,15 @@ def main():
         python, _, modules = rest.partition(":")
         sides.append((label, python, str(Path(modules).resolve())))
     labels = [label for label, _, _ in sides]
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
     print(f"{'kit time against ' + labels[0]:60s} " + "  ".join(f"{label:>9s}" for label in labels[1:]))
     for bench in args.benches.split(","):
         runs = {label: [] for label in labels}
         for p in range(args.passes):
             for label, python, modules in sides if p % 2 == 0 else sides[::-1]:
-                runs[label].append(run(bench, python, modules))
+                keep = os.path.join(args.keep, f"{label}.txt") if args.keep else None
+                runs[label].append(run(bench, python, modules, keep))
         print(f"== bench_{bench}.py")
         for name in runs[labels[0]][0]:
             medians = [statistics.median(r[name] for r in runs[label] if name in r) for label in labels]

@@ -291,7 +291,10 @@ PyObject* construct(PyObject* cls, PyObject* const* args, size_t nargsf, PyObjec
                        : nullptr;
   if (!init || !Py_IS_TYPE(init, function_type()))
     return generic_construct(cls, args, nargsf, kwnames);
-  PyObject* self = type->tp_alloc(type, 0);
+  // object.__new__ itself: besides allocating, it readies the instance's inline attribute values
+  // (up to 3.12 it does that, not the allocator).
+  static PyObject* const no_args = PyTuple_New(0);
+  PyObject* self = no_args ? PyBaseObject_Type.tp_new(type, no_args, nullptr) : nullptr;
   if (!self) return nullptr;
   Py_INCREF(init);  // the class may drop it while it runs
   const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);

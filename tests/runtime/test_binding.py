@@ -6,6 +6,7 @@ import inspect
 import pickle
 import subprocess
 import sys
+import tracemalloc
 import warnings
 
 import pytest
@@ -225,6 +226,23 @@ def test_construction_follows_changes_of_the_class(monkeypatch, make):
         make(t.Point)
     monkeypatch.undo()
     assert vars(make(t.Point)) == {"_x": 1.0, "_y": 2.0}
+
+
+def test_construction_makes_instances_as_type_call_does():
+    # Instances made through the class's own call path keep their attributes where those made by
+    # type.__call__ keep them (inline, not in a dict of their own), so they take the same memory.
+    def allocated(make):
+        tracemalloc.start()
+        try:
+            made = [make(1.0, 2.0) for _ in range(2_000)]
+            size, _ = tracemalloc.get_traced_memory()
+        finally:
+            tracemalloc.stop()
+        assert vars(made[0]) == {"_x": 1.0, "_y": 2.0}
+        return size
+
+    direct, generic = allocated(t.Point), allocated(lambda x, y: type.__call__(t.Point, x, y))
+    assert abs(direct - generic) < 0.05 * generic
 
 
 def test_construction_follows_a_new_new():
