@@ -160,7 +160,8 @@ bench: build $(VENV)/.bench-stamp
 
 # The kit's own time in the benches of Python-facing code on this build with the internals off, on
 # CPython 3.12 (where the machine has one) and on the CPython 3.13 of test-3.13, against this
-# build ($(PYTHON), internals on); each in a build and venv of its own.
+# build ($(PYTHON), internals on); each in a build and venv of its own. BENCH_ARGS goes to
+# bench/interpreters.py (--benches a,b --passes N).
 bench-interpreters: build $(VENV)/.bench-stamp
 	@$(MAKE) --no-print-directory build BUILD=build-off$(PYTAG) \
 	  CMAKE_OPTIONS="$(CMAKE_OPTIONS) -DLUMORA_CPYTHON_INTERNALS=OFF" >/dev/null
@@ -170,7 +171,7 @@ bench-interpreters: build $(VENV)/.bench-stamp
 	  $(MAKE) --no-print-directory build .venv-$$tag/.bench-stamp PYTHON=$$python >/dev/null || exit 1; \
 	  sides="$$sides $$tag=.venv-$$tag/bin/python:build-$$tag/python"; \
 	done; \
-	$(PY) bench/interpreters.py $$sides
+	$(PY) bench/interpreters.py $$sides $(BENCH_ARGS)
 
 # The interpreter is built once into the cache outside the work tree; later runs reuse it.
 python-3.13:
