@@ -5,6 +5,7 @@
 // so app code that runs during the walk (callbacks, replaced members) is seen at once. Elsewhere
 // nothing is kept and each question is answered anew.
 #include "parametrization/parametrization.hpp"
+#include "runtime/types.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -14,11 +15,7 @@ namespace lumora::parametrization {
 
 namespace {
 
-#if PY_VERSION_HEX >= 0x030C0000
-constexpr bool kWatchers = true;
-#else
-constexpr bool kWatchers = false;
-#endif
+constexpr bool kWatchers = rt::kTypeWatchers;
 
 struct Key {
   PyTypeObject* type;
