@@ -106,16 +106,13 @@ py::object bare_instance(PyObject* cls) {
 
 py::object new_point(double x, double y, double z) {
   py::object p = bare_instance(state().point);
-  set_point_fields(p, float_(x), float_(y), float_(z));
+  set_fields(point_fields(), p, float_(x), float_(y), float_(z));
   return p;
 }
 
 py::object new_vector(double x, double y, double z) {
-  static rt::InstanceFields& fields = vector_fields();
   py::object v = bare_instance(state().vector);
-  fields.set(v, 0, float_(x).ptr());
-  fields.set(v, 1, float_(y).ptr());
-  fields.set(v, 2, float_(z).ptr());
+  set_fields(vector_fields(), v, float_(x), float_(y), float_(z));
   return v;
 }
 
@@ -127,11 +124,10 @@ bool is_vector(Handle v) {
   return is_instance_of(v, state().vector);
 }
 
-void set_point_fields(Handle p, Handle x, Handle y, Handle z) {
-  static rt::InstanceFields& fields = point_fields();
-  fields.set(p, 0, x.ptr());
-  fields.set(p, 1, y.ptr());
-  fields.set(p, 2, z.ptr());
+void set_fields(rt::InstanceFields& f, Handle obj, Handle x, Handle y, Handle z) {
+  f.set(obj, 0, x.ptr());
+  f.set(obj, 1, y.ptr());
+  f.set(obj, 2, z.ptr());
 }
 
 void StoredPoints::learn(PyTypeObject* type) {

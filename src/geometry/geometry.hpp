@@ -114,8 +114,8 @@ Vec3 point_coords(Handle p);
 Vec3 vector_coords(Handle v);
 bool is_point(Handle p);
 bool is_vector(Handle v);
-// A Point's `_x`, `_y` and `_z` assigned (as its constructor does).
-void set_point_fields(Handle p, Handle x, Handle y, Handle z);
+// The three coordinate fields of a value assigned (as its constructor does).
+void set_fields(rt::InstanceFields& f, Handle obj, Handle x, Handle y, Handle z);
 // The coordinates of Points read in turn where they keep them, while no Python code runs
 // between the reads (forget() after anything that may run some): true where the point is a
 // Point whose three fields are floats found so, without running Python code.

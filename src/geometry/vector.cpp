@@ -167,10 +167,7 @@ void vector_type_bodies(rt::Module& m) {
   m.body("Vector.__init__",
          [](Handle self, Handle x, Handle y, Handle z) {
            py::object fx = as_float(x), fy = as_float(y), fz = as_float(z);
-           static rt::InstanceFields& fields = vector_fields();
-           fields.set(self, 0, fx.ptr());
-           fields.set(self, 1, fy.ptr());
-           fields.set(self, 2, fz.ptr());
+           set_fields(vector_fields(), self, fx, fy, fz);
          },
          {{"x", rt::Check::None}, {"y", rt::Check::None}, {"z", rt::Check::None}});
   coordinate_member_bodies(m, "Vector", vector_fields(), &State::vector);
@@ -248,7 +245,7 @@ void point_bodies(rt::Module& m) {
            py::object fx = as_float(x);
            py::object fy = as_float(y);
            py::object fz = as_float(z);
-           set_point_fields(self, fx, fy, fz);
+           set_fields(point_fields(), self, fx, fy, fz);
          },
          {{"x", rt::Check::None}, {"y", rt::Check::None}, {"z", rt::Check::None}});
   coordinate_member_bodies(m, "Point", point_fields(), &State::point);
