@@ -198,13 +198,15 @@ def test_classes_are_plain_python_classes():
     assert t.Point.distance(t.Point(0, 0), t.Point(3, 4)) == 5.0
 
 
-CONSTRUCTIONS = {
-    "positional": lambda cls: cls(1, 2),
-    "star": lambda cls: cls(*[1, 2]),
-    "keyword": lambda cls: cls(1, y=2),
-    "star-star": lambda cls: cls(**{"x": 1, "y": 2}),
-    "type.__call__": lambda cls: type.__call__(cls, 1, 2),
+# The ways of calling a class, as source text so that a fresh process can run them too.
+CONSTRUCTION_CODE = {
+    "positional": "lambda cls: cls(1, 2)",
+    "star": "lambda cls: cls(*[1, 2])",
+    "keyword": "lambda cls: cls(1, y=2)",
+    "star-star": "lambda cls: cls(**{'x': 1, 'y': 2})",
+    "type.__call__": "lambda cls: type.__call__(cls, 1, 2)",
 }
+CONSTRUCTIONS = {name: eval(code) for name, code in CONSTRUCTION_CODE.items()}
 
 
 @pytest.mark.parametrize("make", CONSTRUCTIONS.values(), ids=CONSTRUCTIONS.keys())
@@ -259,9 +261,7 @@ def test_construction_follows_a_new_new():
         except TypeError as error:
             print(error)
         """
-    makes = "CONSTRUCTIONS = [" + ", ".join(
-        ["lambda cls: cls(1, 2)", "lambda cls: cls(*[1, 2])", "lambda cls: cls(1, y=2)",
-         "lambda cls: cls(**{'x': 1, 'y': 2})", "lambda cls: type.__call__(cls, 1, 2)"]) + "]\n"
+    makes = "CONSTRUCTIONS = [" + ", ".join(CONSTRUCTION_CODE.values()) + "]\n"
     done = subprocess.run([sys.executable, "-c", makes + code], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     # As for a plain Python class after the same two steps.
