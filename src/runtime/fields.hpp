@@ -35,15 +35,21 @@ class InstanceFields {
     return getattr(obj, names_[i]);
   }
 
-  // The fields of one object: `of(obj).get(i)`.
+  // The fields of one object: `of(obj).get(i)`. Where its class keeps no field in the instance
+  // every read is getattr, which stays right whatever Python code a read runs; otherwise each
+  // read looks at the class again.
   class Of {
    public:
-    Of(InstanceFields& fields, Handle obj) : fields_(fields), obj_(obj) {}
-    py::object get(std::size_t i) const { return fields_.get(obj_, i); }
+    Of(InstanceFields& fields, Handle obj)
+        : fields_(fields), obj_(obj), direct_(fields.layout(Py_TYPE(obj.ptr())) != nullptr) {}
+    py::object get(std::size_t i) const {
+      return direct_ ? fields_.get(obj_, i) : getattr(obj_, fields_.names_[i]);
+    }
 
    private:
     InstanceFields& fields_;
     Handle obj_;
+    bool direct_;
   };
   Of of(Handle obj) { return Of(*this, obj); }
 
