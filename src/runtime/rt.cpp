@@ -178,7 +178,13 @@ py::object getattr_or_null(py::handle obj, Name name) {
 }
 
 void setattr(py::handle obj, Name name, py::handle value) {
-  if (PyObject_SetAttr(obj.ptr(), name.ptr(), value.ptr()) < 0) throw_current();
+  // For an interned name, PyObject_SetAttr only calls the class's own store: called directly.
+  PyObject* o = obj.ptr();
+  const setattrofunc store = Py_TYPE(o)->tp_setattro;
+  const int failed = store && PyUnicode_CHECK_INTERNED(name.ptr())
+                         ? store(o, name.ptr(), value.ptr())
+                         : PyObject_SetAttr(o, name.ptr(), value.ptr());
+  if (failed < 0) throw_current();
 }
 
 bool hasattr(py::handle obj, Name name) {
