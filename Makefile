@@ -161,7 +161,7 @@ bench: build $(VENV)/.bench-stamp
 # The kit's own time in the benches of Python-facing code on this build with the internals off, on
 # CPython 3.12 (where the machine has one) and on the CPython 3.13 of test-3.13, against this
 # build ($(PYTHON), internals on); each in a build and venv of its own. BENCH_ARGS goes to
-# bench/interpreters.py (--benches a,b --passes N).
+# bench/interpreters.py (--benches a,b --passes N, or --instructions: counts under callgrind).
 bench-interpreters: build $(VENV)/.bench-stamp
 	@$(MAKE) --no-print-directory build BUILD=build-off$(PYTAG) \
 	  CMAKE_OPTIONS="$(CMAKE_OPTIONS) -DLUMORA_CPYTHON_INTERNALS=OFF" >/dev/null

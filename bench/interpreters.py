@@ -1,12 +1,18 @@
 """The kit's own time on other interpreters against the first one given (ratios, one run).
 
     python bench/interpreters.py LABEL=PYTHON:MODULES ... [--benches a,b] [--passes 2]
+    python bench/interpreters.py LABEL=PYTHON:MODULES ... --instructions
 
 Each LABEL names an interpreter (PYTHON, a venv's python with the bench requirements) and the
 folder of the modules built for it (MODULES, a build's python/ folder). Every bench is run once
 per interpreter in each pass, the order reversed in every other pass, and each line's kit time is
 the median over the passes. A line prints, for each interpreter after the first, its kit time
 over the first one's; the goal is at most GOAL.
+
+Timings of one process against another drift by more than that goal on a shared machine, so
+`--instructions` compares instructions instead: each workload of instruction_workloads.py runs
+under callgrind at its number of calls and at none, and a line gives the instructions of one
+call on the first interpreter and, for the others, their count over it.
 """
 import argparse
 import os
@@ -50,18 +56,60 @@ def run(bench, python, modules, keep=None):
     return kit_times(done.stdout)
 
 
+def instructions(workload, calls, python, modules):
+    """Instructions callgrind counts for `workload` at `calls` calls, past its set-up."""
+    env = dict(os.environ, PYTHONPATH=f"{modules}{os.pathsep}{ROOT}", PYTHONDONTWRITEBYTECODE="1",
+               PYTHONHASHSEED="0", OPENBLAS_NUM_THREADS="1")
+    counts = []
+    for n in (0, calls):
+        done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", python,
+                               str(HERE / "instruction_workloads.py"), workload, str(n)],
+                              env=env, capture_output=True, text=True)
+        found = re.search(r"Collected : (\d+)", done.stderr)
+        if done.returncode or not found:
+            sys.exit(f"{workload} failed under {python}:\n{done.stderr[-2000:]}")
+        counts.append(int(found[1]))
+    return (counts[1] - counts[0]) / calls
+
+
+def compare_instructions(sides):
+    from concurrent.futures import ThreadPoolExecutor
+    sys.path.insert(0, str(HERE))
+    from instruction_workloads import WORKLOADS
+    jobs = {}
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        for workload, (_, calls) in WORKLOADS.items():
+            for label, python, modules in sides:
+                jobs[workload, label] = pool.submit(instructions, workload, calls, python, modules)
+    labels = [label for label, _, _ in sides]
+    print(f"{'instructions per call':60s} {labels[0]:>12s} " + "  ".join(f"{label:>9s}" for label in labels[1:]))
+    for workload in WORKLOADS:
+        if workload == "nothing":
+            continue
+        counts = [jobs[workload, label].result() - jobs["nothing", label].result() for label in labels]
+        ratios = [c / counts[0] for c in counts[1:]]
+        # A plain Python anchor shows how the interpreters differ on their own; no goal.
+        verdict = "" if "plain Python" in workload else \
+            f"  goal <= {GOAL:g} {'met' if max(ratios) <= GOAL else 'NOT met'}"
+        print(f"{workload[:60]:60s} {counts[0]:12,.0f} " + "  ".join(f"{r:9.2f}" for r in ratios) + verdict)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("interpreters", nargs="+", metavar="LABEL=PYTHON:MODULES")
     parser.add_argument("--benches", default=",".join(BENCHES))
     parser.add_argument("--passes", type=int, default=2)
     parser.add_argument("--keep", metavar="DIR", help="where each interpreter's bench output is kept")
+    parser.add_argument("--instructions", action="store_true",
+                        help="count instructions of the workloads under callgrind instead of timing")
     args = parser.parse_args()
     sides = []
     for given in args.interpreters:
         label, _, rest = given.partition("=")
         python, _, modules = rest.partition(":")
         sides.append((label, python, str(Path(modules).resolve())))
+    if args.instructions:
+        return compare_instructions(sides)
     labels = [label for label, _, _ in sides]
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)

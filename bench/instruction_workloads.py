@@ -1,0 +1,82 @@
+"""The workloads whose instructions `interpreters.py --instructions` counts.
+
+    python bench/instruction_workloads.py NAME CALLS
+
+builds NAME's input (the same as its bench builds) and then makes CALLS calls of it; run at CALLS
+and at 0 under callgrind, the difference over CALLS is the instructions of one call.
+"""
+import itertools
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+
+def data_tree():
+    from bench_views import data_tree
+    from lumora.views import DataGroup, DataItem
+    return data_tree(DataItem, DataGroup, 100)._serialize
+
+
+def walk():
+    from bench_parametrization_walk import build
+    app, _, params = build(1_000, 1_000)
+    return lambda: app._generate(params, 1, "entity")
+
+
+def brenko():
+    from bench_brenko_object import mixed
+    import lumora.external.brenko.object as kit
+    return lambda: mixed(kit, 1_000)
+
+
+def construction():
+    import _rt_testmod as kit
+    return lambda: kit.Point(1.0, 2.0)
+
+
+def property_read():
+    import _rt_testmod as kit
+    point = kit.Point(1.0)
+    return lambda: point.x
+
+
+def plain_construction():
+    from bench_call_overhead import py
+    return lambda: py.Point(1.0, 2.0)
+
+
+def plain_property_read():
+    from bench_call_overhead import Point
+    point = Point(1.0)
+    return lambda: point.x
+
+
+def nothing():
+    return lambda: None
+
+
+# name: (builder, calls); "nothing" is the cost of the calling loop, taken off the others.
+WORKLOADS = {
+    "views data tree, 10,000 items": (data_tree, 2),
+    "parametrization walk, 1,000 fields and 1,000 rows": (walk, 3),
+    "Brenko create + serialise, 10,000 objects": (brenko, 2),
+    "call overhead: class construction": (construction, 100_000),
+    "call overhead: property read": (property_read, 100_000),
+    "the same construction of a plain Python class": (plain_construction, 100_000),
+    "the same property read of a plain Python class": (plain_property_read, 100_000),
+    "nothing": (nothing, 100_000),
+}
+
+
+def main():
+    name, calls = sys.argv[1], int(sys.argv[2])
+    fn = WORKLOADS[name][0]()
+    fn()  # what a first call learns is not counted
+    for _ in itertools.repeat(None, calls):
+        fn()
+
+
+if __name__ == "__main__":
+    main()
