@@ -20,6 +20,7 @@ import re
 import statistics
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -44,10 +45,14 @@ def kit_times(output):
     return times
 
 
+def environment(modules, **more):
+    """The environment a bench script runs in: the modules built for its interpreter first."""
+    return dict(os.environ, PYTHONPATH=f"{modules}{os.pathsep}{ROOT}", PYTHONDONTWRITEBYTECODE="1", **more)
+
+
 def run(bench, python, modules, keep=None):
-    env = dict(os.environ, PYTHONPATH=f"{modules}{os.pathsep}{ROOT}", PYTHONDONTWRITEBYTECODE="1")
-    done = subprocess.run([python, str(HERE / f"bench_{bench}.py")], env=env, capture_output=True,
-                          text=True)
+    done = subprocess.run([python, str(HERE / f"bench_{bench}.py")], env=environment(modules),
+                          capture_output=True, text=True)
     if done.returncode:
         sys.exit(f"bench_{bench}.py failed under {python}:\n{done.stderr}")
     if keep:
@@ -58,8 +63,7 @@ def run(bench, python, modules, keep=None):
 
 def instructions(workload, calls, python, modules):
     """Instructions callgrind counts for `workload` at `calls` calls, past its set-up."""
-    env = dict(os.environ, PYTHONPATH=f"{modules}{os.pathsep}{ROOT}", PYTHONDONTWRITEBYTECODE="1",
-               PYTHONHASHSEED="0", OPENBLAS_NUM_THREADS="1")
+    env = environment(modules, PYTHONHASHSEED="0", OPENBLAS_NUM_THREADS="1")
     counts = []
     for n in (0, calls):
         done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", python,
@@ -73,9 +77,7 @@ def instructions(workload, calls, python, modules):
 
 
 def compare_instructions(sides):
-    from concurrent.futures import ThreadPoolExecutor
-    sys.path.insert(0, str(HERE))
-    from instruction_workloads import WORKLOADS
+    from instruction_workloads import WORKLOADS  # beside this script
     jobs = {}
     with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         for workload, (_, calls) in WORKLOADS.items():
