@@ -13,6 +13,8 @@ Python does. The stub is the same text with only these changes:
   are left out: a stub declares names, and its checker cannot follow such texts;
 - a value the runtime makes in C++ (`name = __lumora__.value(...)`) is declared `Any`;
 - members that a metaclass adds to each class it makes are declared (RUNTIME_MEMBERS);
+- the instance attributes that an `__init__` declares (`self.name: T` before its `...`) are
+  declared in the class body, `name: T`, just above that `__init__`;
 - a public name of a class's `__slots__` that its body does not declare is declared with the
   type of the `__init__` parameter of that name (`Any` where there is none);
 - a member declared `-> None` where a base class declares it with a type that does not admit
@@ -23,6 +25,9 @@ import builtins
 import os
 import sys
 import typing
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "runtime"))
+from declarations import instance_attribute  # noqa: E402
 
 # Members a metaclass of the kit sets on every class it makes, by metaclass name, as
 # stub declarations (lumora.core._OrderedClass records the names of a class body in order).
@@ -181,6 +186,7 @@ def _classes(tree, text, aliases):
                 else:
                     start = text.at(first.lineno, 0)
                     text.replace(start, start, lines)
+        _instance_attributes(cls, text)
         _slot_members(cls, text, aliases)
         for stmt in cls.body:
             if not (isinstance(stmt, (ast.FunctionDef, ast.AsyncFunctionDef))
@@ -196,9 +202,37 @@ def _classes(tree, text, aliases):
                 text.replace(end, end, OVERRIDE_IGNORE)
 
 
+def _init(cls):
+    return next((s for s in cls.body if isinstance(s, ast.FunctionDef) and s.name == "__init__"),
+                None)
+
+
+def _declared_in_init(cls):
+    """The statements of the class's `__init__` that declare instance attributes, by name."""
+    init = _init(cls)
+    if init is None:
+        return {}
+    return {name: stmt for stmt in init.body
+            for name in [instance_attribute(stmt, init)] if name is not None}
+
+
+def _instance_attributes(cls, text):
+    """Moves the instance attributes declared in `__init__` into the class body."""
+    declared = _declared_in_init(cls)
+    if not declared:
+        return
+    init = _init(cls)
+    lines = "".join(" " * init.col_offset + f"{name}: {text.segment(stmt.annotation)}\n"
+                    for name, stmt in declared.items()) + "\n"
+    for stmt in declared.values():
+        text.drop_lines(stmt)
+    start = text.at(min([init.lineno] + [d.lineno for d in init.decorator_list]), 0)
+    text.replace(start, start, lines)
+
+
 def _slot_members(cls, text, aliases):
     """Declares the public names of the class's `__slots__` that its body leaves undeclared."""
-    declared = set()
+    declared = set(_declared_in_init(cls))
     slots = None
     for stmt in cls.body:
         if isinstance(stmt, ast.Assign) and any(isinstance(t, ast.Name) and t.id == "__slots__"
@@ -210,7 +244,7 @@ def _slot_members(cls, text, aliases):
             declared.add(stmt.name)
     if slots is None or not isinstance(slots.value, (ast.Tuple, ast.List)):
         return
-    init = next((s for s in cls.body if isinstance(s, ast.FunctionDef) and s.name == "__init__"), None)
+    init = _init(cls)
     params = {}
     if init is not None:
         args = init.args

@@ -94,6 +94,10 @@ class User:
 :param email: user's email address
 :param job_title: user's job title
 """
+        self.first_name: str
+        self.last_name: str
+        self.email: str
+        self.job_title: str
         ...
 
     def __eq__(self, other: object) -> bool: ...
@@ -110,6 +114,8 @@ class EntityType:
 :param name: Entity type name (not label).
 :param id_: Unique ID of the entity type.
 """
+        self.name: str
+        self.id: int
         ...
 
     @classmethod
@@ -140,7 +146,10 @@ class EntityRevision:
 :param created_date: Date(time) of creation of the entity's revision.
 """
 
-    def __init__(self, params: Munch, created_date: datetime.datetime) -> None: ...
+    def __init__(self, params: Munch, created_date: datetime.datetime) -> None:
+        self.params: Munch
+        self.created_date: datetime.datetime
+        ...
 
     @classmethod
     def _from_json(cls, api: '_API', response_json: dict) -> 'EntityRevision': ...

@@ -172,6 +172,8 @@ class Material:
 :param threejs_opacity: Between 0 - 1 where closer to 0 makes the material less visible.
 :param color:
 """
+        self.uuid: uuid.UUID
+        self.color: Color
         ...
 
     @property
@@ -355,6 +357,7 @@ class Line(TransformableObject):
 
     .. versionadded:: 13.5.0
 """
+        self.color: Color
         ...
 
     @property
@@ -579,7 +582,9 @@ class Revolve(TransformableObject, ABC):
     """Abstract base class of a revolved object."""
 
     def __init__(self, *args: Any, rotation_angle: float = None, material: Material = None,
-                 **kwargs: Any): ...
+                 **kwargs: Any):
+        self.material: Material
+        ...
 
     @property
     @abstractmethod
@@ -678,6 +683,7 @@ class Arc(TransformableObject):
 
     .. versionadded:: 13.5.0
 """
+        self.color: Color
         ...
 
     @property
@@ -812,6 +818,8 @@ class Triangle:
 :param point2: Second vertex.
 :param point3: Third vertex.
 """
+        self.profile: List[Point]
+        self.vertices: List[List[float]]
         ...
 
     def area(self) -> float:
@@ -1063,6 +1071,7 @@ class CircularExtrusion(TransformableObject):
 :param open_ends: Deprecated, use shell_thickness instead; when given, it takes precedence over shell_thickness.
 :param material: Optional material.
 """
+        self.material: Material
         ...
 
     @property
@@ -1305,6 +1314,7 @@ class Pattern(Group):
 :param base_object: The object to be duplicated.
 :param duplicate_translation_list: A list of translation vectors, each of which generates one duplicate.
 """
+        self.base_object: TransformableObject
         ...
 
     def _add_base_object_copy(self, translation_vector: Vector) -> None: ...
@@ -1360,6 +1370,8 @@ class Polygon(TransformableObject):
 :raises ValueError: if less than 3 points are given, if points repeat, if the lines of the polygon
     intersect, or if all points are collinear.
 """
+        self.points: List[Point]
+        self.material: Material
         ...
 
     def _verify(self) -> None: ...
@@ -1455,6 +1467,7 @@ lines of the polyline leave out the zero-length lines between them.
 
     .. versionadded:: 13.5.0
 """
+        self.color: Color
         ...
 
     @property
@@ -1655,6 +1668,7 @@ class Cone(TransformableObject):
 :param orientation: Orientation from the origin to the tip (default: Vector(0, 0, 1)).
 :param material: Optional material.
 """
+        self.material: Material
         ...
 
     @classmethod
@@ -1687,6 +1701,11 @@ class Sphere(TransformableObject):
 :param height_segments: Sets the smoothness in yz-plane.
 :param material: Optional custom material.
 """
+        self.centre_point: Point
+        self.radius: float
+        self.width_segments: float
+        self.height_segments: float
+        self.material: Material
         ...
 
     def diameter(self) -> float: ...
@@ -1747,6 +1766,7 @@ circumference of a triangle determines the direction of its surface.
 :param skip_duplicate_vertices_check: If True, duplicate vertices are not filtered on serialization of
     the triangles, which may boost performance.
 """
+        self.material: Material
         ...
 
     def _get_vertices_and_faces(self) -> Tuple[List[List[float]], List[List[int]]]: ...
@@ -1781,6 +1801,8 @@ This object can be created directly, or is returned in the params for a GeoPoint
 :param lat: Latitude (WGS, degrees).
 :param lon: Longitude (WGS, degrees).
 """
+        self.lat: float
+        self.lon: float
         ...
 
     def __eq__(self, other: Any) -> bool: ...

@@ -5,7 +5,9 @@ Every `def` at module or class level gets one innermost decorator,
 function with the C++ body registered under its qualified name. Docstrings are kept exactly as
 written, whatever the compiler makes of them (from 3.13 on it strips their indentation): a
 function's is passed to its decorator, a class's and the module's are set again as `__doc__`
-right after the docstring (so the name keeps its place in the namespace). The build compiles each
+right after the docstring (so the name keeps its place in the namespace). An `__init__` may
+declare the instance attributes it sets, as `self.name: T` statements before its `...`: they are
+for the derived stub alone (cmake/stubs.py) and are left out of the code. The build compiles each
 declarations file with `compile_declarations` and embeds the marshalled code, which the
 runtime (rt.cpp, `Module::run_declarations`) runs in the module namespace with `__lumora__`
 bound; declarations given as text are compiled by `compile_declarations` first.
@@ -42,6 +44,17 @@ def _set_doc(body, after):
     body.insert(after + 1, assign)
 
 
+def instance_attribute(stmt, init):
+    """The name of the instance attribute that `stmt` declares in `__init__` `init`
+    (`self.name: T`), or None."""
+    params = init.args.posonlyargs + init.args.args
+    if isinstance(stmt, ast.AnnAssign) and stmt.value is None \
+            and isinstance(stmt.target, ast.Attribute) and isinstance(stmt.target.value, ast.Name) \
+            and params and stmt.target.value.id == params[0].arg:
+        return stmt.target.attr
+    return None
+
+
 class _Declare(ast.NodeTransformer):
     def __init__(self, filename):
         self.filename = filename
@@ -71,6 +84,9 @@ class _Declare(ast.NodeTransformer):
         doc = _docstring(body)
         if doc:
             body = body[1:]
+        if node.name == "__init__":
+            body = [s for s in body if instance_attribute(s, node) is None]
+            node.body = ([doc] if doc else []) + body
         if not (len(body) == 1 and isinstance(body[0], ast.Expr)
                 and isinstance(body[0].value, ast.Constant) and body[0].value.value is Ellipsis):
             raise SyntaxError("the body of the declaration %r must be '...'" % node.name,

@@ -281,6 +281,8 @@ class Label:
         :param size_factor: Factor applied to the font size (0 < size_factor <= 10).
         :param color: Colour of the text.
         """
+        self.size_factor: float
+        self.color: Color
         ...
 
     @property
@@ -404,6 +406,8 @@ class GeometryResult(_ViewResult):
         :param geometry: TransformableObject(s) that contain the geometric objects, or a glTF/GLB (v2.0) file
         :param labels: Text labels that can be used to provide additional information.
         """
+        self.geometry: Union[TransformableObject, List[TransformableObject], File]
+        self.labels: Optional[List[Label]]
         ...
 
     @property
@@ -423,6 +427,9 @@ class GeometryAndDataResult(_ViewResult):
         :param data: Result data.
         :param labels: Text labels that can be used to provide additional information.
         """
+        self.geometry: Union[TransformableObject, List[TransformableObject], File]
+        self.labels: Optional[List[Label]]
+        self.data: DataGroup
         ...
 
     @property
@@ -438,6 +445,7 @@ class DataResult(_ViewResult):
         """
         :param data: Result data.
         """
+        self.data: DataGroup
         ...
 
     @property
@@ -469,6 +477,7 @@ class _ImageAndDataResult(_ViewResult):
         :param image_type: type of the image ("png", "jpeg" or "svg").
         :param data: Result data.
         """
+        self.data: DataGroup
         ...
 
     @property
@@ -615,6 +624,9 @@ class GeoJSONResult(_ViewResult):
         :param interaction_groups: Named groups of features (identifiers or MapFeature objects)
             that can be referred to in a map interaction.
         """
+        self.labels: Optional[List[MapLabel]]
+        self.legend: Optional[MapLegend]
+        self.interaction_groups: Optional[Dict[str, Sequence[Union[int, str, MapFeature]]]]
         ...
 
     @property
@@ -643,6 +655,10 @@ class GeoJSONAndDataResult(_ViewResult):
         :param interaction_groups: Named groups of features (identifiers or MapFeature objects)
             that can be referred to in a map interaction.
         """
+        self.data: DataGroup
+        self.labels: Optional[List[MapLabel]]
+        self.legend: Optional[MapLegend]
+        self.interaction_groups: Optional[Dict[str, Sequence[Union[int, str, MapFeature]]]]
         ...
 
     @property
@@ -727,6 +743,8 @@ class WebResult(_ViewResult):
         :param html: HTML formatted content.
         :param url: Direct URL.
         """
+        self.html: Optional[Union[StringIO, File, str]]
+        self.url: Optional[str]
         ...
 
     @classmethod
@@ -748,6 +766,9 @@ class WebAndDataResult(_ViewResult):
         :param url: Direct URL.
         :param data: Result data.
         """
+        self.html: Optional[Union[StringIO, File, str]]
+        self.url: Optional[str]
+        self.data: Optional[DataGroup]
         ...
 
     @property
@@ -773,6 +794,7 @@ class PlotlyResult(_ViewResult):
         """
         :param figure: Plotly figure, as JSON text or as a map.
         """
+        self.figure: Union[str, dict]
         ...
 
     @property
@@ -790,6 +812,8 @@ class PlotlyAndDataResult(_ViewResult):
         :param figure: Plotly figure, as JSON text or as a map.
         :param data: result data
         """
+        self.figure: Union[str, dict]
+        self.data: DataGroup
         ...
 
     @property
@@ -807,6 +831,8 @@ class PDFResult(_ViewResult):
         :param file: PDF document to view
         :param url: URL of the PDF document
         """
+        self.file: Optional[File]
+        self.url: Optional[str]
         ...
 
     @classmethod
@@ -1133,6 +1159,8 @@ class InteractionEvent:
         :param event_type: Type of the event ("map_select").
         :param value: Value of the event; its type depends on the event type.
         """
+        self.type: Optional[str]
+        self.value: Any
         ...
 
     @classmethod

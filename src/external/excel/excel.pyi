@@ -15,6 +15,7 @@ class Macro:
         """
         :param command: The name of the macro command, as the workbook knows it.
         """
+        self.command: str
         ...
 
     def serialize(self) -> dict:
@@ -51,6 +52,7 @@ class Excel(Fenwix):
         :param extension: The extension of the workbook: '.xlsm' for a workbook with macros, '.xlsx' without.
         :param typed_results: Return each value in the type of its cell instead of as text.
         """
+        self.template: Union[BytesIO, File]
         ...
 
     def _generate_job_content(self, use_old_worker_interface: bool = False) -> _JobContent:

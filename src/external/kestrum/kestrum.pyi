@@ -41,6 +41,7 @@ class KestrumAnalysis(Fenwix):
         """
         :param input_file: Kestrum input file (.sli).
         """
+        self.input_file: Union[BytesIO, File]
         ...
 
     def _handle_execution_error(self, message: str) -> None: ...
@@ -111,6 +112,10 @@ class DrainageSimpleMode:
         :param dewatering_head_or_pressure: water head [m], or tube pressure [kPa] if the drain type is
             DrainType.SAND_WALL.
         """
+        self.begin_time: float
+        self.end_time: float
+        self.underpressure: float
+        self.dewatering_head_or_pressure: float
         ...
 
 
@@ -275,6 +280,11 @@ class VerticalDrain:
             (time [days], underpressure [kPa], water head [m]) entries; for DrainType.SAND_WALL the third value is
             the tube pressure [kPa]. None (default) for no schedule.
         """
+        self.range_from: float
+        self.range_to: float
+        self.bottom_position: float
+        self.center_to_center: float
+        self.width_diameter: float
         ...
 
     @property

@@ -44,6 +44,7 @@ class MorvaneAnalysis(Fenwix):
         """
         :param input_file: Morvane input file (.foi).
         """
+        self.input_file: Union[BytesIO, File]
         ...
 
     def execute(self, timeout: int = 25) -> None:
@@ -489,6 +490,8 @@ class RectPile(_PileShape):
         :param width: Width [m].
         :param length: Length [m].
         """
+        self.width: float
+        self.length: float
         ...
 
     @property
@@ -510,6 +513,11 @@ class RectEnlPile(_PileShape):
         :param shaft_width: Shaft width [m]; must be smaller than base_width.
         :param shaft_length: Shaft length [m]; must be smaller than base_length.
         """
+        self.base_width: float
+        self.base_length: float
+        self.base_height: float
+        self.shaft_width: float
+        self.shaft_length: float
         ...
 
     @property
@@ -534,6 +542,8 @@ class UserPile(_PileShape):
         :param circumference: Circumference of the pile [m].
         :param cross_section: Area of the pile's cross-section [m2].
         """
+        self.circumference: float
+        self.cross_section: float
         ...
 
     @property
@@ -550,6 +560,7 @@ class RoundPile(_PileShape):
 
         :param diameter: Diameter [m].
         """
+        self.diameter: float
         ...
 
     @property
@@ -567,6 +578,8 @@ class TaperPile(_PileShape):
         :param diameter_tip: Diameter at the tip [m].
         :param increase: Increase of the diameter [m/m'].
         """
+        self.diameter_tip: float
+        self.increase: float
         ...
 
     @property
@@ -584,6 +597,8 @@ class HollowPile(_PileShape):
         :param external_diameter: External diameter [m].
         :param wall_thickness: Wall thickness [mm]; must be smaller than half of external_diameter.
         """
+        self.external_diameter: float
+        self.wall_thickness: float
         ...
 
     @property
@@ -604,6 +619,8 @@ class HollowOpenPile(_PileShape):
         :param external_diameter: External diameter [m].
         :param wall_thickness: Wall thickness [mm]; must be smaller than half of external_diameter.
         """
+        self.external_diameter: float
+        self.wall_thickness: float
         ...
 
     @property
@@ -624,6 +641,8 @@ class LostTipPile(_PileShape):
         :param base_diameter: Base diameter [m].
         :param pile_diameter: Pile diameter [m]; must be smaller than base_diameter.
         """
+        self.base_diameter: float
+        self.pile_diameter: float
         ...
 
     @property
@@ -642,6 +661,7 @@ class RoundEnlPile(LostTipPile):
         :param pile_diameter: Pile diameter [m]; must be smaller than base_diameter.
         :param base_height: Base height [m].
         """
+        self.base_height: float
         ...
 
     @property
@@ -668,6 +688,10 @@ class HShapedPile(_PileShape):
         :param thickness_web: Thickness of the web [mm]; must be smaller than width.
         :param thickness_flange: Thickness of the flange [mm]; must be smaller than half of height.
         """
+        self.height: float
+        self.width: float
+        self.thickness_web: float
+        self.thickness_flange: float
         ...
 
     @property

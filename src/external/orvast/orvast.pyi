@@ -32,6 +32,7 @@ class OrvastAnalysis(Fenwix):
         """
         :param input_file: The Orvast input file (.stix), as a File.
         """
+        self.input_file: File
         ...
 
     def _handle_execution_error(self, message: str) -> None:

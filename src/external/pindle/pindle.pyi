@@ -30,6 +30,7 @@ class PindleAnalysis(Fenwix):
         """
         :param input_file: The Pindle input file, as a BytesIO or a File.
         """
+        self.input_file: Union[BytesIO, File]
         ...
 
     def _handle_execution_error(self, message: str) -> None:

@@ -18,6 +18,7 @@ class _NamedCellBaseClass(ABC):
         """
         :param name: The name of the cell in the workbook.
         """
+        self.name: str
         ...
 
     @abstractmethod
@@ -33,6 +34,7 @@ class NamedInputCell(_NamedCellBaseClass):
         :param name: The name of the cell in the workbook.
         :param value: The value to place in the cell.
         """
+        self.value: Union[bool, int, str, float]
         ...
 
     def serialize(self, convert_value_to_str: bool = False) -> dict:
@@ -86,6 +88,9 @@ class _DirectCellBaseClass(ABC):
         :param column: The column of the cell, as letters (e.g. 'G').
         :param row: The row of the cell, counted from 1.
         """
+        self.sheet_name: str
+        self.column: str
+        self.row: int
         ...
 
     @abstractmethod
@@ -106,6 +111,7 @@ class DirectInputCell(_DirectCellBaseClass):
         :param row: The row of the cell, counted from 1.
         :param value: The value to place in the cell.
         """
+        self.value: Union[bool, int, str, float]
         ...
 
     def serialize(self, convert_value_to_str: bool = False) -> dict:

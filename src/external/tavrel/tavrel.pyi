@@ -101,6 +101,9 @@ class CircleArc:
         :param normal_vector: (x, y, z) component [m] of the arc plane's normal vector.
         :param alpha: signed angle [rad] of the arc, positive is counterclockwise, measured from the start point.
         """
+        self.center: Tuple[float, float, float]
+        self.normal_vector: Tuple[float, float, float]
+        self.alpha: float
         ...
 
     def _serialize(self) -> dict: ...

@@ -29,6 +29,7 @@ class TevlinAnalysis(Fenwix):
         """
         :param input_file: The Tevlin input file (.sti), as a BytesIO or a File.
         """
+        self.input_file: Union[BytesIO, File]
         ...
 
     def _generate_job_content(self) -> _JobContent:

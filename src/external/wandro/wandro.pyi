@@ -29,6 +29,7 @@ class WandroAnalysis(Fenwix):
         """
         :param input_file: The Wandro input file (.shi), as a BytesIO or a File.
         """
+        self.input_file: Union[BytesIO, File]
         ...
 
     def _generate_job_content(self) -> _JobContent:

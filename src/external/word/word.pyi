@@ -18,6 +18,7 @@ class WordFileComponent(ABC):
         """
         :param identifier: The name by which the template marks the place to fill.
         """
+        self.identifier: str
         ...
 
     @abstractmethod
@@ -33,6 +34,7 @@ class WordFileTag(WordFileComponent):
         :param identifier: The tag by which the template marks the place to fill.
         :param value: The value to place there.
         """
+        self.value: Any
         ...
 
     def _serialize(self) -> dict:
@@ -53,6 +55,9 @@ class WordFileImage(WordFileComponent):
         :param width: The width of the image in points (Pt).
         :param height: The height of the image in points (Pt).
         """
+        self.file_content: str
+        self.width: Optional[int]
+        self.height: Optional[int]
         ...
 
     @staticmethod

@@ -58,6 +58,10 @@ class EnergyOptimizationAction(ZomekAction):
         :param goal: Energy level to reach, in Nm.
         :param accuracy: Change in displacement of the node at which the iteration stops, in m.
         """
+        self.load_cases: Optional[List[int]]
+        self.loading_type: LoadingType
+        self.goal: float
+        self.accuracy: float
         ...
 
     @property
@@ -85,6 +89,9 @@ class CopyNodalLoadAction(ZomekAction):
         :param loading_type: Whether the numbers are load cases or load combinations.
         :param factor: Multiplier on the magnitude of the copied nodal load.
         """
+        self.factor: float
+        self.copy_from_to: List[Tuple[int, int]]
+        self.loading_type: LoadingType
         ...
 
     @property
@@ -111,6 +118,8 @@ class WriteResultsAction(ZomekAction):
         :param load_cases: Numbers of the load cases or combinations; None (or empty) for all of them.
         :param loading_type: Whether the numbers are load cases or load combinations.
         """
+        self.load_cases: Optional[List[int]]
+        self.loading_type: LoadingType
         ...
 
     @property

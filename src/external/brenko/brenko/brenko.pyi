@@ -104,6 +104,11 @@ class BrenkoAnalysis(Fenwix):
             defined in the .esa model.
         :raises ValueError: when the engineering report is selected without an output document.
         """
+        self.input_file: Union[BytesIO, File]
+        self.xml_def_file: Union[BytesIO, File]
+        self.brenko_model: Union[BytesIO, File]
+        self.calculation_setting: CalcSetting
+        self.xml_doc_name: str
         ...
 
     def _handle_execution_error(self, message: str) -> None: ...

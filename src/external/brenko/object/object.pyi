@@ -51,6 +51,9 @@ class NonLinearFunction(_BrenkoObject):
     def __init__(self, object_id: int, name: str, function_type: Type, positive_end: Support, negative_end: Support,
                  impulse: List[Tuple[float, float]]):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_nonlinear_function`"""
+        self.function_type: Type
+        self.positive_end: Support
+        self.negative_end: Support
         ...
 
     @property
@@ -70,6 +73,19 @@ class Subsoil(_BrenkoObject):
                  is_drained: bool = None, water_air_in_clay_subgrade: bool = None, specific_weight: float = None,
                  fi: float = None, sigma_oc: float = None, c: float = None, cu: float = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_subsoil`"""
+        self.c1x: Optional[float]
+        self.c1y: Optional[float]
+        self.c1z: Optional[C1z]
+        self.stiffness: float
+        self.c2x: Optional[float]
+        self.c2y: Optional[float]
+        self.is_drained: Optional[bool]
+        self.water_air_in_clay_subgrade: Optional[bool]
+        self.specific_weight: Optional[float]
+        self.fi: Optional[float]
+        self.sigma_oc: Optional[float]
+        self.c: Optional[float]
+        self.cu: Optional[float]
         ...
 
     @property
@@ -88,6 +104,19 @@ class Orthotropy(_BrenkoObject):
                  d11: float = None, d22: float = None, d12: float = None, d33: float = None, kxy: float = None,
                  kyx: float = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_orthotropy`"""
+        self.thickness: float
+        self.D11: Optional[float]
+        self.D22: Optional[float]
+        self.D12: Optional[float]
+        self.D33: Optional[float]
+        self.D44: Optional[float]
+        self.D55: Optional[float]
+        self.d11: Optional[float]
+        self.d22: Optional[float]
+        self.d12: Optional[float]
+        self.d33: Optional[float]
+        self.kxy: Optional[float]
+        self.kyx: Optional[float]
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -97,13 +126,17 @@ class CrossSection(_BrenkoObject, ABC):
     """ Abstract base class of all cross sections. """
 
     @abstractmethod
-    def __init__(self, object_id: int, name: str, material: Material): ...
+    def __init__(self, object_id: int, name: str, material: Material):
+        self.material: Material
+        ...
 
 
 class RectangularCrossSection(CrossSection):
 
     def __init__(self, object_id: int, name: str, material: Material, width: float, height: float):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_rectangular_cross_section`"""
+        self.width: float
+        self.height: float
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -113,6 +146,7 @@ class CircularCrossSection(CrossSection):
 
     def __init__(self, object_id: int, name: str, material: Material, diameter: float):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_circular_cross_section`"""
+        self.diameter: float
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -122,6 +156,8 @@ class CircularHollowCrossSection(CrossSection):
 
     def __init__(self, object_id: int, name: str, material: Material, diameter: float, thickness: float):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_circular_hollow_cross_section`"""
+        self.diameter: float
+        self.thickness: float
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -131,7 +167,9 @@ class ComposedCrossSection(CrossSection, ABC):
     """ Abstract base class of all cross sections, composed of two materials. """
 
     @abstractmethod
-    def __init__(self, object_id: int, name: str, material: Material, material_2: Material): ...
+    def __init__(self, object_id: int, name: str, material: Material, material_2: Material):
+        self.material_2: Material
+        ...
 
 
 class CircularComposedCrossSection(ComposedCrossSection):
@@ -139,6 +177,8 @@ class CircularComposedCrossSection(ComposedCrossSection):
     def __init__(self, object_id: int, name: str, material: Material, material_2: Material, diameter: float,
                  thickness: float):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_circular_composed_cross_section`"""
+        self.diameter: float
+        self.thickness: float
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -153,6 +193,30 @@ class NumericalCrossSection(CrossSection):
                  Mplz_plus: float = None, Mplz_min: float = None, dy: float = None, dz: float = None,
                  It: float = None, Iw: float = None, beta_y: float = None, beta_z: float = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_numerical_cross_section`"""
+        self.A: Optional[float]
+        self.Ay: Optional[float]
+        self.Az: Optional[float]
+        self.AL: Optional[float]
+        self.AD: Optional[float]
+        self.cYUCS: Optional[float]
+        self.cZUCS: Optional[float]
+        self.alpha: Optional[float]
+        self.Iy: Optional[float]
+        self.Iz: Optional[float]
+        self.Wely: Optional[float]
+        self.Welz: Optional[float]
+        self.Wply: Optional[float]
+        self.Wplz: Optional[float]
+        self.Mply_plus: Optional[float]
+        self.Mply_min: Optional[float]
+        self.Mplz_plus: Optional[float]
+        self.Mplz_min: Optional[float]
+        self.dy: Optional[float]
+        self.dz: Optional[float]
+        self.It: Optional[float]
+        self.Iw: Optional[float]
+        self.beta_y: Optional[float]
+        self.beta_z: Optional[float]
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -204,6 +268,8 @@ class LibraryCrossSection(CrossSection):
 
     def __init__(self, object_id: int, name: str, material: Material, section: Section, profile: str):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_library_cross_section`"""
+        self.section: Section
+        self.profile: str
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -213,6 +279,9 @@ class Node(_BrenkoObject):
 
     def __init__(self, object_id: int, name: str, x: float, y: float, z: float):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_node`"""
+        self.x: float
+        self.y: float
+        self.z: float
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -223,6 +292,7 @@ class Beam(_BrenkoObject):
     def __init__(self, object_id: int, name: str, begin_node: Node, end_node: Node, cross_section: CrossSection,
                  ez: float = None, lcs_rotation: float = None, layer: Layer = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_beam`"""
+        self.lcs_rotation: Optional[float]
         ...
 
     @property
@@ -244,6 +314,8 @@ class CrossLink(_BrenkoObject):
 
     def __init__(self, object_id: int, name: str, beam_1: Beam, beam_2: Beam):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_cross_link`"""
+        self.beam_1: Beam
+        self.beam_2: Beam
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -289,6 +361,9 @@ class ArbitraryProfileSpan:
     def __init__(self, length: float, type_of_css: TypeOfCss, cross_section_start: CrossSection,
                  cross_section_end: CrossSection, alignment: Alignment):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_arbitrary_profile_span`"""
+        self.length: float
+        self.type_of_css: TypeOfCss
+        self.alignment: Alignment
         ...
 
     @property
@@ -313,6 +388,7 @@ class ArbitraryProfile(_BrenkoObject):
     def __init__(self, object_id: int, name: str, beam: Beam, c_def: CDef, cross_section: CrossSection,
                  spans: List[ArbitraryProfileSpan]):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_arbitrary_profile`"""
+        self.c_def: CDef
         ...
 
     @property
@@ -352,6 +428,7 @@ class HingeOnBeam(_BrenkoObject):
                  stiffness_uz: float = 0.0, stiffness_fix: float = 0.0, stiffness_fiy: float = 0.0,
                  stiffness_fiz: float = 0.0):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_hinge_on_beam`."""
+        self.position: Position
         ...
 
     @property
@@ -437,6 +514,9 @@ class Plane(_BrenkoObject):
                  axis: Tuple[float, float, float] = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_plane` or
         :meth:`~.brenko.Model.create_circular_plane`"""
+        self.material: Material
+        self.plane_type: Optional[Type]
+        self.thickness: float
         ...
 
     @property
@@ -514,7 +594,13 @@ class LineSupport(_BrenkoObject, ABC):
                  function_rx: NonLinearFunction = None, ry: Freedom = None, stiffness_ry: float = None,
                  function_ry: NonLinearFunction = None, rz: Freedom = None, stiffness_rz: float = None,
                  function_rz: NonLinearFunction = None, c_sys: CSys = None, c_def: CDef = None,
-                 position_x1: float = None, position_x2: float = None, origin: Origin = None): ...
+                 position_x1: float = None, position_x2: float = None, origin: Origin = None):
+        self.c_sys: Optional[CSys]
+        self.c_def: Optional[CDef]
+        self.position_x1: Optional[float]
+        self.position_x2: Optional[float]
+        self.origin: Optional[Origin]
+        ...
 
     @property
     def constraint(self) -> "LineSupport.Constraint": ...
@@ -558,6 +644,7 @@ class LineSupportLine(LineSupport):
                  extent: LineSupport.Extent = None, c_def: LineSupport.CDef = None, position_x1: float = None,
                  position_x2: float = None, origin: LineSupport.Origin = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_line_support_on_beam`"""
+        self.extent: Optional[LineSupport.Extent]
         ...
 
     @property
@@ -668,6 +755,11 @@ class PointSupport(_BrenkoObject):
                  stiffness: Tuple[float, float, float, float, float, float], c_sys: CSys, default_size: float = 0.2,
                  angle: Tuple[float, float, float] = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_point_support`"""
+        self.spring_type: Type
+        self.freedom: Tuple[Freedom, Freedom, Freedom, Freedom, Freedom, Freedom]
+        self.stiffness: Tuple[float, float, float, float, float, float]
+        self.default_size: float
+        self.c_sys: CSys
         ...
 
     @property
@@ -732,6 +824,8 @@ class RigidArm(_BrenkoObject):
     def __init__(self, object_id: int, name: str, master_node: Node, slave_node: Node, hinge_on_master: bool,
                  hinge_on_slave: bool):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_rigid_arm`"""
+        self.hinge_on_master: bool
+        self.hinge_on_slave: bool
         ...
 
     @property
@@ -764,6 +858,11 @@ class SectionOnBeam(_BrenkoObject):
     def __init__(self, object_id: int, name: str, beam: Beam, c_def: CDef, position_x: float, origin: Origin,
                  repeat: int, delta_x: float):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_section_on_beam`"""
+        self.c_def: CDef
+        self.position_x: float
+        self.origin: Origin
+        self.repeat: int
+        self.delta_x: float
         ...
 
     @property
@@ -818,6 +917,7 @@ class LoadGroup(_BrenkoObject):
     def __init__(self, object_id: int, name: str, load_option: LoadOption, relation: RelationOption = None,
                  load_type: LoadTypeOption = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_load_group`"""
+        self.load_option: LoadOption
         ...
 
     @property
@@ -875,7 +975,10 @@ class LoadCase(ABC, _BrenkoObject):
         POS_X = 5
 
     @abstractmethod
-    def __init__(self, object_id: int, name: str, description: str, action_type: ActionType, load_group: LoadGroup): ...
+    def __init__(self, object_id: int, name: str, description: str, action_type: ActionType, load_group: LoadGroup):
+        self.description: str
+        self.action_type: ActionType
+        ...
 
     @property
     def load_group(self) -> LoadGroup: ...
@@ -999,6 +1102,7 @@ class LoadCombination(_BrenkoObject):
     def __init__(self, object_id: int, name: str, combination_type: Type, load_cases: Dict[LoadCase, float], *,
                  description: str = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_load_combination`"""
+        self.combination_type: Type
         ...
 
     @property
@@ -1016,6 +1120,7 @@ class NonLinearLoadCombination(_BrenkoObject):
     def __init__(self, object_id: int, name: str, combination_type: Type, load_cases: Dict[LoadCase, float], *,
                  description: str = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_nonlinear_load_combination`"""
+        self.combination_type: Type
         ...
 
     @property
@@ -1055,6 +1160,9 @@ class IntegrationStrip(_BrenkoObject):
                  effective_width_geometry: _EffectiveWidthGeometry = _EffectiveWidthGeometry(0),
                  effective_width_definition: _EffectiveWidthDefinition = _EffectiveWidthDefinition(0)):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_integration_strip`"""
+        self.point_1: Tuple[float, float, float]
+        self.point_2: Tuple[float, float, float]
+        self.width: float
         ...
 
     @property
@@ -1076,6 +1184,8 @@ class SectionOnPlane(_BrenkoObject):
                  point_2: Tuple[float, float, float], draw: "SectionOnPlane.Draw" = None,
                  direction_of_cut: Tuple[float, float, float] = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_section_on_plane`"""
+        self.point_1: Tuple[float, float, float]
+        self.point_2: Tuple[float, float, float]
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -1094,6 +1204,11 @@ class ProjectData(_BrenkoObject):
         :param author: name of the author (default: as defined in the .esa model file)
         :param date: date of the last modification (default: as defined in the .esa model file)
         """
+        self.name_: Optional[str]
+        self.part: Optional[str]
+        self.description: Optional[str]
+        self.author: Optional[str]
+        self.date: Optional[str]
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -1109,6 +1224,9 @@ class MeshSetup(_BrenkoObject):
         :param average_2d: average size of 2D elements and curved elements [m] (default: 1.0)
         :param division_2d_1d: division for 2D-1D upgrade (default: 50)
         """
+        self.average_1d: float
+        self.average_2d: float
+        self.division_2d_1d: int
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -1127,6 +1245,11 @@ class SolverSetup(_BrenkoObject):
         :param number_of_sections: number of sections on an average member (default: as defined in the .esa model file)
         :param reinforcement_coefficient: coefficient for reinforcement (default: as defined in the .esa model file)
         """
+        self.neglect_shear_force_deformation: Optional[bool]
+        self.bending_theory: Optional[str]
+        self.solver_type: Optional[str]
+        self.number_of_sections: Optional[float]
+        self.reinforcement_coefficient: Optional[float]
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -1147,6 +1270,16 @@ class Concrete(_BrenkoObject):
                  g_modulus: float = None, log_decrement: float = None, specific_heat: float = None,
                  thermal_conductivity: float = None, *, fck: float = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.update_concrete_material`"""
+        self.thermal_expansion: Optional[float]
+        self.unit_mass: Optional[float]
+        self.wet_density: Optional[float]
+        self.e_modulus: Optional[float]
+        self.poisson: Optional[float]
+        self.g_modulus: Optional[float]
+        self.log_decrement: Optional[float]
+        self.specific_heat: Optional[float]
+        self.thermal_conductivity: Optional[float]
+        self.fck: Optional[float]
         ...
 
     @property
@@ -1193,6 +1326,7 @@ class FreeLoad(_BrenkoObject, ABC):
                  validity: Validity = None, load_type: Type = None, c_sys: CSys = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_free_point_load`,
         :meth:`~.brenko.Model.create_free_line_load` or :meth:`~.brenko.Model.create_free_surface_load`"""
+        self.direction: Direction
         ...
 
     @property
@@ -1211,6 +1345,10 @@ class FreeLineLoad(FreeLoad):
                  load_type: FreeLoad.Type = FreeLoad.Type(0), select: FreeLoad.Select = FreeLoad.Select(0),
                  system: FreeLoad.CSys = FreeLoad.CSys(0), location: FreeLoad.Location = FreeLoad.Location(0)):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_free_line_load`"""
+        self.point_1: Tuple[float, float]
+        self.point_2: Tuple[float, float]
+        self.magnitude_1: float
+        self.magnitude_2: float
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -1223,6 +1361,8 @@ class FreePointLoad(FreeLoad):
                  validity: FreeLoad.Validity = FreeLoad.Validity(0), select: FreeLoad.Select = FreeLoad.Select(0),
                  system: FreeLoad.CSys = FreeLoad.CSys(0)):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_free_point_load`"""
+        self.magnitude: float
+        self.position: Tuple[float, float]
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -1242,6 +1382,7 @@ class FreeSurfaceLoad(FreeLoad):
                  validity: FreeLoad.Validity = None, system: FreeLoad.CSys = None,
                  location: FreeLoad.Location = None, selection: List[Plane] = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_free_surface_load`"""
+        self.q1: float
         ...
 
     @property
@@ -1301,6 +1442,18 @@ class LineLoad(_BrenkoObject):
                  distribution: Distribution, load_start: float, load_end: float, direction: Direction, c_sys: CSys,
                  position_start: float, position_end: float, c_def: CDef, origin: Origin, ey: float, ez: float):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_line_load`"""
+        self.load_type: Type
+        self.distribution: Distribution
+        self.load_start: float
+        self.load_end: float
+        self.direction: Direction
+        self.c_sys: CSys
+        self.position_start: float
+        self.position_end: float
+        self.c_def: CDef
+        self.origin: Origin
+        self.ey: float
+        self.ez: float
         ...
 
     @property
@@ -1339,6 +1492,8 @@ class LineMomentOnBeam(_BrenkoObject):
                  direction: Direction = None, c_def: CDef = None, position_x1: float = None,
                  position_x2: float = None, origin: Origin = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_line_moment_on_beam`"""
+        self.m1: float
+        self.m2: Optional[float]
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...
@@ -1371,6 +1526,8 @@ class LineMomentOnPlane(_BrenkoObject):
                  m1: float, m2: float = None, direction: Direction = None, c_def: CDef = None,
                  position_x1: float = None, position_x2: float = None, origin: Origin = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_line_moment_on_plane`"""
+        self.m1: float
+        self.m2: Optional[float]
         ...
 
     @property
@@ -1419,6 +1576,9 @@ class LineForceSurface(_BrenkoObject):
                  location: Location = None, c_sys: CSys = None, c_def: CDef = None, position_x1: float = None,
                  position_x2: float = None, origin: Origin = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_line_load_on_plane`"""
+        self.direction: Optional[Direction]
+        self.p1: float
+        self.p2: Optional[float]
         ...
 
     @property
@@ -1465,6 +1625,10 @@ class PointLoadNode(_BrenkoObject):
     def __init__(self, object_id: int, name: str, node: Node, load_case: LoadCase, load: float,
                  direction: Direction = None, c_sys: CSys = None, angle: Tuple[float, float, float] = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_point_load_node`"""
+        self.load: float
+        self.direction: Optional[Direction]
+        self.c_sys: Optional[CSys]
+        self.angle: Optional[Tuple[float, float, float]]
         ...
 
     @property
@@ -1515,6 +1679,17 @@ class PointLoad(_BrenkoObject):
                  origin: Origin = None, repeat: int = None, ey: float = None, ez: float = None, *,
                  angle: Tuple[float, float, float] = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_point_load`"""
+        self.direction: Direction
+        self.load_type: Type
+        self.load_value: float
+        self.c_sys: Optional[CSys]
+        self.c_def: Optional[CDef]
+        self.position_x: Optional[float]
+        self.origin: Optional[Origin]
+        self.repeat: Optional[int]
+        self.ey: Optional[float]
+        self.ez: Optional[float]
+        self.angle: Optional[Tuple[float, float, float]]
         ...
 
     @property
@@ -1540,6 +1715,9 @@ class PointMomentNode(_BrenkoObject):
     def __init__(self, object_id: int, name: str, node: Node, load_case: LoadCase, load: float, direction: Direction,
                  c_sys: CSys):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_point_moment_node`."""
+        self.load: float
+        self.direction: Direction
+        self.c_sys: CSys
         ...
 
     @property
@@ -1573,6 +1751,11 @@ class SurfaceLoad(_BrenkoObject):
     def __init__(self, object_id: int, name: str, load_case: LoadCase, plane: Plane, direction: Direction,
                  load_type: Type, load_value: float, c_sys: CSys, location: Location):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_surface_load`"""
+        self.direction: Direction
+        self.load_type: Type
+        self.load_value: float
+        self.c_sys: CSys
+        self.location: Location
         ...
 
     @property
@@ -1610,6 +1793,16 @@ class ThermalLoad(_BrenkoObject):
                  delta: float, left_delta: float, right_delta: float, top_delta: float, bottom_delta: float,
                  position_start: float, position_end: float, c_def: CDef, origin: Origin):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_thermal_load`"""
+        self.distribution: Distribution
+        self.delta: float
+        self.left_delta: float
+        self.right_delta: float
+        self.top_delta: float
+        self.bottom_delta: float
+        self.c_def: CDef
+        self.position_start: float
+        self.position_end: float
+        self.origin: Origin
         ...
 
     @property
@@ -1630,6 +1823,9 @@ class ThermalSurfaceLoad(_BrenkoObject):
     def __init__(self, object_id: int, name: str, load_case: LoadCase, plane: Plane, delta: float = None,
                  top_delta: float = None, bottom_delta: float = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_thermal_surface_load`"""
+        self.delta: float
+        self.top_delta: Optional[float]
+        self.bottom_delta: Optional[float]
         ...
 
     def _serialize(self) -> Dict[str, dict]: ...

@@ -40,6 +40,7 @@ class RuvexAnalysis(Fenwix):
         :param return_result_xml: The result file (.xml) is available when set (default: True).
         :param return_rcs_file: The Ruvex project file is available when set (default: False).
         """
+        self.input_file: Union[BytesIO, File]
         ...
 
     def _handle_execution_error(self, message: str) -> None: ...
