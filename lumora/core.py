@@ -15,6 +15,7 @@ import random
 import re
 import shutil
 import tempfile
+import typing
 import warnings
 import weakref
 from urllib.parse import urljoin, urlsplit
@@ -113,35 +114,35 @@ class Color:
 
     __slots__ = ("_r", "_g", "_b")
 
-    def __init__(self, r, g, b):
+    def __init__(self, r: int, g: int, b: int) -> None:
         self._r = _component(r, "r")
         self._g = _component(g, "g")
         self._b = _component(b, "b")
 
     # Named colours
     @classmethod
-    def black(cls):
+    def black(cls) -> "Color":
         return cls(0, 0, 0)
 
     @classmethod
-    def white(cls):
+    def white(cls) -> "Color":
         return cls(255, 255, 255)
 
     @classmethod
-    def lumora_black(cls):
+    def lumora_black(cls) -> "Color":
         return cls(30, 30, 30)
 
     @classmethod
-    def random(cls):
+    def random(cls) -> "Color":
         return cls(random.randint(0, 255), random.randint(0, 255), random.randint(0, 255))
 
     # Conversions
     @classmethod
-    def from_hex(cls, hex_value):
+    def from_hex(cls, hex_value: str) -> "Color":
         return cls(*cls.hex_to_rgb(hex_value))
 
     @classmethod
-    def from_rovovizo(cls, code):
+    def from_rovovizo(cls, code: int) -> "Color":
         """Colour from an integer colour code of the Rovovizo programs (0xBBGGRR)."""
         if isinstance(code, bool) or not isinstance(code, numbers.Integral):
             raise TypeError(f"Colour code must be an integer, not {type(code).__name__}")
@@ -151,7 +152,7 @@ class Color:
         return cls(code & 0xFF, (code >> 8) & 0xFF, (code >> 16) & 0xFF)
 
     @staticmethod
-    def hex_to_rgb(hex_value):
+    def hex_to_rgb(hex_value: str) -> tuple[int, int, int]:
         """'#rrggbb' (the '#' optional, any case) to the tuple (r, g, b)."""
         match = _HEX_PATTERN.fullmatch(hex_value) if isinstance(hex_value, str) else None
         if match is None:
@@ -160,44 +161,44 @@ class Color:
         return int(digits[0:2], 16), int(digits[2:4], 16), int(digits[4:6], 16)
 
     @staticmethod
-    def rgb_to_hex(r, g, b):
+    def rgb_to_hex(r: int, g: int, b: int) -> str:
         """The components r, g, b to '#rrggbb' (lower case)."""
         return "#{:02x}{:02x}{:02x}".format(_component(r, "r"), _component(g, "g"), _component(b, "b"))
 
     @property
-    def r(self):
+    def r(self) -> int:
         return self._r
 
     @property
-    def g(self):
+    def g(self) -> int:
         return self._g
 
     @property
-    def b(self):
+    def b(self) -> int:
         return self._b
 
     @property
-    def rgb(self):
+    def rgb(self) -> tuple[int, int, int]:
         return self._r, self._g, self._b
 
     @property
-    def hex(self):
+    def hex(self) -> str:
         return self.rgb_to_hex(self._r, self._g, self._b)
 
     @property
-    def rovovizo(self):
+    def rovovizo(self) -> int:
         """Integer colour code of the Rovovizo programs (0xBBGGRR)."""
         return self._r | (self._g << 8) | (self._b << 16)
 
-    def __iter__(self):
+    def __iter__(self) -> typing.Iterator[int]:
         return iter((self._r, self._g, self._b))
 
-    def __eq__(self, other):
+    def __eq__(self, other: object) -> bool:
         if not isinstance(other, Color):
             return NotImplemented
         return self.rgb == other.rgb
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return f"Color(r={self._r}, g={self._g}, b={self._b})"
 
 
@@ -474,7 +475,7 @@ class File:
     _TEMPORARY = "temporary"
     _URL = "url"
 
-    def __init__(self):
+    def __init__(self) -> None:
         self._kind = self._TEMPORARY
         self._data = None
         self._url = None
@@ -517,7 +518,7 @@ class File:
         return file
 
     @classmethod
-    def from_data(cls, data):
+    def from_data(cls, data: bytes | bytearray | memoryview | str) -> "File":
         """A file holding ``data`` (bytes, or text stored as UTF-8) in memory."""
         if isinstance(data, str):
             data = data.encode("utf-8")
@@ -530,14 +531,14 @@ class File:
         return file
 
     @classmethod
-    def from_path(cls, path):
+    def from_path(cls, path: str | os.PathLike[str]) -> "File":
         """The file at a local path; read only when opened."""
         file = cls._blank(cls._PATH)
         file._path = os.fspath(path)
         return file
 
     @classmethod
-    def from_url(cls, url, headers=None):
+    def from_url(cls, url: str, headers: typing.Mapping[str, str] | None = None) -> "File":
         """The document at ``url``, fetched with ``headers`` when first read.
 
         An Authorization header is sent only to the origin (scheme, host, port) of ``url``;
@@ -549,7 +550,7 @@ class File:
         return file
 
     @property
-    def source(self):
+    def source(self) -> str | None:
         """The local path of a file on disk, the address of a URL file, None for data."""
         if self._kind == self._URL:
             return self._url
@@ -594,12 +595,12 @@ class File:
             self._fetch()
         return self._path
 
-    def _writer(self):
+    def _writer(self) -> typing.BinaryIO:
         self._writable = False
         if self._path is not None:
             return open(self._path, "wb")
         self._spool = _SpoolWriter(self)
-        return self._spool
+        return typing.cast(typing.BinaryIO, self._spool)
 
     def _memory_content(self):
         """The bytes of a file held in memory, None for content elsewhere."""
@@ -609,7 +610,7 @@ class File:
             return self._data or b""
         return None
 
-    def open(self, encoding="utf-8"):
+    def open(self, encoding: str = "utf-8") -> typing.TextIO:
         """A text stream: a writer on a new ``File()``, else a reader of the content."""
         if self._writable:
             return io.TextIOWrapper(self._writer(), encoding=encoding)
@@ -617,7 +618,7 @@ class File:
             return io.TextIOWrapper(io.BytesIO(self._data), encoding=encoding)
         return open(self._local_path(), "r", encoding=encoding)
 
-    def open_binary(self):
+    def open_binary(self) -> typing.BinaryIO:
         """A binary stream: a writer on a new ``File()``, else a reader of the content."""
         if self._writable:
             return self._writer()
@@ -625,16 +626,16 @@ class File:
             return io.BytesIO(self._memory_content())
         return open(self._local_path(), "rb")
 
-    def getvalue_binary(self):
+    def getvalue_binary(self) -> bytes:
         if self._memory_content() is not None:
             return self._memory_content()
         with open(self._local_path(), "rb") as stream:
             return stream.read()
 
-    def getvalue(self, encoding="utf-8"):
+    def getvalue(self, encoding: str = "utf-8") -> str:
         return self.getvalue_binary().decode(encoding)
 
-    def copy(self):
+    def copy(self) -> "File":
         """A ``File`` of its own with the same content."""
         if self._kind == self._DATA:
             return File.from_data(self._data)

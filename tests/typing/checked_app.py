@@ -3,8 +3,11 @@
 Calls the documentation shows pass; a line whose comment is "E:" and an error code in brackets
 is a mistake that mypy must report with that code, and no other line may be reported.
 """
-from lumora.dorrin import API
-from lumora.geometry import Material, Point, Polygon
+from lumora.core import Color, File
+from lumora.dorrin import API, EntityType
+from lumora.external.zomek import CopyNodalLoadAction
+from lumora.geometry import GeoPoint, Material, Point, Polygon
+from lumora.views import InteractionEvent
 from lumora.parametrization import NumberField, Parametrization
 
 
@@ -32,3 +35,26 @@ def entity_names(api: API) -> list[str]:
         names.append(entity.name)
         names.append(entity.nmae)  # E: [attr-defined]
     return names
+
+
+def outline(polygon: Polygon) -> list[Point]:
+    polygon.material.color.hex
+    return polygon.points
+
+
+def describe(material: Material, place: GeoPoint, kind: EntityType) -> str:
+    color: Color = material.color
+    latitude: str = place.lat  # E: [assignment]
+    return f"{kind.name} {kind.id + 1} {color.hex} {place.lat + place.lon} {material.uuid.hex}"
+
+
+def factor(action: CopyNodalLoadAction, event: InteractionEvent) -> float:
+    return action.factor * 2 if event.type == "map_select" else action.factor
+
+
+def content(file: File) -> bytes:
+    file.getvalue().upper()
+    text: str = file.getvalue_binary()  # E: [assignment]
+    with file.open_binary() as stream:
+        stream.read(4)
+    return file.getvalue_binary()

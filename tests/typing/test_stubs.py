@@ -1,6 +1,7 @@
 """The stubs shipped beside the kit's modules: derived from the declarations files at build
 time, they pass mypy, agree with the built modules (mypy's stubtest), and let a user's app be
 checked without false alarms."""
+import ast
 import importlib.util
 import inspect
 import os
@@ -21,6 +22,7 @@ MODULES = sorted("lumora." + ".".join(p.parent.relative_to(ROOT / "src").parts)
 spec = importlib.util.spec_from_file_location("stubs", ROOT / "cmake" / "stubs.py")
 stubs = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(stubs)
+declarations = sys.modules["declarations"]  # the compiler of declarations files, which stubs.py uses
 
 
 def _run(args, cwd):
@@ -121,6 +123,84 @@ class Leaf(Base):
     @property
     def items(self) -> None: ...
 '''
+
+
+INSTANCE_ATTRIBUTES = '''from abc import abstractmethod
+
+
+class Shape(metaclass=_OrderedClass):
+    """Shape."""
+    __slots__ = ("size", "color", "__dict__")
+
+    @abstractmethod
+    def __init__(self, size: float, label: str = None):
+        """Make it."""
+        self.color: Color
+        self.points: 'List[Point]'
+        self.label: Optional[str]
+        ...
+
+    def area(self) -> float: ...
+
+
+class Dot(Shape):
+    def __init__(self) -> None:
+        self.at: Point
+        ...
+'''
+
+
+def test_instance_attributes_reach_the_stub_in_the_class_body():
+    assert stubs.derive_stub(INSTANCE_ATTRIBUTES) == '''from typing import ClassVar, List, Optional
+from abc import abstractmethod
+
+
+class Shape(metaclass=_OrderedClass):
+    """Shape."""
+    __fields__: ClassVar[tuple[str, ...]]
+    __slots__ = ("size", "color", "__dict__")
+    size: float
+
+    color: Color
+    points: 'List[Point]'
+    label: Optional[str]
+
+    @abstractmethod
+    def __init__(self, size: float, label: str | None = None):
+        """Make it."""
+        ...
+
+    def area(self) -> float: ...
+
+
+class Dot(Shape):
+    at: Point
+
+    def __init__(self) -> None:
+        ...
+'''
+
+
+def test_instance_attributes_are_left_out_of_the_compiled_declarations():
+    without = re.sub(r"^ +self\.\w+: .*\n", "", INSTANCE_ATTRIBUTES, flags=re.M)
+    assert without.count("self.") == 0
+
+    def declared(source):
+        return ast.dump(declarations._Declare("decl").visit(ast.parse(source)))
+
+    assert declared(INSTANCE_ATTRIBUTES) == declared(without)
+
+
+@pytest.mark.parametrize("statement", [
+    "self.color: Color = None",  # a value is code, not a declaration
+    "other.color: Color",  # not the instance
+    "self.color = Color",
+    "color: Color",
+])
+def test_an_init_body_holds_only_declarations_and_its_ellipsis(statement):
+    source = f"class Shape:\n    def __init__(self, other):\n        {statement}\n        ...\n"
+    with pytest.raises(SyntaxError, match="the body of the declaration '__init__' must be"):
+        declarations.compile_declarations(source, "decl")
 
 
 def test_the_runtime_keeps_the_declared_types():
