@@ -307,7 +307,9 @@ The following list operations are supported:
 
 
 class _API:
-    def __init__(self, token: str, host: str) -> None: ...
+    def __init__(self, token: str, host: str) -> None:
+        self.host: str
+        ...
 
     def _entity_query_params(self, *, include_params: bool, privileged: bool,
                              entity_type_names: list[str] = None, limit: int = None, offset: int = None) -> dict: ...

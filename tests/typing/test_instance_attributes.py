@@ -15,9 +15,11 @@ import sys
 import types
 import typing
 from pathlib import Path
+from unittest import mock
 
 import pytest
 
+from lumora import core
 from lumora.core import File
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -65,11 +67,45 @@ def _geo_points():
     return [g.GeoPoint(52.0, 5.0), g.GeoPoint(52.1, 5.1), g.GeoPoint(52.0, 5.1)]
 
 
-# Classes whose documented use needs particular arguments (valid geometry, a model's context).
+# Output parsers read the smallest output file of their program.
+MORVANE_OUTPUT = "\n".join([
+    "[VERSION EXTERNALS]", "REZIvuzevudivAror.dll=19.1.2", "[END OF VERSION EXTERNALS]",
+    "[MODEL]", "1 : Model = Tension piles", "[END OF MODEL]",
+    "[CALCULATIONTYPE]", "    0 : Main calculationtype = ", "    1 : Sub calculationtype",
+    "[END OF CALCULATIONTYPE]", "[INPUT DATA]", "x", "[END OF INPUT DATA]", "[DUMPFILE]", "",
+    "[END OF DUMPFILE]", ""])
+KESTRUM_OUTPUT = "\n".join([
+    "[Kestrum output]", "[Input Data]", "[End of Input Data]", "[Results]",
+    "     1.500  =  X co-ordinate", "    -2.000  =  Z co-ordinate", "[End of Results]",
+    "[Calculation ended]", ""])
+
+
+def _ruvex_results():
+    from localplatform.workers.ruvex import result_document, section
+    return io.BytesIO(result_document(section(1)))
+
+
+def _api(dorrin):
+    with mock.patch.object(core._Context, "job_token", "token"):
+        return dorrin.API()
+
+
+# Classes whose documented use needs particular arguments (valid geometry, a model's context,
+# the job's token, an output file of the program), each built by a function of its module.
 CONSTRUCTORS = {
+    "dorrin.API": _api,
+    "external.kestrum.OutputFileParser":
+        lambda k: k.OutputFileParser(io.StringIO(KESTRUM_OUTPUT)),
+    "external.morvane.OutputFileParser":
+        lambda m: m.OutputFileParser(io.StringIO(MORVANE_OUTPUT)),
+    "external.ruvex.ruvex.OutputFileParser":
+        lambda r: r.OutputFileParser(io.StringIO("<Results/>")),
+    "external.ruvex.ruvex.RcsOutputFileParser": lambda r: r.RcsOutputFileParser(_ruvex_results()),
+    "external.ruvex.ruvex.RcsOutputFileParser.SectionResult":
+        lambda r: r.RcsOutputFileParser(_ruvex_results()).section_result(1),
     "geometry.TransformableObject": lambda g: g.SquareBeam(1, 1, 1),
     "geometry.Group": lambda g: g.Group([g.SquareBeam(1, 1, 1)]),
-    "geometry.Line": _line,
+    "geometry.Line": lambda g: _line(),
     "geometry.LineRevolve": lambda g: g.LineRevolve(g.Line(g.Point(1, 0), g.Point(2, 1))),
     "geometry.Extrusion": lambda g: g.Extrusion(_profile(), _line()),
     "geometry.ArcExtrusion": lambda g: g.ArcExtrusion(
@@ -113,22 +149,17 @@ CONSTRUCTORS = {
     "external.morvane.LostTipPile": lambda m: m.LostTipPile(1.0, 0.5),
     "external.morvane.RoundEnlPile": lambda m: m.RoundEnlPile(1.0, 0.5, 1.0),
     "external.morvane.DrivenBasePile": lambda m: m.DrivenBasePile(1.0, 0.5, 1.0),
-    "external.morvane.BearingPilesCalculationOptions": lambda m: m.BearingPilesCalculationOptions(
-        m.CalculationType.COMPLETE_CALCULATION, True, cpt_test_level=-1.0),
-    "external.morvane.TensionPilesCalculationOptions": lambda m: m.TensionPilesCalculationOptions(
-        m.CalculationType.INDICATION_BEARING_CAPACITY, True,
-        trajectory_begin_end_interval=(-1.0, -10.0, 0.5)),
+    "external.morvane.BearingPilesCalculationOptions":
+        lambda m: m.BearingPilesCalculationOptions(
+            m.CalculationType.COMPLETE_CALCULATION, True, cpt_test_level=-1.0),
+    "external.morvane.TensionPilesCalculationOptions":
+        lambda m: m.TensionPilesCalculationOptions(
+            m.CalculationType.INDICATION_BEARING_CAPACITY, True,
+            trajectory_begin_end_interval=(-1.0, -10.0, 0.5)),
     "external.generic.GenericAnalysis": lambda x: x.GenericAnalysis(executable_key="run"),
     "external.dynamo.DynamoFile": lambda d: d.DynamoFile(
         File.from_data('{"Inputs": [], "Nodes": []}')),
 }
-
-# Classes that no app builds from plain arguments: the platform's client needs its job token,
-# and the output parsers need a real output file of their program.
-NOT_BUILT = {"dorrin.API", "external.kestrum.OutputFileParser", "external.morvane.OutputFileParser",
-             "external.ruvex.ruvex.OutputFileParser", "external.ruvex.ruvex.RcsOutputFileParser",
-             "external.ruvex.ruvex.RcsOutputFileParser.SectionResult"}
-
 
 def _key(cls):
     return cls.__module__[len("lumora."):] + "." + cls.__qualname__
@@ -171,7 +202,7 @@ def _value(annotation, namespace):
 def _build(cls):
     made = CONSTRUCTORS.get(_key(cls))
     if made is not None:
-        return made(sys.modules[cls.__module__]) if made.__code__.co_argcount else made()
+        return made(sys.modules[cls.__module__])
     if inspect.isabstract(cls):
         return _build(next(c for c in cls.__subclasses__() if not inspect.isabstract(c)))
     namespace = vars(sys.modules[cls.__module__])
@@ -198,7 +229,7 @@ def _built_classes():
     for module in MODULES:
         for cls in _classes(importlib.import_module(module), module):
             if not (issubclass(cls, (BaseException, enum.Enum)) or inspect.isabstract(cls)
-                    or _key(cls) in NOT_BUILT or cls in seen):
+                    or cls in seen):
                 seen.add(cls)
                 yield cls
 
@@ -248,8 +279,8 @@ def _instance_attributes(obj):
     for c in type(obj).__mro__:
         slots = vars(c).get("__slots__", ())
         for name in [slots] if isinstance(slots, str) else slots:
-            if not name.startswith("_") and isinstance(vars(c).get(name), types.MemberDescriptorType) \
-                    and hasattr(obj, name):
+            member = isinstance(vars(c).get(name), types.MemberDescriptorType)
+            if member and not name.startswith("_") and hasattr(obj, name):
                 names.append(name)
     return names
 
@@ -261,5 +292,6 @@ def test_the_stub_declares_what_an_instance_holds(cls):
 
 
 def test_the_table_names_only_kit_classes():
-    known = {_key(c) for module in MODULES for c in _classes(importlib.import_module(module), module)}
-    assert set(CONSTRUCTORS) | NOT_BUILT <= known
+    known = {_key(c) for module in MODULES
+             for c in _classes(importlib.import_module(module), module)}
+    assert set(CONSTRUCTORS) <= known

@@ -1823,7 +1823,7 @@ class ThermalSurfaceLoad(_BrenkoObject):
     def __init__(self, object_id: int, name: str, load_case: LoadCase, plane: Plane, delta: float = None,
                  top_delta: float = None, bottom_delta: float = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_thermal_surface_load`"""
-        self.delta: float
+        self.delta: Optional[float]
         self.top_delta: Optional[float]
         self.bottom_delta: Optional[float]
         ...
