@@ -226,7 +226,9 @@ def bench_extrusion():
             for glb in (kit(), made()):
                 kf, ka, kv, kb = solid_of(glb)
                 assert kf == af == 4 * n - 4
-                assert math.isclose(ka, aa, rel_tol=1e-9) and math.isclose(kv, av, rel_tol=1e-9)
+                # The GLB's corners are float32: a few slivers of a nearly smooth outline turn over
+                # there, differently for the two cuts, which moves the summed area (not the volume).
+                assert math.isclose(ka, aa, rel_tol=1e-7) and math.isclose(kv, av, rel_tol=1e-9)
                 assert np.allclose(kb, ab, rtol=1e-12, atol=1e-9)
             rounds = 5 if n < 100_000 else 3
             k, a = _compare.alternating(kit, anchor, rounds, budget=0.0)
