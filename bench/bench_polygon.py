@@ -1,8 +1,8 @@
 """Polygons and profiles against the alternatives a user would pick (ratios, one run).
 
 Each anchor gets its input in its own form, made before the timing: earcut and shapely a numpy
-array of the corners, shapely a ready shapely polygon where the kit's polygon is ready too. Kit and anchor run in alternating rounds; the lines
-show the medians.
+array of the corners, shapely a ready shapely polygon where the kit's polygon is ready too. Kit
+and anchor run in alternating rounds; the lines show the medians.
 
 - Triangulation of smooth and noisy stars of 1,000, 10,000 and 100,000 corners: the kit's
   kernel (through a bench-only extension that takes the same numpy array) and
@@ -90,9 +90,9 @@ def bench_triangulation():
             t, e2 = _compare.alternating(cold, earcut, rounds)
             _compare.report(f"_triangles() of a new Polygon, {shape} star, {n:,} corners", t, e2, "earcut", 2.0)
             m, e3 = _compare.alternating(made, earcut, rounds)
-            _compare.report("  Polygon(points)._triangles(), constructor timed", m, e3, "earcut")
+            _compare.report(f"  the same, constructor timed, {shape}, {n:,} corners", m, e3, "earcut")
             c, e4 = _compare.alternating(constructed, earcut, rounds)
-            _compare.report("  Polygon(points) alone", c, e4, "earcut")
+            _compare.report(f"  Polygon(points) alone, {shape}, {n:,} corners", c, e4, "earcut")
             # The floor under _triangles(): the kernel plus making the same number of Triangles
             # with their lists (three points and one float shared by all), cutting nothing.
             p1, p2, p3 = points[:3]

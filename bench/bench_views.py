@@ -14,7 +14,8 @@
   bench_gltf.py).
 
 The plain Python side holds the same fields in ordinary classes (groups in plain dicts, an item's
-status as its text) and builds the same dictionaries (same keys, same order, same values); `json.dumps` of the built dictionaries is shown beside it.
+status as its text) and builds the same dictionaries (same keys, same order, same values);
+`json.dumps` of the built dictionaries is shown beside it.
 Kit and plain side run in alternating rounds; the medians per call are compared. Each call starts
 after a full collection and its time includes the collection it leaves due (the kit builds with
 the cyclic collector paused, which would otherwise move that work out of the timed call).
