@@ -5,15 +5,30 @@ import statistics
 import time
 
 
+class Fresh:
+    """A call of `use` on a new input each time: before a timed batch, `make` builds as many
+    inputs as the batch has calls, untimed (for work that an object keeps after its first call)."""
+
+    def __init__(self, make, use):
+        self.make, self.use, self.inputs = make, use, []
+
+    def prepare(self, number):
+        self.inputs = [self.make() for _ in range(number)]
+
+    def __call__(self):
+        return self.use(self.inputs.pop() if self.inputs else self.make())
+
+
 def batch_size(fn, budget):
     """Calls per batch so that one batch takes about `budget` seconds."""
-    start = time.perf_counter()
-    fn()
-    once = time.perf_counter() - start
+    once = timed(fn, 1)
     return max(1, int(budget / max(once, 1e-9)))
 
 
 def timed(fn, number):
+    prepare = getattr(fn, "prepare", None)
+    if prepare is not None:
+        prepare(number)
     start = time.perf_counter()
     for _ in range(number):
         fn()

@@ -3,7 +3,8 @@
 RD <-> WGS84 through the kit against pyproj (EPSG:28992 <-> EPSG:4326) at 1,000, 10,000 and
 100,000 points: point by point on both sides (a list of coordinate pairs), and pyproj on numpy
 arrays made before the timing. Point/Vector creation and arithmetic against a plain Python class
-with the same fields. Kit and anchor run in alternating rounds; the lines show the medians.
+with the same fields, written as a user writes it (fields stored as given, results made by class
+name); both sides' results are checked equal. Kit and anchor run in alternating rounds; the lines show the medians.
 """
 import math
 import random
@@ -16,24 +17,24 @@ from pyproj import Transformer
 from lumora.geometry import Point, RDWGSConverter, Vector
 
 
+# The plain classes as a user writes them: fields stored as given, results made by class name.
 class PyVector:
     def __init__(self, x: float, y: float, z: float = 0.0) -> None:
-        self.x = float(x)
-        self.y = float(y)
-        self.z = float(z)
+        self.x = x
+        self.y = y
+        self.z = z
 
     def __add__(self, other):
-        return type(self)(self.x + other.x, self.y + other.y, self.z + other.z)
+        return PyVector(self.x + other.x, self.y + other.y, self.z + other.z)
 
     def __mul__(self, other):
-        k = float(other)
-        return type(self)(self.x * k, self.y * k, self.z * k)
+        return PyVector(self.x * other, self.y * other, self.z * other)
 
     def dot(self, other):
         return self.x * other.x + self.y * other.y + self.z * other.z
 
     def cross(self, other):
-        return type(self)(
+        return PyVector(
             self.y * other.z - self.z * other.y,
             self.z * other.x - self.x * other.z,
             self.x * other.y - self.y * other.x,
@@ -41,16 +42,16 @@ class PyVector:
 
     def normalize(self):
         m = math.sqrt(self.x * self.x + self.y * self.y + self.z * self.z)
-        return type(self)(self.x / m, self.y / m, self.z / m)
+        return PyVector(self.x / m, self.y / m, self.z / m)
 
 
 class PyPoint:
     def __init__(self, x: float, y: float, z: float = 0.0) -> None:
         if x is None or y is None or z is None:
             raise TypeError("Cannot instantiate a Point with None.")
-        self._x = float(x)
-        self._y = float(y)
-        self._z = float(z)
+        self._x = x
+        self._y = y
+        self._z = z
 
     @property
     def x(self):
@@ -69,6 +70,11 @@ class PyPoint:
 
     def vector_to(self, point):
         return PyVector(point[0] - self._x, point[1] - self._y, point[2] - self._z)
+
+
+def fields(value):
+    """The coordinates of a point or vector, or the number itself."""
+    return (value.x, value.y, value.z) if hasattr(value, "z") else value
 
 
 def bench_rd_wgs():
@@ -126,6 +132,8 @@ def bench_values():
     # Construction, addition and the dot product cost at most the plain class's.
     goals = {"Point(1.0, 2.0, 3.0)", "Vector(1.0, 2.0, 3.0)", "vector + vector", "vector.dot(vector)"}
     for name, kit_fn, py_fn in cases:
+        kit_out, py_out = fields(kit_fn()), fields(py_fn())
+        assert kit_out == py_out, f"{name}: {kit_out} != {py_out}"
         kit, plain = _compare.alternating(kit_fn, py_fn, budget=0.02)
         _compare.report(name, kit, plain, "python", 1.0 if name in goals else None)
 

@@ -7,7 +7,9 @@ and reading OBJ grids of about 10,000, 100,000 and 1,000,000 faces into a mesh a
 `trimesh.load(path, process=False)` of the same file (as read, without its vertex merge); and
 `Polygon.extrude` + `to_gltf` of outlines of 1,000, 10,000 and 100,000 corners against
 mapbox_earcut on a ready array + `trimesh.creation.extrude_triangulation` + `export_glb` (the same
-solid: faces, area, volume and bounds checked on both GLBs). Kit and anchor run in alternating
+solid: faces, area, volume and bounds checked on both GLBs), for a nearly smooth and a noisy
+outline; each extrusion is of a new polygon (one made before the timed batch, and one made in the
+call), and the polygon's constructor is timed alone beside it. Kit and anchor run in alternating
 rounds; the lines show the medians.
 """
 import io
@@ -169,6 +171,10 @@ def bench_export():
 # A polygon extruded to a solid and exported
 
 
+# Nearly smooth outlines are earcut's good case; noisy ones (many reflex corners) its bad case.
+OUTLINES = {"smooth": 0.01, "noisy": 0.3}
+
+
 def clockwise_star(n, seed=1, noise=0.3):
     """A simple clockwise star-shaped outline of n corners around a seven-lobed shape."""
     rng = random.Random(seed)
@@ -188,33 +194,52 @@ def solid_of(glb):
 
 def bench_extrusion():
     """Polygon.extrude + _GLTF.to_gltf against mapbox_earcut on an array made before the timing,
-    trimesh.creation.extrude_triangulation and export_glb, on the same outline and length."""
+    trimesh.creation.extrude_triangulation and export_glb, on the same outline and length, for a
+    nearly smooth outline (earcut's good case) and a noisy one (many reflex corners)."""
     sizes = (1_000, 10_000, 100_000)
-    kit_times, anchor_times = [], []
-    for n in sizes:
-        ring = clockwise_star(n)
-        polygon = Polygon([Point(x, y) for x, y in ring])
-        line = Line(Point(0, 0, 0), Point(0, 0, 2.0))
-        array = np.array(ring, dtype=np.float64)
-        ring_end = np.array([n], dtype=np.uint32)
+    line = Line(Point(0, 0, 0), Point(0, 0, 2.0))
+    for shape, noise in OUTLINES.items():
+        kit_times, anchor_times = [], []
+        for n in sizes:
+            ring = clockwise_star(n, noise=noise)
+            points = [Point(x, y) for x, y in ring]
+            array = np.array(ring, dtype=np.float64)
+            ring_end = np.array([n], dtype=np.uint32)
 
-        def kit():
-            return kit_glb([polygon.extrude(line)])
+            # A polygon keeps its cut after its first extrusion, and earcut cuts on every call:
+            # each call extrudes a polygon of its own, made before the batch (as earcut's array
+            # is) or in the call; the constructor is timed alone beside them.
+            kit = _compare.Fresh(lambda: Polygon(points), lambda polygon: kit_glb([polygon.extrude(line)]))
 
-        def anchor():
-            faces = mapbox_earcut.triangulate_float64(array, ring_end).reshape(-1, 3)
-            mesh = trimesh.creation.extrude_triangulation(array, faces, 2.0)
-            return export_glb(trimesh.Scene(mesh))
+            def made():
+                return kit_glb([Polygon(points).extrude(line)])
 
-        (kf, ka, kv, kb), (af, aa, av, ab) = solid_of(kit()), solid_of(anchor())
-        assert kf == af == 4 * n - 4
-        assert math.isclose(ka, aa, rel_tol=1e-9) and math.isclose(kv, av, rel_tol=1e-9)
-        assert np.allclose(kb, ab, rtol=1e-12, atol=1e-9)
-        k, a = _compare.alternating(kit, anchor, rounds=5 if n < 100_000 else 3, budget=0.0)
-        _compare.report(f"extrude + to_gltf of a {n:,}-corner polygon", k, a, "earcut + trimesh", 2.0)
-        kit_times.append(k)
-        anchor_times.append(a)
-    _compare.report_growth("extrude + to_gltf", sizes, kit_times, anchor_times, "earcut + trimesh")
+            def constructed():
+                return Polygon(points)
+
+            def anchor():
+                faces = mapbox_earcut.triangulate_float64(array, ring_end).reshape(-1, 3)
+                mesh = trimesh.creation.extrude_triangulation(array, faces, 2.0)
+                return export_glb(trimesh.Scene(mesh))
+
+            (af, aa, av, ab) = solid_of(anchor())
+            for glb in (kit(), made()):
+                kf, ka, kv, kb = solid_of(glb)
+                assert kf == af == 4 * n - 4
+                # The GLB's corners are float32: a few slivers of a nearly smooth outline turn over
+                # there, differently for the two cuts, which moves the summed area (not the volume).
+                assert math.isclose(ka, aa, rel_tol=1e-7) and math.isclose(kv, av, rel_tol=1e-9)
+                assert np.allclose(kb, ab, rtol=1e-12, atol=1e-9)
+            rounds = 5 if n < 100_000 else 3
+            k, a = _compare.alternating(kit, anchor, rounds, budget=0.0)
+            _compare.report(f"extrude + to_gltf, new {shape} {n:,}-corner polygon", k, a, "earcut + trimesh", 2.0)
+            m, a2 = _compare.alternating(made, anchor, rounds, budget=0.0)
+            _compare.report(f"  the same, constructor timed, {shape}, {n:,} corners", m, a2, "earcut + trimesh")
+            c, a3 = _compare.alternating(constructed, anchor, rounds, budget=0.0)
+            _compare.report(f"  Polygon(points) alone, {shape}, {n:,} corners", c, a3, "earcut + trimesh")
+            kit_times.append(k)
+            anchor_times.append(a)
+        _compare.report_growth(f"extrude + to_gltf, {shape}", sizes, kit_times, anchor_times, "earcut + trimesh")
 
 
 # ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@ a date and a point) at three sizes:
   the stored params into Munch maps and converts dates with `date.fromisoformat` and points with
   `GeoPoint(lat, lon)` (parametrization_plain.deserialize_params); the two results are checked
   equal (types, keys, order, values).
+Growth per leaf is shown for both.
 Inputs are made before timing; kit and anchor run in alternating rounds and the medians compare.
 Goal: the kit at least 10x faster (ratio <= 0.1) at 10,000 leaves, both ways.
 """
@@ -24,7 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import parametrization_plain as plain  # noqa: E402
-from _compare import alternating, report  # noqa: E402
+from _compare import alternating, report, report_growth  # noqa: E402
 import lumora.parametrization as kit  # noqa: E402
 from lumora.geometry import GeoPoint  # noqa: E402
 
@@ -63,8 +64,12 @@ def same(a, b):
     return type(a) is type(b) and a == b
 
 
+SIZES = (1_000, 10_000, 100_000)
+
+
 def main():
-    for leaves in (1_000, 10_000, 100_000):
+    times = {"text": ([], []), "app": ([], [])}
+    for leaves in SIZES:
         params, types = app_params(leaves)
         goal = GOAL if leaves == GOAL_SIZE else None
 
@@ -77,6 +82,7 @@ def main():
         assert kit_text() == plain_text(), "the two JSON texts differ"
         k, p = alternating(kit_text, plain_text)
         report(f"params to JSON text, {leaves:,} leaves", k, p, "json.dumps", goal)
+        times["text"][0].append(k), times["text"][1].append(p)
 
         stored = json.loads(plain_text())
         assert same(kit._deserialize_params(types, stored), plain.deserialize_params(types, stored)), \
@@ -84,6 +90,9 @@ def main():
         k, p = alternating(lambda: kit._deserialize_params(types, stored),
                            lambda: plain.deserialize_params(types, stored))
         report(f"stored params to app form, {leaves:,} leaves", k, p, "plain walk", goal)
+        times["app"][0].append(k), times["app"][1].append(p)
+    report_growth("params to JSON text", SIZES, *times["text"], "json.dumps")
+    report_growth("stored params to app form", SIZES, *times["app"], "plain walk")
 
 
 if __name__ == "__main__":

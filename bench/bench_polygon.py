@@ -1,15 +1,17 @@
 """Polygons and profiles against the alternatives a user would pick (ratios, one run).
 
-Each anchor gets its input in its own form, made before the timing: earcut a numpy array of the
-corners, shapely a ready shapely polygon. Kit and anchor run in alternating rounds; the lines
-show the medians.
+Each anchor gets its input in its own form, made before the timing: earcut and shapely a numpy
+array of the corners, shapely a ready shapely polygon where the kit's polygon is ready too. Kit
+and anchor run in alternating rounds; the lines show the medians.
 
 - Triangulation of smooth and noisy stars of 1,000, 10,000 and 100,000 corners: the kit's
   kernel (through a bench-only extension that takes the same numpy array) and
   Polygon._triangles() (which also builds the Triangle objects) against
-  mapbox_earcut.triangulate_float64, in the polygon's own ear order; a floor line adds to the
-  kernel the cost of making that many Triangle objects and their lists alone (cutting nothing),
-  which is as close as Polygon._triangles() can come.
+  mapbox_earcut.triangulate_float64, in the polygon's own ear order. A polygon keeps its cut, so
+  every call of _triangles() is on a polygon of its own: made before the timed batch (the goal
+  line), and made in the call (constructor timed); the constructor alone is shown beside them.
+  A floor line adds to the kernel the cost of making that many Triangle objects and their lists
+  alone (cutting nothing), which is as close as Polygon._triangles() can come.
 - A new polygon made of its corners and its first area and centroid against a new shapely
   polygon of the same corners and its area and centroid (the goal line); beside it the same
   against a shapely polygon whose outline is also checked to be simple (shapely.is_simple), as
@@ -54,42 +56,59 @@ def rounds_for(seconds):
 
 def bench_triangulation():
     for shape, noise in SHAPES.items():
-        kernel_times, earcut_times = [], []
+        kernel_times, earcut_times, cold_times, cold_earcut_times = [], [], [], []
         for n in SIZES:
             coords = star_polygon(n, n, noise)
-            polygon = Polygon([Point(x, y) for x, y in coords])
+            points = [Point(x, y) for x, y in coords]
             array = np.array(coords, dtype=np.float64)
             ring_end = np.array([n], dtype=np.uint32)
 
             def kernel():
                 return _geometry_kernels.triangulate(array)
 
-            def triangles():
-                return polygon._triangles()
-
             def earcut():
                 return mapbox_earcut.triangulate_float64(array, ring_end)
 
-            index = {id(p): k for k, p in enumerate(polygon.points)}
-            own = [[index[id(p)] for p in t.profile] for t in triangles()]
+            # A polygon keeps its cut after the first call, and earcut cuts on every call: each
+            # call gets a polygon of its own, made before the batch (as earcut's array is) or
+            # in the call (the constructor checks the outline), and the constructor is timed alone.
+            cold = _compare.Fresh(lambda: Polygon(points), lambda polygon: polygon._triangles())
+
+            def made():
+                return Polygon(points)._triangles()
+
+            def constructed():
+                return Polygon(points)
+
+            index = {id(p): k for k, p in enumerate(points)}
+            own = [[index[id(p)] for p in t.profile] for t in cold()]
             assert kernel().tolist() == own and len(earcut()) == 3 * (n - 2)
+            assert [[index[id(p)] for p in t.profile] for t in made()] == own
             rounds = rounds_for(_compare.timed(earcut, 1))
             k, e = _compare.alternating(kernel, earcut, rounds)
             _compare.report(f"triangulation kernel, {shape} star, {n:,} corners", k, e, "earcut", 1.5)
-            t, e2 = _compare.alternating(triangles, earcut, rounds)
-            _compare.report(f"Polygon._triangles(), {shape} star, {n:,} corners", t, e2, "earcut", 2.0)
+            t, e2 = _compare.alternating(cold, earcut, rounds)
+            _compare.report(f"_triangles() of a new Polygon, {shape} star, {n:,} corners", t, e2, "earcut", 2.0)
+            m, e3 = _compare.alternating(made, earcut, rounds)
+            _compare.report(f"  the same, constructor timed, {shape}, {n:,} corners", m, e3, "earcut")
+            c, e4 = _compare.alternating(constructed, earcut, rounds)
+            _compare.report(f"  Polygon(points) alone, {shape}, {n:,} corners", c, e4, "earcut")
             # The floor under _triangles(): the kernel plus making the same number of Triangles
             # with their lists (three points and one float shared by all), cutting nothing.
-            p1, p2, p3 = polygon.points[:3]
+            p1, p2, p3 = points[:3]
 
             def objects():
                 return _geometry_kernels.triangle_objects(Triangle, n - 2, p1, p2, p3, 1.0)
 
-            o, e3 = _compare.alternating(objects, earcut, rounds)
-            _compare.report(f"  floor: kernel + its {n - 2:,} Triangle objects alone", k + o, e3, "earcut")
+            o, e5 = _compare.alternating(objects, earcut, rounds)
+            _compare.report(f"  floor: kernel + its {n - 2:,} Triangle objects alone", k + o, e5, "earcut")
             kernel_times.append(k)
             earcut_times.append(e)
+            cold_times.append(t)
+            cold_earcut_times.append(e2)
         _compare.report_growth(f"triangulation kernel, {shape} star", SIZES, kernel_times, earcut_times, "earcut")
+        _compare.report_growth(f"new Polygon's _triangles(), {shape}", SIZES, cold_times, cold_earcut_times,
+                               "earcut")
 
 
 def bench_section():
@@ -97,22 +116,23 @@ def bench_section():
     for n in SIZES:
         coords = star_polygon(n, 1, SHAPES["noisy"])
         points = [Point(x, y) for x, y in coords]
+        array = np.array(coords, dtype=np.float64)
 
-        # A new polygon from its corners (Points for the kit, coordinate pairs for shapely, both
+        # A new polygon from its corners (Points for the kit, a numpy array for shapely, both
         # ready) and its first area and centroid: nothing is known of it yet.
         def made():
             polygon = Polygon(points)
             return polygon.cross_sectional_area, polygon.centroid
 
         def shapely_made():
-            shape = shapely.Polygon(coords)
+            shape = shapely.Polygon(array)
             c = shape.centroid
             return shape.area, (c.x, c.y)
 
         # The kit's constructor refuses a self-intersecting outline; here shapely checks its
         # polygon's outline too.
         def shapely_checked():
-            shape = shapely.Polygon(coords)
+            shape = shapely.Polygon(array)
             if not shapely.is_simple(shape.exterior):
                 raise ValueError("self-intersecting outline")
             c = shape.centroid
@@ -129,7 +149,7 @@ def bench_section():
 
         # The same read again on the polygon and on the shapely polygon made before.
         polygon = Polygon(points)
-        shape = shapely.Polygon(coords)
+        shape = shapely.Polygon(array)
 
         def kit():
             return polygon.cross_sectional_area, polygon.centroid

@@ -13,8 +13,9 @@
   building and exporting the same scene with trimesh directly (the scene recipe of
   bench_gltf.py).
 
-The plain Python side holds the same fields in ordinary classes and builds the same dictionaries
-(same keys, same order, same values); `json.dumps` of the built dictionaries is shown beside it.
+The plain Python side holds the same fields in ordinary classes (groups in plain dicts, an item's
+status as its text) and builds the same dictionaries (same keys, same order, same values);
+`json.dumps` of the built dictionaries is shown beside it.
 Kit and plain side run in alternating rounds; the medians per call are compared. Each call starts
 after a full collection and its time includes the collection it leaves due (the kit builds with
 the cyclic collector paused, which would otherwise move that work out of the timed call).
@@ -25,8 +26,6 @@ import os
 import statistics
 import time
 import warnings
-from collections import OrderedDict
-from enum import Enum
 
 import _compare
 from bench_gltf import kit_objects, trimesh_glb
@@ -40,11 +39,8 @@ from lumora.views import DataGroup, DataItem, GeometryResult, MapPoint, MapResul
 # The plain Python build
 
 
-class PyStatus(Enum):
-    INFO = "info"
-
-
-class PyGroup(OrderedDict):
+# A plain build keeps its groups in ordinary dicts (ordered) and an item's status as its text.
+class PyGroup(dict):
     def _serialize(self):
         out = []
         for key, item in self.items():
@@ -57,14 +53,14 @@ class PyGroup(OrderedDict):
 
 
 class PyItem:
-    def __init__(self, label, value, subgroup=None):
+    def __init__(self, label, value, subgroup=None, status="info"):
         self._label = label
         self._value = value
         self._subgroup = subgroup if subgroup else PyGroup()
         self._prefix = ""
         self._suffix = ""
         self._display_value = str(value)
-        self._status = PyStatus.INFO
+        self._status = status
         self._status_message = ""
         self._explanation_label = ""
 
@@ -76,7 +72,7 @@ class PyItem:
             "prefix": self._prefix,
             "suffix": self._suffix,
             "children": self._subgroup._serialize(),
-            "status": self._status.value,
+            "status": self._status,
             "status_message": self._status_message,
             "explanation_label": self._explanation_label,
         }

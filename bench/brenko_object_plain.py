@@ -2,7 +2,8 @@
 
 Its class statements are those of the kit's declarations; the classes that
 bench_brenko_object.py builds and serialises carry full Python bodies, the others keep their
-declaration bodies (creating a function costs the same whatever its body is).
+declaration bodies (creating a function costs the same whatever its body is). An object's name is
+checked once, by the base class.
 """
 from abc import ABC, abstractmethod
 from enum import Enum
@@ -42,7 +43,6 @@ class Layer(_BrenkoObject):
 class Material(_BrenkoObject):
 
     def __init__(self, object_id: int, name: str):
-        _check_str("name", name)
         super().__init__(object_id, name)
 
     def _serialize(self) -> Dict[str, Any]:
@@ -111,7 +111,6 @@ class CrossSection(_BrenkoObject, ABC):
 
     @abstractmethod
     def __init__(self, object_id: int, name: str, material: Material):
-        _check_str("name", name)
         super().__init__(object_id, name)
         self.material = material
 
@@ -121,7 +120,6 @@ class RectangularCrossSection(CrossSection):
     def __init__(self, object_id: int, name: str, material: Material, width: float, height: float):
         width = float(width)
         height = float(height)
-        _check_str("name", name)
         super().__init__(object_id, name, material)
         self.width = width
         self.height = height
@@ -237,7 +235,6 @@ class Node(_BrenkoObject):
         x = float(x)
         y = float(y)
         z = float(z)
-        _check_str("name", name)
         super().__init__(object_id, name)
         self.x = x
         self.y = y
@@ -251,7 +248,6 @@ class Beam(_BrenkoObject):
 
     def __init__(self, object_id: int, name: str, begin_node: Node, end_node: Node, cross_section: CrossSection,
                  ez: float = None, lcs_rotation: float = None, layer: Layer = None):
-        _check_str("name", name)
         super().__init__(object_id, name)
         self._begin_node = begin_node
         self._end_node = end_node
@@ -402,7 +398,6 @@ class HingeOnBeam(_BrenkoObject):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_hinge_on_beam`."""
         stiffness = [float(stiffness_ux), float(stiffness_uy), float(stiffness_uz), float(stiffness_fix),
                      float(stiffness_fiy), float(stiffness_fiz)]
-        _check_str("name", name)
         super().__init__(object_id, name)
         self._beam = beam
         self.position = position
@@ -728,7 +723,6 @@ class PointSupport(_BrenkoObject):
                  angle: Tuple[float, float, float] = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_point_support`"""
         default_size = float(default_size)
-        _check_str("name", name)
         super().__init__(object_id, name)
         self._node = node
         self.spring_type = spring_type
@@ -895,7 +889,6 @@ class LoadGroup(_BrenkoObject):
     def __init__(self, object_id: int, name: str, load_option: LoadOption, relation: RelationOption = None,
                  load_type: LoadTypeOption = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_load_group`"""
-        _check_str("name", name)
         super().__init__(object_id, name)
         self.load_option = load_option
         if load_option == LoadGroup.LoadOption.PERMANENT:
@@ -1412,7 +1405,6 @@ class LineLoad(_BrenkoObject):
         position_end = float(position_end)
         ey = float(ey)
         ez = float(ez)
-        _check_str("name", name)
         super().__init__(object_id, name)
         self._load_case = load_case
         self._beam = beam
@@ -1600,7 +1592,6 @@ class PointLoadNode(_BrenkoObject):
                  direction: Direction = None, c_sys: CSys = None, angle: Tuple[float, float, float] = None):
         """Do not use this __init__ directly, but create the object by :meth:`~.brenko.Model.create_point_load_node`"""
         load = float(load)
-        _check_str("name", name)
         super().__init__(object_id, name)
         self._node = node
         self._load_case = load_case

@@ -3,7 +3,8 @@
     python bench/instruction_workloads.py NAME CALLS
 
 builds NAME's input (the same as its bench builds) and then makes CALLS calls of it; run at CALLS
-and at 0 under callgrind, the difference over CALLS is the instructions of one call.
+and at 0 under callgrind, the difference over CALLS is the instructions of one call. Each kit
+workload has its bench's plain Python anchor beside it (ANCHORS).
 """
 import itertools
 import os
@@ -19,16 +20,33 @@ def data_tree():
     return data_tree(DataItem, DataGroup, 100)._serialize
 
 
+def plain_data_tree():
+    from bench_views import PyGroup, PyItem, data_tree
+    return data_tree(PyItem, PyGroup, 100)._serialize
+
+
 def walk():
     from bench_parametrization_walk import build
     app, _, params = build(1_000, 1_000)
     return lambda: app._generate(params, 1, "entity")
 
 
+def plain_walk():
+    from bench_parametrization_walk import build, plain
+    _, elements, params = build(1_000, 1_000)
+    return lambda: plain.generate(elements, params, 1, "entity")
+
+
 def brenko():
     from bench_brenko_object import mixed
     import lumora.external.brenko.object as kit
     return lambda: mixed(kit, 1_000)
+
+
+def plain_brenko():
+    from bench_brenko_object import mixed
+    import brenko_object_plain as plain
+    return lambda: mixed(plain, 1_000)
 
 
 def construction():
@@ -60,13 +78,24 @@ def nothing():
 # name: (builder, calls); "nothing" is the cost of the calling loop, taken off the others.
 WORKLOADS = {
     "views data tree, 10,000 items": (data_tree, 2),
+    "the same data tree of plain Python": (plain_data_tree, 2),
     "parametrization walk, 1,000 fields and 1,000 rows": (walk, 3),
+    "the same walk of plain Python": (plain_walk, 3),
     "Brenko create + serialise, 10,000 objects": (brenko, 2),
+    "the same objects of the plain Python module": (plain_brenko, 2),
     "call overhead: class construction": (construction, 100_000),
     "call overhead: property read": (property_read, 100_000),
     "the same construction of a plain Python class": (plain_construction, 100_000),
     "the same property read of a plain Python class": (plain_property_read, 100_000),
     "nothing": (nothing, 100_000),
+}
+# The plain Python anchor of each kit workload, for the ratio of their instructions.
+ANCHORS = {
+    "views data tree, 10,000 items": "the same data tree of plain Python",
+    "parametrization walk, 1,000 fields and 1,000 rows": "the same walk of plain Python",
+    "Brenko create + serialise, 10,000 objects": "the same objects of the plain Python module",
+    "call overhead: class construction": "the same construction of a plain Python class",
+    "call overhead: property read": "the same property read of a plain Python class",
 }
 
 

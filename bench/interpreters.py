@@ -12,7 +12,8 @@ over the first one's; the goal is at most GOAL.
 Timings of one process against another drift by more than that goal on a shared machine, so
 `--instructions` compares instructions instead: each workload of instruction_workloads.py runs
 under callgrind at its number of calls and at none, and a line gives the instructions of one
-call on the first interpreter and, for the others, their count over it.
+call on the first interpreter and, for the others, their count over it; a second table gives, per
+interpreter, each kit workload's instructions over those of its plain Python anchor.
 """
 import argparse
 import os
@@ -77,9 +78,10 @@ def instructions(workload, calls, python, modules):
 
 
 def compare_instructions(sides):
-    from instruction_workloads import WORKLOADS  # beside this script
+    from instruction_workloads import ANCHORS, WORKLOADS  # beside this script
     jobs = {}
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+    # One core is left to the rest of the machine.
+    with ThreadPoolExecutor(max_workers=max(1, (os.cpu_count() or 2) - 1)) as pool:
         for workload, (_, calls) in WORKLOADS.items():
             for label, python, modules in sides:
                 jobs[workload, label] = pool.submit(instructions, workload, calls, python, modules)
@@ -91,9 +93,14 @@ def compare_instructions(sides):
         counts = [jobs[workload, label].result() - jobs["nothing", label].result() for label in labels]
         ratios = [c / counts[0] for c in counts[1:]]
         # A plain Python anchor shows how the interpreters differ on their own; no goal.
-        verdict = "" if "plain Python" in workload else \
+        verdict = "" if "plain Python" in workload or not ratios else \
             f"  goal <= {GOAL:g} {'met' if max(ratios) <= GOAL else 'NOT met'}"
         print(f"{workload[:60]:60s} {counts[0]:12,.0f} " + "  ".join(f"{r:9.2f}" for r in ratios) + verdict)
+    print(f"{'instructions per call, kit / plain Python':60s} " + "  ".join(f"{label:>9s}" for label in labels))
+    for workload, anchor in ANCHORS.items():
+        ratios = [(jobs[workload, label].result() - jobs["nothing", label].result())
+                  / (jobs[anchor, label].result() - jobs["nothing", label].result()) for label in labels]
+        print(f"{workload[:60]:60s} " + "  ".join(f"{r:9.2f}" for r in ratios))
 
 
 def main():

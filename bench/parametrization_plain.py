@@ -29,15 +29,15 @@ CONVERTERS = {"date": datetime.date.fromisoformat, "geo_point": _geo_point}
 
 
 def _munch_copy(value):
-    kind = type(value)
-    if kind is dict:
+    """A copy of a dict or list whose dicts are Munch maps; leaves are taken as they are, without
+    a call each."""
+    if type(value) is dict:
         copy = Munch()
         for key, item in value.items():
-            copy[key] = _munch_copy(item)
+            kind = type(item)
+            copy[key] = _munch_copy(item) if kind is dict or kind is list else item
         return copy
-    if kind is list:
-        return [_munch_copy(item) for item in value]
-    return value
+    return [_munch_copy(item) if type(item) is dict or type(item) is list else item for item in value]
 
 
 def _container(params, key):
