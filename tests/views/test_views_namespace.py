@@ -10,6 +10,7 @@ import os
 import re
 import typing
 import warnings
+from typing import Dict, List, Optional, Sequence, Type, Union
 
 import pytest
 
@@ -86,8 +87,7 @@ def test_abstract_classes_cannot_be_instantiated(name):
 
 # The annotations are written as objects, and their text is the running interpreter's.
 ann = inspect.formatannotation
-Union, Optional, Type, List, Dict, Sequence = (typing.Union, typing.Optional, typing.Type, typing.List, typing.Dict,
-                                               typing.Sequence)
+GEOMETRY = Union[geometry.TransformableObject, List[geometry.TransformableObject], core.File]
 
 
 @pytest.mark.parametrize("qualname, text", [
@@ -114,9 +114,7 @@ Union, Optional, Type, List, Dict, Sequence = (typing.Union, typing.Optional, ty
     ("Summary.__init__", "(self, **items: lumora.views.SummaryItem)"),
     ("_DataSubResult._get_maximum_data_depth",
      "(data_group: lumora.views.DataGroup, current_depth: int = 1, max_depth: int = 1) -> int"),
-    ("GeometryResult.__init__", "(self, geometry: "
-                                f"{ann(Union[geometry.TransformableObject, List[geometry.TransformableObject], core.File])}, "
-                                "labels: List[lumora.views.Label] = None)"),
+    ("GeometryResult.__init__", f"(self, geometry: {ann(GEOMETRY)}, labels: List[lumora.views.Label] = None)"),
     ("GeoJSONResult.__init__", "(self, geojson: dict, labels: List[lumora.views.MapLabel] = None, "
                                "legend: lumora.views.MapLegend = None, *, interaction_groups: "
                                f"{ann(Dict[str, Sequence[Union[int, str, views.MapFeature]]])} = None)"),
