@@ -3,6 +3,8 @@
 #   make test PYTHON=/path/python   any other interpreter, in .venv-<X.Y> and build-<X.Y>/
 #   make test-3.13                  a CPython 3.13 built once from Debian's source package into
 #                                   ~/.cache/lumora (tools/build-python.sh) and reused
+#   make test-3.14                  Debian's CPython 3.14, unpacked once from its binary packages
+#                                   into ~/.cache/lumora (tools/fetch-python.sh) and reused
 #   make test-oldest                the Python tests over the build once more, beside the oldest
 #                                   releases of the dependencies that the package admits
 #   make wheel                      a manylinux wheel for $(PYTHON) in dist/; make wheel-check
@@ -30,6 +32,8 @@ RUN_ENV := PYTHONPATH=$(CURDIR)/$(BUILD)/python:$(CURDIR) PYTHONDONTWRITEBYTECOD
 FORMAT_DIRS := src tests/cpp tests/runtime/ext bench/ext
 # The Debian suite whose source package of CPython 3.13 the interpreter is built from.
 DEBIAN_SUITE_3.13 := trixie
+# The Debian suite whose binary packages of CPython 3.14 are unpacked.
+DEBIAN_SUITE_3.14 := forky
 # ccache serves a compile made in another folder at the same depth below this one (build/,
 # build-3.13/, the wheel's build-wheel/, another clone of the repository).
 export CCACHE_BASEDIR ?= $(CURDIR)
@@ -179,6 +183,14 @@ python-3.13:
 
 test-3.13:
 	python=$$(tools/build-python.sh 3.13 $(DEBIAN_SUITE_3.13)) && \
+	  $(MAKE) --no-print-directory test PYTHON=$$python
+
+.PHONY: python-3.14 test-3.14
+python-3.14:
+	@tools/fetch-python.sh 3.14 $(DEBIAN_SUITE_3.14)
+
+test-3.14:
+	python=$$(tools/fetch-python.sh 3.14 $(DEBIAN_SUITE_3.14)) && \
 	  $(MAKE) --no-print-directory test PYTHON=$$python
 
 clean:

@@ -475,15 +475,17 @@ class Platform:
 
     def __call__(self, environ, start_response):
         body = _read_body(environ)
-        request = Request(environ)
-        entry = LoggedRequest(request, body)
-        if request.mimetype == "multipart/form-data":
-            entry.form = request.form.to_dict()
-            for name, part in request.files.items():
-                entry.files[name] = part.read()
-                part.stream.seek(0)
-        self.log.append(entry)
-        return self._dispatch(request, environ)(environ, start_response)
+        # The request's multipart parts are spooled to temporary files: they are closed once the
+        # request has been answered (the log keeps their contents, as bytes).
+        with Request(environ) as request:
+            entry = LoggedRequest(request, body)
+            if request.mimetype == "multipart/form-data":
+                entry.form = request.form.to_dict()
+                for name, part in request.files.items():
+                    entry.files[name] = part.read()
+                    part.stream.seek(0)
+            self.log.append(entry)
+            return self._dispatch(request, environ)(environ, start_response)
 
     def _dispatch(self, request, environ):
         try:

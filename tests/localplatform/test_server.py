@@ -1,8 +1,10 @@
 """The local platform itself, spoken to with plain requests."""
 
+import gc
 import subprocess
 import sys
 import time
+import warnings
 
 import pytest
 import requests
@@ -88,6 +90,29 @@ def test_temporary_storage_round_trip(platform, auth):
     download = requests.get(urls["temporary_download_url"])
     assert download.content == b"<p>hi</p>" and download.headers["Content-Type"].startswith("text/html")
     assert platform.read_temporary(urls["temporary_download_url"]) == b"<p>hi</p>"
+
+
+def test_uploads_leave_no_file_open(platform, auth):
+    """Each multipart part is spooled to a temporary file (on disk past 500 KiB); the platform closes
+    them all once it has answered, temporary storage and job uploads alike."""
+    platform.workers.script("q")
+    contents = [b"{}", b"[" + b"0," * (600 << 10) + b"0]"]
+    gc.collect()
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always", ResourceWarning)
+        for content in contents * 3:
+            urls = platform.new_temporary_file("f.json")
+            job = requests.post(platform.url + "jobs/q/", headers=auth).json()
+            for url, fields in [(urls["temporary_upload_url"], urls["temporary_upload_kwargs"]["data"]),
+                                (job["upload_url"], job["upload_data"])]:
+                form = MultipartEncoder({**fields, "file": ("f.json", content)})
+                answer = requests.post(url, data=form, headers={"Content-Type": form.content_type})
+                assert answer.status_code == 204
+                assert platform.log[-1].files == {"file": content}
+            assert platform.read_temporary(urls["temporary_download_url"]) == content
+            assert platform.workers.last.upload == content
+        gc.collect()
+    assert [str(w.message) for w in caught if issubclass(w.category, ResourceWarning)] == []
 
 
 def test_upload_with_a_forged_form_is_refused(platform, auth):

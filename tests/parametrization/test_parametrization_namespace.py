@@ -1,5 +1,6 @@
 """The parametrization module's load sequence, namespace and declarations."""
 import abc
+import datetime
 import inspect
 import subprocess
 import sys
@@ -12,6 +13,7 @@ import lumora.dorrin as dorrin
 import lumora.errors as errors
 import lumora.geometry as geometry
 import lumora.parametrization as p
+from class_bodies import compiler_bound_names
 
 IMPORTS = [
     "copy", "datetime", "logging", "math", "numbers", "warnings", "ABC", "abstractmethod", "OrderedDict",
@@ -108,8 +110,7 @@ def test_metaclasses():
         length = 5
         _hidden = 1
 
-    # From 3.13 on the compiler binds __firstlineno__ and __static_attributes__ in every class body.
-    compiler_names = ("__firstlineno__", "__static_attributes__")
+    compiler_names = compiler_bound_names()
     declared = [name for name in App.__fields__ if name not in compiler_names]
     assert type(App) is core._OrderedClass and declared[-2:] == ["length", "_hidden"]
     assert [name for name in p.Parametrization.__fields__ if name not in compiler_names] == [
@@ -134,13 +135,21 @@ def test_element_tags_read_from_the_class():
                                          p.OptionField, p.AutocompleteField}
 
 
+# The annotations are written as objects, and their text is the running interpreter's.
+ann = inspect.formatannotation
+LIMIT = typing.Union[float, "Lookup", "FunctionLookup", "RowLookup", typing.Callable]
+VISIBLE = typing.Union[bool, "BoolOperator", "Lookup", "FunctionLookup", "DynamicArrayConstraint", "RowLookup",
+                       typing.Callable]
+
+
 @pytest.mark.parametrize("func, text", [
     (p.NumberField.__init__, "(self, ui_name: str, name: str = None, prefix: str = None, *, suffix: str = None, "
-                             "default: float = None, step: float = None, min: Union[float, ForwardRef('Lookup'), "
-                             "ForwardRef('FunctionLookup'), ForwardRef('RowLookup'), Callable] = None, "),
-    (p.Field._get_visibility, "(visible: Union[bool, ForwardRef('BoolOperator'), ForwardRef('Lookup'), "),
-    (p.DateField._deserialize_param, "(value: Any, api: lumora.dorrin._API = None) -> Optional[datetime.date]"),
-    (p._add_key_recursive, "(dictionary: dict, keys: Union[str, List[str]], value: Any) -> dict"),
+                             f"default: float = None, step: float = None, min: {ann(LIMIT)} = None, "
+                             f"max: {ann(LIMIT)} = None, "),
+    (p.Field._get_visibility, f"(visible: {ann(VISIBLE)}, params: munch.Munch, "),
+    (p.DateField._deserialize_param,
+     f"(value: Any, api: lumora.dorrin._API = None) -> {ann(typing.Optional[datetime.date])}"),
+    (p._add_key_recursive, f"(dictionary: dict, keys: {ann(typing.Union[str, typing.List[str]])}, value: Any) -> dict"),
 ])
 def test_signatures(func, text):
     assert str(inspect.signature(func)).replace("typing.", "").startswith(text)

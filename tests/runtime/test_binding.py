@@ -131,7 +131,8 @@ def test_metadata():
     from typing import List, Optional
 
     assert f.__annotations__ == {"x": float, "y": "Point", "z": Optional[List[int]], "return": float}
-    assert str(inspect.signature(f)) == "(x: float, y: 'Point' = None, *, z: Optional[List[int]] = None) -> float"
+    z = inspect.formatannotation(Optional[List[int]])
+    assert str(inspect.signature(f)) == f"(x: float, y: 'Point' = None, *, z: {z} = None) -> float"
     spec = inspect.getfullargspec(f)
     assert spec.args == ["x", "y"] and spec.kwonlyargs == ["z"]
     assert t.positional.__doc__ == "Positional parameters."

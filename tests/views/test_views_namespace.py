@@ -10,6 +10,7 @@ import os
 import re
 import typing
 import warnings
+from typing import Dict, List, Optional, Sequence, Type, Union
 
 import pytest
 
@@ -84,13 +85,18 @@ def test_abstract_classes_cannot_be_instantiated(name):
         getattr(views, name)()
 
 
+# The annotations are written as objects, and their text is the running interpreter's.
+ann = inspect.formatannotation
+GEOMETRY = Union[geometry.TransformableObject, List[geometry.TransformableObject], core.File]
+
+
 @pytest.mark.parametrize("qualname, text", [
-    ("DataItem.__init__", "(self, label: str, value: Union[str, float, NoneType], subgroup: 'DataGroup' = None, *, "
+    ("DataItem.__init__", f"(self, label: str, value: {ann(Union[str, float, None])}, subgroup: 'DataGroup' = None, *, "
                           "prefix: str = '', suffix: str = '', number_of_decimals: int = None, "
                           "status: lumora.views.DataStatus = <DataStatus.INFO: 'info'>, status_message: str = '', "
                           "explanation_label: str = '')"),
     ("DataItem._construct_display_value",
-     "(value: Union[NoneType, str, float], number_of_decimals: Optional[int]) -> str"),
+     f"(value: {ann(Union[None, str, float])}, number_of_decimals: {ann(Optional[int])}) -> str"),
     ("DataGroup.__init__", "(self, *args: lumora.views.DataItem, **kwargs: lumora.views.DataItem)"),
     ("DataGroup.from_data_groups", "(groups: List[ForwardRef('DataGroup')]) -> 'DataGroup'"),
     ("MapEntityLink.__init__", "(self, label: str, entity_id: int)"),
@@ -103,18 +109,16 @@ def test_abstract_classes_cannot_be_instantiated(name):
     ("MapPolygon.__init__", "(self, points: List[lumora.views.MapPoint], *, "
                             "holes: List[ForwardRef('MapPolygon')] = None, **kwargs: Any)"),
     ("MapLabel.__init__", "(self, lat: float, lon: float, text: str, scale: float, *, fixed_size: bool = False)"),
-    ("SummaryItem.__init__", "(self, label: str, item_type: Union[Type[str], Type[float]], source: str, "
+    ("SummaryItem.__init__", f"(self, label: str, item_type: {ann(Union[Type[str], Type[float]])}, source: str, "
                              "value_path: str, *, suffix: str = '', prefix: str = '')"),
     ("Summary.__init__", "(self, **items: lumora.views.SummaryItem)"),
     ("_DataSubResult._get_maximum_data_depth",
      "(data_group: lumora.views.DataGroup, current_depth: int = 1, max_depth: int = 1) -> int"),
-    ("GeometryResult.__init__", "(self, geometry: Union[lumora.geometry.TransformableObject, "
-                                "List[lumora.geometry.TransformableObject], lumora.core.File], "
-                                "labels: List[lumora.views.Label] = None)"),
+    ("GeometryResult.__init__", f"(self, geometry: {ann(GEOMETRY)}, labels: List[lumora.views.Label] = None)"),
     ("GeoJSONResult.__init__", "(self, geojson: dict, labels: List[lumora.views.MapLabel] = None, "
                                "legend: lumora.views.MapLegend = None, *, interaction_groups: "
-                               "Dict[str, Sequence[Union[int, str, lumora.views.MapFeature]]] = None)"),
-    ("WebAndDataResult.__init__", "(self, *, html: Union[_io.StringIO, lumora.core.File, str] = None, "
+                               f"{ann(Dict[str, Sequence[Union[int, str, views.MapFeature]]])} = None)"),
+    ("WebAndDataResult.__init__", f"(self, *, html: {ann(Union[io.StringIO, core.File, str])} = None, "
                                   "url: str = None, data: lumora.views.DataGroup = None)"),
     ("PDFResult.__init__", "(self, *, file: lumora.core.File = None, url: str = None)"),
     ("View.__init__", "(self, label: str, duration_guess: int, *, description: str = None, "

@@ -4,6 +4,7 @@ import inspect
 import subprocess
 import sys
 import typing
+from typing import List, Optional, Tuple, Union
 
 import pytest
 
@@ -287,8 +288,11 @@ def ls_components(freedom, functions=True):
     return ", ".join(out)
 
 
-EDGE = "Union[Tuple[ForwardRef('Plane'), int], ForwardRef('InternalEdge')]"
-EDGE_PLANE = "Union[Tuple[Plane, int], ForwardRef('InternalEdge')]"
+# The annotations that the running interpreter writes in its own way (3.14: Optional[X] as X | None)
+# are given as objects and rendered there.
+R = render_annotation
+EDGE = R(Union[Tuple["Plane", int], "InternalEdge"])
+EDGE_PLANE = R(Union[Tuple[o.Plane, int], "InternalEdge"])
 P3 = "Tuple[float, float, float]"
 NUMERICAL = ("A Ay Az AL AD cYUCS cZUCS alpha Iy Iz Wely Welz Wply Wplz Mply_plus Mply_min Mplz_plus Mplz_min dy dz "
              "It Iw beta_y beta_z")
@@ -480,7 +484,7 @@ def test_defaults_are_the_objects_themselves(name, defaults, kwdefaults):
 RESULTS = {
     "_BrenkoObject": "object_id: int; name: str",
     "NonLinearFunction": "impulse: List[Tuple[float, float]]",
-    "Subsoil": "nonlinear_function: Optional[NonLinearFunction]",
+    "Subsoil": f"nonlinear_function: {R(Optional[o.NonLinearFunction])}",
     "Beam": "begin_node: Node; end_node: Node; cross_section: CrossSection; ez: float",
     "ArbitraryProfileSpan": "cross_section_start: CrossSection; cross_section_end: CrossSection",
     "ArbitraryProfile": "beam: Beam; cross_section: CrossSection; spans: List[ArbitraryProfileSpan]",
@@ -490,8 +494,8 @@ RESULTS = {
     "Plane": "corner_nodes: List[Node]; internal_nodes: List[Node]; swap_orientation: bool; lcs_rotation: float",
     "LineSupport": "constraint: 'LineSupport.Constraint'; freedom: Tuple["
                    + ", ".join(["ForwardRef('LineSupport.Freedom')"] * 6) + "]; stiffness: Tuple["
-                   + ", ".join(["Optional[float]"] * 6) + "]; "
-                   + "; ".join(f"function_{c}: Optional[NonLinearFunction]" for c in SIX.split()),
+                   + ", ".join([R(Optional[float])] * 6) + "]; "
+                   + "; ".join(f"function_{c}: {R(Optional[o.NonLinearFunction])}" for c in SIX.split()),
     "LineSupportLine": "beam: Beam; spring_type: LineSupport.Type",
     "LineSupportSurface": "plane: Plane",
     "SurfaceSupportSurface": "plane: Plane; subsoil: Subsoil",
@@ -500,32 +504,36 @@ RESULTS = {
     "PointSupport": "node: Node; constraint: 'PointSupport.Constraint'",
     "RigidArm": "master_node: Node; slave_node: Node",
     "SectionOnBeam": "beam: Beam",
-    "LoadGroup": "relation: Optional[ForwardRef('LoadGroup.RelationOption')]; "
-                 "load_type: Optional[ForwardRef('LoadGroup.LoadTypeOption')]",
-    "LoadCase": "load_group: LoadGroup; load_type: Union[ForwardRef('LoadCase.PermanentLoadType'), "
-                "ForwardRef('LoadCase.VariableLoadType')]; direction: Optional[ForwardRef('LoadCase.Direction')]; "
-                "specification: Optional[ForwardRef('LoadCase.Specification')]; "
-                "duration: Optional[ForwardRef('LoadCase.Duration')]; master: Optional[str]; "
-                "primary_effect: Optional[ForwardRef('LoadCase')]",
-    "PermanentLoadCase": "load_type: LoadCase.PermanentLoadType; direction: Optional[LoadCase.Direction]; "
+    "LoadGroup": f"relation: {R(Optional['LoadGroup.RelationOption'])}; "
+                 f"load_type: {R(Optional['LoadGroup.LoadTypeOption'])}",
+    "LoadCase": "load_group: LoadGroup; "
+                f"load_type: {R(Union['LoadCase.PermanentLoadType', 'LoadCase.VariableLoadType'])}; "
+                f"direction: {R(Optional['LoadCase.Direction'])}; "
+                f"specification: {R(Optional['LoadCase.Specification'])}; "
+                f"duration: {R(Optional['LoadCase.Duration'])}; master: {R(Optional[str])}; "
+                f"primary_effect: {R(Optional['LoadCase'])}",
+    "PermanentLoadCase": f"load_type: LoadCase.PermanentLoadType; direction: {R(Optional[o.LoadCase.Direction])}; "
                          "specification: None; duration: None; master: None; "
-                         "primary_effect: Optional[ForwardRef('LoadCase')]",
-    "VariableLoadCase": "load_type: LoadCase.VariableLoadType; master: Optional[str]; "
-                        "specification: Optional[LoadCase.Specification]; duration: Optional[LoadCase.Duration]; "
-                        "direction: None; primary_effect: Optional[ForwardRef('LoadCase')]",
+                         f"primary_effect: {R(Optional['LoadCase'])}",
+    "VariableLoadCase": f"load_type: LoadCase.VariableLoadType; master: {R(Optional[str])}; "
+                        f"specification: {R(Optional[o.LoadCase.Specification])}; "
+                        f"duration: {R(Optional[o.LoadCase.Duration])}; "
+                        f"direction: None; primary_effect: {R(Optional['LoadCase'])}",
     "LoadCombination": "load_cases: Dict[LoadCase, float]",
     "NonLinearLoadCombination": "load_cases: Dict[LoadCase, float]",
     "ResultClass": "combinations: List[LoadCombination]; nonlinear_combinations: List[NonLinearLoadCombination]",
     "IntegrationStrip": "plane: Plane",
     "Concrete": "ec_part: 'Concrete.ECPart'",
     "FreeLoad": "load_case: LoadCase",
-    "FreeSurfaceLoad": "q2: Optional[float]; q3: Optional[float]; points: Optional[List[Tuple[float, float]]]; "
-                       "distribution: 'FreeSurfaceLoad.Distribution'; selection: Optional[List[Plane]]",
+    "FreeSurfaceLoad": f"q2: {R(Optional[float])}; q3: {R(Optional[float])}; "
+                       f"points: {R(Optional[List[Tuple[float, float]]])}; "
+                       f"distribution: 'FreeSurfaceLoad.Distribution'; selection: {R(Optional[List[o.Plane]])}",
     "LineLoad": "beam: Beam; load_case: LoadCase",
     "LineMomentOnPlane": "plane: Plane",
     "LineForceSurface": "plane: Plane; load_case: LoadCase; c_sys: 'LineForceSurface.CSys'; "
                         "location: 'LineForceSurface.Location'; distribution: 'LineForceSurface.Distribution'; "
-                        "c_def: 'LineForceSurface.CDef'; position_x1: Optional[float]; position_x2: Optional[float]; "
+                        f"c_def: 'LineForceSurface.CDef'; position_x1: {R(Optional[float])}; "
+                        f"position_x2: {R(Optional[float])}; "
                         "origin: 'LineForceSurface.Origin'",
     "PointLoadNode": "node: Node; load_case: LoadCase",
     "PointLoad": "beam: Beam; load_case: LoadCase",

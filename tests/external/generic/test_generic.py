@@ -7,7 +7,7 @@ import json
 import logging
 import os
 import sys
-from typing import Optional, Union
+from typing import List, Optional, Tuple, Union
 
 import pytest
 
@@ -58,7 +58,7 @@ def b64(data):
 def test_declarations():
     assert GenericAnalysis.__bases__ == (fenwix.Fenwix,)
     assert str(inspect.signature(GenericAnalysis.__init__)) == (
-        "(self, files: List[Tuple[str, Union[_io.BytesIO, lumora.core.File]]] = None, "
+        f"(self, files: {inspect.formatannotation(List[Tuple[str, Union[io.BytesIO, File]]])} = None, "
         "executable_key: str = None, output_filenames: List[str] = None)")
     getter = inspect.signature(GenericAnalysis.get_output_file)
     assert str(getter.replace(return_annotation=inspect.Signature.empty)) == "(self, filename: str, *, as_file: bool = False)"

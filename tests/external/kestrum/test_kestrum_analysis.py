@@ -14,6 +14,7 @@ from lumora.errors import ExecutionError
 from lumora.external import fenwix
 from lumora.external.kestrum import KestrumAnalysis, OutputFileParser
 
+from class_bodies import compiler_bound_names
 from kestrum_sld import FULL_VERTICAL, full_vertical, results, sld
 
 RESULT_MISSING = "result_content is None, first call .execute() before calling get_output()"
@@ -44,15 +45,14 @@ def with_result(platform):
 
 def test_declarations():
     assert KestrumAnalysis.__bases__ == (fenwix.Fenwix,)
-    # Python 3.13 adds __firstlineno__ and __static_attributes__ to every class statement.
-    ignored = ("__module__", "__doc__", "__abstractmethods__", "_abc_impl", "__firstlineno__", "__static_attributes__")
+    ignored = {"__module__", "__doc__", "__abstractmethods__", "_abc_impl", *compiler_bound_names()}
     assert [n for n in vars(KestrumAnalysis) if n not in ignored] == [
         "__init__", "_handle_execution_error", "_generate_job_content", "get_output_file", "get_sld_file", "execute"]
     assert str(inspect.signature(KestrumAnalysis.get_output_file)).startswith(
         "(self, extension: str = '.sld', *, as_file: bool = False) -> ")
     assert KestrumAnalysis.get_output_file.__annotations__["return"] == Optional[Union[io.BytesIO, File]]
     assert str(inspect.signature(KestrumAnalysis.get_sld_file)) == \
-        "(self, *, as_file: bool = False) -> Union[_io.StringIO, lumora.core.File]"
+        f"(self, *, as_file: bool = False) -> {inspect.formatannotation(Union[io.StringIO, File])}"
     assert inspect.signature(KestrumAnalysis.execute) == inspect.signature(fenwix.Fenwix.execute)
     assert KestrumAnalysis.execute.__doc__ == fenwix.Fenwix.execute.__doc__
     analysis = KestrumAnalysis(input_file="anything")

@@ -5,6 +5,7 @@ import inspect
 import io
 import logging
 import os
+import typing
 
 import pytest
 
@@ -32,7 +33,7 @@ def test_declarations():
     assert [n for n in vars(OrvastAnalysis) if not n.startswith(("__", "_abc"))] == [
         "_handle_execution_error", "_write_job_content", "get_output_file"]
     assert str(inspect.signature(OrvastAnalysis.get_output_file)) == (
-        "(self, extension: str = '.stix') -> Optional[lumora.core.File]")
+        f"(self, extension: str = '.stix') -> {inspect.formatannotation(typing.Optional[File])}")
     assert "source" in OrvastAnalysis.__doc__
 
 

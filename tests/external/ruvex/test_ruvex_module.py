@@ -1,8 +1,12 @@
 """The ruvex module as loaded: its names, class tree, documentation and signatures."""
 
 import inspect
+import io
+import typing
 
 import pytest
+
+import lumora.core as core
 
 CLASSES = ["RuvexAnalysis", "_Model", "_EnumEncoder", "OpenModel", "_SectionPrototype", "SectionPrototype1D",
            "RectSection", "GeneralShape", "_SectionPrototype2D", "Member", "Beam", "CompressionMember", "OneWaySlab",
@@ -84,7 +88,8 @@ def test_signatures(rv):
     def sig(f):
         return str(inspect.signature(f))
 
-    assert sig(rv.RuvexAnalysis.__init__).startswith("(self, input_file: Union[_io.BytesIO, lumora.core.File], *, "
+    input_file = inspect.formatannotation(typing.Union[io.BytesIO, core.File])
+    assert sig(rv.RuvexAnalysis.__init__).startswith(f"(self, input_file: {input_file}, *, "
                                                      "return_result_xml: bool = None, return_rcs_file: bool = None")
     concrete = inspect.signature(rv.OpenModel.create_matconcrete_ec2).parameters
     assert list(concrete)[1:] == list(inspect.signature(rv._Model._create_matconcrete_ec2).parameters)[1:]
