@@ -68,8 +68,9 @@ rt::InstanceFields& point_fields() {
 }
 
 double field_double(rt::InstanceFields& f, Handle obj, std::size_t k) {
-  if (PyObject* v = f.stored(obj.ptr(), k); v && PyFloat_CheckExact(v)) return PyFloat_AS_DOUBLE(v);
-  return rt::as_double(f.get(obj, k));
+  PyObject* const v = f.stored(obj.ptr(), k);
+  if (v && PyFloat_CheckExact(v)) return PyFloat_AS_DOUBLE(v);
+  return rt::as_double(v ? rt::borrow(v) : rt::getattr(obj, f.name(k)));
 }
 
 void abstract_member() {
@@ -79,21 +80,28 @@ void abstract_member() {
 
 namespace {
 
-// The three fields as floats: read where the instance keeps them when all three are floats
-// there (one look at the kept answer for the three), else one by one.
+// The three fields as floats: read where the instance keeps them through one look at its class,
+// else one by one. A read of an instance dict may run Python code (a key's __eq__) that changes
+// the instance or its class, so each value is taken at once, and the fields after such a read
+// are read afresh.
 Vec3 read_fields(Handle obj, rt::InstanceFields& f) {
+  double v[3];
+  std::size_t k = 0;
   const rt::InstanceFields::Layout* l =
       rt::kKeepsTypeAnswers ? f.layout_now(Py_TYPE(obj.ptr())) : nullptr;
-  if (l) {
-    PyObject* const x = f.read(*l, obj.ptr(), 0);
-    PyObject* const y = x ? f.read(*l, obj.ptr(), 1) : nullptr;
-    PyObject* const z = y ? f.read(*l, obj.ptr(), 2) : nullptr;
-    if (z && PyFloat_CheckExact(x) && PyFloat_CheckExact(y) && PyFloat_CheckExact(z))
-      return {PyFloat_AS_DOUBLE(x), PyFloat_AS_DOUBLE(y), PyFloat_AS_DOUBLE(z)};
+  while (l && k < 3) {
+    PyObject* const x = f.read(*l, obj.ptr(), k);
+    if (!x) break;
+    const bool slot = rt::InstanceFields::slot(*l, k) >= 0;  // a slot's read runs no Python code
+    if (!PyFloat_CheckExact(x)) {
+      v[k++] = rt::as_double(rt::borrow(x));
+      break;
+    }
+    v[k++] = PyFloat_AS_DOUBLE(x);
+    if (!slot) break;
   }
-  const double x = field_double(f, obj, 0);
-  const double y = field_double(f, obj, 1);
-  return {x, y, field_double(f, obj, 2)};
+  for (; k < 3; ++k) v[k] = field_double(f, obj, k);
+  return {v[0], v[1], v[2]};
 }
 
 py::object bare_instance(PyObject* cls) {
@@ -132,12 +140,13 @@ void set_fields(rt::InstanceFields& f, Handle obj, Handle x, Handle y, Handle z)
 
 void StoredPoints::learn(PyTypeObject* type) {
   type_ = type;
-  layout_ = PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(state().point))
-                ? reads_.layout_now(type)
-                : nullptr;
-  slots_ = layout_ != nullptr;
+  const rt::InstanceFields::Layout* layout =
+      PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(state().point))
+          ? point_fields().layout_now(type)
+          : nullptr;
+  slots_ = layout != nullptr;
   for (int k = 0; k < 3 && slots_; ++k) {
-    offset_[k] = rt::InstanceFields::slot(*layout_, k);
+    offset_[k] = rt::InstanceFields::slot(*layout, k);
     slots_ = offset_[k] >= 0;
   }
 }

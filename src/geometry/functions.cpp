@@ -25,7 +25,9 @@ bool plain3(Handle seq, Vec3& out, bool longer) {
   PyObject** items = PySequence_Fast_ITEMS(seq.ptr());
   for (int i = 0; i < 3; ++i)
     if (!is_number(items[i])) return false;
-  out = {rt::as_double(items[0]), rt::as_double(items[1]), rt::as_double(items[2])};
+  // Held: a subclass's conversion may run Python code that changes the list.
+  const py::object x = rt::borrow(items[0]), y = rt::borrow(items[1]), z = rt::borrow(items[2]);
+  out = {rt::as_double(x), rt::as_double(y), rt::as_double(z)};
   return true;
 }
 

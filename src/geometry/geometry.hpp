@@ -116,22 +116,18 @@ bool is_point(Handle p);
 bool is_vector(Handle v);
 // The three coordinate fields of a value assigned (as its constructor does).
 void set_fields(rt::InstanceFields& f, Handle obj, Handle x, Handle y, Handle z);
-// The coordinates of Points read in turn where they keep them, while no Python code runs
-// between the reads (forget() after anything that may run some): true where the point is a
-// Point whose three fields are floats found so, without running Python code.
+// The coordinates of Points read in turn from their slots, while no Python code runs between
+// the reads (forget() after anything that may run some): true where the point is a Point whose
+// three fields are floats found so, without running Python code.
 class StoredPoints {
  public:
   bool read(PyObject* p, Vec3& out) {
     if (Py_TYPE(p) != type_) learn(Py_TYPE(p));
+    // Only slots: a read of an instance dict may run Python code.
+    if (!slots_) return false;
     PyObject* c[3];
-    if (slots_) {
-      for (int k = 0; k < 3; ++k)
-        c[k] = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(p) + offset_[k]);
-    } else if (layout_) {
-      for (int k = 0; k < 3; ++k) c[k] = reads_.read(*layout_, p, k);
-    } else {
-      return false;
-    }
+    for (int k = 0; k < 3; ++k)
+      c[k] = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(p) + offset_[k]);
     if (!c[0] || !c[1] || !c[2] || !PyFloat_CheckExact(c[0]) || !PyFloat_CheckExact(c[1]) ||
         !PyFloat_CheckExact(c[2]))
       return false;
@@ -143,9 +139,7 @@ class StoredPoints {
  private:
   void learn(PyTypeObject* type);
 
-  rt::InstanceFields& reads_ = point_fields();
   PyTypeObject* type_ = nullptr;
-  const rt::InstanceFields::Layout* layout_ = nullptr;
   bool slots_ = false;  // all three are slots, at these offsets
   Py_ssize_t offset_[3] = {0, 0, 0};
 };

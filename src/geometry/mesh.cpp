@@ -35,6 +35,8 @@ struct Rows<double> {
   static double value(PyObject* v) {
     return PyFloat_CheckExact(v) ? PyFloat_AS_DOUBLE(v) : rt::as_double(v);
   }
+  // Whether converting `v` runs no Python code.
+  static bool plain(PyObject* v) { return PyFloat_CheckExact(v) || PyLong_CheckExact(v); }
 };
 template <>
 struct Rows<std::int64_t> {
@@ -48,6 +50,7 @@ struct Rows<std::int64_t> {
     if (overflow) return overflow > 0 ? INT64_MAX : INT64_MIN;
     return i;
   }
+  static bool plain(PyObject* v) { return PyLong_CheckExact(v); }
 };
 
 // The rows as numpy converts them (any array-like), three values each.
@@ -68,22 +71,28 @@ std::vector<T> read_rows(Handle rows) {
   if (py::isinstance<py::array>(rows)) return array_rows<T>(rows);
   const std::string not_sequence = std::string(Rows<T>::plural) + " must be a sequence";
   py::object fast = rt::steal(PySequence_Fast(rows.ptr(), not_sequence.c_str()));
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.ptr());
-  std::vector<T> out(static_cast<size_t>(n) * 3);
-  PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* row = items[i];
-    T* v = out.data() + 3 * i;
-    if (PyList_CheckExact(row) && PyList_GET_SIZE(row) == 3) {
-      for (int k = 0; k < 3; ++k) v[k] = Rows<T>::value(PyList_GET_ITEM(row, k));
-      continue;
+  std::vector<T> out;
+  out.reserve(static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr())) * 3);
+  // Converting a value that is not a plain number may run Python code that changes the lists:
+  // the rows are read as a for loop reads them, and such a row's values from a tuple of them.
+  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i) {
+    PyObject* const item = PySequence_Fast_GET_ITEM(fast.ptr(), i);
+    if (PyList_CheckExact(item) && PyList_GET_SIZE(item) == 3) {
+      PyObject** v = PySequence_Fast_ITEMS(item);
+      if (Rows<T>::plain(v[0]) && Rows<T>::plain(v[1]) && Rows<T>::plain(v[2])) {
+        for (int k = 0; k < 3; ++k) out.push_back(Rows<T>::value(v[k]));
+        continue;
+      }
     }
-    py::object values = rt::steal(PySequence_Fast(row, "a mesh entry must be a sequence"));
+    const py::object row = rt::borrow(item);
+    py::object values = rt::steal(PySequence_Fast(row.ptr(), "a mesh entry must be a sequence"));
     const Py_ssize_t count = PySequence_Fast_GET_SIZE(values.ptr());
     if (count != 3)
       rt::raise(PyExc_ValueError, std::string(Rows<T>::singular) + " " + std::to_string(i) +
                                       " has " + std::to_string(count) + " values, expected 3");
-    for (int k = 0; k < 3; ++k) v[k] = Rows<T>::value(PySequence_Fast_GET_ITEM(values.ptr(), k));
+    if (PyList_CheckExact(values.ptr())) values = rt::steal(PyList_AsTuple(values.ptr()));
+    PyObject** v = PySequence_Fast_ITEMS(values.ptr());
+    for (int k = 0; k < 3; ++k) out.push_back(Rows<T>::value(v[k]));
   }
   return out;
 }
@@ -106,6 +115,8 @@ std::vector<double> triangle_corners(Handle triangles) {
     py::object points = rt::steal(fast);
     const Py_ssize_t count = PySequence_Fast_GET_SIZE(points.ptr());
     if (count != 3) unpack_error(3, count);
+    // The corners as they are now, held: reading one may run Python code that changes the list.
+    if (PyList_CheckExact(points.ptr())) points = rt::steal(PyList_AsTuple(points.ptr()));
     for (Py_ssize_t k = 0; k < 3; ++k) {
       const Vec3 p = point_coords(rt::borrow(PySequence_Fast_GET_ITEM(points.ptr(), k)));
       corners.insert(corners.end(), {p.x, p.y, p.z});

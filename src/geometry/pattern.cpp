@@ -37,7 +37,7 @@ std::vector<double> direction_values(Handle direction) {
       rt::steal(PySequence_Fast(direction.ptr(), "a pattern direction must be iterable"));
   std::vector<double> out;
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items.ptr()); ++i)
-    out.push_back(rt::as_double(PySequence_Fast_GET_ITEM(items.ptr(), i)));
+    out.push_back(rt::as_double(rt::borrow(PySequence_Fast_GET_ITEM(items.ptr(), i))));
   return out;
 }
 

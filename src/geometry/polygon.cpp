@@ -287,6 +287,8 @@ void triangle_bodies(rt::Module& m) {
   m.body("Triangle.__repr__", [](Handle self) {
     py::object profile = rt::steal(
         PySequence_Fast(rt::getattr(self, "profile"_n).ptr(), "cannot unpack non-iterable object"));
+    // The corners as they are now, held: a corner's repr may change the list.
+    if (PyList_CheckExact(profile.ptr())) profile = rt::steal(PyList_AsTuple(profile.ptr()));
     const Py_ssize_t n = PySequence_Fast_GET_SIZE(profile.ptr());
     if (n != 3) unpack_error(3, n);
     PyObject** p = PySequence_Fast_ITEMS(profile.ptr());
@@ -769,7 +771,7 @@ shape::Section section_of(Handle self) {
   py::object fast = rt::steal(PySequence_Fast(tris.ptr(), "expected a list of triangles"));
   std::vector<shape::SectionTriangle> parts;
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i) {
-    Handle t = PySequence_Fast_GET_ITEM(fast.ptr(), i);
+    const py::object t = rt::borrow(PySequence_Fast_GET_ITEM(fast.ptr(), i));  // held: calls follow
     shape::SectionTriangle part;
     part.area = rt::as_double(rt::call(t, "area"_n));
     py::tuple c = py::tuple(rt::getattr(t, "centroid"_n));

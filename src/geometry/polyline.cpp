@@ -26,15 +26,21 @@ Vec3 element_coords(Handle item) {
           rt::as_double(PyTuple_GET_ITEM(t.ptr(), 2))};
 }
 
-Points stored_points(Handle self) {
-  py::object fast = rt::steal(
-      PySequence_Fast(rt::getattr(self, "_orig_points"_n).ptr(), "points must be a sequence"));
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.ptr());
+// The coordinates of the elements of a sequence, read in turn as a for loop reads them: a read
+// may run Python code that changes the list, so each element is held while it is read and the
+// length is taken again.
+template <class Read>
+Points elements_of(Handle seq, Read read) {
+  py::object fast = rt::steal(PySequence_Fast(seq.ptr(), "points must be a sequence"));
   Points out;
-  out.reserve(static_cast<size_t>(n));
-  for (Py_ssize_t i = 0; i < n; ++i)
-    out.push_back(element_coords(PySequence_Fast_GET_ITEM(fast.ptr(), i)));
+  out.reserve(static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr())));
+  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i)
+    out.push_back(read(rt::borrow(PySequence_Fast_GET_ITEM(fast.ptr(), i))));
   return out;
+}
+
+Points stored_points(Handle self) {
+  return elements_of(rt::getattr(self, "_orig_points"_n), element_coords);
 }
 
 // The stored points under the polyline's transformation.
@@ -50,12 +56,7 @@ Points transformed_points(Handle self) {
 Points points_of(Handle polyline) {
   static const rt::Own own_points("points"_n, "Polyline.points");
   if (own_points.used_by(polyline)) return transformed_points(polyline);
-  py::object fast = rt::steal(
-      PySequence_Fast(rt::getattr(polyline, "points"_n).ptr(), "points must be a sequence"));
-  Points out;
-  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i)
-    out.push_back(point_coords(PySequence_Fast_GET_ITEM(fast.ptr(), i)));
-  return out;
+  return elements_of(rt::getattr(polyline, "points"_n), point_coords);
 }
 
 py::list point_list(const Points& pts) {
@@ -114,13 +115,8 @@ void polyline_construction_bodies(rt::Module& m) {
   m.body("Polyline.__init__", [](Handle self, Handle points, Handle color) {
     // Corners are read as the operations read them. An iterator is left unread, so that its
     // items stay for the polyline's first use.
-    if (PySequence_Check(points.ptr())) {
-      Points pts;
-      py::object fast = rt::steal(PySequence_Fast(points.ptr(), "points must be a sequence"));
-      for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast.ptr()); ++i)
-        pts.push_back(element_coords(PySequence_Fast_GET_ITEM(fast.ptr(), i)));
-      shape::check_finite_points(pts);
-    }
+    if (PySequence_Check(points.ptr()))
+      shape::check_finite_points(elements_of(points, element_coords));
     init_transformable(self);
     rt::setattr(self, "_orig_points"_n, points);
     rt::setattr(self, "color"_n, color);

@@ -30,15 +30,17 @@ auto measure(F&& f) {
 std::vector<rev::RadiusHeight> lathe_profile(Handle linestring) {
   py::object points =
       rt::steal(PySequence_Fast(linestring.ptr(), "a lathe profile must be a sequence of pairs"));
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(points.ptr());
-  std::vector<rev::RadiusHeight> out(static_cast<size_t>(n));
-  for (Py_ssize_t i = 0; i < n; ++i) {
+  std::vector<rev::RadiusHeight> out;
+  // Converting a number may run Python code that changes the lists: the length is taken again
+  // and the pair is read from a tuple of what it holds.
+  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(points.ptr()); ++i) {
     py::object pair = rt::steal(PySequence_Fast(PySequence_Fast_GET_ITEM(points.ptr(), i),
                                                 "a lathe profile must be a sequence of pairs"));
     if (PySequence_Fast_GET_SIZE(pair.ptr()) != 2)
       rt::raise(PyExc_ValueError, "a lathe profile point must hold a radius and a height");
-    out[i] = {rt::as_double(PySequence_Fast_GET_ITEM(pair.ptr(), 0)),
-              rt::as_double(PySequence_Fast_GET_ITEM(pair.ptr(), 1))};
+    if (PyList_CheckExact(pair.ptr())) pair = rt::steal(PyList_AsTuple(pair.ptr()));
+    out.push_back({rt::as_double(PyTuple_GET_ITEM(pair.ptr(), 0)),
+                   rt::as_double(PyTuple_GET_ITEM(pair.ptr(), 1))});
   }
   return out;
 }
@@ -183,7 +185,7 @@ void arc_revolve_bodies(rt::Module& m) {
         rt::steal(PySequence_Fast(points.ptr(), "discretize must give a sequence of points"));
     std::vector<rev::XY> xys;
     for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq.ptr()); ++i)
-      xys.push_back(xy(point_coords(PySequence_Fast_GET_ITEM(seq.ptr(), i))));
+      xys.push_back(xy(point_coords(rt::borrow(PySequence_Fast_GET_ITEM(seq.ptr(), i)))));
     return xy_list(rev::counter_clockwise_profile(xys));
   });
 }

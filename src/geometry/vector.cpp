@@ -34,13 +34,23 @@ class SlotFields {
  public:
   SlotFields(rt::InstanceFields& fields, PyObject* State::* cls) : fields_(fields), cls_(cls) {}
 
-  // The class's own member of field k.
-  PyObject* member(std::size_t k) {
-    if (!members_[0])
-      for (std::size_t i = 0; i < 3; ++i)
-        members_[i] =
-            rt::type_lookup(reinterpret_cast<PyTypeObject*>(state().*cls_), fields_.name(i));
-    return members_[k];
+  // Takes the class's members of the fields, held for the life of the process like the class
+  // (run once the declarations have run, before any code can replace them).
+  void take_members() {
+    for (std::size_t k = 0; k < 3; ++k)
+      members_[k] = Py_XNewRef(rt::type_lookup(type(), fields_.name(k)));
+  }
+
+  // self.<field k> = value as the state of an instance with a dict restores it: into the
+  // class's own slot while the class still has its own member of that name (whatever a
+  // subclass has), else by setattr, which honours whatever took the member's place.
+  void store(Handle self, std::size_t k, PyObject* value) {
+    PyObject* const m = members_[k];
+    if (m && rt::type_lookup(type(), fields_.name(k)) == m) {
+      if (Py_TYPE(m)->tp_descr_set(m, self.ptr(), value) < 0) rt::throw_current();
+      return;
+    }
+    rt::setattr(self, fields_.name(k), value);
   }
 
   // The position of a field's name among the three, or 3.
@@ -105,10 +115,10 @@ class SlotFields {
       while (PyDict_Next(dict, &pos, &key, &value)) {
         const py::object k = rt::borrow(key), v = rt::borrow(value);
         const std::size_t field = position(key);
-        PyObject* m = field < 3 ? member(field) : nullptr;
-        const int failed = m ? Py_TYPE(m)->tp_descr_set(m, self.ptr(), value)
-                             : PyObject_SetItem(instance_dict.ptr(), key, value);
-        if (failed < 0) rt::throw_current();
+        if (field < 3)
+          store(self, field, value);
+        else if (PyObject_SetItem(instance_dict.ptr(), key, value) < 0)
+          rt::throw_current();
       }
     }
     Py_ssize_t pos = 0;
@@ -120,9 +130,11 @@ class SlotFields {
   }
 
  private:
+  PyTypeObject* type() const { return reinterpret_cast<PyTypeObject*>(state().*cls_); }
+
   rt::InstanceFields& fields_;
   PyObject* State::* cls_;
-  PyObject* members_[3] = {nullptr, nullptr, nullptr};
+  PyObject* members_[3] = {nullptr, nullptr, nullptr};  // held
 };
 
 SlotFields& point_slots() {
@@ -227,13 +239,12 @@ bool plain_origin(Handle origin, Vec3& o) {
   if (!(PyTuple_CheckExact(origin.ptr()) || PyList_CheckExact(origin.ptr())) ||
       PySequence_Size(origin.ptr()) != 3)
     return false;
-  double v[3];
-  for (int i = 0; i < 3; ++i) {
-    py::object value = rt::steal(PySequence_GetItem(origin.ptr(), i));
-    if (!(PyFloat_Check(value.ptr()) || PyLong_Check(value.ptr()))) return false;
-    v[i] = rt::as_double(value);
-  }
-  o = {v[0], v[1], v[2]};
+  // The three as they are now: a subclass's conversion may run Python code that changes a list.
+  const py::object items = rt::steal(PySequence_Tuple(origin.ptr()));
+  PyObject* const* v = PySequence_Fast_ITEMS(items.ptr());
+  for (int i = 0; i < 3; ++i)
+    if (!(PyFloat_Check(v[i]) || PyLong_Check(v[i]))) return false;
+  o = {rt::as_double(v[0]), rt::as_double(v[1]), rt::as_double(v[2])};
   return true;
 }
 
@@ -295,6 +306,10 @@ void point_bodies(rt::Module& m) {
 void vector_bodies(rt::Module& m) {
   vector_type_bodies(m);
   point_bodies(m);
+  m.after([] {
+    vector_slots().take_members();
+    point_slots().take_members();
+  });
 }
 
 }  // namespace lumora::geometry

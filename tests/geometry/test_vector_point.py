@@ -2,6 +2,8 @@
 import copy
 import math
 import pickle
+import subprocess
+import sys
 import warnings
 import weakref
 
@@ -299,6 +301,128 @@ def test_a_subclass_field_of_its_own_is_read_as_python_reads_it():
     s = Shifted(2)
     assert (s.x, s[0], tuple(s), repr(s)) == (10.0, 10.0, (10.0, 2.0, 0.0), repr(Point(10, 2)))
     assert s == Point(10, 2) and s.vector_to(Point(0, 0)) == Vector(-10, -2, 0)
+
+
+_DELETED = object()
+
+
+@value_classes
+@pytest.mark.parametrize(
+    "replacement",
+    [_DELETED, None, property(lambda self: 42.0, lambda self, value: None)],
+    ids=["deleted", "plain value", "property"],
+)
+@pytest.mark.parametrize("restored_before", [False, True], ids=["first restore", "later restore"])
+def test_a_state_restores_a_replaced_field_as_setattr_would(cls, replacement, restored_before, monkeypatch):
+    # monkeypatch holds what the class had; the next test frees it.
+    names = VALUE_CLASSES[cls]
+    value = cls(7, 8, 9)
+    value.label = "a"
+    kept = pickle.dumps(value)
+    if restored_before:
+        pickle.loads(kept)
+    if replacement is _DELETED:
+        monkeypatch.delattr(cls, names[0])
+    else:
+        monkeypatch.setattr(cls, names[0], replacement)
+    again, expected = pickle.loads(kept), cls.__new__(cls)
+    for name, v in zip(names + ("label",), (7.0, 8.0, 9.0, "a")):
+        setattr(expected, name, v)
+    assert vars(again) == vars(expected)
+    assert [getattr(again, n) for n in names] == [getattr(expected, n) for n in names]
+
+
+def test_states_restore_after_the_class_let_go_of_the_members_it_had():
+    # In a process of its own: the members the classes had are freed there, as nothing else
+    # holds them.
+    code = (
+        "import copy, gc, pickle\n"
+        "from lumora import geometry as g\n"
+        "copy.copy(g.Vector(1, 2, 3)); kept = pickle.dumps(g.Point(1, 2, 3))\n"
+        "del g.Vector.x; g.Vector.x = property(lambda s: 42.0, lambda s, v: None)\n"
+        "del g.Point._x; g.Point._x = None; gc.collect()\n"
+        "junk = [(i, i, -i) for i in range(100000)]\n"
+        "w = g.Vector.__new__(g.Vector); w.__setstate__({'x': 7.0, 'y': 8.0, 'z': 9.0})\n"
+        "p = pickle.loads(kept)\n"
+        "print(w.x, w.y, vars(w), p._x, p._y, vars(p))\n"
+    )
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert result.stdout.split() == ["42.0", "8.0", "{}", "1.0", "2.0", "{'_x':", "1.0}"], result.stderr
+
+
+def _read_while_a_key_acts(effect, y, read):
+    """The outcome of `read(obj)` for a plain object with x, y and z in its dict and a key before
+    y that collides with it, whose __eq__ runs `effect(obj, type(obj))` when the lookup of y
+    compares it; and how often __eq__ ran."""
+
+    class Plain:
+        pass
+
+    warm = Plain()  # the class's shared keys hold the three names
+    warm.x, warm.y, warm.z = 0.0, 0.0, 0.0
+    calls = []
+
+    class Key:
+        def __hash__(self):
+            return hash("y")
+
+        def __eq__(self, other):
+            if calls is not None and other == "y":
+                calls.append(other)
+                effect(obj, Plain)
+            return False
+
+    obj = Plain()
+    obj.x = float("4.5")
+    obj.__dict__[Key()] = 0
+    calls = None
+    obj.y, obj.z = y, 5.0
+    calls = []
+    try:
+        result = tuple(read(obj))
+    except Exception as e:
+        result = (type(e), str(e))
+    return result, len(calls)
+
+
+freed = []  # a float made here takes the memory of one freed just before
+KEY_EFFECTS = {
+    "deletes x": lambda obj, cls: (obj.__dict__.pop("x"), freed.append(float("7.125"))),
+    "deletes z": lambda obj, cls: obj.__dict__.pop("z"),
+    "gives the class a property z": lambda obj, cls: setattr(cls, "z", property(lambda s: 99.0)),
+    "does nothing": lambda obj, cls: None,
+}
+
+
+@pytest.mark.parametrize("effect", KEY_EFFECTS.values(), ids=KEY_EFFECTS)
+@pytest.mark.parametrize("y", [3.0, 3], ids=["float y", "int y"])
+def test_fields_read_while_a_dict_key_runs_code_are_what_plain_reads_give(effect, y):
+    kit = _read_while_a_key_acts(effect, y, lambda obj: Vector(0, 0, 0) + obj)
+    plain = _read_while_a_key_acts(effect, y, lambda obj: Vector(obj.x, obj.y, obj.z))
+    assert kit == plain
+
+
+def test_points_of_a_list_a_dict_key_empties_while_they_are_read(monkeypatch):
+    monkeypatch.delattr(Point, "_x")  # then _x is kept in the instance dict
+    armed = False
+    points = [Point(0, 0), Point(1, 0), Point(1, 1), Point(0, 1)]
+
+    class Key:
+        def __hash__(self):
+            return hash("_x")
+
+        def __eq__(self, other):
+            if armed:
+                points.clear()
+            return False
+
+    last = Point.__new__(Point)
+    last.__dict__[Key()] = 0  # before _x, so that the lookup of _x compares it
+    last.__init__(0, 0)
+    points.append(last)
+    del last
+    armed = True
+    assert g.circumference_is_clockwise(points) is False and points == []
 
 
 def test_points_have_no_arithmetic():

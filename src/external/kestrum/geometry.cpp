@@ -122,8 +122,14 @@ py::object curve_list_key(Handle curves) {
   if (!PyList_Check(list.ptr())) return py::object();
   const Py_ssize_t n = PyList_GET_SIZE(list.ptr());
   py::object key = new_tuple(4 * n);
-  for (Py_ssize_t i = 0; i < n; ++i)
-    if (!put_curve(PyList_GET_ITEM(list.ptr(), i), key.ptr(), 4 * i)) return py::object();
+  // A read may run Python code (a key's __eq__ in an instance dict) that changes the list: the
+  // curve is held while it is read, and a list that changed meanwhile has no key.
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    if (PyList_GET_SIZE(list.ptr()) != n) return py::object();
+    const py::object curve = rt::borrow(PyList_GET_ITEM(list.ptr(), i));
+    if (!put_curve(curve, key.ptr(), 4 * i)) return py::object();
+  }
+  if (PyList_GET_SIZE(list.ptr()) != n) return py::object();
   return key;
 }
 

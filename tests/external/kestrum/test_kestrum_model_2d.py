@@ -120,6 +120,29 @@ class TestBoundaries:
             m.create_point("1", 2)
         assert len(m._points) == 4
 
+    def test_a_boundary_whose_curve_list_a_dict_key_empties_while_read(self):
+        m = model([(0, 0), (50, 0), (100, 0)])
+        boundary = m._boundaries[0]
+        armed = []
+
+        class Key:
+            def __hash__(self):
+                return hash("_p2")
+
+            def __eq__(self, other):
+                if armed:
+                    boundary._curves.clear()
+                return False
+
+        first, second = boundary._curves
+        rigged = k._Curve.__new__(k._Curve)
+        rigged.__dict__[Key()] = 0  # before _p2, so that the lookup of _p2 compares it
+        rigged.__init__(first.p1, first.p2)
+        boundary._curves[0] = rigged
+        del rigged
+        armed.append(True)
+        assert m._serialize_layers() == [] and boundary._curves == []
+
     def test_curves_is_read_only_and_new(self):
         m = model()
         listed = m._curves
