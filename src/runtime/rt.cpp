@@ -343,20 +343,18 @@ py::object declared(const char* qualname) {
 
 namespace {
 // The function a class member stands for: a property's getter, a class or static
-// method's function, or the member itself.
-PyObject* underlying(PyObject* member) {
+// method's function, or the member itself. Reading it runs Python code where the member is of a
+// subclass that computes it.
+py::object underlying(PyObject* member) {
   if (PyObject_TypeCheck(member, &PyProperty_Type) ||
       PyObject_TypeCheck(member, &PyClassMethod_Type) ||
       PyObject_TypeCheck(member, &PyStaticMethod_Type)) {
     static const Name fget("fget");
     static const Name func("__func__");
-    PyObject* inner = PyObject_GetAttr(
-        member, PyObject_TypeCheck(member, &PyProperty_Type) ? fget.ptr() : func.ptr());
-    if (!inner) throw_current();
-    Py_DECREF(inner);  // still held by the member
-    return inner;
+    return steal(PyObject_GetAttr(
+        member, PyObject_TypeCheck(member, &PyProperty_Type) ? fget.ptr() : func.ptr()));
   }
-  return member;
+  return borrow(member);
 }
 }  // namespace
 
@@ -439,12 +437,13 @@ bool Own::used_by_type(PyTypeObject* type) const {
 
 bool Own::learn(PyTypeObject* type) const {
   if (!own_) own_ = declared(qualname_).release().ptr();
-  PyObject* found = type_lookup(type, attr_);
+  PyObject* const found = type_lookup(type, attr_);
   if (!found) return false;
   if (found == own_ || found == wrapper_) return true;
-  if (underlying(found) != own_) return false;
-  Py_INCREF(found);  // kept, so the pointer cannot be reused by another object
-  wrapper_ = found;
+  // Held while the function it wraps is read: that may drop the class attribute.
+  py::object member = borrow(found);
+  if (underlying(member.ptr()).ptr() != own_) return false;
+  wrapper_ = member.release().ptr();  // kept, so the pointer cannot be reused by another object
   return true;
 }
 
