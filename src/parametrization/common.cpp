@@ -5,6 +5,7 @@
 #include "runtime/cpython.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 namespace lumora::parametrization {
@@ -338,8 +339,11 @@ struct Prototype {
   py::object element;
 };
 
-std::unordered_map<PyObject*, Prototype>& prototypes() {
-  static auto* map = new std::unordered_map<PyObject*, Prototype>();  // kept for the process
+// By element. A prototype is never changed once made: a caller holds it while the attributes it
+// reads run Python code, which may build the element anew and so replace it in the map.
+using Prototypes = std::unordered_map<PyObject*, std::shared_ptr<const Prototype>>;
+Prototypes& prototypes() {
+  static auto* map = new Prototypes();  // kept for the process
   return *map;
 }
 
@@ -390,7 +394,8 @@ py::object reused_entity_type(const Direct& d, Handle self, Handle name, Replace
   auto& map = prototypes();
   auto it = map.find(self.ptr());
   if (it != map.end()) {
-    const Prototype& p = it->second;
+    const std::shared_ptr<const Prototype> held = it->second;
+    const Prototype& p = *held;
     if (p.type == type && p.builder == d.entity_type && refers_to(p.ref.ptr(), self.ptr()) &&
         same_location(p.location, name) && same_reads(p, self)) {
       if (d.before_reuse) d.before_reuse(self);
@@ -410,13 +415,14 @@ py::object reused_entity_type(const Direct& d, Handle self, Handle name, Replace
     return element;
   }
   if (map.size() > 100000) map.clear();
-  Prototype& p = map[self.ptr()];
-  p.ref = rt::steal(ref);
-  p.type = type;
-  p.builder = d.entity_type;
-  p.location = rt::borrow(name);
-  p.reads = std::move(reads.seen);
-  p.element = copy_element(element);
+  auto p = std::make_shared<Prototype>();
+  p->ref = rt::steal(ref);
+  p->type = type;
+  p->builder = d.entity_type;
+  p->location = rt::borrow(name);
+  p->reads = std::move(reads.seen);
+  p->element = copy_element(element);
+  map[self.ptr()] = std::move(p);
   return element;
 }
 

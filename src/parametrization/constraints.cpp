@@ -95,6 +95,8 @@ py::object evaluate(Handle operand, Handle params) {
   static const rt::Own own_not("_evaluate"_n, "Not._evaluate");
   static const rt::Own own_is_equal("_evaluate"_n, "IsEqual._evaluate");
   static const rt::Own own_is_not_equal("_evaluate"_n, "IsNotEqual._evaluate");
+  // Operators nest to any depth.
+  const rt::Recursion level(" while evaluating a constraint");
   PyTypeObject* type = Py_TYPE(operand.ptr());
   if (uses(own_lookup, type) || uses(own_row_lookup, type)) return lookup_evaluate(operand, params);
   if (uses(own_is_equal, type)) return is_equal(operand, params);

@@ -35,6 +35,8 @@ void group_init(Handle self, Handle title, Handle description) {
 // elements (which a description that the group evaluated only builds and drops) are made only for
 // the elements whose building does more than that.
 py::dict group_element(Handle self, Handle name, const py::object& content = py::object()) {
+  // Groups nest (a group may even hold itself).
+  const rt::Recursion level(" while describing a group");
   rt::call(self, "_specific_validation"_n, name);
   py::list built;
   for_members(self, [&](Handle member, Handle element) {
@@ -83,6 +85,7 @@ py::object evaluated_group_element(Handle self, Handle name, const py::list& con
 // Adds the group's evaluated element to `out`, and the reports and violations of its elements.
 py::object group_generate(Evaluation& out, Handle self, Handle name, Handle params,
                           Handle entity_id, Handle entity_name) {
+  const rt::Recursion level(" while evaluating a group");
   Evaluation members;
   members.failures = out.failures;
   members.violations = out.violations;
@@ -95,6 +98,7 @@ py::object group_generate(Evaluation& out, Handle self, Handle name, Handle para
 }
 
 py::object group_validate(Handle self, Handle name, Handle params, Handle valid_params) {
+  const rt::Recursion level(" while checking a group's parameters");
   py::object valid = rt::borrow(valid_params.ptr());
   py::object attrs = group_members(self);
   for (py::handle pair : rt::call(attrs, "items"_n)) {
@@ -228,6 +232,7 @@ void check_names(Handle descriptions) {
     rt::raise(PyExc_TypeError,
               std::string("Argument 'parametrization' has incorrect type (expected list, got ") +
                   Py_TYPE(descriptions.ptr())->tp_name + ")");
+  const rt::Recursion level(" while checking field names");
   py::object blacklist = rt::global("_PARAMS_BLACKLIST"_n);
   for (py::handle description : descriptions) {
     py::object name = rt::call(description, "get"_n, py::str("name"));

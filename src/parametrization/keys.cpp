@@ -107,6 +107,7 @@ py::object add_from(Handle dictionary, Handle parts, Py_ssize_t start, Handle va
   check_plain_map(dictionary.ptr());
   const Py_ssize_t n = length(parts);
   if (n - start > 1) {
+    const rt::Recursion nested(" while adding a key");
     py::object first = rt::steal(PySequence_GetItem(parts.ptr(), start));
     py::object level;
     if (dictionary.is_none()) rt::getattr(dictionary, "get"_n);  // None is no map: AttributeError

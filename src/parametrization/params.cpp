@@ -21,25 +21,19 @@ PyDateTime_CAPI* datetime_api() {
 }
 
 // The deepest nesting the walks of parameter sets go into: the interpreter's recursion limit, as
-// for the same walk written in Python, but never past kMaxDepth, so that the C stack the walk
-// takes (a few hundred bytes a level) stays within a few MiB however far the limit is raised.
-// The walk counts its own levels: Py_EnterRecursiveCall counts them against the recursion limit
-// on 3.11 but against a fixed budget of C levels on 3.12 and 3.13, which would bound the same
-// walk differently on each version.
+// for the same walk written in Python, but never past kMaxDepth, the same bound on every version
+// however far the limit is raised. The walk counts its own levels: Py_EnterRecursiveCall counts
+// them against the recursion limit on 3.11 but against a fixed budget of C levels on 3.12 and
+// 3.13, which would bound the same walk differently on each version. A level is refused as well
+// where the thread's C stack runs low (a thread with a small stack).
 constexpr int kMaxDepth = 10000;
 thread_local int t_depth = 0;
 
 // Enters one level of a recursive walk; RecursionError past the bound.
-class Depth {
+class Depth : rt::Recursion {
  public:
-  explicit Depth(const char* where) {
-    if (t_depth >= std::min(Py_GetRecursionLimit(), kMaxDepth))
-      rt::raise(PyExc_RecursionError, std::string("maximum recursion depth exceeded") + where);
-    ++t_depth;
-  }
-  ~Depth() { --t_depth; }
-  Depth(const Depth&) = delete;
-  Depth& operator=(const Depth&) = delete;
+  explicit Depth(const char* where)
+      : rt::Recursion(where, t_depth, std::min(Py_GetRecursionLimit(), kMaxDepth)) {}
 };
 
 // True when `type` takes `items` from dict itself.

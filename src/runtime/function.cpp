@@ -282,7 +282,7 @@ PyObject* generic_construct(PyObject* cls, PyObject* const* args, size_t nargsf,
 // first), without the argument tuple and the method lookup of the generic init slot. A class in
 // any other state (a __new__ or __init__ set later, abstract methods, a metaclass __call__) is
 // called as its metaclass calls it.
-PyObject* construct(PyObject* cls, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+PyObject* construct_now(PyObject* cls, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
   auto* type = reinterpret_cast<PyTypeObject*>(cls);
   PyObject* init = Py_TYPE(cls)->tp_call == PyType_Type.tp_call &&
                            type->tp_new == PyBaseObject_Type.tp_new &&
@@ -333,6 +333,18 @@ PyObject* construct(PyObject* cls, PyObject* const* args, size_t nargsf, PyObjec
   }
   Py_DECREF(result);
   return self;
+}
+
+// The class's call, entered as a level of recursion as the interpreter's call of a class is
+// (an __init__ that builds another instance of the class comes back here).
+PyObject* construct(PyObject* cls, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+  try {
+    const Recursion level(" while calling a Python object");
+    return construct_now(cls, args, nargsf, kwnames);
+  } catch (...) {
+    set_python_error();
+    return nullptr;
+  }
 }
 
 void fn_dealloc(PyObject* self) {

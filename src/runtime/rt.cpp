@@ -6,6 +6,10 @@
 #include <marshal.h>
 #include <pybind11/eval.h>
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <exception>
@@ -151,6 +155,69 @@ py::object logger(const std::string& name) {
 }
 
 // ---------------------------------------------------------------------------------
+// Recursion
+
+namespace {
+
+// What a level of a walk, the Python code it calls and the raising of an error may take of the C
+// stack at most (a level of the kit's walks takes well below 10 KiB, several times that with the
+// sanitizers' red zones); a quarter of a smaller stack.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uintptr_t kStackMargin = 256 * 1024;
+#else
+constexpr std::uintptr_t kStackMargin = 64 * 1024;
+#endif
+
+// The lowest address of the running thread's stack and the room kept above it, read once per
+// thread; both 0 where the stack is not known.
+struct StackFloor {
+  std::uintptr_t low = 0;
+  std::uintptr_t margin = 0;
+  bool read = false;
+};
+thread_local StackFloor t_stack;
+
+[[gnu::noinline]] void read_stack_floor(StackFloor& floor) {
+  floor.read = true;
+#if defined(__GLIBC__)
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* low = nullptr;
+  size_t size = 0;
+  const bool known = pthread_attr_getstack(&attr, &low, &size) == 0 && low && size;
+  pthread_attr_destroy(&attr);
+  if (!known) return;
+  floor.low = reinterpret_cast<std::uintptr_t>(low);
+  floor.margin = std::min<std::uintptr_t>(kStackMargin, size / 4);
+#endif
+}
+
+[[noreturn]] void refuse_level(const char* where) {
+  raise(PyExc_RecursionError, std::string("maximum recursion depth exceeded") + where);
+}
+
+}  // namespace
+
+bool stack_nearly_used() {
+  StackFloor& floor = t_stack;
+  if (!floor.read) [[unlikely]]
+    read_stack_floor(floor);
+  // Below the floor (another stack) the difference wraps around to a large number.
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  return here - floor.low < floor.margin;
+}
+
+Recursion::Recursion(const char* where) {
+  if (stack_nearly_used()) refuse_level(where);
+  if (Py_EnterRecursiveCall(where)) throw_current();
+}
+
+Recursion::Recursion(const char* where, int& levels, int bound) : levels_(&levels) {
+  if (levels >= bound || stack_nearly_used()) refuse_level(where);
+  ++levels;
+}
+
+// ---------------------------------------------------------------------------------
 // Names and values
 
 Name::Name(const char* text) : ptr_(PyUnicode_InternFromString(text)) {
@@ -276,20 +343,18 @@ py::object declared(const char* qualname) {
 
 namespace {
 // The function a class member stands for: a property's getter, a class or static
-// method's function, or the member itself.
-PyObject* underlying(PyObject* member) {
+// method's function, or the member itself. Reading it runs Python code where the member is of a
+// subclass that computes it.
+py::object underlying(PyObject* member) {
   if (PyObject_TypeCheck(member, &PyProperty_Type) ||
       PyObject_TypeCheck(member, &PyClassMethod_Type) ||
       PyObject_TypeCheck(member, &PyStaticMethod_Type)) {
     static const Name fget("fget");
     static const Name func("__func__");
-    PyObject* inner = PyObject_GetAttr(
-        member, PyObject_TypeCheck(member, &PyProperty_Type) ? fget.ptr() : func.ptr());
-    if (!inner) throw_current();
-    Py_DECREF(inner);  // still held by the member
-    return inner;
+    return steal(PyObject_GetAttr(
+        member, PyObject_TypeCheck(member, &PyProperty_Type) ? fget.ptr() : func.ptr()));
   }
-  return member;
+  return borrow(member);
 }
 }  // namespace
 
@@ -372,12 +437,13 @@ bool Own::used_by_type(PyTypeObject* type) const {
 
 bool Own::learn(PyTypeObject* type) const {
   if (!own_) own_ = declared(qualname_).release().ptr();
-  PyObject* found = type_lookup(type, attr_);
+  PyObject* const found = type_lookup(type, attr_);
   if (!found) return false;
   if (found == own_ || found == wrapper_) return true;
-  if (underlying(found) != own_) return false;
-  Py_INCREF(found);  // kept, so the pointer cannot be reused by another object
-  wrapper_ = found;
+  // Held while the function it wraps is read: that may drop the class attribute.
+  py::object member = borrow(found);
+  if (underlying(member.ptr()).ptr() != own_) return false;
+  wrapper_ = member.release().ptr();  // kept, so the pointer cannot be reused by another object
   return true;
 }
 

@@ -217,6 +217,41 @@ class Closing {
 };
 
 // ---------------------------------------------------------------------------------
+// Recursion
+
+// One level of a recursive walk of the kit (nested values, or calls that come back into the
+// kit), for the scope. It is entered as the interpreter enters a recursion of C code
+// (Py_EnterRecursiveCall: counted against the recursion limit on 3.11, against a budget of C
+// levels on 3.12 and 3.13, against the C stack from 3.14 on), and refused besides where the
+// thread's C stack is nearly used up, so that no recursion limit and no thread stack size turns
+// deep input into a crash. A refusal raises RecursionError("maximum recursion depth exceeded" +
+// where), `where` as for Py_EnterRecursiveCall (" while serializing a DataGroup").
+class Recursion {
+ public:
+  explicit Recursion(const char* where);
+  // A level of a walk that counts its own levels in `levels` and refuses the level past `bound`,
+  // in place of the interpreter's count (whose bound differs between versions); the C stack is
+  // watched all the same.
+  Recursion(const char* where, int& levels, int bound);
+  ~Recursion() {
+    if (levels_)
+      --*levels_;
+    else
+      Py_LeaveRecursiveCall();
+  }
+  Recursion(const Recursion&) = delete;
+  Recursion& operator=(const Recursion&) = delete;
+
+ private:
+  int* levels_ = nullptr;
+};
+
+// Whether the C stack of the running thread is nearly used up: less is left below the caller
+// than a level of a walk, the Python code it calls and the raising of an error may need. False
+// where the thread's stack is not known (a stack the thread did not start on, say).
+bool stack_nearly_used();
+
+// ---------------------------------------------------------------------------------
 // References, types and the collector
 
 // A new reference taken over (an error when it is null: the Python error then set).

@@ -175,11 +175,7 @@ py::object finite(Handle v) {
   const bool map = PyDict_Check(v.ptr());
   if (!map && !PyList_Check(v.ptr()) && !PyTuple_Check(v.ptr())) return rt::borrow(v.ptr());
   if (map && PyDict_GET_SIZE(v.ptr()) == 0) return rt::borrow(v.ptr());
-  if (Py_EnterRecursiveCall(" while checking a view result for values that JSON cannot hold"))
-    rt::throw_current();
-  struct Leave {
-    ~Leave() { Py_LeaveRecursiveCall(); }
-  } leave;
+  const rt::Recursion level(" while checking a view result for values that JSON cannot hold");
   return map ? finite_map(v) : finite_items(v);
 }
 

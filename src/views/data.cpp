@@ -179,12 +179,31 @@ bool ordered_dict_items(PyTypeObject* type) {
          rt::type_lookup(type, "keys"_n) == keys;
 }
 
+// Whether the group's own attributes (its instance dict) hold an `items` or a `keys`, which
+// group.items() (or the keys the walk takes) would call instead of the class's. A group whose
+// class keeps its attributes elsewhere answers true: the walk then calls group.items().
+bool own_items_or_keys(Handle group) {
+  const Py_ssize_t offset = Py_TYPE(group.ptr())->tp_dictoffset;
+  if (offset <= 0) return true;
+  PyObject* const slot =
+      *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(group.ptr()) + offset);
+  if (!slot || PyDict_GET_SIZE(slot) == 0) return false;
+  // Held: a key's __eq__ that the lookup calls may replace the group's dict.
+  const py::object dict = rt::borrow(slot);
+  for (const rt::Name& name : {"items"_n, "keys"_n}) {
+    const int found = PyDict_Contains(dict.ptr(), name.ptr());
+    if (found < 0) rt::throw_current();
+    if (found) return true;
+  }
+  return false;
+}
+
 // Calls `step(key, value)` for each entry of `group.items()`, in its order. An OrderedDict's
 // entries fail as Python's do when the group changes meanwhile.
 template <class F>
 void for_each_entry(Handle group, F step) {
   static rt::TypeFacts own_items;
-  if (own_items.of(Py_TYPE(group.ptr()), ordered_dict_items)) {
+  if (own_items.of(Py_TYPE(group.ptr()), ordered_dict_items) && !own_items_or_keys(group)) {
     // While the keys come in the order of the dict's own entries (entries were only added or
     // removed, the usual case) each value is the entry met alongside, else it is looked up.
     Py_ssize_t pos = 0;
@@ -230,10 +249,7 @@ py::object group_list(Handle group) {
   const bool dict = PyDict_Check(group.ptr());
   if (dict && PyDict_GET_SIZE(group.ptr()) == 0) return new_list();
   // A group that holds itself somewhere below is reported, not followed forever.
-  if (Py_EnterRecursiveCall(" while serializing a DataGroup")) rt::throw_current();
-  struct Leave {
-    ~Leave() { Py_LeaveRecursiveCall(); }
-  } leave;
+  const rt::Recursion level(" while serializing a DataGroup");
   rt::CollectorPause pause;
   std::vector<py::object> rows;
   if (dict) rows.reserve(static_cast<size_t>(PyDict_GET_SIZE(group.ptr())));

@@ -72,10 +72,7 @@ long long as_count(Handle v) {
 
 long long data_depth(Handle group, long long current, long long deepest) {
   if (current > deepest) deepest = current;
-  if (Py_EnterRecursiveCall(" while measuring the depth of a data group")) rt::throw_current();
-  struct Leave {
-    ~Leave() { Py_LeaveRecursiveCall(); }
-  } leave;
+  const rt::Recursion level(" while measuring the depth of a data group");
   for (py::object& row : rt::iterate(rt::call(group, "values"_n))) {
     py::object sub = rt::getattr(row, "subgroup"_n);
     const Py_ssize_t n = PyObject_Size(sub.ptr());

@@ -110,6 +110,36 @@ def test_settings_that_are_made_on_each_read_are_read_again():
     assert first != second
 
 
+def test_a_setting_whose_read_builds_the_description_anew():
+    nest, differ, nested = [], [], []
+
+    class Nested(p.NumberField):
+        @property
+        def _ui_name(self):
+            if nest:
+                # The second description's first read builds one anew meanwhile (whose own check
+                # of the first read differs), then gives what the first description read, so that
+                # the second goes on to the other reads.
+                nest.pop()
+                differ.append(True)
+                nested.append(field._generate("size", PARAMS, **E))
+            elif differ:
+                differ.pop()
+                return "Other"
+            return "Size"
+
+        @_ui_name.setter
+        def _ui_name(self, value):
+            pass
+
+    field = Nested("Size")
+    first = field._generate("size", PARAMS, **E)
+    nest.append(True)
+    second = field._generate("size", PARAMS, **E)
+    assert first == second == nested[0] == Nested("Size")._generate("size", PARAMS, **E)
+    assert first["parametrization"]["ui_name"] == "Size"
+
+
 def test_option_subclasses_keep_their_own_map():
     class Starred(O):
         def _serialize(self, params):

@@ -148,6 +148,31 @@ def test_own_member_checks_of_made_and_freed_classes():
     assert [t.own_scaled([cls])[0] for cls in _made_and_freed(40, body, (t.Point,))] == expected
 
 
+def test_own_member_check_of_a_member_that_drops_itself_while_read():
+    own = vars(t.Point)["scaled"]
+
+    class Vanishing(property):
+        # Reading the function it wraps drops the class attribute, the last reference to it.
+        @property
+        def fget(self):
+            del Sub.scaled
+            return own
+
+    class Sub(t.Point):
+        scaled = Vanishing(own)
+
+    freed = id(vars(Sub)["scaled"])
+    assert t.own_scaled([Sub]) == [True]
+
+    class Other(property):
+        pass
+
+    # Another member made where the first one was is no member of the module's own.
+    made = [Other(lambda self: 1) for _ in range(1000)]
+    member = next((m for m in made if id(m) == freed), made[-1])
+    assert t.own_scaled([type("Later", (t.Point,), {"scaled": member})]) == [False]
+
+
 class Pair:
     def __init__(self, x, y):
         self._x = x

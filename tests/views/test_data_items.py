@@ -227,6 +227,28 @@ def test_subclass_members_that_replace_the_kits_own_are_used():
     assert [(row["key"], row["label"]) for row in rows] == [("shown", "QUIET")]
 
 
+@pytest.mark.parametrize("own, keys", [
+    # group.items() is the instance's own.
+    ("items", [("only", "z")]),
+    # OrderedDict's items() does not call keys(): the group's entries.
+    ("keys", [("a", "a"), ("b", "b")]),
+    # Any other attribute of the instance changes nothing.
+    ("note", [("a", "a"), ("b", "b")]),
+])
+def test_an_items_of_the_instance_is_used_as_group_items_uses_it(own, keys):
+    def group():
+        g = DataGroup(a=DataItem("a", 1), b=DataItem("b", 2))
+        setattr(g, own, lambda: [("only", DataItem("z", 9))])
+        return g
+
+    rows = group()._serialize()
+    assert [(row["key"], row["label"]) for row in rows] == keys
+    assert rows == [dict(item._serialize(), key=key) for key, item in group().items()]
+    # The same below an item, and in a data result.
+    assert DataItem("top", 0, group())._serialize()["children"] == rows
+    assert DataResult(group())._serialize()["data"] == rows
+
+
 class LabelProperty(DataItem):
     @property
     def _label(self):
