@@ -57,7 +57,9 @@ class InstanceFields {
   struct Layout;
 
   // What obj.<names[i]> gives, borrowed from the instance's own storage, or null where getattr
-  // must tell (also for a field the instance does not have).
+  // must tell (also for a field the instance does not have). A read from an instance's own dict
+  // can run Python code (the `__eq__` of a key with the name's hash), which may free what an
+  // earlier read gave: take a new reference, or convert the value, before the next read.
   PyObject* stored(PyObject* obj, std::size_t i) {
     const Layout* l = layout(Py_TYPE(obj));
     return l ? read(*l, obj, i) : nullptr;
@@ -65,7 +67,8 @@ class InstanceFields {
 
   // For reads of many instances in turn while no Python code runs: where instances of `type`
   // keep the fields, kept for the class or else found now (then it holds only until Python code
-  // runs); null where no field is read from the instance. `read` gives what `stored` gives.
+  // runs); null where no field is read from the instance. `read` gives what `stored` gives; a
+  // read from an instance dict may run Python code, after which the layout is found again.
   const Layout* layout_now(PyTypeObject* type) {
     if (const Layout* l = kept(type)) return l->direct ? l : nullptr;
     return learn(type, kKeepsTypeAnswers ? slot_of(type) : now_);
