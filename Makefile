@@ -157,7 +157,7 @@ format: $(VENV)/.stamp
 	$(FORMAT_FILES) | xargs -0 $(VENV)/bin/clang-format -i
 
 demo: build
-	$(RUN_ENV) $(PY) examples/demo/app.py
+	$(RUN_ENV) $(PY) examples/demo/app.py $(CURDIR)/$(BUILD)/demo
 
 bench: build $(VENV)/.bench-stamp
 	@for b in bench/bench_*.py; do echo "== $$b"; $(RUN_ENV) $(PY) $$b || exit 1; done

@@ -1,14 +1,19 @@
 """Demo app: loads every kit module built so far and shows what it offers, builds a small
 model with the geometry module and exports it as GLB, then starts the local platform and
 reads the workspace through the API client.
+
+``app.py [FOLDER]`` writes the files it makes in FOLDER (by default build/demo).
 """
 import importlib
 import json
 import inspect
+import os
 import pkgutil
 import sys
 
 import lumora
+
+DEFAULT_FOLDER = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", "..", "build", "demo"))
 
 
 def kit_modules():
@@ -29,7 +34,7 @@ def describe(module):
     return classes, functions
 
 
-def main():
+def main(folder=DEFAULT_FOLDER):
     print("lumora kit", lumora.__version__)
     for name in kit_modules():
         try:
@@ -60,16 +65,16 @@ def main():
         show_entities(platform.url, platform.token)
         from show_parametrization import main as show_parametrization
 
-        show_parametrization(platform)
+        show_parametrization(platform, folder)
         from show_generic import main as show_generic
 
         show_generic(platform)
         from show_views import main as show_views
 
-        show_views(platform)
+        show_views(platform, folder)
         from show_office import main as show_office
 
-        show_office(platform)
+        show_office(platform, folder)
         from show_brenko import main as show_brenko
 
         show_brenko(platform)
@@ -80,4 +85,4 @@ def main():
 
 if __name__ == "__main__":
     sys.path.insert(0, __file__.rsplit("/", 1)[0])
-    sys.exit(main())
+    sys.exit(main(*sys.argv[1:2]))

@@ -261,6 +261,44 @@ class MemberStream {
   bool done_ = false;
 };
 
+// A member's bytes gathered into the one bytes object that is the result, grown as they come
+// (doubling, up to the size the member declares) and cut to what came at the end, so that they
+// are never held twice: the peak is the result and the block being copied in.
+class MemberBytes {
+ public:
+  explicit MemberBytes(Py_ssize_t declared) : declared_(declared) {}
+
+  void append(const py::object& block) {
+    const Py_ssize_t n = length(block);
+    if (size_ + n > capacity_) resize(std::max(size_ + n, std::min(declared_, 2 * capacity_)));
+    std::copy_n(bytes_data(block), n,
+                reinterpret_cast<unsigned char*>(PyBytes_AS_STRING(bytes_.ptr())) + size_);
+    size_ += n;
+  }
+
+  py::object take() {
+    if (size_ < capacity_) resize(size_);
+    return std::exchange(bytes_, py::bytes());
+  }
+
+ private:
+  void resize(Py_ssize_t capacity) {
+    if (capacity_ == 0) {
+      bytes_ = rt::steal(PyBytes_FromStringAndSize(nullptr, capacity));
+    } else {
+      // In place where it can be; on failure the old object is freed and `grown` is null.
+      PyObject* grown = bytes_.release().ptr();
+      _PyBytes_Resize(&grown, capacity);
+      bytes_ = rt::steal(grown);
+    }
+    capacity_ = capacity;
+  }
+
+  py::object bytes_ = py::bytes();
+  Py_ssize_t size_ = 0, capacity_ = 0;
+  Py_ssize_t declared_;
+};
+
 [[noreturn]] void over_limit(Handle file_name, Handle limit) {
   rt::raise(PyExc_ValueError, "The member '" + rt::str(file_name) +
                                   "' of the result archive is larger than the size limit of " +
@@ -278,19 +316,19 @@ py::object read_member(Handle archive, Handle info, Handle file_name) {
   MemberStream stream(data, method, left, file_name);
   const py::object crc32 = rt::getattr(import_module("zlib"_n), "crc32"_n);
   py::object crc = py::int_(0);
-  py::list blocks;
+  MemberBytes bytes(left);
   while (left > 0) {
     const py::object block = stream.next(std::min(kOutputBlock, left));
     const Py_ssize_t n = length(block);
     if (n == 0) break;
     left -= std::min(n, left);
     crc = rt::call(crc32, block, crc);
-    if (PyList_Append(blocks.ptr(), block.ptr()) < 0) rt::throw_current();
+    bytes.append(block);
   }
   const int same = PyObject_RichCompareBool(crc.ptr(), rt::getattr(info, "CRC"_n).ptr(), Py_EQ);
   if (same < 0) rt::throw_current();
   if (!same) damage(bad_zip_file(), "Bad CRC-32 for file " + rt::repr(file_name));
-  return rt::call(py::bytes(), "join"_n, blocks);
+  return bytes.take();
 }
 
 }  // namespace

@@ -533,6 +533,32 @@ def test_serialisation_reads_fields_as_attribute_access_does():
         gone._serialize()
 
 
+class _Emptying:
+    """A reference whose `object_id` empties the list that holds it (and so frees the others)."""
+
+    def __init__(self, holder, object_id):
+        self.holder, self.id = holder, object_id
+
+    @property
+    def object_id(self):
+        self.holder.clear()
+        return self.id
+
+
+@pytest.mark.parametrize("make, key", [
+    (lambda refs: o.ResultClass(1, "RC", refs, []), "combinations"),
+    (lambda refs: o.OpenSlab(1, "O", PLANE, refs), "corner_nodes"),
+], ids=["result class", "open slab"])
+def test_a_list_changed_while_its_references_are_read_is_read_as_python_reads_it(make, key):
+    def references():
+        holder = []
+        holder.extend(_Emptying(holder, i) for i in range(1, 6))
+        return holder
+
+    (fields,) = make(references())._serialize().values()
+    assert fields[key] == [ref.object_id for ref in references()] == [1]
+
+
 @pytest.mark.parametrize("member", [property(lambda self: -1.0), 5.0, staticmethod(lambda: 0)],
                          ids=["property", "class value", "non-data descriptor"])
 def test_serialisation_reads_each_field_as_attribute_access_does_beside_a_class_member(member):

@@ -339,6 +339,42 @@ def test_a_member_that_holds_more_than_it_declares_is_not_decompressed(with_resu
     assert min(peak(), peak()) < declared + (8 << 20)
 
 
+def analysis_of(archive):
+    """An analysis whose result archive is `archive`, without a job."""
+    analysis = ZomekAnalysis(io.BytesIO(b"m"), [])
+    analysis._get_zomek_result_content = lambda: io.BytesIO(archive)
+    return analysis
+
+
+@pytest.mark.parametrize("method", METHODS, ids=METHOD_IDS)
+def test_a_member_at_the_size_limit_is_not_held_twice(monkeypatch, method):
+    # The result and one 1 MiB piece at a time (which the decompressors join from smaller blocks
+    # of their own), and LZMA's 1 MiB dictionary and state: far from the two copies of gathering
+    # the pieces and joining them.
+    size = 8 << 20
+    data = zeros_member(method, 8) if method else bytes(size)
+    analysis = analysis_of(crafted_zip(data, method=method, crc=zlib.crc32(bytes(size)), size=size))
+    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", size)
+    tracemalloc.start()
+    try:
+        model = analysis.get_model().getvalue()
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert model == bytes(size)
+    assert peak < size + (7 << 19)
+
+
+@pytest.mark.parametrize("method", METHODS[:2], ids=METHOD_IDS[:2])
+def test_a_member_that_holds_less_than_it_declares_reads_as_zipfile_reads_it(method):
+    model = mixed_content(2_500_000)
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    data = model if method == zipfile.ZIP_STORED else compressor.compress(model) + compressor.flush()
+    archive = crafted_zip(data, method=method, crc=zlib.crc32(model), size=len(model) + 5000)
+    assert zipfile.ZipFile(io.BytesIO(archive)).read("results.zmx") == model
+    assert analysis_of(archive).get_model().getvalue() == model
+
+
 def test_stored_data_past_the_declared_size_is_not_read(with_result, monkeypatch):
     # 5,000 bytes stored, 10 declared under a limit of 1,000: ten bytes are read and fail the CRC.
     analysis = with_result({"model": {"body": b64(crafted_zip(b"0" * 5000, method=zipfile.ZIP_STORED, size=10))}})

@@ -197,14 +197,24 @@ py::object pair(py::object first, py::object second) {
   return out;
 }
 
-// [f(item) for item in value]
+// [f(item) for item in value]. `f` can run Python code (an `object_id` or `value` of the
+// caller's own) that changes a list, so a list is read as its iterator reads it: its length
+// again at each step, and each item held while `f` runs.
 template <class F>
 py::object map_items(Handle value, F f) {
   const py::object seq = rt::steal(PySequence_Fast(value.ptr(), "a sequence is expected"));
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.ptr());
+  if (PyList_Check(seq.ptr())) {
+    py::object out = new_list(0);
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(seq.ptr()); ++i) {
+      const py::object item = rt::borrow(PyList_GET_ITEM(seq.ptr(), i));
+      if (PyList_Append(out.ptr(), f(item).ptr()) < 0) rt::throw_current();
+    }
+    return out;
+  }
+  const Py_ssize_t n = PyTuple_GET_SIZE(seq.ptr());
   py::object out = new_list(static_cast<std::size_t>(n));
-  PyObject** items = PySequence_Fast_ITEMS(seq.ptr());
-  for (Py_ssize_t i = 0; i < n; ++i) PyList_SET_ITEM(out.ptr(), i, f(items[i]).release().ptr());
+  for (Py_ssize_t i = 0; i < n; ++i)
+    PyList_SET_ITEM(out.ptr(), i, f(PyTuple_GET_ITEM(seq.ptr(), i)).release().ptr());
   return out;
 }
 
