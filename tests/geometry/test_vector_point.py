@@ -360,7 +360,7 @@ def _read_while_a_key_acts(effect, y, read):
 
     warm = Plain()  # the class's shared keys hold the three names
     warm.x, warm.y, warm.z = 0.0, 0.0, 0.0
-    calls = []
+    calls = None  # __eq__ acts only during the read (a dict may compare keys on insertion too)
 
     class Key:
         def __hash__(self):
@@ -375,7 +375,6 @@ def _read_while_a_key_acts(effect, y, read):
     obj = Plain()
     obj.x = float("4.5")
     obj.__dict__[Key()] = 0
-    calls = None
     obj.y, obj.z = y, 5.0
     calls = []
     try:
@@ -387,8 +386,8 @@ def _read_while_a_key_acts(effect, y, read):
 
 freed = []  # a float made here takes the memory of one freed just before
 KEY_EFFECTS = {
-    "deletes x": lambda obj, cls: (obj.__dict__.pop("x"), freed.append(float("7.125"))),
-    "deletes z": lambda obj, cls: obj.__dict__.pop("z"),
+    "deletes x": lambda obj, cls: (obj.__dict__.pop("x", None), freed.append(float("7.125"))),
+    "deletes z": lambda obj, cls: obj.__dict__.pop("z", None),
     "gives the class a property z": lambda obj, cls: setattr(cls, "z", property(lambda s: 99.0)),
     "does nothing": lambda obj, cls: None,
 }
@@ -397,9 +396,12 @@ KEY_EFFECTS = {
 @pytest.mark.parametrize("effect", KEY_EFFECTS.values(), ids=KEY_EFFECTS)
 @pytest.mark.parametrize("y", [3.0, 3], ids=["float y", "int y"])
 def test_fields_read_while_a_dict_key_runs_code_are_what_plain_reads_give(effect, y):
-    kit = _read_while_a_key_acts(effect, y, lambda obj: Vector(0, 0, 0) + obj)
-    plain = _read_while_a_key_acts(effect, y, lambda obj: Vector(obj.x, obj.y, obj.z))
+    kit, kit_calls = _read_while_a_key_acts(effect, y, lambda obj: Vector(0, 0, 0) + obj)
+    plain, plain_calls = _read_while_a_key_acts(effect, y, lambda obj: Vector(obj.x, obj.y, obj.z))
     assert kit == plain
+    # Each field is looked up once at most as often as plain reads look it up (3.14's own reads
+    # may look a name up twice).
+    assert 1 <= kit_calls <= plain_calls
 
 
 def test_points_of_a_list_a_dict_key_empties_while_they_are_read(monkeypatch):
