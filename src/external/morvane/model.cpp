@@ -327,6 +327,13 @@ py::object registry_list(Handle self, const char* registry) {
 
 // Bytes of the answer at `url`, at most the job protocol's result size limit (the platform's
 // storage serves the template service's output; nothing stops it from being huge).
+// len(chunk): a session may give chunks of any bytes-like type.
+unsigned long long chunk_size(py::handle chunk) {
+  const Py_ssize_t n = PyObject_Size(chunk.ptr());
+  if (n < 0) rt::throw_current();
+  return static_cast<unsigned long long>(n);
+}
+
 py::object download_bounded(py::handle url, bool as_file) {
   py::object limit_obj =
       rt::getattr(py::module_::import("lumora.external.fenwix"), "_RESULT_SIZE_LIMIT"_n);
@@ -356,7 +363,7 @@ py::object download_bounded(py::handle url, bool as_file) {
     rt::Closing writer(rt::call(file, "open_binary"_n));
     unsigned long long total = 0;
     for (py::handle chunk : rt::call(response, "iter_content"_n, 65536)) {
-      total += static_cast<unsigned long long>(PyBytes_GET_SIZE(chunk.ptr()));
+      total += chunk_size(chunk);
       if (!unlimited && total > limit) too_large();
       rt::call(writer.get(), "write"_n, chunk);
     }
@@ -366,7 +373,7 @@ py::object download_bounded(py::handle url, bool as_file) {
   py::bytearray buffer;
   unsigned long long total = 0;
   for (py::handle chunk : rt::call(response, "iter_content"_n, 65536)) {
-    total += static_cast<unsigned long long>(PyBytes_GET_SIZE(chunk.ptr()));
+    total += chunk_size(chunk);
     if (!unlimited && total > limit) too_large();
     rt::call(buffer, "extend"_n, chunk);
   }

@@ -109,6 +109,28 @@ def test_downloaded_input_file_is_bounded(platform, monkeypatch, bearing_model):
             bearing_model.generate_input_file(as_file=as_file)
 
 
+@pytest.mark.parametrize("as_file", [False, True])
+def test_download_bound_counts_any_bytes_like_chunk(platform, monkeypatch, bearing_model, as_file):
+    from lumora import core
+    from lumora.external import fenwix
+    session = core._Context.session
+
+    class Session:
+        def __getattr__(self, name):
+            return getattr(session, name)
+
+        def get(self, *args, **kwargs):
+            response = session.get(*args, **kwargs)
+            del response.headers["Content-Length"]
+            response.iter_content = lambda size: iter([memoryview(b"x" * 200)])
+            return response
+
+    monkeypatch.setattr(core._Context, "session", Session())
+    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 100)
+    with pytest.raises(ValueError, match="larger than the size limit of 100 bytes"):
+        bearing_model.generate_input_file(as_file=as_file)
+
+
 def test_incomplete_model_makes_no_request(platform, mv, bearing_options):
     model = mv.BearingPilesModel(mv.ConstructionSequence.CPT_EXCAVATION_INSTALL, bearing_options, 0)
     with pytest.raises(mv.ModelError, match=r"^Invalid model: create or import at least 1 profile\.$"):
