@@ -14,8 +14,16 @@ import pytest
 
 RUNNER = r"""
 import json
+import resource
 import sys
 import threading
+
+# The main thread's stack is held to at most 64 MiB: past that much stack in use, AddressSanitizer
+# no longer clears the stack's poisoning when an exception unwinds it, and reports false errors
+# afterwards (the sanitizer run raises the stack limit to 128 MiB; the usual limit is 8 MiB).
+soft, hard = resource.getrlimit(resource.RLIMIT_STACK)
+if soft == resource.RLIM_INFINITY or soft > 64 << 20:
+    resource.setrlimit(resource.RLIMIT_STACK, (64 << 20, hard))
 
 from lumora import geometry as g
 from lumora import parametrization as p
