@@ -8,9 +8,7 @@ suite=${2:-trixie}
 . "$(dirname "$0")/debian-apt.sh"
 prefix=$cache/cpython-$version
 python=$prefix/bin/python$version
-if [ -x "$python" ] && "$python" -c 'import ssl, ctypes, sqlite3, zlib, venv' 2>/dev/null; then
-  echo "$python"; exit 0
-fi
+reuse_cached "$python"
 need=""
 for p in build-essential libssl-dev libffi-dev zlib1g-dev libbz2-dev liblzma-dev libsqlite3-dev \
          uuid-dev libreadline-dev libncurses-dev dpkg-dev; do

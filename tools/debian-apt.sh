@@ -5,6 +5,14 @@
 cache=${LUMORA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lumora}
 tool=$(basename "$0")
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
+# reuse_cached PYTHON [MARKER]: where PYTHON is there (and MARKER too, if given) and its
+# standard library's compiled modules import, prints its path and ends the tool.
+reuse_cached() {
+  if [ -x "$1" ] && { [ -z "${2:-}" ] || [ -e "$2" ]; } &&
+     "$1" -c 'import ssl, ctypes, sqlite3, zlib, venv' 2>/dev/null; then
+    echo "$1"; exit 0
+  fi
+}
 # The Debian archive among apt's sources: apt itself lists the release files of every configured
 # source (deb822 .sources files and classic sources.list lines alike, with their options), and the
 # one whose release file names Debian as origin and label is the Debian archive (not its security

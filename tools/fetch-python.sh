@@ -12,9 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/debian-apt.sh"
 root=$cache/cpython-$version
 python=$root/usr/bin/python$version
-if [ -e "$root/.complete" ] && "$python" -c 'import ssl, ctypes, sqlite3, zlib, venv' 2>/dev/null; then
-  echo "$python"; exit 0
-fi
+reuse_cached "$python" "$root/.complete"
 fail() { echo "$tool: $*" >&2; exit 1; }
 work=$cache/fetch-$version
 rm -rf "$work" "$root"; mkdir -p "$work/debs" "$root"

@@ -7,13 +7,10 @@ reads the workspace through the API client.
 import importlib
 import json
 import inspect
-import os
 import pkgutil
 import sys
 
 import lumora
-
-DEFAULT_FOLDER = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", "..", "build", "demo"))
 
 
 def kit_modules():
@@ -34,7 +31,10 @@ def describe(module):
     return classes, functions
 
 
-def main(folder=DEFAULT_FOLDER):
+def main(folder=None):
+    from show_views import OUTPUT_FOLDER
+
+    folder = folder or OUTPUT_FOLDER
     print("lumora kit", lumora.__version__)
     for name in kit_modules():
         try:

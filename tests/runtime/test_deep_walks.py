@@ -174,6 +174,9 @@ WALKS = [
     "Section._validate, holding itself",
     "constructor",
 ]
+# Inputs that nest without end: nothing but RecursionError ends them.
+ENDLESS = {"DataGroup._serialize, holding itself", "Section._generate, holding itself",
+           "Section._validate, holding itself", "constructor"}
 THREADS = {"main thread": 0, "1 MiB thread": 1 << 20, "512 KiB thread": 512 << 10}
 LIMITS = {"default limit": 0, "limit 20,000": 20_000, "limit 10,000,000": 10_000_000}
 
@@ -214,5 +217,5 @@ def test_deep_nesting_ends_in_a_recursion_error(outcomes, walk, thread, limit):
     found = outcomes[thread, limit]
     reference = found["json.dumps"]
     assert found[walk] in ("ok", "RecursionError"), f"json.dumps: {reference}"
-    if reference == "RecursionError":
+    if reference == "RecursionError" or walk in ENDLESS:
         assert found[walk] == "RecursionError"

@@ -8,7 +8,9 @@ import ast
 import collections.abc
 import datetime
 import enum
+import functools
 import importlib
+import importlib.util
 import inspect
 import io
 import sys
@@ -234,33 +236,29 @@ def _built_classes():
                 yield cls
 
 
-_stub_classes = {}
-
-
+@functools.cache
 def _stub_names(module):
     """The names each class body of the module's stub declares, by qualified class name."""
-    if module not in _stub_classes:
-        origin = Path(importlib.util.find_spec(module).origin)
-        tree = ast.parse((origin.parent / (module.rsplit(".", 1)[-1] + ".pyi")).read_text())
-        found = {}
+    origin = Path(importlib.util.find_spec(module).origin)
+    tree = ast.parse((origin.parent / (module.rsplit(".", 1)[-1] + ".pyi")).read_text())
+    found = {}
 
-        def walk(body, prefix):
-            for node in body:
-                if isinstance(node, ast.ClassDef):
-                    names = set()
-                    for s in node.body:
-                        if isinstance(s, ast.AnnAssign) and isinstance(s.target, ast.Name):
-                            names.add(s.target.id)
-                        elif isinstance(s, ast.Assign):
-                            names.update(t.id for t in s.targets if isinstance(t, ast.Name))
-                        elif isinstance(s, (ast.FunctionDef, ast.ClassDef)):
-                            names.add(s.name)
-                    found[prefix + node.name] = names
-                    walk(node.body, prefix + node.name + ".")
+    def walk(body, prefix):
+        for node in body:
+            if isinstance(node, ast.ClassDef):
+                names = set()
+                for s in node.body:
+                    if isinstance(s, ast.AnnAssign) and isinstance(s.target, ast.Name):
+                        names.add(s.target.id)
+                    elif isinstance(s, ast.Assign):
+                        names.update(t.id for t in s.targets if isinstance(t, ast.Name))
+                    elif isinstance(s, (ast.FunctionDef, ast.ClassDef)):
+                        names.add(s.name)
+                found[prefix + node.name] = names
+                walk(node.body, prefix + node.name + ".")
 
-        walk(tree.body, "")
-        _stub_classes[module] = found
-    return _stub_classes[module]
+    walk(tree.body, "")
+    return found
 
 
 def _declared(cls, name):
