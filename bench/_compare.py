@@ -77,3 +77,12 @@ def report_growth(name, sizes, kit_times, anchor_times=None, anchor_name=None):
             a = anchor_times[sizes.index(n)]
             parts[-1] += f" {anchor_name} {a / n / (anchor_times[0] / first):5.2f}"
     print(f"{name + ', growth per item vs ' + format(first, ','):60s} " + "  ".join(parts))
+
+
+def report_made_in_call(tail, make, use, anchor, anchor_name, rounds, budget=0.05):
+    """The lines beside one of `use` on an object made before the batch: the same with `make`
+    timed in the call, and `make` alone."""
+    m, a = alternating(lambda: use(make()), anchor, rounds, budget)
+    report(f"  the same, constructor timed, {tail}", m, a, anchor_name)
+    c, a = alternating(make, anchor, rounds, budget)
+    report(f"  Polygon(points) alone, {tail}", c, a, anchor_name)

@@ -209,13 +209,13 @@ def bench_extrusion():
             # A polygon keeps its cut after its first extrusion, and earcut cuts on every call:
             # each call extrudes a polygon of its own, made before the batch (as earcut's array
             # is) or in the call; the constructor is timed alone beside them.
-            kit = _compare.Fresh(lambda: Polygon(points), lambda polygon: kit_glb([polygon.extrude(line)]))
-
-            def made():
-                return kit_glb([Polygon(points).extrude(line)])
-
-            def constructed():
+            def make():
                 return Polygon(points)
+
+            def use(polygon):
+                return kit_glb([polygon.extrude(line)])
+
+            kit = _compare.Fresh(make, use)
 
             def anchor():
                 faces = mapbox_earcut.triangulate_float64(array, ring_end).reshape(-1, 3)
@@ -223,7 +223,7 @@ def bench_extrusion():
                 return export_glb(trimesh.Scene(mesh))
 
             (af, aa, av, ab) = solid_of(anchor())
-            for glb in (kit(), made()):
+            for glb in (kit(), use(make())):
                 kf, ka, kv, kb = solid_of(glb)
                 assert kf == af == 4 * n - 4
                 # The GLB's corners are float32: a few slivers of a nearly smooth outline turn over
@@ -233,10 +233,8 @@ def bench_extrusion():
             rounds = 5 if n < 100_000 else 3
             k, a = _compare.alternating(kit, anchor, rounds, budget=0.0)
             _compare.report(f"extrude + to_gltf, new {shape} {n:,}-corner polygon", k, a, "earcut + trimesh", 2.0)
-            m, a2 = _compare.alternating(made, anchor, rounds, budget=0.0)
-            _compare.report(f"  the same, constructor timed, {shape}, {n:,} corners", m, a2, "earcut + trimesh")
-            c, a3 = _compare.alternating(constructed, anchor, rounds, budget=0.0)
-            _compare.report(f"  Polygon(points) alone, {shape}, {n:,} corners", c, a3, "earcut + trimesh")
+            _compare.report_made_in_call(f"{shape}, {n:,} corners", make, use, anchor, "earcut + trimesh",
+                                         rounds, budget=0.0)
             kit_times.append(k)
             anchor_times.append(a)
         _compare.report_growth(f"extrude + to_gltf, {shape}", sizes, kit_times, anchor_times, "earcut + trimesh")

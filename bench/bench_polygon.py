@@ -72,27 +72,24 @@ def bench_triangulation():
             # A polygon keeps its cut after the first call, and earcut cuts on every call: each
             # call gets a polygon of its own, made before the batch (as earcut's array is) or
             # in the call (the constructor checks the outline), and the constructor is timed alone.
-            cold = _compare.Fresh(lambda: Polygon(points), lambda polygon: polygon._triangles())
-
-            def made():
-                return Polygon(points)._triangles()
-
-            def constructed():
+            def make():
                 return Polygon(points)
+
+            def use(polygon):
+                return polygon._triangles()
+
+            cold = _compare.Fresh(make, use)
 
             index = {id(p): k for k, p in enumerate(points)}
             own = [[index[id(p)] for p in t.profile] for t in cold()]
             assert kernel().tolist() == own and len(earcut()) == 3 * (n - 2)
-            assert [[index[id(p)] for p in t.profile] for t in made()] == own
+            assert [[index[id(p)] for p in t.profile] for t in use(make())] == own
             rounds = rounds_for(_compare.timed(earcut, 1))
             k, e = _compare.alternating(kernel, earcut, rounds)
             _compare.report(f"triangulation kernel, {shape} star, {n:,} corners", k, e, "earcut", 1.5)
             t, e2 = _compare.alternating(cold, earcut, rounds)
             _compare.report(f"_triangles() of a new Polygon, {shape} star, {n:,} corners", t, e2, "earcut", 2.0)
-            m, e3 = _compare.alternating(made, earcut, rounds)
-            _compare.report(f"  the same, constructor timed, {shape}, {n:,} corners", m, e3, "earcut")
-            c, e4 = _compare.alternating(constructed, earcut, rounds)
-            _compare.report(f"  Polygon(points) alone, {shape}, {n:,} corners", c, e4, "earcut")
+            _compare.report_made_in_call(f"{shape}, {n:,} corners", make, use, earcut, "earcut", rounds)
             # The floor under _triangles(): the kernel plus making the same number of Triangles
             # with their lists (three points and one float shared by all), cutting nothing.
             p1, p2, p3 = points[:3]
