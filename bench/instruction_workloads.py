@@ -71,6 +71,22 @@ def plain_property_read():
     return lambda: point.x
 
 
+def geometry_point():
+    from lumora import geometry
+    return lambda: geometry.Point(1.0, 2.0)
+
+
+def vector_dot():
+    from lumora import geometry
+    a, b = geometry.Vector(1.0, 2.0, 3.0), geometry.Vector(4.0, 5.0, 6.0)
+    return lambda: a.dot(b)
+
+
+def data_item():
+    from lumora import views
+    return lambda: views.DataItem("a", 1)
+
+
 def nothing():
     return lambda: None
 
@@ -87,6 +103,9 @@ WORKLOADS = {
     "call overhead: property read": (property_read, 100_000),
     "the same construction of a plain Python class": (plain_construction, 100_000),
     "the same property read of a plain Python class": (plain_property_read, 100_000),
+    "geometry Point(1.0, 2.0)": (geometry_point, 100_000),
+    "geometry Vector.dot": (vector_dot, 100_000),
+    "views DataItem(\"a\", 1)": (data_item, 100_000),
     "nothing": (nothing, 100_000),
 }
 # The plain Python anchor of each kit workload, for the ratio of their instructions.

@@ -64,6 +64,7 @@ bool fetch_next(ListIterator* it) {
 PyObject* iterator_next(PyObject* self) {
   auto* it = reinterpret_cast<ListIterator*>(self);
   if (it->finished) return nullptr;
+  if (rt::stack_nearly_used()) return rt::refuse_call();  // a page is fetched by Python code
   if (!it->page && !fetch_next(it)) {
     it->finished = true;
     return nullptr;

@@ -156,6 +156,7 @@ R on_list(PyObject* self, R failed, R (*act)(PyObject*, A...), A... args) {
 PyTypeObject* wall_type();
 
 PyObject* wall_compare(PyObject* self, PyObject* other, int op) {
+  if (rt::stack_nearly_used()) return rt::refuse_call();  // the other side's __eq__ is Python code
   PyObject* list = made_list(self);
   if (!list) return nullptr;
   if (Py_TYPE(other) == wall_type()) {

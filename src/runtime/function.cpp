@@ -151,6 +151,10 @@ PyObject* run_body(const Function& f, PyObject* const* values) {
 }
 
 PyObject* fn_vectorcall(PyObject* self, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+  // Any body may run Python code (a number's __float__, a callback), which may call the kit
+  // again: refused before the thread's C stack runs out.
+  if (stack_nearly_used()) [[unlikely]]
+    return refuse_call();
   const Function& f = fn_of(self);
   const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
   const size_t n = f.params.size();
@@ -250,31 +254,55 @@ PyObject* fn_vectorcall(PyObject* self, PyObject* const* args, size_t nargsf, Py
 
 PyTypeObject* function_type();
 
-// type(cls).__call__(cls, *args, **kwargs) from vectorcall arguments.
-PyObject* generic_construct(PyObject* cls, PyObject* const* args, size_t nargsf,
-                            PyObject* kwnames) {
+// The positional arguments of a vectorcall as a tuple and its keyword arguments as a dict (null
+// for none), new references; false with the error set when they cannot be made.
+bool tuple_and_dict(PyObject* const* args, size_t nargsf, PyObject* kwnames, PyObject*& tuple,
+                    PyObject*& kwargs) {
   const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
-  PyObject* tuple = PyTuple_New(nargs);
-  if (!tuple) return nullptr;
+  tuple = PyTuple_New(nargs);
+  kwargs = nullptr;
+  if (!tuple) return false;
   for (Py_ssize_t i = 0; i < nargs; ++i) {
     Py_INCREF(args[i]);
     PyTuple_SET_ITEM(tuple, i, args[i]);
   }
-  PyObject* kwargs = nullptr;
   if (kwnames && PyTuple_GET_SIZE(kwnames) > 0) {
     kwargs = PyDict_New();
     for (Py_ssize_t k = 0; kwargs && k < PyTuple_GET_SIZE(kwnames); ++k)
       if (PyDict_SetItem(kwargs, PyTuple_GET_ITEM(kwnames, k), args[nargs + k]) < 0)
         Py_CLEAR(kwargs);
     if (!kwargs) {
-      Py_DECREF(tuple);
-      return nullptr;
+      Py_CLEAR(tuple);
+      return false;
     }
   }
+  return true;
+}
+
+// type(cls).__call__(cls, *args, **kwargs) from vectorcall arguments.
+PyObject* generic_construct(PyObject* cls, PyObject* const* args, size_t nargsf,
+                            PyObject* kwnames) {
+  PyObject* tuple;
+  PyObject* kwargs;
+  if (!tuple_and_dict(args, nargsf, kwnames, tuple, kwargs)) return nullptr;
   PyObject* made = Py_TYPE(cls)->tp_call(cls, tuple, kwargs);
   Py_DECREF(tuple);
   Py_XDECREF(kwargs);
   return made;
+}
+
+// type(self).__init__(self, *args, **kwargs) through the type's init slot, as type.__call__ calls
+// it: None, or null with the error set.
+PyObject* generic_init(PyObject* self, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+  PyObject* tuple;
+  PyObject* kwargs;
+  if (!tuple_and_dict(args, nargsf, kwnames, tuple, kwargs)) return nullptr;
+  const initproc init = Py_TYPE(self)->tp_init;
+  const int failed = init ? init(self, tuple, kwargs) : 0;
+  Py_DECREF(tuple);
+  Py_XDECREF(kwargs);
+  if (failed < 0) return nullptr;
+  Py_RETURN_NONE;
 }
 
 // A call of a declared class whose instances object.__new__ makes and whose __init__ is a
@@ -296,6 +324,17 @@ PyObject* construct_now(PyObject* cls, PyObject* const* args, size_t nargsf, PyO
   static PyObject* const no_args = PyTuple_New(0);
   PyObject* self = no_args ? PyBaseObject_Type.tp_new(type, no_args, nullptr) : nullptr;
   if (!self) return nullptr;
+  // The allocation may run finalizers (a collection) that give the class another __init__, which
+  // type.__call__ would call: it looks __init__ up once allocated.
+  if (type_lookup(type, "__init__"_n) != init) {
+    PyObject* result = generic_init(self, args, nargsf, kwnames);
+    if (!result) {
+      Py_DECREF(self);
+      return nullptr;
+    }
+    Py_DECREF(result);
+    return self;
+  }
   Py_INCREF(init);  // the class may drop it while it runs
   const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
   const Py_ssize_t total = nargs + (kwnames ? PyTuple_GET_SIZE(kwnames) : 0);

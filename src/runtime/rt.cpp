@@ -168,43 +168,44 @@ constexpr std::uintptr_t kStackMargin = 256 * 1024;
 constexpr std::uintptr_t kStackMargin = 64 * 1024;
 #endif
 
-// The lowest address of the running thread's stack and the room kept above it, read once per
-// thread; both 0 where the stack is not known.
-struct StackFloor {
-  std::uintptr_t low = 0;
-  std::uintptr_t margin = 0;
-  bool read = false;
-};
-thread_local StackFloor t_stack;
-
-[[gnu::noinline]] void read_stack_floor(StackFloor& floor) {
-  floor.read = true;
-#if defined(__GLIBC__)
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
-  void* low = nullptr;
-  size_t size = 0;
-  const bool known = pthread_attr_getstack(&attr, &low, &size) == 0 && low && size;
-  pthread_attr_destroy(&attr);
-  if (!known) return;
-  floor.low = reinterpret_cast<std::uintptr_t>(low);
-  floor.margin = std::min<std::uintptr_t>(kStackMargin, size / 4);
-#endif
-}
-
 [[noreturn]] void refuse_level(const char* where) {
   raise(PyExc_RecursionError, std::string("maximum recursion depth exceeded") + where);
 }
 
 }  // namespace
 
-bool stack_nearly_used() {
-  StackFloor& floor = t_stack;
-  if (!floor.read) [[unlikely]]
-    read_stack_floor(floor);
-  // Below the floor (another stack) the difference wraps around to a large number.
-  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  return here - floor.low < floor.margin;
+namespace detail {
+
+thread_local constinit StackBound t_stack{UINTPTR_MAX, 0};
+
+bool stack_below_limit(std::uintptr_t here) {
+  StackBound& bound = t_stack;
+  if (bound.limit == UINTPTR_MAX) [[unlikely]] {
+    bound = {0, 0};
+#if defined(__GLIBC__)
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* low = nullptr;
+      size_t size = 0;
+      if (pthread_attr_getstack(&attr, &low, &size) == 0 && low && size) {
+        bound.low = reinterpret_cast<std::uintptr_t>(low);
+        bound.limit = bound.low + std::min<std::uintptr_t>(kStackMargin, size / 4);
+      }
+      pthread_attr_destroy(&attr);
+    }
+#endif
+    if (here >= bound.limit) return false;
+  }
+  // Below the lowest address of the thread's own stack lies another stack.
+  return here >= bound.low;
+}
+
+}  // namespace detail
+
+PyObject* refuse_call() {
+  PyErr_SetString(PyExc_RecursionError,
+                  "maximum recursion depth exceeded while calling a Python object");
+  return nullptr;
 }
 
 Recursion::Recursion(const char* where) {
@@ -807,6 +808,18 @@ PyObject* init_module(PyModuleDef* def, PyObject** cache, void (*load)(Module&))
   }
   PyObject* m = PyModule_Create(def);
   if (!m) return nullptr;
+  // pybind11 makes its process state (types, a capsule in the interpreter's dict) on first use,
+  // which may be the first error destroyed deep in a recursion: made there, it fails at the
+  // recursion limit and pybind11's formatting of that failure fails again, until the stack ends.
+  // Made here, no later call of the kit makes it.
+  try {
+    py::detail::get_internals();
+    py::detail::get_local_internals();
+  } catch (...) {
+    set_python_error();
+    Py_DECREF(m);
+    return nullptr;
+  }
   loading = true;
   g_module = m;
   g_module_dict = PyModule_GetDict(m);

@@ -23,6 +23,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -246,10 +247,36 @@ class Recursion {
   int* levels_ = nullptr;
 };
 
-// Whether the C stack of the running thread is nearly used up: less is left below the caller
-// than a level of a walk, the Python code it calls and the raising of an error may need. False
-// where the thread's stack is not known (a stack the thread did not start on, say).
-bool stack_nearly_used();
+namespace detail {
+// Of the running thread's stack: `limit`, the address below which less is left than a level of a
+// walk, the Python code it calls and the raising of an error may need, and `low`, its lowest
+// address. Before the thread's stack is read, `limit` is the highest address, so that the first
+// check reads it; where the stack is not known, `limit` is 0.
+struct StackBound {
+  std::uintptr_t limit;
+  std::uintptr_t low;
+};
+extern thread_local constinit StackBound t_stack;
+bool stack_below_limit(std::uintptr_t here);
+}  // namespace detail
+
+// Whether the C stack of the running thread is nearly used up (see StackBound). False where the
+// thread's stack is not known, or on a stack the thread did not start on (below its own).
+[[gnu::always_inline]] inline bool stack_nearly_used() {
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  return here < detail::t_stack.limit && detail::stack_below_limit(here);
+}
+// A call of the kit refused, for a thread whose C stack is nearly used up: the RecursionError set,
+// null returned.
+PyObject* refuse_call();
+// The same refusal as a C++ exception, for entries of the kit that are not its functions (a
+// type's slot, an iterator's step).
+inline void check_stack() {
+  if (stack_nearly_used()) [[unlikely]] {
+    refuse_call();
+    throw_current();
+  }
+}
 
 // ---------------------------------------------------------------------------------
 // References, types and the collector

@@ -1,6 +1,7 @@
 """The binding runtime, seen through a small test-only extension module."""
 import copy
 import enum
+import gc
 import importlib
 import inspect
 import pickle
@@ -267,6 +268,44 @@ def test_construction_follows_a_new_new():
     assert done.returncode == 0, done.stderr
     # As for a plain Python class after the same two steps.
     assert done.stdout.strip() == "object.__new__() takes exactly one argument (the type to instantiate)"
+
+
+class Replacing:
+    # Garbage that, when collected, gives the class another __init__: a collection runs
+    # finalizers, and an allocation can start one.
+    def __init__(self, cls, init):
+        self.cls, self.init, self.me = cls, init, self
+
+    def __del__(self):
+        self.cls.__init__ = self.init
+
+
+@pytest.mark.parametrize("cls", ["kit", "plain"])
+def test_construction_calls_the_init_set_while_allocating(monkeypatch, cls):
+    class Plain:
+        def __init__(self, x, y):
+            self._x, self._y = float(x), float(y)
+
+    cls = {"kit": t.Point, "plain": Plain}[cls]
+    monkeypatch.setattr(cls, "__init__", cls.__init__)  # put back afterwards
+    kit_init = cls.__init__
+
+    def init(self, x, y):
+        kit_init(self, x * 10, y)
+
+    thresholds = gc.get_threshold()
+    gc.collect()
+    try:
+        Replacing(cls, init)
+        gc.set_threshold(1)
+        made = cls(1, 2)
+    finally:
+        gc.set_threshold(*thresholds)
+    # type.__call__ looks __init__ up after allocating; from 3.12 on, an allocation only asks for
+    # a collection, which runs later.
+    replaced_first = sys.version_info < (3, 12)
+    assert vars(made) == {"_x": 10.0 if replaced_first else 1.0, "_y": 2.0}
+    assert cls.__init__ is init
 
 
 @pytest.mark.parametrize("call, message", [

@@ -322,7 +322,10 @@ void streamed_dict_bodies(rt::Module& m) {
     state->encoding = encoding_of(self);
     state->key = key.is_none() ? py::str("None") : rt::borrow(key);
     state->buffer = buffer_size.cast<std::int64_t>();
-    return lazy(py::cpp_function([state] { return state->next(); }));
+    return lazy(py::cpp_function([state] {
+      rt::check_stack();
+      return state->next();
+    }));
   });
 
   m.body("_StreamedDict.get_value_as_file",
@@ -387,7 +390,10 @@ void streamed_dict_bodies(rt::Module& m) {
            if (!string_to.is_none()) state->to = as_bytes(string_to);
            state->start = start.cast<std::int64_t>();
            state->buffer = buffer_size.cast<std::int64_t>();
-           return lazy(py::cpp_function([state] { return state->next(); }));
+           return lazy(py::cpp_function([state] {
+             rt::check_stack();
+             return state->next();
+           }));
          });
 
   m.body("_StreamedDict._find_word_position",

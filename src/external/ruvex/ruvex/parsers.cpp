@@ -196,6 +196,7 @@ PyObject* pass_next(PyObject* self) {
   PassObject* p = pass_object(self);
   Pass& pass = *p->pass;
   if (pass.done || !p->parser) return nullptr;
+  if (rt::stack_nearly_used()) return rt::refuse_call();  // the file is read by Python code
   py::handle parser(p->parser);
   bool moved = false;
   try {
