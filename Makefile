@@ -66,13 +66,14 @@ $(OLDEST_VENV)/.stamp: requirements-oldest.txt requirements-test.txt
 	$(OLDEST_VENV)/bin/pip install -q --disable-pip-version-check -r requirements-oldest.txt
 	touch $@
 
+# The missing system packages, installed by tools/apt-install.sh, which first waits for the
+# package manager's locks where another apt or dpkg run holds them.
 sysdeps:
 	@missing=""; for p in $(SYSTEM_PACKAGES) ccache; do \
 	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing$$missing"; \
-	  SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
-	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing >/dev/null; \
+	  tools/apt-install.sh $$missing; \
 	fi
 
 $(BUILD)/build.ninja: $(VENV)/.stamp CMakeLists.txt | sysdeps

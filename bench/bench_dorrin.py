@@ -1,8 +1,9 @@
 """Listing 10,000 children (100 pages) through the API client against a plain requests loop
-over the same pages of the same local platform (ratio, one run; goal: at most 1.2)."""
+over the same pages of the same local platform (ratio, one run; goal: at most 1.2). Kit and
+requests loop run in alternating rounds; the line shows the medians."""
 import os
-import time
 
+import _compare
 import requests
 
 from localplatform import Platform
@@ -34,16 +35,6 @@ def kit_loop(parent):
     return [child.name for child in dorrin.API().get_entity_children(parent, include_params=False)]
 
 
-def timed(fn, *args, repeat=3):
-    best, result = None, None
-    for _ in range(repeat):
-        start = time.perf_counter()
-        result = fn(*args)
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best, result
-
-
 def main():
     platform = Platform().start()
     try:
@@ -52,9 +43,10 @@ def main():
         os.environ["LUMORA_API_URL"] = platform.url
         os.environ["LUMORA_JOB_TOKEN"] = platform.token
         headers = {"Authorization": f"Bearer {platform.token}"}
-        plain, plain_names = timed(plain_loop, platform.url, headers, parent)
-        kit, kit_names = timed(kit_loop, parent)
+        plain_names, kit_names = plain_loop(platform.url, headers, parent), kit_loop(parent)
         assert kit_names == plain_names and len(kit_names) == CHILDREN
+        kit, plain = _compare.alternating(lambda: kit_loop(parent), lambda: plain_loop(platform.url, headers, parent),
+                                          rounds=5, budget=0)
         print(f"{'list 10,000 children (100 pages)':34s} kit {kit * 1e3:7.1f} ms  requests {plain * 1e3:7.1f} ms"
               f"  ratio {kit / plain:.2f}")
     finally:

@@ -2,7 +2,8 @@
 
 RD <-> WGS84 through the kit against pyproj (EPSG:28992 <-> EPSG:4326) at 1,000, 10,000 and
 100,000 points: point by point on both sides (a list of coordinate pairs), and pyproj on numpy
-arrays made before the timing. Point/Vector creation and arithmetic against a plain Python class
+arrays made before the timing; each leg's and the round trip's results of both sides are checked
+to agree within 1 m. Point/Vector creation and arithmetic against a plain Python class
 with the same fields, written as a user writes it (fields stored as given, results made by class
 name); both sides' results are checked equal. Kit and anchor run in alternating rounds; the lines show the medians.
 """
@@ -77,6 +78,29 @@ def fields(value):
     return (value.x, value.y, value.z) if hasattr(value, "z") else value
 
 
+# The kit converts by a fitted polynomial series and pyproj by the Helmert transformation it picks
+# for EPSG:28992 <-> EPSG:4326 without the national grid ("Amersfoort to WGS 84 (4)", declared
+# accurate to 1 m): two approximations of about a metre each, so their results are held to 1 m of
+# each other (here they differ by about 0.3 m throughout).
+AGREE_METRES = 1.0
+
+
+def check_rd_wgs(rd, xs, ys, to_wgs, to_rd, kit_back, points_back, arrays_back):
+    """Both sides' results of every point agree: each leg of the kit's within AGREE_METRES of
+    pyproj's (measured in RD metres, through pyproj's own inverse, which returns to within a
+    millimetre), and the round trips of both sides."""
+    lat, lon = to_wgs.transform(xs, ys)
+    kit_wgs = np.array([RDWGSConverter.from_rd_to_wgs(p) for p in rd])
+    kit_wgs_in_rd = np.column_stack(to_rd.transform(kit_wgs[:, 0], kit_wgs[:, 1]))
+    kit_rd = np.array([RDWGSConverter.from_wgs_to_rd(c) for c in zip(lat, lon)])
+    start = np.column_stack((xs, ys))
+    legs = {"RD->WGS84": np.hypot(*(kit_wgs_in_rd - start).T), "WGS84->RD": np.hypot(*(kit_rd - start).T)}
+    for name, back in (("point by point", np.array(points_back)), ("on arrays", np.column_stack(arrays_back))):
+        legs[f"round trip vs pyproj {name}"] = np.hypot(*(np.array(kit_back) - back).T)
+    for name, metres in legs.items():
+        assert metres.max() <= AGREE_METRES, f"{name}: kit and pyproj differ by up to {metres.max():.3f} m"
+
+
 def bench_rd_wgs():
     to_wgs = Transformer.from_crs("EPSG:28992", "EPSG:4326")
     to_rd = Transformer.from_crs("EPSG:4326", "EPSG:28992")
@@ -89,21 +113,18 @@ def bench_rd_wgs():
         ys = np.array([p[1] for p in rd])
 
         def kit_round_trip():
-            for p in rd:
-                RDWGSConverter.from_wgs_to_rd(RDWGSConverter.from_rd_to_wgs(p))
+            return [RDWGSConverter.from_wgs_to_rd(RDWGSConverter.from_rd_to_wgs(p)) for p in rd]
 
         def pyproj_points():
-            for x, y in rd:
-                to_rd.transform(*to_wgs.transform(x, y))
+            return [to_rd.transform(*to_wgs.transform(x, y)) for x, y in rd]
 
         def pyproj_arrays():
             lat, lon = to_wgs.transform(xs, ys)
-            to_rd.transform(lat, lon)
+            return to_rd.transform(lat, lon)
 
-        back = RDWGSConverter.from_wgs_to_rd(RDWGSConverter.from_rd_to_wgs(rd[0]))
-        assert math.dist(back, rd[0]) < 0.01
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
+            check_rd_wgs(rd, xs, ys, to_wgs, to_rd, kit_round_trip(), pyproj_points(), pyproj_arrays())
             kit, points = _compare.alternating(kit_round_trip, pyproj_points, rounds=5)
             kit2, arrays = _compare.alternating(kit_round_trip, pyproj_arrays, rounds=5)
         _compare.report(f"RD->WGS84->RD {n:,} points, point by point", kit, points, "pyproj", 0.3)

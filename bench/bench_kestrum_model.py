@@ -5,7 +5,8 @@ repeats the one below except two raised points, so it shares 15 of its 19 curves
 At N = 500 that is 10,000 points and about 2,000 curves (with pl-lines and verticals). The kit
 side builds the model through its builders and writes its document (`_serialize`); the anchor
 is bench/kestrum_model_plain.py, the same builders and look-ups written in plain Python with
-dicts. Ratio = kit / anchor; three sizes show that the time grows linearly. Both sides spend
+dicts. Kit and anchor run in alternating rounds, each after a full collection; the lines show the
+medians. Ratio = kit / anchor; three sizes show that the time grows linearly. Both sides spend
 most of their time making and hashing Python objects (the kit's points and curves are ordinary
 instances with their state in attributes), so the ratio stays near 1; what the kit's indexes
 buy is the linear growth, where scans for the first equal element would grow quadratically.
@@ -14,10 +15,10 @@ buy is the linear growth, where scans for the first equal element would grow qua
 import gc
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 
+import _compare  # noqa: E402
 import kestrum_model_plain as plain  # noqa: E402
 from lumora.external import kestrum as k  # noqa: E402
 
@@ -60,14 +61,11 @@ def build_plain(rows):
     return m, m.serialize()
 
 
-def best(fn, repeat=5):
-    times = []
-    for _ in range(repeat):
-        gc.collect()
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times)
+def collected_first(fn):
+    """`fn` with a full collection before each timed batch (untimed), so that both sides start
+    from the same heap."""
+    fn.prepare = lambda number: gc.collect()
+    return fn
 
 
 def main():
@@ -78,7 +76,8 @@ def main():
         assert all(kit_doc[key] == value for key, value in plain_doc.items())
         size = (len(kit_model._points), len(kit_doc["curves"]), len({id(c) for c in kit_model._curves}))
         del kit_model, kit_doc, plain_doc  # both sides timed from the same heap
-        t_kit, t_plain = best(lambda: build_kit(rows)), best(lambda: build_plain(rows))
+        t_kit, t_plain = _compare.alternating(collected_first(lambda: build_kit(rows)),
+                                              collected_first(lambda: build_plain(rows)), rounds=5, budget=0)
         print(f"2D model {layers:4d} layers ({size[0]:6d} points, {size[1]:6d} curve entries, {size[2]:5d} curves): "
               f"kit {t_kit * 1e3:8.1f} ms  plain {t_plain * 1e3:8.1f} ms  ratio {t_kit / t_plain:5.2f}  "
               f"kit per point {t_kit / size[0] * 1e6:5.2f} us")

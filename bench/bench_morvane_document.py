@@ -2,13 +2,14 @@
 
 The kit side runs generate_input_file with the platform calls replaced by stand-ins that keep
 the uploaded document, so it measures validation, the records and the JSON text. The anchor is
-json.dumps of the document maps, built beforehand (untimed). Ratio = kit / anchor; goal <= 0.3.
+json.dumps of the document maps, built beforehand (untimed). Kit and anchor run in alternating
+rounds; the lines show the medians. Ratio = kit / anchor; goal <= 0.3.
 """
 import io
 import json
 import random
-import time
 
+import _compare
 from lumora.external import morvane as mv
 
 
@@ -35,15 +36,6 @@ def model(profiles, rows=5000):
     return m
 
 
-def best(fn, repeat=3):
-    times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times)
-
-
 def main():
     api = _Api()
     mv.API = lambda: api
@@ -61,8 +53,7 @@ def main():
             except Exception:  # the stand-in answer cannot be downloaded; the document is sent by then
                 pass
 
-        k = best(kit)
-        a = best(lambda: json.dumps(document))
+        k, a = _compare.alternating(kit, lambda: json.dumps(document), rounds=3, budget=0)
         assert api.document == json.dumps(document).encode()
         print(f"document, {profiles:3d} profiles x 5000 rows ({len(api.document) / 1e6:5.1f} MB)  "
               f"kit {k * 1e3:7.1f} ms  json.dumps {a * 1e3:7.1f} ms  ratio {k / a:.2f}")

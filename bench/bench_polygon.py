@@ -13,10 +13,10 @@ and anchor run in alternating rounds; the lines show the medians.
   A floor line adds to the kernel the cost of making that many Triangle objects and their lists
   alone (cutting nothing), which is as close as Polygon._triangles() can come.
 - A new polygon made of its corners and its first area and centroid against a new shapely
-  polygon of the same corners and its area and centroid (the goal line); beside it the same
-  against a shapely polygon whose outline is also checked to be simple (shapely.is_simple), as
-  the kit's constructor checks its own; then the same read again on both, at the same three
-  sizes.
+  polygon of the same corners and its area and centroid (the goal line), on the noisy star;
+  beside it the same against a shapely polygon whose outline is also checked to be simple
+  (shapely.is_simple), as the kit's constructor checks its own, on the noisy star and on the
+  smooth one; then the same read again on both, at the same three sizes.
 - The lowest profile of two polylines, as time per point for growing sizes.
 """
 import math
@@ -108,41 +108,52 @@ def bench_triangulation():
                                "earcut")
 
 
+def section_calls(coords):
+    """A new polygon of the corners and its first area and centroid: the kit's, a shapely
+    polygon's, and a shapely polygon's whose outline is checked to be simple."""
+    points = [Point(x, y) for x, y in coords]
+    array = np.array(coords, dtype=np.float64)
+
+    # A new polygon from its corners (Points for the kit, a numpy array for shapely, both
+    # ready) and its first area and centroid: nothing is known of it yet.
+    def made():
+        polygon = Polygon(points)
+        return polygon.cross_sectional_area, polygon.centroid
+
+    def shapely_made():
+        shape = shapely.Polygon(array)
+        c = shape.centroid
+        return shape.area, (c.x, c.y)
+
+    # The kit's constructor refuses a self-intersecting outline; here shapely checks its
+    # polygon's outline too.
+    def shapely_checked():
+        shape = shapely.Polygon(array)
+        if not shapely.is_simple(shape.exterior):
+            raise ValueError("self-intersecting outline")
+        c = shape.centroid
+        return shape.area, (c.x, c.y)
+
+    (a, c), (b, d) = made(), shapely_made()
+    assert math.isclose(a, b, rel_tol=1e-9) and all(math.isclose(u, v, rel_tol=1e-9) for u, v in zip(c, d))
+    assert shapely_checked() == (b, d)
+    return points, array, made, shapely_made, shapely_checked
+
+
 def bench_section():
     made_times, kit_times, shapely_times = [], [], []
     for n in SIZES:
-        coords = star_polygon(n, 1, SHAPES["noisy"])
-        points = [Point(x, y) for x, y in coords]
-        array = np.array(coords, dtype=np.float64)
-
-        # A new polygon from its corners (Points for the kit, a numpy array for shapely, both
-        # ready) and its first area and centroid: nothing is known of it yet.
-        def made():
-            polygon = Polygon(points)
-            return polygon.cross_sectional_area, polygon.centroid
-
-        def shapely_made():
-            shape = shapely.Polygon(array)
-            c = shape.centroid
-            return shape.area, (c.x, c.y)
-
-        # The kit's constructor refuses a self-intersecting outline; here shapely checks its
-        # polygon's outline too.
-        def shapely_checked():
-            shape = shapely.Polygon(array)
-            if not shapely.is_simple(shape.exterior):
-                raise ValueError("self-intersecting outline")
-            c = shape.centroid
-            return shape.area, (c.x, c.y)
-
+        points, array, made, shapely_made, shapely_checked = section_calls(star_polygon(n, 1, SHAPES["noisy"]))
         (a, c), (b, d) = made(), shapely_made()
-        assert math.isclose(a, b, rel_tol=1e-9) and all(math.isclose(u, v, rel_tol=1e-9) for u, v in zip(c, d))
-        assert shapely_checked() == (b, d)
         rounds = rounds_for(_compare.timed(made, 1))
         m, sm = _compare.alternating(made, shapely_made, rounds)
         _compare.report(f"new polygon, its area and centroid, {n:,} corners", m, sm, "shapely", 2.0)
         m2, sc = _compare.alternating(made, shapely_checked, rounds_for(_compare.timed(shapely_checked, 1)))
-        _compare.report(f"  the same, shapely with its outline checked, {n:,} corners", m2, sc, "shapely")
+        _compare.report(f"  shapely checking its outline, noisy, {n:,} corners", m2, sc, "shapely")
+        # A noisy outline is GEOS's slow case of the check; a smooth one is its good case.
+        _, _, smooth_made, _, smooth_checked = section_calls(star_polygon(n, 1, SHAPES["smooth"]))
+        m3, sc3 = _compare.alternating(smooth_made, smooth_checked, rounds_for(_compare.timed(smooth_checked, 1)))
+        _compare.report(f"  shapely checking its outline, smooth, {n:,} corners", m3, sc3, "shapely")
 
         # The same read again on the polygon and on the shapely polygon made before.
         polygon = Polygon(points)

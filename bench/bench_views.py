@@ -15,7 +15,8 @@
 
 The plain Python side holds the same fields in ordinary classes (groups in plain dicts, an item's
 status as its text) and builds the same dictionaries (same keys, same order, same values);
-`json.dumps` of the built dictionaries is shown beside it.
+`json.dumps` of the built dictionaries is shown beside it, and a line below times either side
+with the `json.dumps` of what it builds (the same text on both sides, checked).
 Kit and plain side run in alternating rounds; the medians per call are compared. Each call starts
 after a full collection and its time includes the collection it leaves due (the kit builds with
 the cyclic collector paused, which would otherwise move that work out of the timed call).
@@ -186,12 +187,25 @@ def alternating(kit_fn, py_fn, rounds):
 
 
 def compare(name, kit_fn, py_fn, rounds):
-    """Kit and plain side in alternating rounds; both build equal dictionaries."""
+    """Kit and plain side in alternating rounds; both build equal dictionaries. A second line
+    times either side with the `json.dumps` of what it builds, as every envelope is sent; both
+    give the same text."""
     kit_out, py_out = kit_fn(), py_fn()
     assert kit_out == py_out
     k, p = alternating(kit_fn, py_fn, rounds)
     d = statistics.median(timed(lambda: json.dumps(py_out)) for _ in range(3))
     line(name, k, p, d)
+
+    def kit_text():
+        return json.dumps(kit_fn())
+
+    def py_text():
+        return json.dumps(py_fn())
+
+    assert kit_text() == py_text()
+    kt, pt = alternating(kit_text, py_text, rounds)
+    print(f"{'  the same with json.dumps':44s} kit {_compare.unit(kt)}  python {_compare.unit(pt)}  "
+          f"ratio {kt / pt:5.2f}")
     return k, p
 
 

@@ -134,6 +134,29 @@ def test_combinations_and_result_classes():
         assert str(info.value) == message
 
 
+class Fresh(list):
+    """A list whose iterator makes each item anew, so that none outlives its step."""
+
+    def __init__(self, make, n):
+        super().__init__(range(n))
+        self.make = make
+
+    def __iter__(self):
+        return (self.make(i) for i in range(len(self)))
+
+
+@pytest.mark.parametrize("position, make", [
+    (0, lambda i: o.LoadCombination(i, "C", o.LoadCombination.Type.EN_ULS_SET_B, {})),
+    (1, lambda i: o.NonLinearLoadCombination(i, "N", o.NonLinearLoadCombination.Type.SERVICEABILITY, {})),
+])
+def test_result_class_items_made_by_the_iterator_are_distinct(position, make):
+    # Each item is freed by the generator once the next is made; a freed one's address is
+    # taken by a later one unless the check holds them all.
+    args = [[], []]
+    args[position] = Fresh(make, 3)
+    assert o.ResultClass(1, "RC", *args)
+
+
 FS = o.FreeSurfaceLoad
 SQUARE = [(0, 0), (1, 0), (1, 1)]
 

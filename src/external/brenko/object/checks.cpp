@@ -92,16 +92,20 @@ void plane(Ctx& c) {
 
 void internal_edge(Ctx& c) {
   PyObject* plane = c.arg("plane"_n);
-  // The plane's nodes, compared by identity.
+  // The plane's nodes, compared by identity with the two given ones while each is held.
   const py::object corners = rt::getattr(plane, "corner_nodes"_n);
   const py::object internals = rt::getattr(plane, "internal_nodes"_n);
-  std::unordered_set<PyObject*> nodes;
+  PyObject* node_1 = c.arg("node_1"_n);
+  PyObject* node_2 = c.arg("node_2"_n);
+  bool found_1 = false;
+  bool found_2 = false;
   for (const py::object* list : {&corners, &internals})
-    for (Handle node : *list) nodes.insert(node.ptr());
-  if (!nodes.count(c.arg("node_1"_n)))
-    value_error("Node 1 is not found as a corner or internal node of the plane");
-  if (!nodes.count(c.arg("node_2"_n)))
-    value_error("Node 2 is not found as a corner or internal node of the plane");
+    for (Handle node : *list) {
+      found_1 = found_1 || node.ptr() == node_1;
+      found_2 = found_2 || node.ptr() == node_2;
+    }
+  if (!found_1) value_error("Node 1 is not found as a corner or internal node of the plane");
+  if (!found_2) value_error("Node 2 is not found as a corner or internal node of the plane");
 }
 
 void hinge_on_plane(Ctx& c) {
@@ -246,10 +250,13 @@ void result_class(Ctx& c) {
   if (!rt::truth(combinations) && !rt::truth(nonlinear))
     value_error(
         "A result class should at least consist of 'combinations' or 'nonlinear_combinations'.");
+  // Distinct by identity. The items are held while they are compared: an iterator that makes
+  // each item anew would otherwise free one before the next, which can then take its address.
   auto unique = [](PyObject* list) {
     const Py_ssize_t n = length(list);
+    const py::object items = rt::steal(PySequence_List(list));
     std::unordered_set<PyObject*> seen;
-    for (Handle item : rt::borrow(list)) seen.insert(item.ptr());
+    for (Handle item : items) seen.insert(item.ptr());
     return static_cast<Py_ssize_t>(seen.size()) == n;
   };
   if (!unique(combinations))
