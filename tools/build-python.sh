@@ -15,8 +15,8 @@ for p in build-essential libssl-dev libffi-dev zlib1g-dev libbz2-dev liblzma-dev
   dpkg -s "$p" >/dev/null 2>&1 || need="$need $p"
 done
 if [ -n "$need" ]; then
-  $SUDO apt-get update -qq >&2
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $need >&2
+  # Waits for the package manager's locks where another apt run holds them, as make sysdeps does.
+  "$(dirname "$0")/apt-install.sh" $need >&2
 fi
 # The source package comes from the Debian archive that this machine's apt already uses.
 work=$cache/src-$version
