@@ -63,7 +63,9 @@ void arc_bodies(rt::Module& m) {
     py::object centre = point_from_items(centre_point);
     py::object start = point_from_items(start_point);
     py::object end = point_from_items(end_point);
-    shape::check_arc(point_coords(centre), point_coords(start), point_coords(end));
+    const Vec3 c = point_coords(centre);
+    const Vec3 s = point_coords(start);
+    shape::check_arc(c, s, point_coords(end));
     check_segments(n_segments);
     rt::setattr(self, "_orig_centre_point"_n, centre);
     rt::setattr(self, "_orig_start_point"_n, start);

@@ -68,6 +68,7 @@ rt::InstanceFields& point_fields() {
 }
 
 double field_double(rt::InstanceFields& f, Handle obj, std::size_t k) {
+  // Null only where no lookup ran: the field is looked up once.
   PyObject* const v = f.stored(obj.ptr(), k);
   if (v && PyFloat_CheckExact(v)) return PyFloat_AS_DOUBLE(v);
   return rt::as_double(v ? rt::borrow(v) : rt::getattr(obj, f.name(k)));

@@ -466,7 +466,8 @@ void rectangular_extrusion_bodies(rt::Module& m) {
   m.body("RectangularExtrusion.width", [](Handle self) { return rt::getattr(self, "_width"_n); });
   m.body("RectangularExtrusion.height", [](Handle self) { return rt::getattr(self, "_height"_n); });
   m.body("RectangularExtrusion.cross_sectional_area", [](Handle self) {
-    return attr_double(self, "_width"_n) * attr_double(self, "_height"_n);
+    const double width = attr_double(self, "_width"_n);
+    return width * attr_double(self, "_height"_n);
   });
   m.body("RectangularExtrusion.inner_volume", [](Handle self) {
     const double area = attr_double(self, "cross_sectional_area"_n);

@@ -100,8 +100,10 @@ void geo_point_bodies(rt::Module& m) {
   m.body("GeoPoint.__eq__", [](Handle self, Handle other) {
     if (!is_instance_of(other, state().geo_point)) return not_implemented();
     const algo::Tolerance t{1e-9, package_atol()};
-    return bool_(algo::is_close(attr_double(self, "lat"_n), attr_double(other, "lat"_n), t) &&
-                 algo::is_close(attr_double(self, "lon"_n), attr_double(other, "lon"_n), t));
+    const double lat = attr_double(self, "lat"_n);
+    if (!algo::is_close(lat, attr_double(other, "lat"_n), t)) return bool_(false);
+    const double lon = attr_double(self, "lon"_n);
+    return bool_(algo::is_close(lon, attr_double(other, "lon"_n), t));
   });
   m.body("GeoPoint.__repr__", [](Handle self) {
     py::str spec(".3e");
@@ -116,8 +118,8 @@ void geo_point_bodies(rt::Module& m) {
     return rt::call(cls, wgs[0], wgs[1]);
   });
   m.body("GeoPoint.rd", [](Handle self) {
-    const py::tuple lat_lon =
-        py::make_tuple(rt::getattr(self, "lat"_n), rt::getattr(self, "lon"_n));
+    py::object lat = rt::getattr(self, "lat"_n);
+    const py::tuple lat_lon = py::make_tuple(lat, rt::getattr(self, "lon"_n));
     const std::array<double, 2> rd = wgs_to_rd(lat_lon);
     return py::make_tuple(rd[0], rd[1]);
   });

@@ -23,7 +23,8 @@ py::object bound_result(algo::Bound b, Handle inclusive) {
 // The stored start or end point with the line's transformation applied.
 py::object transformed_end(Handle line, bool start) {
   py::object stored = rt::getattr(line, start ? "_orig_start_point"_n : "_orig_end_point"_n);
-  return point_of(algo::transform_point(transformation_of(line), point_coords(stored)));
+  const Mat4 m = transformation_of(line);
+  return point_of(algo::transform_point(m, point_coords(stored)));
 }
 
 // start_point or end_point as the line's class defines them.
@@ -64,7 +65,8 @@ void line_type_bodies(rt::Module& m) {
     init_transformable(self);
     py::object start = point_from_items(start_point);
     py::object end = point_from_items(end_point);
-    if (algo::is_close(point_coords(start), point_coords(end), package_tolerance()))
+    const Vec3 s = point_coords(start);
+    if (algo::is_close(s, point_coords(end), package_tolerance()))
       rt::raise(PyExc_ValueError, "Start and end point may not coincide");
     rt::setattr(self, "_orig_start_point"_n, start);
     rt::setattr(self, "_orig_end_point"_n, end);
@@ -97,7 +99,8 @@ void line_type_bodies(rt::Module& m) {
     return std::sqrt(algo::squared_magnitude(direction_of(line_segment(self), false)));
   });
   m.body("Line.direction", [](Handle self, Handle normalize) {
-    const Vec3 d = direction_of(line_segment(self), rt::truth(normalize));
+    const Segment s = line_segment(self);
+    const Vec3 d = direction_of(s, rt::truth(normalize));
     return new_vector(d.x, d.y, d.z);
   });
   m.body("Line.collinear", [](Handle self, Handle point) {
@@ -148,8 +151,9 @@ void line_type_bodies(rt::Module& m) {
     return py::make_tuple(fa, fb);
   });
   m.body("Line.find_overlap", [](Handle self, Handle other, Handle inclusive) -> py::object {
-    const algo::LineOverlap o = algo::line_overlap(line_segment(self), line_segment(other),
-                                                   rt::truth(inclusive), line_tolerances());
+    const Segment s = line_segment(self);
+    const Segment t = line_segment(other);
+    const algo::LineOverlap o = algo::line_overlap(s, t, rt::truth(inclusive), line_tolerances());
     switch (o.kind) {
       case algo::LineOverlap::Kind::Point:
         return point2(o.first);
@@ -207,20 +211,23 @@ void line_function_bodies(rt::Module& m) {
   m.body("get_line_function_parameters",
          [](Handle line) { return rt::call(line, "get_line_function_parameters"_n); });
   m.body("calculate_intersection_extended_lines", [](Handle extended_line1, Handle extended_line2) {
-    return optional_point(algo::intersect_extended_lines(
-        line_segment(extended_line1), line_segment(extended_line2), line_tolerances()));
+    const Segment first = line_segment(extended_line1);
+    return optional_point(
+        algo::intersect_extended_lines(first, line_segment(extended_line2), line_tolerances()));
   });
   m.body("calculate_intersection_bounded_line_extended_line",
          [](Handle bounded_line, Handle extended_line, Handle inclusive) {
+           const Segment bounded = line_segment(bounded_line);
+           const Segment extended = line_segment(extended_line);
            return optional_point(algo::intersect_bounded_extended(
-               line_segment(bounded_line), line_segment(extended_line), rt::truth(inclusive),
-               line_tolerances()));
+               bounded, extended, rt::truth(inclusive), line_tolerances()));
          });
   m.body("calculate_intersection_bounded_lines",
          [](Handle bounded_line1, Handle bounded_line2, Handle inclusive) {
-           return optional_point(algo::intersect_bounded_lines(
-               line_segment(bounded_line1), line_segment(bounded_line2), rt::truth(inclusive),
-               line_tolerances()));
+           const Segment first = line_segment(bounded_line1);
+           const Segment second = line_segment(bounded_line2);
+           return optional_point(algo::intersect_bounded_lines(first, second, rt::truth(inclusive),
+                                                               line_tolerances()));
          });
 }
 

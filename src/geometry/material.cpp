@@ -36,13 +36,15 @@ void material_bodies(rt::Module& m) {
       factors.append(rt::steal(PyNumber_TrueDivide(PyTuple_GET_ITEM(items.ptr(), i), scale.ptr())));
     factors.append(opacity);
     py::object visual = rt::getattr(rt::global("trimesh"_n), "visual"_n);
-    py::object material =
-        rt::call(rt::getattr(rt::getattr(visual, "material"_n), "PBRMaterial"_n),
-                 rt::kw("name"_n, rt::getattr(self, "_name"_n)),
-                 rt::kw("metallicFactor"_n, rt::getattr(self, "_metalness"_n)),
-                 rt::kw("roughnessFactor"_n, rt::getattr(self, "_roughness"_n)),
-                 rt::kw("alphaMode"_n, opaque ? "OPAQUE" : "BLEND"), rt::kw("alphaCutoff"_n, 1.0),
-                 rt::kw("baseColorFactor"_n, factors));
+    // The class first, then the material's attributes in the order of the arguments.
+    py::object pbr = rt::getattr(rt::getattr(visual, "material"_n), "PBRMaterial"_n);
+    py::object name = rt::getattr(self, "_name"_n);
+    py::object metalness = rt::getattr(self, "_metalness"_n);
+    py::object roughness = rt::getattr(self, "_roughness"_n);
+    py::object material = rt::call(
+        pbr, rt::kw("name"_n, name), rt::kw("metallicFactor"_n, metalness),
+        rt::kw("roughnessFactor"_n, roughness), rt::kw("alphaMode"_n, opaque ? "OPAQUE" : "BLEND"),
+        rt::kw("alphaCutoff"_n, 1.0), rt::kw("baseColorFactor"_n, factors));
     return rt::call(rt::getattr(visual, "TextureVisuals"_n), rt::kw("material"_n, material));
   });
 }

@@ -74,7 +74,8 @@ py::object relabelled_scene(Handle base_scene) {
   py::object root = fresh_for(rt::getattr(graph, "base_frame"_n));
   py::object copy =
       rt::call(rt::getattr(rt::global("trimesh"_n), "Scene"_n), rt::kw("base_frame"_n, root));
-  rt::call(rt::getattr(copy, "geometry"_n), "update"_n, rt::getattr(base_scene, "geometry"_n));
+  py::object geometry = rt::getattr(copy, "geometry"_n);
+  rt::call(geometry, "update"_n, rt::getattr(base_scene, "geometry"_n));
   rt::call(rt::getattr(copy, "graph"_n), "from_edgelist"_n, relabelled);
   return copy;
 }

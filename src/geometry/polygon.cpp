@@ -292,8 +292,11 @@ void triangle_bodies(rt::Module& m) {
     const Py_ssize_t n = PySequence_Fast_GET_SIZE(profile.ptr());
     if (n != 3) unpack_error(3, n);
     PyObject** p = PySequence_Fast_ITEMS(profile.ptr());
-    return py::str("<Triangle (" + rt::repr(p[0]) + ", " + rt::repr(p[1]) + ", " + rt::repr(p[2]) +
-                   ")>");
+    // The corners' texts in turn.
+    std::string text = "<Triangle (" + rt::repr(p[0]);
+    text += ", " + rt::repr(p[1]);
+    text += ", " + rt::repr(p[2]);
+    return py::str(text + ")>");
   });
 }
 
@@ -912,17 +915,22 @@ void polygon_type_bodies(rt::Module& m) {
   });
   m.body("Polygon.extrude", extrude);
   m.body("Polygon._convex_angle_when_ccw", [](Handle p1, Handle p2, Handle p3) {
-    return shape::convex_angle_when_ccw(point_coords(p1), point_coords(p2), point_coords(p3));
+    const Vec3 a = point_coords(p1);
+    const Vec3 b = point_coords(p2);
+    return shape::convex_angle_when_ccw(a, b, point_coords(p3));
   });
   m.body("Polygon._on_triangle", [](Handle p1, Handle p2, Handle p3, Handle p) {
-    return shape::on_triangle(point_coords(p1), point_coords(p2), point_coords(p3), point_coords(p),
-                              line_tolerances());
+    const Vec3 a = point_coords(p1);
+    const Vec3 b = point_coords(p2);
+    const Vec3 c = point_coords(p3);
+    return shape::on_triangle(a, b, c, point_coords(p), line_tolerances());
   });
   m.body("Polygon._in_triangle", [](Handle p1, Handle p2, Handle p3, Handle p) {
-    return guarded([&] {
-      return shape::in_triangle(point_coords(p1), point_coords(p2), point_coords(p3),
-                                point_coords(p));
-    });
+    const Vec3 a = point_coords(p1);
+    const Vec3 b = point_coords(p2);
+    const Vec3 c = point_coords(p3);
+    const Vec3 q = point_coords(p);
+    return guarded([&] { return shape::in_triangle(a, b, c, q); });
   });
   m.body("Polygon._get_ear", get_ear);
   m.body("Polygon._triangulate_by_earclipping", [](Handle self) {

@@ -214,34 +214,40 @@ void polyline_measure_bodies(rt::Module& m) {
 
 void polyline_profile_bodies(rt::Module& m) {
   m.body("Polyline.intersections_with_polyline", [](Handle self, Handle other_polyline) {
-    return point_list(shape::intersections_with_polyline(points_of(self), points_of(other_polyline),
-                                                         tolerances()));
+    const Points mine = points_of(self);
+    return point_list(
+        shape::intersections_with_polyline(mine, points_of(other_polyline), tolerances()));
   });
   m.body("Polyline.intersections_with_x_location", [](Handle self, double x) {
     return point_list(shape::intersections_with_x(points_of(self), x, tolerances()));
   });
   m.body("Polyline.point_is_on_polyline", [](Handle self, Handle point) {
-    return shape::point_on_polyline(points_of(self), argument_point(point), tolerances());
+    const Points pts = points_of(self);
+    return shape::point_on_polyline(pts, argument_point(point), tolerances());
   });
   m.body("Polyline.get_polyline_between",
          [](Handle self, Handle start_point, Handle end_point, Handle inclusive) {
-           const shape::Tagged part =
-               shape::between(points_of(self), argument_point(start_point),
-                              argument_point(end_point), rt::truth(inclusive), tolerances());
+           const Points pts = points_of(self);
+           const Vec3 start = argument_point(start_point);
+           const Vec3 end = argument_point(end_point);
+           const bool with_ends = rt::truth(inclusive);
+           const shape::Tagged part = shape::between(pts, start, end, with_ends, tolerances());
            return rt::call(polyline_class, point_list(part, start_point, end_point));
          });
   m.body("Polyline.find_overlaps", [](Handle self, Handle other) {
     py::list out;
-    for (const Points& region :
-         shape::find_overlaps(points_of(self), points_of(other), tolerances()))
+    const Points mine = points_of(self);
+    for (const Points& region : shape::find_overlaps(mine, points_of(other), tolerances()))
       out.append(plain(region));
     return out;
   });
   m.body("Polyline.combine_with", [](Handle self, Handle other) {
-    return plain(shape::combine(points_of(self), points_of(other), tolerances()));
+    const Points mine = points_of(self);
+    return plain(shape::combine(mine, points_of(other), tolerances()));
   });
   m.body("Polyline._concatenate", [](Handle polyline_1, Handle polyline_2) {
-    return plain(shape::concatenate(points_of(polyline_1), points_of(polyline_2), tolerances()));
+    const Points first = points_of(polyline_1);
+    return plain(shape::concatenate(first, points_of(polyline_2), tolerances()));
   });
   m.body("Polyline.split", [](Handle self, Handle point) {
     const Points pts = points_of(self);
@@ -249,21 +255,23 @@ void polyline_profile_bodies(rt::Module& m) {
     const shape::Tol tol = tolerances();
     if (!shape::point_on_polyline(pts, q, tol)) {
       py::object shown = rt::getattr(self, "points"_n);
-      rt::raise(PyExc_ValueError, "Trying to split a polyline on point " + rt::str(point) +
-                                      " that is not on the polyline " + rt::str(shown));
+      const std::string text = "Trying to split a polyline on point " + rt::str(point);
+      rt::raise(PyExc_ValueError, text + " that is not on the polyline " + rt::str(shown));
     }
     const auto [before, after] = shape::split(pts, q, tol);
-    return py::make_tuple(rt::call(polyline_class, point_list(before, point, point)),
-                          rt::call(polyline_class, point_list(after, point, point)));
+    py::object first = rt::call(polyline_class, point_list(before, point, point));
+    return py::make_tuple(first, rt::call(polyline_class, point_list(after, point, point)));
   });
-  m.body("Polyline.get_lowest_or_highest_profile_x",
-         [](Handle, Handle profile_1, Handle profile_2, Handle lowest) {
-           return plain(shape::lowest_or_highest_profile(points_of(profile_1), points_of(profile_2),
-                                                         rt::truth(lowest), tolerances()));
-         });
+  m.body("Polyline.get_lowest_or_highest_profile_x", [](Handle, Handle profile_1, Handle profile_2,
+                                                        Handle lowest) {
+    const Points first = points_of(profile_1);
+    const Points second = points_of(profile_2);
+    return plain(shape::lowest_or_highest_profile(first, second, rt::truth(lowest), tolerances()));
+  });
   m.body("Polyline._find_lowest_or_highest_profile", [](Handle p1, Handle p2, Handle lowest) {
-    const int which =
-        shape::lower_or_higher_piece(points_of(p1), points_of(p2), rt::truth(lowest), tolerances());
+    const Points first = points_of(p1);
+    const Points second = points_of(p2);
+    const int which = shape::lower_or_higher_piece(first, second, rt::truth(lowest), tolerances());
     return rt::borrow(which == 0 ? p1 : p2);
   });
 }

@@ -52,7 +52,8 @@ py::object cone_scene(Handle self) {
   const std::string prefix = rt::str(name) + "-";
   for (auto [key, part] : rt::borrow<py::dict>(parts)) {
     py::object geometry = rt::call(part, "_to_trimesh"_n);
-    rt::call(add, scene, geometry, rt::kw("transform"_n, rt::getattr(part, "_transformation"_n)),
+    py::object transform = rt::getattr(part, "_transformation"_n);
+    rt::call(add, scene, geometry, rt::kw("transform"_n, transform),
              rt::kw("name"_n, py::str(prefix + rt::str(key))));
   }
   return scene;
@@ -116,8 +117,8 @@ void sphere_bodies(rt::Module& m) {
   m.body("Sphere._name", [](Handle) { return py::str("sphere"); });
   m.body("Sphere._to_trimesh", [](Handle self) {
     py::object visual = visual_of(self);
-    py::object count = py::make_tuple(rt::getattr(self, "width_segments"_n),
-                                      rt::getattr(self, "height_segments"_n));
+    py::object width = rt::getattr(self, "width_segments"_n);
+    py::object count = py::make_tuple(width, rt::getattr(self, "height_segments"_n));
     py::object creation = rt::getattr(rt::global("trimesh"_n), "creation"_n);
     py::object sphere = rt::call(creation, "uv_sphere"_n, rt::getattr(self, "radius"_n), count);
     rt::setattr(sphere, "visual"_n, visual);
@@ -154,9 +155,10 @@ void torus_bodies(rt::Module& m) {
   });
   m.body("Torus.children", [](Handle self) { no_children(self); });
   m.body("Torus.inner_volume", [](Handle self) {
-    return rev::torus_inner_volume(attr_double(self, "_radius_cross_section"_n),
-                                   attr_double(self, "_radius_rotation_axis"_n),
-                                   rt::as_double(rt::getattr(self, "_rotation_angle"_n)));
+    const double cross_section = attr_double(self, "_radius_cross_section"_n);
+    const double rotation_axis = attr_double(self, "_radius_rotation_axis"_n);
+    return rev::torus_inner_volume(cross_section, rotation_axis,
+                                   attr_double(self, "_rotation_angle"_n));
   });
   m.body("Torus.material", [](Handle self) { return rt::getattr(self, "_material"_n); });
   m.body("Torus.material.setter", [](Handle self, Handle value) {

@@ -42,11 +42,11 @@ class SlotFields {
   }
 
   // self.<field k> = value as the state of an instance with a dict restores it: into the
-  // class's own slot while the class still has its own member of that name (whatever a
-  // subclass has), else by setattr, which honours whatever took the member's place.
+  // class's own slot while the instance's class finds that member under the name, else by
+  // setattr, which honours whatever took its place there (a slot of a subclass, a property).
   void store(Handle self, std::size_t k, PyObject* value) {
     PyObject* const m = members_[k];
-    if (m && rt::type_lookup(type(), fields_.name(k)) == m) {
+    if (m && rt::type_lookup(Py_TYPE(self.ptr()), fields_.name(k)) == m) {
       if (Py_TYPE(m)->tp_descr_set(m, self.ptr(), value) < 0) rt::throw_current();
       return;
     }
@@ -166,9 +166,10 @@ void coordinate_member_bodies(rt::Module& m, const std::string& cls, rt::Instanc
   m.body((cls + ".__eq__").c_str(), [&f, type](Handle self, Handle other) {
     if (!is_instance_of(other, state().*type)) return not_implemented();
     const algo::Tolerance t = package_tolerance();
-    for (std::size_t k = 0; k < 3; ++k)
-      if (!algo::is_close(field_double(f, self, k), field_double(f, other, k), t))
-        return bool_(false);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double mine = field_double(f, self, k);
+      if (!algo::is_close(mine, field_double(f, other, k), t)) return bool_(false);
+    }
     return bool_(true);
   });
 }
@@ -187,19 +188,25 @@ void vector_type_bodies(rt::Module& m) {
   m.body("Vector.__setstate__",
          [](Handle self, Handle state) { vector_slots().restore(self, state); });
   m.body("Vector.__repr__", [](Handle self) {
+    // x, y and z in turn, each read and written before the next is read.
     rt::InstanceFields& f = vector_fields();
-    return py::str("Vector(" + rt::str(f.get(self, 0)) + ", " + rt::str(f.get(self, 1)) + ", " +
-                   rt::str(f.get(self, 2)) + ")");
+    std::string text = "Vector(" + rt::str(f.get(self, 0));
+    text += ", " + rt::str(f.get(self, 1));
+    text += ", " + rt::str(f.get(self, 2));
+    return py::str(text + ")");
   });
   m.body("Vector.__neg__", [](Handle self) {
     const Vec3 v = vector_coords(self);
     return vector_like(self, {-v.x, -v.y, -v.z});
   });
+  // The receiver's fields are read before the other operand's.
   m.body("Vector.__add__", [](Handle self, Handle other) {
-    return vector_like(self, vector_coords(self) + vector_coords(other));
+    const Vec3 v = vector_coords(self);
+    return vector_like(self, v + vector_coords(other));
   });
   m.body("Vector.__sub__", [](Handle self, Handle other) {
-    return vector_like(self, vector_coords(self) - vector_coords(other));
+    const Vec3 v = vector_coords(self);
+    return vector_like(self, v - vector_coords(other));
   });
   m.body("Vector.__mul__",
          [](Handle self, double other) { return vector_like(self, vector_coords(self) * other); });
@@ -222,10 +229,12 @@ void vector_type_bodies(rt::Module& m) {
     return vector_like(self, {v.x / mag, v.y / mag, v.z / mag});
   });
   m.body("Vector.dot", [](Handle self, Handle other) {
-    return algo::dot(vector_coords(self), vector_coords(other));
+    const Vec3 v = vector_coords(self);
+    return algo::dot(v, vector_coords(other));
   });
   m.body("Vector.cross", [](Handle self, Handle other) {
-    return vector_like(self, algo::cross(vector_coords(self), vector_coords(other)));
+    const Vec3 v = vector_coords(self);
+    return vector_like(self, algo::cross(v, vector_coords(other)));
   });
 }
 

@@ -100,6 +100,19 @@ const InstanceFields::Layout* InstanceFields::learn(PyTypeObject* type, Layout& 
   return l.direct ? &l : nullptr;
 }
 
+void InstanceFields::missing(PyObject* obj, std::size_t i) const {
+  // The generic getattr's error in the words of the interpreter whose instance dicts are read
+  // (see cpython.hpp), with the name and object it attaches for its suggestions.
+  const py::object text = steal(PyUnicode_FromFormat("'%.50s' object has no attribute '%U'",
+                                                     Py_TYPE(obj)->tp_name, names_[i].ptr()));
+  const py::object error = steal(PyObject_CallOneArg(PyExc_AttributeError, text.ptr()));
+  if (PyObject_SetAttrString(error.ptr(), "name", names_[i].ptr()) < 0 ||
+      PyObject_SetAttrString(error.ptr(), "obj", obj) < 0)
+    throw_current();
+  PyErr_SetObject(PyExc_AttributeError, error.ptr());
+  throw_current();
+}
+
 void InstanceFields::set(Handle obj, std::size_t i, PyObject* value) {
   if (const Layout* l = layout(Py_TYPE(obj.ptr())); l && l->settable && i < kMaxNames) {
     if (const PyMemberDef* m = l->member[i]) {

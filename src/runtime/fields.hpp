@@ -57,9 +57,11 @@ class InstanceFields {
   struct Layout;
 
   // What obj.<names[i]> gives, borrowed from the instance's own storage, or null where getattr
-  // must tell (also for a field the instance does not have). A read from an instance's own dict
-  // can run Python code (the `__eq__` of a key with the name's hash), which may free what an
-  // earlier read gave: take a new reference, or convert the value, before the next read.
+  // must tell (also for a field the instance does not have, where no lookup ran). A read from an
+  // instance's own dict can run Python code (the `__eq__` of a key with the name's hash), which
+  // may free what an earlier read gave: take a new reference, or convert the value, before the
+  // next read. A field missing from that dict raises the AttributeError that getattr raises
+  // there, as getattr's own lookup would run that code again.
   PyObject* stored(PyObject* obj, std::size_t i) {
     const Layout* l = layout(Py_TYPE(obj));
     return l ? read(*l, obj, i) : nullptr;
@@ -74,6 +76,9 @@ class InstanceFields {
     return learn(type, kKeepsTypeAnswers ? slot_of(type) : now_);
   }
   PyObject* read(const Layout& l, PyObject* obj, std::size_t i) const;
+  // Raises what getattr raises for field i of an instance whose class has no attribute of the
+  // name and whose dict lacks it.
+  [[noreturn]] void missing(PyObject* obj, std::size_t i) const;
   // The offset of the slot that holds field i in instances of the layout's class, or -1.
   static Py_ssize_t slot(const Layout& l, std::size_t i) { return i < kMaxNames ? l.where[i] : -1; }
 
@@ -150,8 +155,12 @@ inline PyObject* InstanceFields::read(const Layout& l, PyObject* obj, std::size_
     if (PyObject** values = cpython::inline_values(obj)) return values[kInline - w];
     // The instance has a dict of its own.
     PyObject* dict = cpython::managed_dict(obj);
-    PyObject* v = dict ? PyDict_GetItemWithError(dict, names_[i].ptr()) : nullptr;
-    if (!v && PyErr_Occurred()) throw_current();
+    if (!dict) return nullptr;
+    PyObject* v = PyDict_GetItemWithError(dict, names_[i].ptr());
+    if (!v) {
+      if (PyErr_Occurred()) throw_current();
+      missing(obj, i);
+    }
     return v;
   }
 #endif

@@ -135,6 +135,30 @@ def test_geo_point_equality_uses_the_absolute_tolerance_only(monkeypatch):
     assert GeoPoint(1.0, 1.0) == GeoPoint(1.2, 1.0)
 
 
+@pytest.mark.parametrize(
+    "operation", [lambda a, b: a == b, lambda a, b: a.rd], ids=["equality", "rd"]
+)
+def test_geo_point_reads_its_own_lat_first(operation):
+    log = []
+
+    def failing(name):
+        def read(self):
+            log.append((self.label, name))
+            raise LookupError(self.label, name)
+
+        return property(read)
+
+    class Logged(GeoPoint):
+        lat, lon = failing("lat"), failing("lon")
+
+        def __init__(self, label):
+            self.label = label
+
+    with pytest.raises(LookupError) as info:
+        operation(Logged("a"), Logged("b"))
+    assert info.value.args == ("a", "lat") and log == [("a", "lat")]
+
+
 def test_geo_point_rd(no_warnings):
     p = GeoPoint.from_rd((100000, 400000))
     assert (p.lat, p.lon) == tuple(RDWGSConverter.from_rd_to_wgs((100000, 400000)))

@@ -200,6 +200,26 @@ def test_triangle_centroid_snapshot_and_text():
         repr(t)
 
 
+def test_triangle_text_shows_its_corners_in_turn():
+    shown = []
+
+    class Corner:
+        def __init__(self, i):
+            self.i = i
+
+        def __repr__(self):
+            shown.append(self.i)
+            if self.i:
+                raise LookupError(self.i)
+            return "first"
+
+    t = Triangle.__new__(Triangle)
+    t.profile = [Corner(0), Corner(1), Corner(2)]
+    with pytest.raises(LookupError) as info:
+        repr(t)
+    assert info.value.args == (1,) and shown == [0, 1]
+
+
 # ---------------------------------------------------------------------------------------------
 # Ear clipping
 

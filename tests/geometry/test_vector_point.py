@@ -113,6 +113,66 @@ def test_null_vector_cannot_be_normalized(vector):
     assert info.value.__context__ is info.value.__cause__ and info.value.__suppress_context__
 
 
+def _logged_fields(base, names, log, failing):
+    """A subclass of `base` whose fields `names` are properties that log their reads in `log`;
+    those in `failing` raise LookupError naming the field."""
+
+    def field(name):
+        def read(self):
+            log.append(name)
+            if name in failing:
+                raise LookupError(name)
+            return float(len(log))
+
+        return property(read)
+
+    return type(base.__name__, (base,), {n: field(n) for n in names})
+
+
+class PlainTextVector:
+    """Vector's text form in plain Python."""
+
+    def __repr__(self):
+        return f"Vector({self.x}, {self.y}, {self.z})"
+
+
+@pytest.mark.parametrize("failing", ["", "z", "yz", "xz", "xyz"])
+def test_vector_text_reads_x_y_and_z_in_turn(failing):
+    def text(base):
+        log = []
+        cls = _logged_fields(base, "xyz", log, failing)
+        try:
+            result = repr(cls.__new__(cls))
+        except LookupError as e:
+            result = e.args
+        return result, log
+
+    assert text(Vector) == text(PlainTextVector)
+
+
+# Operations on two operands, and the first reads of the same operation in plain code.
+TWO_OPERANDS = {
+    "Vector ==": (Vector, "xyz", lambda a, b: a == b, lambda a, b: math.isclose(a.x, b.x)),
+    "Vector +": (Vector, "xyz", lambda a, b: a + b, lambda a, b: a.x + b.x),
+    "Vector -": (Vector, "xyz", lambda a, b: a - b, lambda a, b: a.x - b.x),
+    "Vector.dot": (Vector, "xyz", lambda a, b: a.dot(b), lambda a, b: a.x * b.x),
+    "Point ==": (Point, ("_x", "_y", "_z"), lambda a, b: a == b, lambda a, b: a._x == b._x),
+}
+
+
+@pytest.mark.parametrize("base, names, kit, plain", TWO_OPERANDS.values(), ids=TWO_OPERANDS)
+def test_the_receiver_is_read_before_the_other_operand(base, names, kit, plain):
+    def outcome(operation):
+        logs = [], []
+        a, b = (_logged_fields(base, names, log, names) for log in logs)
+        a, b = a.__new__(a), b.__new__(b)
+        with pytest.raises(LookupError) as info:
+            operation(a, b)
+        return info.value.args, logs
+
+    assert outcome(kit) == outcome(plain)
+
+
 def test_vector_operations_keep_the_subclass_and_change_no_operand():
     class Arrow(Vector):
         pass
@@ -332,6 +392,100 @@ def test_a_state_restores_a_replaced_field_as_setattr_would(cls, replacement, re
     assert [getattr(again, n) for n in names] == [getattr(expected, n) for n in names]
 
 
+class PlainVector:
+    """Vector's layout in plain Python: the fields in slots, beside a dict."""
+
+    __slots__ = ("x", "y", "z", "__dict__", "__weakref__")
+
+    def __init__(self, x, y, z=0.0):
+        self.x, self.y, self.z = float(x), float(y), float(z)
+
+
+class PlainPoint:
+    """Point's layout in plain Python."""
+
+    __slots__ = ("_x", "_y", "_z", "__dict__", "__weakref__")
+
+    def __init__(self, x, y, z=0.0):
+        self._x, self._y, self._z = float(x), float(y), float(z)
+
+
+class OwnSlotVector(Vector):
+    __slots__ = ("x",)
+
+
+class OwnSlotPlainVector(PlainVector):
+    __slots__ = ("x",)
+
+
+class OwnSlotPoint(Point):
+    __slots__ = ("_x",)
+
+
+class OwnSlotPlainPoint(PlainPoint):
+    __slots__ = ("_x",)
+
+
+SETTER_STORES = []
+
+
+def _kept_in_the_dict():
+    """A property for a field that keeps its value in the instance dict and logs each store."""
+
+    def store(self, value):
+        SETTER_STORES.append(value)
+        self.__dict__["kept"] = value
+
+    return property(lambda self: self.__dict__["kept"], store)
+
+
+class SetterVector(Vector):
+    x = _kept_in_the_dict()
+
+
+class SetterPlainVector(PlainVector):
+    x = _kept_in_the_dict()
+
+
+class SetterPoint(Point):
+    _x = _kept_in_the_dict()
+
+
+class SetterPlainPoint(PlainPoint):
+    _x = _kept_in_the_dict()
+
+
+# Subclasses that keep their first field elsewhere than the value class does, beside the same
+# subclass of a plain class of the value class's layout.
+OWN_FIRST_FIELD = {
+    "Vector, slot x": (OwnSlotVector, OwnSlotPlainVector, ("x", "y", "z")),
+    "Point, slot _x": (OwnSlotPoint, OwnSlotPlainPoint, ("_x", "_y", "_z")),
+    "Vector, property x": (SetterVector, SetterPlainVector, ("x", "y", "z")),
+    "Point, property _x": (SetterPoint, SetterPlainPoint, ("_x", "_y", "_z")),
+}
+CLONES = {
+    "copy": copy.copy,
+    "deepcopy": copy.deepcopy,
+    "pickle": lambda obj: pickle.loads(pickle.dumps(obj)),
+}
+
+
+@pytest.mark.parametrize("kit_cls, plain_cls, names", OWN_FIRST_FIELD.values(), ids=OWN_FIRST_FIELD)
+@pytest.mark.parametrize("clone", CLONES.values(), ids=CLONES)
+def test_a_subclass_keeping_a_field_its_own_way_is_copied_as_plain_python_copies_it(
+    kit_cls, plain_cls, names, clone
+):
+    def copied(cls):
+        original = cls(1, 2, 3)
+        original.label = "a"
+        SETTER_STORES.clear()
+        again = clone(original)
+        assert type(again) is cls
+        return [getattr(again, n) for n in names], vars(again), list(SETTER_STORES)
+
+    assert copied(kit_cls) == copied(plain_cls)
+
+
 def test_states_restore_after_the_class_let_go_of_the_members_it_had():
     # In a process of its own: the members the classes had are freed there, as nothing else
     # holds them.
@@ -350,30 +504,35 @@ def test_states_restore_after_the_class_let_go_of_the_members_it_had():
     assert result.stdout.split() == ["42.0", "8.0", "{}", "1.0", "2.0", "{'_x':", "1.0}"], result.stderr
 
 
-def _read_while_a_key_acts(effect, y, read):
-    """The outcome of `read(obj)` for a plain object with x, y and z in its dict and a key before
-    y that collides with it, whose __eq__ runs `effect(obj, type(obj))` when the lookup of y
-    compares it; and how often __eq__ ran."""
+_LEFT_OUT = object()
 
-    class Plain:
+
+def _read_while_a_key_acts(effect, y, read, name="y", base=object, x=4.5):
+    """The outcome of `read(obj)` for an object of a new subclass of `base` with x, y and z (x left
+    out for _LEFT_OUT), those that are no class attribute in its dict, and a key before `name`
+    that collides with it, whose __eq__ runs `effect(obj, type(obj), n)` at its n-th call when
+    the lookup of `name` compares it; and how often __eq__ ran."""
+
+    class Plain(base):
         pass
 
-    warm = Plain()  # the class's shared keys hold the three names
+    warm = Plain.__new__(Plain)  # the class's shared keys hold the three names
     warm.x, warm.y, warm.z = 0.0, 0.0, 0.0
     calls = None  # __eq__ acts only during the read (a dict may compare keys on insertion too)
 
     class Key:
         def __hash__(self):
-            return hash("y")
+            return hash(name)
 
         def __eq__(self, other):
-            if calls is not None and other == "y":
+            if calls is not None and other == name:
                 calls.append(other)
-                effect(obj, Plain)
+                effect(obj, Plain, len(calls))
             return False
 
-    obj = Plain()
-    obj.x = float("4.5")
+    obj = Plain.__new__(Plain)
+    if x is not _LEFT_OUT:
+        obj.x = float(x)
     obj.__dict__[Key()] = 0
     obj.y, obj.z = y, 5.0
     calls = []
@@ -386,10 +545,10 @@ def _read_while_a_key_acts(effect, y, read):
 
 freed = []  # a float made here takes the memory of one freed just before
 KEY_EFFECTS = {
-    "deletes x": lambda obj, cls: (obj.__dict__.pop("x", None), freed.append(float("7.125"))),
-    "deletes z": lambda obj, cls: obj.__dict__.pop("z", None),
-    "gives the class a property z": lambda obj, cls: setattr(cls, "z", property(lambda s: 99.0)),
-    "does nothing": lambda obj, cls: None,
+    "deletes x": lambda obj, cls, n: (obj.__dict__.pop("x", None), freed.append(float("7.125"))),
+    "deletes z": lambda obj, cls, n: obj.__dict__.pop("z", None),
+    "gives the class a property z": lambda obj, cls, n: setattr(cls, "z", property(lambda s: 99.0)),
+    "does nothing": lambda obj, cls, n: None,
 }
 
 
@@ -402,6 +561,36 @@ def test_fields_read_while_a_dict_key_runs_code_are_what_plain_reads_give(effect
     # Each field is looked up once at most as often as plain reads look it up (3.14's own reads
     # may look a name up twice).
     assert 1 <= kit_calls <= plain_calls
+
+
+# Reads by the kit, and the same reads as plain code: of an object of a plain class or of a
+# Vector (once Vector has no x of its own, x is kept in the instance dict).
+MISSING_X_READS = {
+    "plain sum": (object, lambda o: Vector(0, 0, 0) + o, lambda o: Vector(o.x, o.y, o.z)),
+    "sum": (Vector, lambda o: Vector(0, 0, 0) + o, lambda o: Vector(o.x, o.y, o.z)),
+    "index": (Vector, lambda o: [o[0]], lambda o: [o.x]),
+    "iteration": (Vector, tuple, lambda o: (o.x, o.y, o.z)),
+    "repr": (Vector, lambda o: [repr(o)], lambda o: [f"Vector({o.x}, {o.y}, {o.z})"]),
+    "equality": (
+        Vector,
+        lambda o: [o == Vector(7.25, 3, 5)],
+        lambda o: [Vector(o.x, o.y, o.z) == Vector(7.25, 3, 5)],
+    ),
+}
+
+
+@pytest.mark.parametrize("base, kit_read, plain_read", MISSING_X_READS.values(), ids=MISSING_X_READS)
+def test_a_field_missing_from_the_dict_is_looked_up_once(base, kit_read, plain_read, monkeypatch):
+    if base is Vector:
+        monkeypatch.delattr(Vector, "x")
+    # The key stores x when a second lookup of x compares it (one lookup may compare it twice,
+    # where the probes come back to its place).
+    one_lookup = lambda obj: [obj.__dict__.get("x")]  # noqa: E731
+    _, per_lookup = _read_while_a_key_acts(lambda *_: None, 3.0, one_lookup, "x", base, _LEFT_OUT)
+    stores_x = lambda obj, cls, n: n == per_lookup + 1 and obj.__dict__.__setitem__("x", 7.25)  # noqa: E731
+    kit, kit_calls = _read_while_a_key_acts(stores_x, 3.0, kit_read, "x", base, _LEFT_OUT)
+    plain, plain_calls = _read_while_a_key_acts(stores_x, 3.0, plain_read, "x", base, _LEFT_OUT)
+    assert kit == plain and 1 <= kit_calls <= plain_calls
 
 
 def test_points_of_a_list_a_dict_key_empties_while_they_are_read(monkeypatch):
