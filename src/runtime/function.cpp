@@ -1,5 +1,6 @@
 // The runtime's function object: a Python-faithful callable implemented in C++.
 #include "runtime/function.hpp"
+#include "runtime/cpython.hpp"
 
 #include <pybind11/eval.h>
 
@@ -291,6 +292,7 @@ PyObject* generic_construct(PyObject* cls, PyObject* const* args, size_t nargsf,
   return made;
 }
 
+#if PY_VERSION_HEX < 0x030C0000
 // type(self).__init__(self, *args, **kwargs) through the type's init slot, as type.__call__ calls
 // it: None, or null with the error set.
 PyObject* generic_init(PyObject* self, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
@@ -304,6 +306,7 @@ PyObject* generic_init(PyObject* self, PyObject* const* args, size_t nargsf, PyO
   if (failed < 0) return nullptr;
   Py_RETURN_NONE;
 }
+#endif
 
 // A call of a declared class whose instances object.__new__ makes and whose __init__ is a
 // runtime function: what type.__call__ does for it (allocate, then __init__ with the instance
@@ -319,14 +322,28 @@ PyObject* construct_now(PyObject* cls, PyObject* const* args, size_t nargsf, PyO
                        : nullptr;
   if (!init || !Py_IS_TYPE(init, function_type()))
     return generic_construct(cls, args, nargsf, kwnames);
+  // Up to 3.11 an allocation can run a collection, whose finalizers may give the class another
+  // __init__: type.__call__, which looks __init__ up once allocated, calls that one. (From 3.12 on
+  // an allocation only asks for a collection, which runs later.)
+#if PY_VERSION_HEX < 0x030C0000
+#if LUMORA_INTERNALS
+  const unsigned int tag = cpython::version_tag(type);  // a change of the class takes it away
+#else
+  const unsigned int tag = 0;
+#endif
+#endif
   // object.__new__ itself: besides allocating, it readies the instance's inline attribute values
   // (up to 3.12 it does that, not the allocator).
   static PyObject* const no_args = PyTuple_New(0);
   PyObject* self = no_args ? PyBaseObject_Type.tp_new(type, no_args, nullptr) : nullptr;
   if (!self) return nullptr;
-  // The allocation may run finalizers (a collection) that give the class another __init__, which
-  // type.__call__ would call: it looks __init__ up once allocated.
-  if (type_lookup(type, "__init__"_n) != init) {
+#if PY_VERSION_HEX < 0x030C0000
+#if LUMORA_INTERNALS
+  const bool unchanged = tag != 0 && cpython::version_tag(type) == tag;
+#else
+  const bool unchanged = false;
+#endif
+  if (!unchanged && type_lookup(type, "__init__"_n) != init) {
     PyObject* result = generic_init(self, args, nargsf, kwnames);
     if (!result) {
       Py_DECREF(self);
@@ -335,6 +352,7 @@ PyObject* construct_now(PyObject* cls, PyObject* const* args, size_t nargsf, PyO
     Py_DECREF(result);
     return self;
   }
+#endif
   Py_INCREF(init);  // the class may drop it while it runs
   const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
   const Py_ssize_t total = nargs + (kwnames ? PyTuple_GET_SIZE(kwnames) : 0);
