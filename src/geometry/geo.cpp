@@ -5,10 +5,35 @@
 namespace lumora::geometry {
 namespace {
 
+// Whether each of the class's reference attributes is an exact int or float found on the class
+// itself: reading and converting them then runs no Python code and gives the same values until
+// the class changes.
+bool plain_reference(PyTypeObject* cls) {
+  if (!Py_IS_TYPE(reinterpret_cast<PyObject*>(cls), &PyType_Type)) return false;
+  for (rt::Name name : {"X0"_n, "Y0"_n, "phi0"_n, "lam0"_n}) {
+    PyObject* v = rt::type_lookup(cls, name);
+    if (!v || !(PyFloat_CheckExact(v) || PyLong_CheckExact(v))) return false;
+  }
+  return true;
+}
+
+// The reference point, read from the class's attributes at every call; where they are plain
+// numbers it is kept with the class's stamp and read again only after the class changed.
 algo::RdReference reference() {
+  struct Kept {
+    rt::TypeStamp stamp = 0;
+    algo::RdReference ref;
+  };
+  static Kept kept;
   PyObject* cls = state().rdwgs;
-  return {attr_double(cls, "X0"_n), attr_double(cls, "Y0"_n), attr_double(cls, "phi0"_n),
-          attr_double(cls, "lam0"_n)};
+  auto* type = reinterpret_cast<PyTypeObject*>(cls);
+  if (kept.stamp != 0 && kept.stamp == rt::type_stamp(type)) [[likely]]
+    return kept.ref;
+  const rt::TypeStamp stamp = rt::kKeepsTypeAnswers ? rt::stamp_for_keeping(type) : 0;
+  const algo::RdReference ref{attr_double(cls, "X0"_n), attr_double(cls, "Y0"_n),
+                              attr_double(cls, "phi0"_n), attr_double(cls, "lam0"_n)};
+  kept = Kept{stamp != 0 && plain_reference(type) ? stamp : 0, ref};
+  return ref;
 }
 
 // A coordinate of a pair and the range outside which it is warned about.
@@ -21,8 +46,16 @@ struct Axis {
 std::array<double, 2> checked_pair(Handle coords, const Axis& first, const Axis& second) {
   std::array<double, 2> v;
   const Axis* axes[] = {&first, &second};
+  PyObject* seq = coords.ptr();
   for (int k = 0; k < 2; ++k) {
-    v[k] = rt::as_double(item(coords, k));
+    // An exact tuple's or list's item is what subscription gives; it is held while it is
+    // converted, which may run code that changes the list.
+    if (PyTuple_CheckExact(seq) && k < PyTuple_GET_SIZE(seq))
+      v[k] = rt::as_double(rt::borrow(PyTuple_GET_ITEM(seq, k)));
+    else if (PyList_CheckExact(seq) && k < PyList_GET_SIZE(seq))
+      v[k] = rt::as_double(rt::borrow(PyList_GET_ITEM(seq, k)));
+    else
+      v[k] = rt::as_double(item(coords, k));
     if (algo::outside(v[k], axes[k]->min, axes[k]->max))
       rt::warn(PyExc_UserWarning, std::string("The given ") + axes[k]->what +
                                       " lies outside of the RD coordinate system bounds.");
@@ -30,11 +63,15 @@ std::array<double, 2> checked_pair(Handle coords, const Axis& first, const Axis&
   return v;
 }
 
+// The list [v[0], v[1]], made at its size.
 py::object list2(const std::array<double, 2>& v) {
-  py::list out;
-  out.append(float_(v[0]));
-  out.append(float_(v[1]));
-  return out;
+  py::object first = float_(v[0]);
+  py::object second = float_(v[1]);
+  PyObject* out = PyList_New(2);
+  if (!out) rt::throw_current();
+  PyList_SET_ITEM(out, 0, first.release().ptr());
+  PyList_SET_ITEM(out, 1, second.release().ptr());
+  return rt::steal(out);
 }
 
 std::array<double, 2> rd_to_wgs(Handle coords) {

@@ -99,6 +99,72 @@ def test_conversion_reads_the_reference_from_the_class(monkeypatch, no_warnings)
     assert RDWGSConverter.from_rd_to_wgs((155000, 463000))[0] == 50.0
 
 
+ORIGIN_RD, ORIGIN_WGS = (155000, 463000), (52.1551744, 5.38720621)
+
+
+@pytest.mark.parametrize(
+    "name, value, convert, coords, index",
+    [
+        ("X0", 100000, RDWGSConverter.from_wgs_to_rd, ORIGIN_WGS, 0),
+        ("Y0", 400000.0, RDWGSConverter.from_wgs_to_rd, ORIGIN_WGS, 1),
+        ("phi0", 50, RDWGSConverter.from_rd_to_wgs, ORIGIN_RD, 0),
+        ("lam0", 4.5, RDWGSConverter.from_rd_to_wgs, ORIGIN_RD, 1),
+    ],
+)
+def test_the_call_after_a_change_of_the_reference_sees_it(monkeypatch, no_warnings, name, value, convert, coords, index):
+    before = convert(coords)
+    assert convert(coords) == before
+    monkeypatch.setattr(RDWGSConverter, name, value)
+    assert convert(coords)[index] == value
+    monkeypatch.undo()
+    assert convert(coords) == before
+
+
+class Counted:
+    """A number whose conversions to float are counted."""
+
+    def __init__(self, value):
+        self.value, self.reads = value, 0
+
+    def __float__(self):
+        self.reads += 1
+        return self.value
+
+
+def test_a_reference_that_is_no_plain_number_is_converted_at_every_call(monkeypatch, no_warnings):
+    lam0 = Counted(4.5)
+    monkeypatch.setattr(RDWGSConverter, "lam0", lam0)
+    for reads in (1, 2, 3):
+        assert RDWGSConverter.from_rd_to_wgs(ORIGIN_RD)[1] == 4.5 and lam0.reads == reads
+
+
+def test_a_reference_changed_while_the_call_warns_is_used(monkeypatch):
+    RDWGSConverter.from_rd_to_wgs(ORIGIN_RD)
+    outside = (155000, 700000)
+    with warnings.catch_warnings():
+        warnings.simplefilter("always")
+        warnings.showwarning = lambda *args: monkeypatch.setattr(RDWGSConverter, "phi0", 40.0)
+        got = RDWGSConverter.from_rd_to_wgs(outside)
+        warnings.simplefilter("ignore")
+        assert got == RDWGSConverter.from_rd_to_wgs(outside) and RDWGSConverter.phi0 == 40.0
+
+
+class ShiftedTuple(tuple):
+    def __getitem__(self, index):
+        return tuple.__getitem__(self, index) + 1
+
+
+class ShiftedList(list):
+    def __getitem__(self, index):
+        return list.__getitem__(self, index) + 1
+
+
+@pytest.mark.parametrize("kind", [ShiftedTuple, ShiftedList])
+def test_coordinates_are_read_by_the_sequences_own_subscription(no_warnings, kind):
+    assert RDWGSConverter.from_rd_to_wgs(kind((154999, 462999))) == RDWGSConverter.from_rd_to_wgs(ORIGIN_RD)
+    assert RDWGSConverter.from_wgs_to_rd(kind((51.1551744, 4.38720621))) == RDWGSConverter.from_wgs_to_rd(ORIGIN_WGS)
+
+
 # ---------------------------------------------------------------------------------------------
 # Geographic values
 

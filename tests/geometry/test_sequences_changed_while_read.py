@@ -126,6 +126,13 @@ def lathe_profile():
     return np.ptp(mesh.vertices, axis=0).round(6).tolist()[1], 1.0
 
 
+def rd_coordinates():
+    coords = emptied_by([400000], 0, EmptyingInt, 100000)
+    with pytest.raises(IndexError) as error:
+        g.RDWGSConverter.from_rd_to_wgs(coords)
+    return str(error.value), "list index out of range"
+
+
 CASES = [
     triangle_repr,
     polyline_corners,
@@ -136,6 +143,7 @@ CASES = [
     local_coordinates,
     pattern_direction,
     lathe_profile,
+    rd_coordinates,
 ]
 
 
