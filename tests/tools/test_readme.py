@@ -37,6 +37,8 @@ def test_readme_code_runs_on_the_platform_started_as_a_process(tmp_path):
         run = subprocess.run([sys.executable, str(script)], cwd=ROOT, env=job, capture_output=True,
                              text=True, timeout=120)
         assert run.returncode == 0, run.stderr
+        # The entity of the workspace, then the missing one caught where it is read.
+        assert run.stdout.splitlines() == ["North bridge", "no entity 42"]
     finally:
         server.terminate()
         server.wait(timeout=10)
