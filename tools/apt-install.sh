@@ -44,14 +44,14 @@ wait_for_locks() {
       who=""
     done
     [ -z "$who" ] && return 0
+    if [ "$said" != "$lock $who" ]; then
+      echo "apt-install: waiting up to ${timeout} s for the package manager's lock $lock, held by $who" >&2
+      said="$lock $who"
+    fi
     if [ "$(date +%s)" -ge "$deadline" ]; then
       echo "apt-install: the package manager's lock $lock is still held after ${timeout} s, by $who;" \
         "run again once it has finished (LUMORA_APT_LOCK_TIMEOUT sets the wait)" >&2
       return 1
-    fi
-    if [ "$said" != "$lock $who" ]; then
-      echo "apt-install: waiting up to ${timeout} s for the package manager's lock $lock, held by $who" >&2
-      said="$lock $who"
     fi
     sleep 1
   done
