@@ -1,6 +1,5 @@
 // The runtime's function object: a Python-faithful callable implemented in C++.
 #include "runtime/function.hpp"
-#include "runtime/cpython.hpp"
 
 #include <pybind11/eval.h>
 
@@ -326,11 +325,7 @@ PyObject* construct_now(PyObject* cls, PyObject* const* args, size_t nargsf, PyO
   // __init__: type.__call__, which looks __init__ up once allocated, calls that one. (From 3.12 on
   // an allocation only asks for a collection, which runs later.)
 #if PY_VERSION_HEX < 0x030C0000
-#if LUMORA_INTERNALS
-  const unsigned int tag = cpython::version_tag(type);  // a change of the class takes it away
-#else
-  const unsigned int tag = 0;
-#endif
+  const TypeStamp stamp = type_stamp(type);  // 0 where changes of the class are not known
 #endif
   // object.__new__ itself: besides allocating, it readies the instance's inline attribute values
   // (up to 3.12 it does that, not the allocator).
@@ -338,12 +333,7 @@ PyObject* construct_now(PyObject* cls, PyObject* const* args, size_t nargsf, PyO
   PyObject* self = no_args ? PyBaseObject_Type.tp_new(type, no_args, nullptr) : nullptr;
   if (!self) return nullptr;
 #if PY_VERSION_HEX < 0x030C0000
-#if LUMORA_INTERNALS
-  const bool unchanged = tag != 0 && cpython::version_tag(type) == tag;
-#else
-  const bool unchanged = false;
-#endif
-  if (!unchanged && type_lookup(type, "__init__"_n) != init) {
+  if ((stamp == 0 || type_stamp(type) != stamp) && type_lookup(type, "__init__"_n) != init) {
     PyObject* result = generic_init(self, args, nargsf, kwnames);
     if (!result) {
       Py_DECREF(self);

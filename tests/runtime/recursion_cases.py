@@ -72,6 +72,17 @@ def plain_memoize(fun):
     return wrapper
 
 
+def outcome(call):
+    """How a call ends: "ok", "RecursionError" (the interpreter's own message), or the error."""
+    try:
+        call()
+        return "ok"
+    except RecursionError as e:
+        return "RecursionError" if str(e).startswith("maximum recursion depth exceeded") else repr(e)
+    except BaseException as e:
+        return repr(e)
+
+
 # --- the cases: name -> (kit, plain); each builds its input and returns the call
 
 

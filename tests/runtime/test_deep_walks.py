@@ -25,6 +25,7 @@ soft, hard = resource.getrlimit(resource.RLIMIT_STACK)
 if soft == resource.RLIM_INFINITY or soft > 64 << 20:
     resource.setrlimit(resource.RLIMIT_STACK, (64 << 20, hard))
 
+from recursion_cases import outcome
 from lumora import geometry as g
 from lumora import parametrization as p
 from lumora import views as v
@@ -127,16 +128,6 @@ WALKS = {
 }
 
 
-def outcome(call):
-    try:
-        call()
-        return "ok"
-    except RecursionError as e:
-        return "RecursionError" if str(e).startswith("maximum recursion depth exceeded") else repr(e)
-    except BaseException as e:
-        return repr(e)
-
-
 def run(call, stack):
     if not stack:
         return outcome(call)
@@ -158,6 +149,9 @@ for name in sys.argv[3:]:
     print("done", run(call, stack), flush=True)
 """
 
+# The runner finds the helpers beside this file.
+ENV = dict(os.environ, PYTHONPATH=os.pathsep.join(
+    [os.path.dirname(os.path.abspath(__file__)), os.environ.get("PYTHONPATH", "")]))
 WALKS = [
     "DataGroup._serialize",
     "DataGroup._serialize, holding itself",
@@ -187,7 +181,7 @@ def outcomes_of(stack, limit):
     found = {}
     while len(found) < len(names):
         left = names[len(found):]
-        run = subprocess.run([sys.executable, "-c", RUNNER, str(stack), str(limit), *left],
+        run = subprocess.run([sys.executable, "-c", RUNNER, str(stack), str(limit), *left], env=ENV,
                              capture_output=True, text=True, timeout=600)
         started = None
         for line in run.stdout.splitlines():

@@ -32,19 +32,9 @@ if soft == resource.RLIM_INFINITY or soft > 64 << 20:
     resource.setrlimit(resource.RLIMIT_STACK, (64 << 20, hard))
 
 sys.path.insert(0, sys.argv[1])
-from recursion_cases import CASES
+from recursion_cases import CASES, outcome
 import lumora.dorrin, lumora.geometry, lumora.parametrization, lumora.views
 import lumora.external.brenko.object, lumora.external.kestrum, lumora.external.tavrel
-
-
-def outcome(call):
-    try:
-        call()
-        return "ok"
-    except RecursionError as e:
-        return "RecursionError" if str(e).startswith("maximum recursion depth exceeded") else repr(e)
-    except BaseException as e:
-        return repr(e)
 
 
 def nest(depth, call):
