@@ -7,6 +7,8 @@
 #include <pybind11/eval.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -176,28 +178,48 @@ constexpr std::uintptr_t kStackMargin = 64 * 1024;
 
 namespace detail {
 
-thread_local constinit StackBound t_stack{UINTPTR_MAX, 0};
+thread_local constinit StackBound t_stack{UINTPTR_MAX, 0, 0};
+
+namespace {
+
+// The soft limit of the stack (the main thread's stack may grow to it), or 0 where not known.
+std::uintptr_t soft_stack_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0) return 0;
+  return limit.rlim_cur == RLIM_INFINITY ? UINTPTR_MAX
+                                         : static_cast<std::uintptr_t>(limit.rlim_cur);
+}
+
+StackBound read_stack_bound() {
+  StackBound bound{0, 0, gettid() == getpid() ? soft_stack_limit() : 0};
+#if defined(__GLIBC__)
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &low, &size) == 0 && low && size) {
+      bound.low = reinterpret_cast<std::uintptr_t>(low);
+      bound.limit = bound.low + std::min<std::uintptr_t>(kStackMargin, size / 4);
+    }
+    pthread_attr_destroy(&attr);
+  }
+#endif
+  return bound;
+}
+
+}  // namespace
 
 bool stack_below_limit(std::uintptr_t here) {
   StackBound& bound = t_stack;
-  if (bound.limit == UINTPTR_MAX) [[unlikely]] {
-    bound = {0, 0};
-#if defined(__GLIBC__)
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      void* low = nullptr;
-      size_t size = 0;
-      if (pthread_attr_getstack(&attr, &low, &size) == 0 && low && size) {
-        bound.low = reinterpret_cast<std::uintptr_t>(low);
-        bound.limit = bound.low + std::min<std::uintptr_t>(kStackMargin, size / 4);
-      }
-      pthread_attr_destroy(&attr);
-    }
-#endif
-    if (here >= bound.limit) return false;
-  }
-  // Below the lowest address of the thread's own stack lies another stack.
-  return here >= bound.low;
+  // Below the lowest address of the thread's own stack lies another stack, unless the main
+  // thread's stack has grown there since its limit was raised.
+  if (bound.limit != UINTPTR_MAX && here < bound.low &&
+      (bound.rlimit == 0 || bound.rlimit == soft_stack_limit()))
+    return false;
+  // Read before a refusal, the first time and again each time: the main thread's stack may have
+  // grown since, when a program raised its limit.
+  bound = read_stack_bound();
+  return here < bound.limit && here >= bound.low;
 }
 
 }  // namespace detail

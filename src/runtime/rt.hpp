@@ -251,10 +251,12 @@ namespace detail {
 // Of the running thread's stack: `limit`, the address below which less is left than a level of a
 // walk, the Python code it calls and the raising of an error may need, and `low`, its lowest
 // address. Before the thread's stack is read, `limit` is the highest address, so that the first
-// check reads it; where the stack is not known, `limit` is 0.
+// check reads it; where the stack is not known, `limit` is 0. The main thread's stack grows with
+// its soft limit, so for it `rlimit` keeps the limit the bound was read at (0 for other threads).
 struct StackBound {
   std::uintptr_t limit;
   std::uintptr_t low;
+  std::uintptr_t rlimit;
 };
 extern thread_local constinit StackBound t_stack;
 bool stack_below_limit(std::uintptr_t here);
