@@ -42,12 +42,12 @@ WHEEL_BUILD ?= build-wheel$(PYTAG)
 DIST ?= dist
 OLDEST_VENV ?= .venv-oldest$(PYTAG)
 
-.PHONY: all test demo bench bench-interpreters build sysdeps format-check format python-3.13 test-3.13 test-oldest \
+.PHONY: all test demo bench bench-interpreters build toolchain sysdeps format-check format python-3.13 test-3.13 test-oldest \
         wheel wheel-check test-asan clean
 
 all: build
 
-$(VENV)/.stamp: requirements.txt requirements-test.txt requirements-dev.txt
+$(VENV)/.stamp: requirements.txt requirements-test.txt requirements-dev.txt | toolchain
 	$(PYTHON) -m venv $(VENV)
 	$(VENV)/bin/pip install -q --disable-pip-version-check -r requirements-dev.txt
 	touch $@
@@ -60,11 +60,20 @@ $(VENV)/.wheel-stamp: $(VENV)/.stamp requirements-wheel.txt
 	$(VENV)/bin/pip install -q --disable-pip-version-check -r requirements-wheel.txt
 	touch $@
 
-$(OLDEST_VENV)/.stamp: requirements-oldest.txt requirements-test.txt
+$(OLDEST_VENV)/.stamp: requirements-oldest.txt requirements-test.txt | toolchain
 	rm -rf $(OLDEST_VENV)
 	$(PYTHON) -m venv $(OLDEST_VENV)
 	$(OLDEST_VENV)/bin/pip install -q --disable-pip-version-check -r requirements-oldest.txt
 	touch $@
+
+# What a stock Debian lacks to make the venv and compile the modules (python3-venv, python3-dev,
+# g++), installed by tools/apt-install.sh before the venv is made.
+toolchain:
+	@missing=$$(tools/missing-toolchain.sh $(PYTHON)) || exit 1; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing $$missing"; \
+	  tools/apt-install.sh $$missing; \
+	fi
 
 # The missing system packages, installed by tools/apt-install.sh, which first waits for the
 # package manager's locks where another apt or dpkg run holds them.
@@ -83,16 +92,23 @@ $(BUILD)/build.ninja: $(VENV)/.stamp CMakeLists.txt | sysdeps
 build: $(BUILD)/build.ninja
 	$(VENV)/bin/cmake --build $(BUILD) -j $(JOBS)
 
+# The Python tests run in parallel (pytest-xdist, TEST_JOBS workers, each test file on one worker
+# so that a module's fixtures are made once), then the tests marked `alone` one after another:
+# those that time their own work against each other, which other work on the machine would skew.
+TEST_JOBS ?= $(JOBS)
+PYTEST = $(1) -m pytest -q -p no:cacheprovider $(2) -n $(TEST_JOBS) --dist loadfile -m "not alone" tests && \
+  $(1) -m pytest -q -p no:cacheprovider $(2) -m alone tests
+
 test: build
 	cd $(BUILD) && ../$(VENV)/bin/ctest --output-on-failure -j $(JOBS)
-	$(RUN_ENV) $(PY) -m pytest -q -p no:cacheprovider tests
+	$(call PYTEST,$(RUN_ENV) $(PY))
 	$(FORMAT_CHECK)
 	$(PY) tools/check_dialect.py
 
 # The floors of pyproject.toml's dependency ranges hold: the same build passes the Python tests
 # beside the oldest releases they admit.
 test-oldest: build $(OLDEST_VENV)/.stamp
-	$(RUN_ENV) $(OLDEST_VENV)/bin/python -m pytest -q -p no:cacheprovider tests
+	$(call PYTEST,$(RUN_ENV) $(OLDEST_VENV)/bin/python)
 
 # The wheel is built by scikit-build-core with the venv's pinned tools (no isolated build
 # environment, whose temporary paths would defeat ccache) and the compilers CMake picks for
@@ -144,7 +160,7 @@ test-asan:
 	  echo "$$lib is missing: the compiler's sanitizer runtimes are needed"; exit 1; }; done
 	$(MAKE) --no-print-directory build BUILD=$(ASAN_BUILD) CMAKE_OPTIONS="$(ASAN_CMAKE_OPTIONS)"
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=abort_on_error=1 $(UBSAN_ENV) ../$(VENV)/bin/ctest --output-on-failure -j $(JOBS)
-	ulimit -s 131072 && $(ASAN_PYTHON_ENV) $(PY) -m pytest -q -p no:cacheprovider --capture=sys tests
+	ulimit -s 131072 && $(call PYTEST,$(ASAN_PYTHON_ENV) $(PY),--capture=sys)
 
 # Every C++ file is laid out as .clang-format says (`make format` rewrites them so).
 FORMAT_FILES = find $(FORMAT_DIRS) \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) -print0 | sort -z

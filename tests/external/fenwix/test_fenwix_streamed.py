@@ -207,14 +207,14 @@ def doc(value):
 
 @pytest.mark.parametrize("value, options, content", [
     (base64.b64encode(b"abc\x00").decode(), {}, b"abc\x00"),
-    (base64.b64encode(gzip.compress(b"zipped")).decode(), {"decompress": True}, b"zipped"),
-    (base64.b64encode(gzip.compress(b"zipped")).decode(), {"decompress": True, "base64_decode": False}, b"zipped"),
-    (base64.b64encode(gzip.compress(b"zipped")).decode(), {}, gzip.compress(b"zipped")),
+    (base64.b64encode(gzip.compress(b"zipped", mtime=0)).decode(), {"decompress": True}, b"zipped"),
+    (base64.b64encode(gzip.compress(b"zipped", mtime=0)).decode(), {"decompress": True, "base64_decode": False}, b"zipped"),
+    (base64.b64encode(gzip.compress(b"zipped", mtime=0)).decode(), {}, gzip.compress(b"zipped", mtime=0)),
     ("plain ü text", {"base64_decode": False}, "plain ü text".encode()),
     ("aGVs\nbG8=", {}, b"hello"),
     ("", {}, b""),
     ("", {"decompress": True}, b""),
-    (base64.b64encode(gzip.compress(b"a") + gzip.compress(b"b")).decode(), {"decompress": True}, b"ab"),
+    (base64.b64encode(gzip.compress(b"a", mtime=0) + gzip.compress(b"b", mtime=0)).decode(), {"decompress": True}, b"ab"),
 ])
 def test_value_as_file(value, options, content):
     file = doc(value).get_value_as_file("v", **options)
@@ -234,11 +234,11 @@ def test_missing_or_null_value_logs_and_gives_none(caplog, value):
     ("QUJDRA=", {}, "Value of key v could not be decoded with base64: Value could not be decoded with base64 properly"),
     ("QUJDRA=QUJD", {}, "Value of key v could not be decoded with base64: Value could not be decoded with base64 properly"),
     (12, {}, "Value of key v could not be decoded with base64: the value is not a string"),
-    (base64.b64encode(gzip.compress(b"x" * 5000)[:-9]).decode(), {"decompress": True},
+    (base64.b64encode(gzip.compress(b"x" * 5000, mtime=0)[:-9]).decode(), {"decompress": True},
      "Value of key v could not be decompressed: the gzip stream is truncated"),
     (base64.b64encode(b"not gzip").decode(), {"decompress": True},
      "Value of key v could not be decompressed: not a valid gzip stream"),
-    (base64.b64encode(gzip.compress(b"x") + b"junk").decode(), {"decompress": True},
+    (base64.b64encode(gzip.compress(b"x", mtime=0) + b"junk").decode(), {"decompress": True},
      "Value of key v could not be decompressed: not a valid gzip stream"),
 ])
 def test_undecodable_value_raises(value, options, message, monkeypatch):

@@ -281,6 +281,7 @@ def _seconds(fn):
     return time.perf_counter() - start
 
 
+@pytest.mark.alone
 def test_malformed_files_are_read_in_linear_time(mv):
     unit = "[PARAMS]\nx = 1\n" + table("T", ["a", "b"], ["1 2"] * 3).replace("[END OF T]", "[END OF U]")
     openers = "[END OF INPUT DATA]\n[DUMPFILE]\n[CALCULATION PARAMETERS BEARING PILES EC 7]\n"

@@ -37,7 +37,8 @@ def test_declarations():
     assert "source" in OrvastAnalysis.__doc__
 
 
-@pytest.mark.parametrize("data", [b"", b"stix model", os.urandom(2 * 59049 + 7)])
+@pytest.mark.parametrize("data", [b"", b"stix model", os.urandom(2 * 59049 + 7)],
+                         ids=["empty", "short", "random"])
 def test_document_is_streamed_exactly(platform, data):
     platform.programs["orvast"].outputs = {".stix": b"result model"}
     analysis = OrvastAnalysis(disk_file(data))
