@@ -684,7 +684,8 @@ void pile_model_bodies(rt::Module& m) {
     py::object first = rt::borrow(measurements)[py::int_(0)];
     py::object ground_level = first[py::int_(0)];
     py::list rows;
-    for (py::handle row : measurements) rows.append(py::list(rt::borrow(row)));
+    // Each row is a new list: a later change to the caller's measurements does not reach the CPT.
+    for (py::handle row : measurements) rows.append(rt::steal(PySequence_List(row.ptr())));
     py::dict kw;
     kw["imported"] = py::bool_(false);
     py::object cpt =

@@ -194,6 +194,22 @@ def test_registries(mv, bearing_options):
         model.create_profile("E", [], 0, 0, [], 0, 0, 0, 0, 0, 0)
 
 
+@pytest.mark.parametrize("model_class", ["BearingPilesModel", "TensionPilesModel"])
+def test_profile_rows_are_the_models_own(mv, bearing_options, tension_options, model_class):
+    bearing = model_class == "BearingPilesModel"
+    model = getattr(mv, model_class)(mv.ConstructionSequence.CPT_EXCAVATION_INSTALL,
+                                     bearing_options if bearing else tension_options, 0, create_default_materials=False)
+    measurements = [[0.5, 1.2], [0.0, 3.4]]
+    model.create_profile("P", [], 0, 0, measurements, *((0,) * (6 if bearing else 3)))
+    cpt = model._profiles["P"]._cpt
+    before = [list(row) for row in cpt._measurements]
+    measurements[0][1] = 99.0
+    measurements[1].append(7.0)
+    measurements.append([-1.0, 5.0])
+    assert cpt._measurements == before == [[0.5, 1.2], [0.0, 3.4]]
+    assert all(type(row) is list for row in cpt._measurements)
+
+
 def test_registry_limits(mv, bearing_options):
     model = mv.BearingPilesModel(mv.ConstructionSequence.CPT_EXCAVATION_INSTALL, bearing_options, 0,
                                  create_default_materials=False)
