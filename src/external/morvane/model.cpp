@@ -475,8 +475,6 @@ void base_bodies(rt::Module& m) {
     const Py_ssize_t count = length(registry);
     if (count >= 350)
       model_error("Maximum number of profiles is 350 (currently: " + std::to_string(count) + ")");
-    // A profile's name is its only key in the model document; None would be written as null.
-    if (name.is_none()) model_error("Name of profile must be set");
     if (contains(registry, name))
       model_error("Profile with name '" + text(name) + "' already exists");
     py::object materials = get(self, "_materials");
@@ -568,8 +566,6 @@ void base_bodies(rt::Module& m) {
   });
   m.body("_Model._create_pile_type", [](Handle self, Handle name, Handle pile_type) {
     py::object registry = get(self, "_pile_types");
-    // A pile type's name is its only key in the model document; None would be written as null.
-    if (name.is_none()) model_error("Name of pile type must be set");
     if (contains(registry, name))
       model_error("Pile type with name '" + text(name) + "' already exists");
     if (PyObject_SetItem(registry.ptr(), name.ptr(), pile_type.ptr()) < 0) rt::throw_current();

@@ -180,9 +180,6 @@ def test_registries(mv, bearing_options):
         (lambda: model._create_material(5, None), "Argument 'name' has incorrect type (expected str, got int)"),
         (lambda: model.create_profile("P", [mv.ProfileLayer(0, "A"), mv.ProfileLayer(-1, "Clay X")], 0, 0, [(0, 1)],
                                       0, 0, 0, 0, 0, 0), "Material with name 'Clay X' does not exist (layer 2)."),
-        (lambda: model.create_profile(None, [], 0, 0, [(0, 1)], 0, 0, 0, 0, 0, 0), "Name of profile must be set"),
-        (lambda: model.create_pile_type(None, mv.RoundPile(1), mv.PileType.BORED_DRILLING, mv.PileSlipLayer.NONE),
-         "Name of pile type must be set"),
         (lambda: model.create_pile("x" * 11, 0, 0, 0, 0, 0, 0), "Name of pile can be max. 10 characters long"),
     ]
     for call, message in errors:
@@ -192,6 +189,30 @@ def test_registries(mv, bearing_options):
     assert model.profiles == [] and model.pile_types == []
     with pytest.raises(IndexError):
         model.create_profile("E", [], 0, 0, [], 0, 0, 0, 0, 0, 0)
+
+
+@pytest.mark.parametrize("model_class", ["BearingPilesModel", "TensionPilesModel"])
+def test_none_names_register_profiles_and_pile_types(mv, bearing_options, tension_options, model_class):
+    bearing = model_class == "BearingPilesModel"
+    model = getattr(mv, model_class)(mv.ConstructionSequence.CPT_EXCAVATION_INSTALL,
+                                     bearing_options if bearing else tension_options, 0, create_default_materials=False)
+    levels = (0, 0, 0, 0, 0, 0) if bearing else (0, 0, 0)
+    model.create_profile(None, [], 0, 0, [(0, 1)], *levels)
+    config = (mv.PileType.BORED_DRILLING, mv.PileSlipLayer.NONE) if bearing else \
+        (mv.PileType.BORED_DRILLING, mv.PileTypeClayLoamPeat.ACCORDING_TO_STANDARD, mv.PileMaterial.CONCRETE)
+    model.create_pile_type(None, mv.RoundPile(0.3), *config)
+    assert list(model._profiles) == [None] and list(model._pile_types) == [None]
+    document = json.loads(json.dumps(model._serialize()))
+    assert document["profiles"][0]["name"] is None and document["pile_types"][0]["name"] is None
+    with pytest.raises(mv.ModelError, match="^Profile with name 'None' already exists$"):
+        model.create_profile(None, [], 0, 0, [(0, 1)], *levels)
+    with pytest.raises(mv.ModelError, match="^Pile type with name 'None' already exists$"):
+        model._create_pile_type(None, model._pile_types[None])
+    # A material or a pile has a name length: None fails when it is taken.
+    for register in (model._create_material, model._create_pile):
+        with pytest.raises(TypeError):
+            register(None, object())
+    assert model._materials == {} and model._piles == {}
 
 
 @pytest.mark.parametrize("model_class", ["BearingPilesModel", "TensionPilesModel"])
