@@ -132,6 +132,32 @@ def test_unsafe_and_malformed_documents():
         P.get_result(io.BytesIO(b"<table name='T'><obj></table>"), "T")
 
 
+@pytest.mark.parametrize("doctype", [
+    "<!DOCTYPE project>",
+    '<!DOCTYPE project SYSTEM "brenko.dtd">',
+    '<!DOCTYPE project PUBLIC "-//Brenko//DTD Output//EN" "brenko.dtd">',
+    "<!DOCTYPE project [<!ELEMENT project ANY>]>",
+    "<!DOCTYPE project [<!ELEMENT table ANY><!ATTLIST table name CDATA #IMPLIED><!NOTATION gif SYSTEM 'gif'>"
+    "<!-- output --><?brenko v?>]>",
+])
+def test_document_type_declaration_without_entities_is_read(doctype):
+    stream = io.BytesIO(f'<?xml version="1.0"?>{doctype}<project xmlns="{NS}">'
+                        f'{table("T", result("R", ["c"], ["1"]))}</project>'.encode())
+    assert P.get_result(stream, "T") == {"R": {"c": ["1"]}}
+
+
+@pytest.mark.parametrize("declaration", [
+    '<!ENTITY % p "x">',
+    '<!ENTITY logo SYSTEM "logo.gif" NDATA gif>',
+    '<!ENTITY e "x">',
+])
+def test_entity_declarations_are_refused(declaration):
+    stream = io.BytesIO(f'<?xml version="1.0"?><!DOCTYPE project [{declaration}]><project xmlns="{NS}">'
+                        f'{table("T", result("R", ["c"], ["1"]))}</project>'.encode())
+    with pytest.raises(ET.ParseError, match="^entity declarations are not allowed: line 1, column"):
+        P.get_result(stream, "T")
+
+
 def test_reading_stops_at_the_table():
     # Everything after the wanted table may be broken: it is never read.
     stream = io.BytesIO(output_document([("Reactions", {"R": (["Node"], [["N1"]])})])[:-11] + b"<<garbage")
