@@ -284,6 +284,42 @@ class GEF:
         self.__dict__.update(values)
 
 
+def _models(mv, bearing_options, tension_options):
+    sequence = mv.ConstructionSequence.CPT_EXCAVATION_INSTALL
+    return (mv.BearingPilesModel(sequence, bearing_options, 0, create_default_materials=False),
+            mv.TensionPilesModel(sequence, tension_options, 0, create_default_materials=False))
+
+
+# Each call has a wrong name (or header text) and a wrong number: the number is reported, since
+# numbers are converted before the texts are checked; `fixed` puts the number right.
+GEF_DATA = GEF(name="G", elevation=[0], qc=[1], ground_level_wrt_reference=0)
+TEXT_AFTER_NUMBERS = [
+    ("bearing material", lambda mv, b, t, v: b.create_material(5, mv.SoilType.SAND, 1, 2, v)),
+    ("tension material", lambda mv, b, t, v: t.create_material(5, mv.SoilType.SAND, 1, 2, 3, 0.2,
+                                                               mv.MaxConeResistType.STANDARD, 0, True, 0.4, v)),
+    ("bearing profile", lambda mv, b, t, v: b.create_profile(5, [], 0, 0, [(0, 1)], 0, 0, 0, 0, 0, 0,
+                                                             min_layer_thickness=v)),
+    ("tension profile", lambda mv, b, t, v: t.create_profile(5, [], v, 0, [(0, 1)], 0, 0, 0)),
+    ("bearing import", lambda mv, b, t, v: b.import_profile(GEF_DATA, [], 0, 0, 0, 0, 0, 0, 0, 0, 5,
+                                                            min_layer_thickness=v)),
+    ("tension import", lambda mv, b, t, v: t.import_profile(GEF_DATA, [], 0, 0, 0, 0, 0, 5, min_layer_thickness=v)),
+    ("bearing pile", lambda mv, b, t, v: b.create_pile(5, 0, 0, 0, 0, 0, v)),
+    ("tension pile", lambda mv, b, t, v: t.create_pile(5, v, 0, 0)),
+    ("layer", lambda mv, b, t, v: mv.ProfileLayer(0, 5, 0, 0, v)),
+    ("cpt", lambda mv, b, t, v: mv._CPT([], 0, gef_version=5, excavation_depth=v, imported=False)),
+]
+
+
+@pytest.mark.parametrize("call", [c for _, c in TEXT_AFTER_NUMBERS], ids=[i for i, _ in TEXT_AFTER_NUMBERS])
+def test_texts_are_checked_after_numbers_are_converted(mv, bearing_options, tension_options, call):
+    bearing, tension = _models(mv, bearing_options, tension_options)
+    with pytest.raises(TypeError, match="must be real number, not str"):
+        call(mv, bearing, tension, "1.5")
+    with pytest.raises(TypeError, match=r"^Argument '(name|material|gef_version)' has incorrect type "
+                                        r"\(expected str, got int\)$"):
+        call(mv, bearing, tension, 1.5)
+
+
 @pytest.mark.parametrize("name, registered", [(None, "CPT-GEF"), ("", "CPT-GEF"), ("Own", "Own")])
 def test_import_profile(mv, tension_options, name, registered):
     model = mv.TensionPilesModel(mv.ConstructionSequence.CPT_EXCAVATION_INSTALL, tension_options, 0)
