@@ -37,6 +37,13 @@ py::object value_of(py::handle member) {
   return rt::getattr(member, "value"_n);
 }
 
+void require_text(py::handle value, const char* name) {
+  if (value.is_none() || PyUnicode_CheckExact(value.ptr())) return;
+  rt::raise(PyExc_TypeError, "Argument '" + std::string(name) +
+                                 "' has incorrect type (expected str, got " + rt::type_name(value) +
+                                 ")");
+}
+
 Py_ssize_t length(py::handle obj) {
   const Py_ssize_t n = PyObject_Length(obj.ptr());
   if (n < 0) rt::throw_current();

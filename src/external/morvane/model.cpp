@@ -475,8 +475,6 @@ void base_bodies(rt::Module& m) {
     const Py_ssize_t count = length(registry);
     if (count >= 350)
       model_error("Maximum number of profiles is 350 (currently: " + std::to_string(count) + ")");
-    // A profile's name is its only key in the model document; None would be written as null.
-    if (name.is_none()) model_error("Name of profile must be set");
     if (contains(registry, name))
       model_error("Profile with name '" + text(name) + "' already exists");
     py::object materials = get(self, "_materials");
@@ -568,8 +566,6 @@ void base_bodies(rt::Module& m) {
   });
   m.body("_Model._create_pile_type", [](Handle self, Handle name, Handle pile_type) {
     py::object registry = get(self, "_pile_types");
-    // A pile type's name is its only key in the model document; None would be written as null.
-    if (name.is_none()) model_error("Name of pile type must be set");
     if (contains(registry, name))
       model_error("Pile type with name '" + text(name) + "' already exists");
     if (PyObject_SetItem(registry.ptr(), name.ptr(), pile_type.ptr()) < 0) rt::throw_current();
@@ -653,38 +649,50 @@ void pile_model_bodies(rt::Module& m) {
     });
   }
 
-  m.body("BearingPilesModel.create_material", [](rt::Args& a) {
-    // Slots: 1 name, 2 soil_type, 3 gamma_unsat, 4 gamma_sat, 5 friction_angle, 6 diameter_d50, 7
-    // color.
-    py::object material =
-        build(rt::global("_Material"_n), a, {2, 3, 4, 7}, {{5, "phi"}, {6, "diameter_d50"}});
-    rt::call(a.self(), "_create_material"_n, a[1], material);
-    return py::none();
-  });
-  m.body("TensionPilesModel.create_material", [](rt::Args& a) {
-    // Slots: 1 name, 2 soil_type, 3 gamma_unsat, 4 gamma_sat, 5 friction_angle, 6 diameter_d50,
-    // 7 max_cone_resist_type, 8 max_cone_resist, 9 apply_tension, 10 min_void_ratio,
-    // 11 max_void_ratio, 12 color.
-    py::object material = build(rt::global("_Material"_n), a, {2, 3, 4, 12},
-                                {{5, "phi"},
-                                 {6, "diameter_d50"},
-                                 {7, "max_cone_resist_type"},
-                                 {8, "max_cone_resist"},
-                                 {10, "min_void_ratio"},
-                                 {11, "max_void_ratio"},
-                                 {9, "use_tension"}});
-    rt::call(a.self(), "_create_material"_n, a[1], material);
-    return py::none();
-  });
+  // The builders check `name` after the float parameters have been converted on entry.
+  const std::initializer_list<rt::Override> name_in_body = {{"name", rt::Check::None}};
+  m.body(
+      "BearingPilesModel.create_material",
+      [](rt::Args& a) {
+        // Slots: 1 name, 2 soil_type, 3 gamma_unsat, 4 gamma_sat, 5 friction_angle,
+        // 6 diameter_d50, 7 color.
+        require_text(a[1], "name");
+        py::object material =
+            build(rt::global("_Material"_n), a, {2, 3, 4, 7}, {{5, "phi"}, {6, "diameter_d50"}});
+        rt::call(a.self(), "_create_material"_n, a[1], material);
+        return py::none();
+      },
+      name_in_body);
+  m.body(
+      "TensionPilesModel.create_material",
+      [](rt::Args& a) {
+        // Slots: 1 name, 2 soil_type, 3 gamma_unsat, 4 gamma_sat, 5 friction_angle, 6 diameter_d50,
+        // 7 max_cone_resist_type, 8 max_cone_resist, 9 apply_tension, 10 min_void_ratio,
+        // 11 max_void_ratio, 12 color.
+        require_text(a[1], "name");
+        py::object material = build(rt::global("_Material"_n), a, {2, 3, 4, 12},
+                                    {{5, "phi"},
+                                     {6, "diameter_d50"},
+                                     {7, "max_cone_resist_type"},
+                                     {8, "max_cone_resist"},
+                                     {10, "min_void_ratio"},
+                                     {11, "max_void_ratio"},
+                                     {9, "use_tension"}});
+        rt::call(a.self(), "_create_material"_n, a[1], material);
+        return py::none();
+      },
+      name_in_body);
 
   // Profiles: `own` lists the model's own profile values (slot, keyword of _Profile).
   auto create_profile = [](rt::Args& a, std::initializer_list<std::pair<int, const char*>> own,
                            int rule_slot) {
+    require_text(a[1], "name");
     py::handle measurements = a[5];
     py::object first = rt::borrow(measurements)[py::int_(0)];
     py::object ground_level = first[py::int_(0)];
     py::list rows;
-    for (py::handle row : measurements) rows.append(py::list(rt::borrow(row)));
+    // Each row is a new list: a later change to the caller's measurements does not reach the CPT.
+    for (py::handle row : measurements) rows.append(rt::steal(PySequence_List(row.ptr())));
     py::dict kw;
     kw["imported"] = py::bool_(false);
     py::object cpt =
@@ -697,22 +705,29 @@ void pile_model_bodies(rt::Module& m) {
         call_kw(rt::global("_Profile"_n), py::make_tuple(cpt, a[2], a[3], a[4], a[6]), profile_kw);
     rt::call(a.self(), "_create_profile"_n, a[1], profile);
   };
-  m.body("BearingPilesModel.create_profile", [create_profile](rt::Args& a) {
-    create_profile(a,
-                   {{8, "overconsolidation_ratio"},
-                    {9, "top_positive_skin_friction"},
-                    {10, "bottom_negative_skin_friction"},
-                    {11, "expected_ground_level_settlement"}},
-                   12);
-    return py::none();
-  });
-  m.body("TensionPilesModel.create_profile", [create_profile](rt::Args& a) {
-    create_profile(a, {{8, "top_tension_zone"}}, 9);
-    return py::none();
-  });
+  m.body(
+      "BearingPilesModel.create_profile",
+      [create_profile](rt::Args& a) {
+        create_profile(a,
+                       {{8, "overconsolidation_ratio"},
+                        {9, "top_positive_skin_friction"},
+                        {10, "bottom_negative_skin_friction"},
+                        {11, "expected_ground_level_settlement"}},
+                       12);
+        return py::none();
+      },
+      name_in_body);
+  m.body(
+      "TensionPilesModel.create_profile",
+      [create_profile](rt::Args& a) {
+        create_profile(a, {{8, "top_tension_zone"}}, 9);
+        return py::none();
+      },
+      name_in_body);
 
   auto import_profile = [](rt::Args& a, std::initializer_list<std::pair<int, const char*>> own,
                            int name_slot) {
+    require_text(a[name_slot], "name");
     py::dict kw;
     kw["cpt_rule"] = a[name_slot + 2];
     kw["min_layer_thickness"] = a[name_slot + 3];
@@ -727,19 +742,25 @@ void pile_model_bodies(rt::Module& m) {
     py::object name = rt::truth(a[name_slot]) ? rt::borrow(a[name_slot]) : pair[0];
     rt::call(a.self(), "_create_profile"_n, name, profile);
   };
-  m.body("BearingPilesModel.import_profile", [import_profile](rt::Args& a) {
-    import_profile(a,
-                   {{7, "overconsolidation_ratio"},
-                    {8, "top_positive_skin_friction"},
-                    {9, "bottom_negative_skin_friction"},
-                    {10, "expected_ground_level_settlement"}},
-                   11);
-    return py::none();
-  });
-  m.body("TensionPilesModel.import_profile", [import_profile](rt::Args& a) {
-    import_profile(a, {{7, "top_tension_zone"}}, 8);
-    return py::none();
-  });
+  m.body(
+      "BearingPilesModel.import_profile",
+      [import_profile](rt::Args& a) {
+        import_profile(a,
+                       {{7, "overconsolidation_ratio"},
+                        {8, "top_positive_skin_friction"},
+                        {9, "bottom_negative_skin_friction"},
+                        {10, "expected_ground_level_settlement"}},
+                       11);
+        return py::none();
+      },
+      name_in_body);
+  m.body(
+      "TensionPilesModel.import_profile",
+      [import_profile](rt::Args& a) {
+        import_profile(a, {{7, "top_tension_zone"}}, 8);
+        return py::none();
+      },
+      name_in_body);
 
   m.body("BearingPilesModel._create_pile_type", [](Handle self, Handle name, Handle pile_type) {
     py::object main_type =
@@ -763,21 +784,29 @@ void pile_model_bodies(rt::Module& m) {
     rt::call(a.self(), "_create_pile_type"_n, a[1], pile_type);
     return py::none();
   });
-  m.body("BearingPilesModel.create_pile", [](rt::Args& a) {
-    py::object pile = build(rt::global("_Pile"_n), a, {2, 3},
-                            {{4, "pile_head_level"},
-                             {5, "surcharge"},
-                             {6, "limit_state_str_geo"},
-                             {7, "serviceability_limit_state"}});
-    rt::call(a.self(), "_create_pile"_n, a[1], pile);
-    return py::none();
-  });
-  m.body("TensionPilesModel.create_pile", [](rt::Args& a) {
-    py::object pile =
-        build(rt::global("_Pile"_n), a, {2, 3}, {{4, "pile_head_level"}, {5, "load_max_min"}});
-    rt::call(a.self(), "_create_pile"_n, a[1], pile);
-    return py::none();
-  });
+  m.body(
+      "BearingPilesModel.create_pile",
+      [](rt::Args& a) {
+        require_text(a[1], "name");
+        py::object pile = build(rt::global("_Pile"_n), a, {2, 3},
+                                {{4, "pile_head_level"},
+                                 {5, "surcharge"},
+                                 {6, "limit_state_str_geo"},
+                                 {7, "serviceability_limit_state"}});
+        rt::call(a.self(), "_create_pile"_n, a[1], pile);
+        return py::none();
+      },
+      name_in_body);
+  m.body(
+      "TensionPilesModel.create_pile",
+      [](rt::Args& a) {
+        require_text(a[1], "name");
+        py::object pile =
+            build(rt::global("_Pile"_n), a, {2, 3}, {{4, "pile_head_level"}, {5, "load_max_min"}});
+        rt::call(a.self(), "_create_pile"_n, a[1], pile);
+        return py::none();
+      },
+      name_in_body);
 }
 
 }  // namespace

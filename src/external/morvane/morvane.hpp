@@ -42,6 +42,9 @@ inline py::object or_default(py::handle value, py::handle fallback) {
 py::object field(Handle self, const char* key);
 // The `value` attribute of an enumeration member.
 py::object value_of(py::handle member);
+// A text parameter checked in the body, after the parameters converted on entry: str or None,
+// else the entry check's TypeError naming `name`.
+void require_text(py::handle value, const char* name);
 // Python's len() of an object (its TypeError when it has none).
 Py_ssize_t length(py::handle obj);
 // The text form of a value as the messages write it (Python's str()).

@@ -845,8 +845,7 @@ class _Model(metaclass=ABCMeta):
         Note that this method requires a connection to the platform. When running the app code automatically
         (e.g. in tests), this method must be mocked.
 
-        :param metadata: Metadata which will be written to the input file. If no metadata is provided, default
-            data will be used.
+        :param metadata: Metadata which will be written to the input file. If no metadata is provided, default data will be used.
         :param as_file: Return as BytesIO (default) or File.
         """
         ...

@@ -41,26 +41,35 @@ void material_bodies(rt::Module& m) {
 }
 
 void cpt_bodies(rt::Module& m) {
-  m.body("_CPT.__init__", [](rt::Args& a) {
-    // Slots: 1 measurements, 2 ground_level, 3 rule, 4 min_layer_thickness, 5 imported,
-    // 6 project_name, 7 project_id, 8 client_name, 9 file_date, 10 gef_version, 11 x, 12 y,
-    // 13 excavation_depth.
-    const Py_ssize_t rows = length(a[1]);
-    if (rows > 5000)
-      model_error("Maximum number of rows in measurement data is 5000 (" + std::to_string(rows) +
-                  ")");
-    Handle self = a.self();
-    for (int i = 1; i <= 13; ++i) {
-      if (i == 9) {
-        set_attr(
-            self, "_file_date",
-            rt::truth(a[9]) ? rt::borrow(a[9]) : rt::call(rt::global("datetime"_n), 1900, 1, 1));
-        continue;
-      }
-      rt::setattr(self, slot_attr(a, i), a[i]);
-    }
-    return py::none();
-  });
+  // The header texts are checked after the numbers have been converted on entry.
+  m.body("_CPT.__init__",
+         [](rt::Args& a) {
+           // Slots: 1 measurements, 2 ground_level, 3 rule, 4 min_layer_thickness, 5 imported,
+           // 6 project_name, 7 project_id, 8 client_name, 9 file_date, 10 gef_version, 11 x, 12 y,
+           // 13 excavation_depth.
+           const std::pair<int, const char*> headers[] = {
+               {6, "project_name"}, {7, "project_id"}, {8, "client_name"}, {10, "gef_version"}};
+           for (const auto& [slot, name] : headers) require_text(a[slot], name);
+           const Py_ssize_t rows = length(a[1]);
+           if (rows > 5000)
+             model_error("Maximum number of rows in measurement data is 5000 (" +
+                         std::to_string(rows) + ")");
+           Handle self = a.self();
+           for (int i = 1; i <= 13; ++i) {
+             if (i == 9) {
+               set_attr(self, "_file_date",
+                        rt::truth(a[9]) ? rt::borrow(a[9])
+                                        : rt::call(rt::global("datetime"_n), 1900, 1, 1));
+               continue;
+             }
+             rt::setattr(self, slot_attr(a, i), a[i]);
+           }
+           return py::none();
+         },
+         {{"project_name", rt::Check::None},
+          {"project_id", rt::Check::None},
+          {"client_name", rt::Check::None},
+          {"gef_version", rt::Check::None}});
   m.body("_CPT.serialize", [](Handle self) {
     py::dict d;
     set(d, "measurements", get(self, "_measurements"));
@@ -77,10 +86,14 @@ void cpt_bodies(rt::Module& m) {
 }
 
 void profile_bodies(rt::Module& m) {
-  m.body("ProfileLayer.__init__", [](rt::Args& a) {
-    store_slots(a);
-    return py::none();
-  });
+  // The material name is checked after the numbers have been converted on entry.
+  m.body("ProfileLayer.__init__",
+         [](rt::Args& a) {
+           require_text(a[2], "material");
+           store_slots(a);
+           return py::none();
+         },
+         {{"material", rt::Check::None}});
   m.body("ProfileLayer.material", [](Handle self) { return get(self, "_material"); });
   m.body("ProfileLayer._serialize", [](Handle self) {
     py::dict d;

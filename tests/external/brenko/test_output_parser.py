@@ -132,6 +132,61 @@ def test_unsafe_and_malformed_documents():
         P.get_result(io.BytesIO(b"<table name='T'><obj></table>"), "T")
 
 
+@pytest.mark.parametrize("name", ["T", None])
+def test_malformed_document_fails_with_the_parser_error(name):
+    # A name that no table can have is looked for through the whole document as well.
+    with pytest.raises(ET.ParseError, match="line 1"):
+        P.get_result(io.BytesIO(b"<table name='T'><obj></table>"), name)
+
+
+@pytest.mark.parametrize("doctype", [
+    "<!DOCTYPE project>",
+    '<!DOCTYPE project SYSTEM "brenko.dtd">',
+    '<!DOCTYPE project PUBLIC "-//Brenko//DTD Output//EN" "brenko.dtd">',
+    "<!DOCTYPE project [<!ELEMENT project ANY>]>",
+    "<!DOCTYPE project [<!ELEMENT table ANY><!ATTLIST table name CDATA #IMPLIED><!NOTATION gif SYSTEM 'gif'>"
+    "<!-- output --><?brenko v?>]>",
+])
+def test_document_type_declaration_without_entities_is_read(doctype):
+    stream = io.BytesIO(f'<?xml version="1.0"?>{doctype}<project xmlns="{NS}">'
+                        f'{table("T", result("R", ["c"], ["1"]))}</project>'.encode())
+    assert P.get_result(stream, "T") == {"R": {"c": ["1"]}}
+
+
+@pytest.mark.parametrize("declaration", [
+    '<!ENTITY % p "x">',
+    '<!ENTITY logo SYSTEM "logo.gif" NDATA gif>',
+    '<!ENTITY e "x">',
+])
+def test_entity_declarations_are_refused(declaration):
+    stream = io.BytesIO(f'<?xml version="1.0"?><!DOCTYPE project [{declaration}]><project xmlns="{NS}">'
+                        f'{table("T", result("R", ["c"], ["1"]))}</project>'.encode())
+    with pytest.raises(ET.ParseError, match="^entity declarations are not allowed: line 1, column"):
+        P.get_result(stream, "T")
+
+
+@pytest.mark.parametrize("parent, expected", [
+    (None, {"R2": {"c": ["2"]}}),
+    ("P", "Cannot find table 'R' in output XML for parent 'P'"),
+])
+def test_first_element_to_end_is_no_table_of_the_search(parent, expected):
+    # The document's first element to end is never the answer, nor a parent.
+    body = '<table name="P"/>' if parent else '<table name="R"/>'
+    stream = doc(body + table("R", result("R2", ["c"], ["2"])))
+    if isinstance(expected, dict):
+        assert P.get_result(stream, "R", parent=parent) == expected
+    else:
+        with pytest.raises(BrenkoParsingError) as info:
+            P.get_result(stream, "R", parent=parent)
+        assert str(info.value) == expected
+
+
+def test_table_passed_over_inside_the_table_read_is_cleared():
+    stream = doc(table("T", result("R", ["c"], ["1"]) + '<table name="U" kind="x">text<obj><r/></obj></table>'))
+    inner = P._get_table_element(stream, "T").find("brenko:obj", P.NS).find(f"{{{NS}}}table")
+    assert (inner.attrib, len(inner), inner.text) == ({}, 0, None)
+
+
 def test_reading_stops_at_the_table():
     # Everything after the wanted table may be broken: it is never read.
     stream = io.BytesIO(output_document([("Reactions", {"R": (["Node"], [["N1"]])})])[:-11] + b"<<garbage")

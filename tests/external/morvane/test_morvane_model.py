@@ -180,9 +180,6 @@ def test_registries(mv, bearing_options):
         (lambda: model._create_material(5, None), "Argument 'name' has incorrect type (expected str, got int)"),
         (lambda: model.create_profile("P", [mv.ProfileLayer(0, "A"), mv.ProfileLayer(-1, "Clay X")], 0, 0, [(0, 1)],
                                       0, 0, 0, 0, 0, 0), "Material with name 'Clay X' does not exist (layer 2)."),
-        (lambda: model.create_profile(None, [], 0, 0, [(0, 1)], 0, 0, 0, 0, 0, 0), "Name of profile must be set"),
-        (lambda: model.create_pile_type(None, mv.RoundPile(1), mv.PileType.BORED_DRILLING, mv.PileSlipLayer.NONE),
-         "Name of pile type must be set"),
         (lambda: model.create_pile("x" * 11, 0, 0, 0, 0, 0, 0), "Name of pile can be max. 10 characters long"),
     ]
     for call, message in errors:
@@ -192,6 +189,46 @@ def test_registries(mv, bearing_options):
     assert model.profiles == [] and model.pile_types == []
     with pytest.raises(IndexError):
         model.create_profile("E", [], 0, 0, [], 0, 0, 0, 0, 0, 0)
+
+
+@pytest.mark.parametrize("model_class", ["BearingPilesModel", "TensionPilesModel"])
+def test_none_names_register_profiles_and_pile_types(mv, bearing_options, tension_options, model_class):
+    bearing = model_class == "BearingPilesModel"
+    model = getattr(mv, model_class)(mv.ConstructionSequence.CPT_EXCAVATION_INSTALL,
+                                     bearing_options if bearing else tension_options, 0, create_default_materials=False)
+    levels = (0, 0, 0, 0, 0, 0) if bearing else (0, 0, 0)
+    model.create_profile(None, [], 0, 0, [(0, 1)], *levels)
+    config = (mv.PileType.BORED_DRILLING, mv.PileSlipLayer.NONE) if bearing else \
+        (mv.PileType.BORED_DRILLING, mv.PileTypeClayLoamPeat.ACCORDING_TO_STANDARD, mv.PileMaterial.CONCRETE)
+    model.create_pile_type(None, mv.RoundPile(0.3), *config)
+    assert list(model._profiles) == [None] and list(model._pile_types) == [None]
+    document = json.loads(json.dumps(model._serialize()))
+    assert document["profiles"][0]["name"] is None and document["pile_types"][0]["name"] is None
+    with pytest.raises(mv.ModelError, match="^Profile with name 'None' already exists$"):
+        model.create_profile(None, [], 0, 0, [(0, 1)], *levels)
+    with pytest.raises(mv.ModelError, match="^Pile type with name 'None' already exists$"):
+        model._create_pile_type(None, model._pile_types[None])
+    # A material or a pile has a name length: None fails when it is taken.
+    for register in (model._create_material, model._create_pile):
+        with pytest.raises(TypeError):
+            register(None, object())
+    assert model._materials == {} and model._piles == {}
+
+
+@pytest.mark.parametrize("model_class", ["BearingPilesModel", "TensionPilesModel"])
+def test_profile_rows_are_the_models_own(mv, bearing_options, tension_options, model_class):
+    bearing = model_class == "BearingPilesModel"
+    model = getattr(mv, model_class)(mv.ConstructionSequence.CPT_EXCAVATION_INSTALL,
+                                     bearing_options if bearing else tension_options, 0, create_default_materials=False)
+    measurements = [[0.5, 1.2], [0.0, 3.4]]
+    model.create_profile("P", [], 0, 0, measurements, *((0,) * (6 if bearing else 3)))
+    cpt = model._profiles["P"]._cpt
+    before = [list(row) for row in cpt._measurements]
+    measurements[0][1] = 99.0
+    measurements[1].append(7.0)
+    measurements.append([-1.0, 5.0])
+    assert cpt._measurements == before == [[0.5, 1.2], [0.0, 3.4]]
+    assert all(type(row) is list for row in cpt._measurements)
 
 
 def test_registry_limits(mv, bearing_options):
@@ -245,6 +282,42 @@ def test_builders(mv, bearing_model, tension_options):
 class GEF:
     def __init__(self, **values):
         self.__dict__.update(values)
+
+
+def _models(mv, bearing_options, tension_options):
+    sequence = mv.ConstructionSequence.CPT_EXCAVATION_INSTALL
+    return (mv.BearingPilesModel(sequence, bearing_options, 0, create_default_materials=False),
+            mv.TensionPilesModel(sequence, tension_options, 0, create_default_materials=False))
+
+
+# Each call has a wrong name (or header text) and a wrong number: the number is reported, since
+# numbers are converted before the texts are checked; `fixed` puts the number right.
+GEF_DATA = GEF(name="G", elevation=[0], qc=[1], ground_level_wrt_reference=0)
+TEXT_AFTER_NUMBERS = [
+    ("bearing material", lambda mv, b, t, v: b.create_material(5, mv.SoilType.SAND, 1, 2, v)),
+    ("tension material", lambda mv, b, t, v: t.create_material(5, mv.SoilType.SAND, 1, 2, 3, 0.2,
+                                                               mv.MaxConeResistType.STANDARD, 0, True, 0.4, v)),
+    ("bearing profile", lambda mv, b, t, v: b.create_profile(5, [], 0, 0, [(0, 1)], 0, 0, 0, 0, 0, 0,
+                                                             min_layer_thickness=v)),
+    ("tension profile", lambda mv, b, t, v: t.create_profile(5, [], v, 0, [(0, 1)], 0, 0, 0)),
+    ("bearing import", lambda mv, b, t, v: b.import_profile(GEF_DATA, [], 0, 0, 0, 0, 0, 0, 0, 0, 5,
+                                                            min_layer_thickness=v)),
+    ("tension import", lambda mv, b, t, v: t.import_profile(GEF_DATA, [], 0, 0, 0, 0, 0, 5, min_layer_thickness=v)),
+    ("bearing pile", lambda mv, b, t, v: b.create_pile(5, 0, 0, 0, 0, 0, v)),
+    ("tension pile", lambda mv, b, t, v: t.create_pile(5, v, 0, 0)),
+    ("layer", lambda mv, b, t, v: mv.ProfileLayer(0, 5, 0, 0, v)),
+    ("cpt", lambda mv, b, t, v: mv._CPT([], 0, gef_version=5, excavation_depth=v, imported=False)),
+]
+
+
+@pytest.mark.parametrize("call", [c for _, c in TEXT_AFTER_NUMBERS], ids=[i for i, _ in TEXT_AFTER_NUMBERS])
+def test_texts_are_checked_after_numbers_are_converted(mv, bearing_options, tension_options, call):
+    bearing, tension = _models(mv, bearing_options, tension_options)
+    with pytest.raises(TypeError, match="must be real number, not str"):
+        call(mv, bearing, tension, "1.5")
+    with pytest.raises(TypeError, match=r"^Argument '(name|material|gef_version)' has incorrect type "
+                                        r"\(expected str, got int\)$"):
+        call(mv, bearing, tension, 1.5)
 
 
 @pytest.mark.parametrize("name, registered", [(None, "CPT-GEF"), ("", "CPT-GEF"), ("Own", "Own")])

@@ -166,6 +166,10 @@ def test_documentation_texts(mv):
     assert mv.BearingPilesModel.__init__.__doc__.startswith("Create a Bearing Piles (EC7-NL) model.")
     assert mv.TensionPilesModel.create_material.__doc__.startswith("Create a material with the given name and properties.")
     assert mv._Model.materials.__doc__ == "Lists all materials currently in de model."
+    generate = mv._Model.generate_input_file.__doc__
+    assert generate.startswith("Generate a Morvane input file.")
+    assert (":param metadata: Metadata which will be written to the input file. If no metadata is provided, default "
+            "data will be used.\n") in generate
     assert mv._ParserV19.__doc__ == " Automatic parsing of pandas data frames for v19. "
     assert mv.SectionPile.__doc__ and mv.DrivenBasePile.__doc__ and mv.RectPile.__doc__ is None
 

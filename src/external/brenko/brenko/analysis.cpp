@@ -206,8 +206,8 @@ std::unique_ptr<XmlNode> table_element(Handle file, Handle table_name, Handle pa
   const bool with_parent = rt::truth(parent);
   const std::string parent_name = with_parent ? shown(parent) : "";
   // A table without a name never matches, so None matches nothing either.
-  std::unique_ptr<XmlNode> found;
-  if (!table_name.is_none()) found = find_table(file, name, with_parent ? &parent_name : nullptr);
+  std::unique_ptr<XmlNode> found = find_table(file, table_name.is_none() ? nullptr : &name,
+                                              with_parent ? &parent_name : nullptr);
   if (found) return found;
   if (with_parent)
     parsing_error("Cannot find table '" + name + "' in output XML for parent '" + parent_name +

@@ -145,7 +145,7 @@ class Reader {
 // Finds one table; only elements inside a table of the wanted name are kept.
 class TableFinder : public Reader {
  public:
-  TableFinder(const std::string& table_name, const std::string* parent)
+  TableFinder(const std::string* table_name, const std::string* parent)
       : table_name_(table_name), parent_(parent) {}
   std::unique_ptr<XmlNode> answer;
 
@@ -158,7 +158,7 @@ class TableFinder : public Reader {
     if (is_table)
       for (int i = 0; attributes[i]; i += 2)
         if (std::strcmp(attributes[i], "name") == 0) table = attributes[i + 1];
-    Open open{is_table && table && table_name_ == table,
+    Open open{is_table, is_table && table && table_name_ && *table_name_ == table,
               is_table && table && parent_ && *parent_ == table};
     if (!building_.empty() || open.candidate) {
       auto node = std::make_unique<XmlNode>();
@@ -180,15 +180,24 @@ class TableFinder : public Reader {
     const Open open = open_.back();
     open_.pop_back();
     if (open.node) building_.pop_back();
-    if (open.parent) {
+    const bool searching = ended_;  // the first element to end is held aside: never a candidate
+    ended_ = true;
+    if (searching && open.parent) {
       parent_found_ = true;  // a parent table is never the answer itself
-    } else if (open.candidate && (!parent_ || parent_found_)) {
+    } else if (searching && open.candidate && (!parent_ || parent_found_)) {
       // A kept table inside another one is moved out of the tree of the outer one.
       answer = building_.empty() ? std::move(root_) : take_child(*building_.back(), open.node);
       stop();
       return;
     }
-    if (open.node && building_.empty()) root_.reset();  // a table passed over is dropped
+    if (open.node && building_.empty()) {
+      root_.reset();  // a table passed over is dropped
+    } else if (open.node && open.table) {
+      // A table passed over inside a kept one is cleared: children, attributes and text.
+      open.node->children.clear();
+      open.node->attributes.clear();
+      open.node->text.clear();
+    }
   }
 
   void text(const XML_Char* s, int len) override {
@@ -202,6 +211,7 @@ class TableFinder : public Reader {
 
  private:
   struct Open {
+    bool table;
     bool candidate;
     bool parent;
     XmlNode* node = nullptr;
@@ -213,9 +223,10 @@ class TableFinder : public Reader {
     return nullptr;
   }
 
-  const std::string& table_name_;
+  const std::string* table_name_;  // nullptr: no table is the answer
   const std::string* parent_;
   bool parent_found_ = false;
+  bool ended_ = false;
   std::unique_ptr<XmlNode> root_;
   std::vector<XmlNode*> building_;
   std::vector<Open> open_;
@@ -247,7 +258,7 @@ class DefFinder : public Reader {
 
 }  // namespace
 
-std::unique_ptr<XmlNode> find_table(Handle stream, const std::string& table_name,
+std::unique_ptr<XmlNode> find_table(Handle stream, const std::string* table_name,
                                     const std::string* parent) {
   TableFinder finder(table_name, parent);
   finder.run(stream);

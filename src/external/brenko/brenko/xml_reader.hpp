@@ -34,8 +34,9 @@ struct XmlNode {
 };
 
 // Finds the table `table_name` (after a table named `parent`, when one is given) in the
-// stream, reading no further than that table's end. Nullptr when the document has none.
-std::unique_ptr<XmlNode> find_table(Handle stream, const std::string& table_name,
+// stream, reading no further than that table's end. Nullptr when the document has none;
+// a null `table_name` matches no table, so the whole document is read.
+std::unique_ptr<XmlNode> find_table(Handle stream, const std::string* table_name,
                                     const std::string* parent);
 
 // The `uri` of the last `def` element in `ns`: "" when there is none, None when that element
