@@ -249,9 +249,9 @@ def test_investigation_submitted_params():
                  "layers": [{"top": 0, "bottom": 2, "soil": "clay"}, {"top": 2, "bottom": 4, "soil": "sand"}],
                  "governing": "sand", "samples": [{"depth": 1.0, "label": "S1"}]},
         "internal": {"notes": {"by": "engineer"}}}
+    # The table keeps a submitted value of any shape for its columns to deal with.
     submitted["site"]["samples"] = {"depth": 1}
-    with pytest.raises(ValueError, match="^Table value .* is not a list of rows"):
-        Investigation()._create_valid_params(submitted)
+    assert Investigation()._create_valid_params(submitted)["site"]["samples"] == {"depth": 1}
 
 
 # ------------------------------------------------------------------------------------------
