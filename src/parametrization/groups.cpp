@@ -266,19 +266,14 @@ void parametrization_bodies(rt::Module& m) {
            for_elements(self, [&](Handle name, Handle element) {
              if (value_carrying(element)) valid = element_validate(element, name, params, valid);
            });
-           // The platform's own entries come along; a value an element validated is kept.
+           // The platform's own entries come along, in place of what an element stored there.
            for (rt::Name key : {"name"_n, "url"_n, "_is_processed"_n}) {
              const int submitted = PySequence_Contains(params.ptr(), key.ptr());
              if (submitted < 0) rt::throw_current();
              if (!submitted) continue;
-             const int validated =
-                 valid.is_none() ? 0 : PySequence_Contains(valid.ptr(), key.ptr());
-             if (validated < 0) rt::throw_current();
-             if (!validated) {
-               py::object value = rt::steal(PyObject_GetItem(params.ptr(), key.ptr()));
-               if (!value || PyObject_SetItem(valid.ptr(), key.ptr(), value.ptr()) < 0)
-                 rt::throw_current();
-             }
+             py::object value = rt::steal(PyObject_GetItem(params.ptr(), key.ptr()));
+             if (!value || PyObject_SetItem(valid.ptr(), key.ptr(), value.ptr()) < 0)
+               rt::throw_current();
            }
            return valid;
          });

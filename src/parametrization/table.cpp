@@ -185,16 +185,8 @@ void table_bodies(rt::Module& m) {
                                    .visible = visible,
                                    .description = description});
   });
-  // A table's value is its rows: a list of maps from column names to cell values.
-  m.body("Table._specific_validation", [](Handle, Handle value, Handle) {
-    if (!PyList_Check(value.ptr()))
-      rt::raise(PyExc_ValueError,
-                "Table value " + text(value) + " is not a list of rows but " + type_text(value));
-    for (py::handle row : value)
-      if (!PyDict_Check(row.ptr()))
-        rt::raise(PyExc_ValueError, "Table row " + text(row) +
-                                        " is not a map of column values but " + type_text(row));
-  });
+  // The table leaves its cells to its columns' editors: every submitted value is kept as it is.
+  m.body("Table._specific_validation", [](Handle, Handle, Handle) {});
   m.body("Table._validate_column", validate_column);
   entity_type_body(m, "Table._generate_entity_type", [](Handle self, Handle name) -> py::object {
     return table_element(self, name);

@@ -42,14 +42,17 @@ py::object view_result_serialize(Handle self) {
   put(envelope, "version"_n, rt::getattr(self, "_version"_n));
   put(envelope, "status"_n, "success"_n);
   put(envelope, "error_message"_n, py::str(""));
-  py::object subs = rt::getattr(self, "_sub_results"_n);
+  // The map is read anew for each reserved key and once more for the parts, as a property
+  // that builds it on each read gives it.
   for (const rt::Name& reserved : {"view_type"_n, "version"_n, "status"_n, "error_message"_n}) {
+    const py::object subs = rt::getattr(self, "_sub_results"_n);
     const int taken = PySequence_Contains(subs.ptr(), reserved.ptr());
     if (taken < 0) rt::throw_current();
     if (taken)
       rt::raise(PyExc_KeyError,
                 std::string("Not allowed to use ") + reserved.c_str() + " for subview");
   }
+  const py::object subs = rt::getattr(self, "_sub_results"_n);
   for (const py::object& kv : rt::iterate(rt::call(subs, "items"_n))) {
     std::vector<py::object> entry = unpack(kv, 2);
     if (PyObject_SetItem(envelope.ptr(), entry[0].ptr(), rt::call(entry[1], "_serialize"_n).ptr()) <

@@ -249,9 +249,9 @@ def test_investigation_submitted_params():
                  "layers": [{"top": 0, "bottom": 2, "soil": "clay"}, {"top": 2, "bottom": 4, "soil": "sand"}],
                  "governing": "sand", "samples": [{"depth": 1.0, "label": "S1"}]},
         "internal": {"notes": {"by": "engineer"}}}
+    # The table keeps a submitted value of any shape for its columns to deal with.
     submitted["site"]["samples"] = {"depth": 1}
-    with pytest.raises(ValueError, match="^Table value .* is not a list of rows"):
-        Investigation()._create_valid_params(submitted)
+    assert Investigation()._create_valid_params(submitted)["site"]["samples"] == {"depth": 1}
 
 
 # ------------------------------------------------------------------------------------------
@@ -293,12 +293,14 @@ def test_reserved_field_names(reserved):
     assert Top()._create_valid_params({reserved: "a"}) == {reserved: "a"}
 
 
-def test_platform_entries_do_not_replace_validated_values():
+def test_platform_entries_replace_validated_values():
     class WithUrl(p.Parametrization):
-        url = p.TextField("Url")
+        url = p.Tab("Url")
+        url.page = p.TextField("Page")
 
-    assert WithUrl()._create_valid_params({"url": "checked", "_is_processed": True}) == {
-        "url": "checked", "_is_processed": True}
+    submitted = {"url": {"page": "index", "extra": 1}, "_is_processed": True}
+    valid = WithUrl()._create_valid_params(submitted)
+    assert valid == submitted and valid["url"] is submitted["url"]
 
 
 @pytest.mark.parametrize("width, error, message", [

@@ -407,16 +407,12 @@ def test_table_evaluation(logged):
     assert inside["callback_exceptions"] == [] and inside["parametrization"]["callback_exceptions"]
 
 
-@pytest.mark.parametrize("value, message", [
-    (None, "Table value None is not a list of rows but <class 'NoneType'>"),
-    ({"a": 1}, "Table value {'a': 1} is not a list of rows but <class 'dict'>"),
-    ([{"a": 1}, 5], "Table row 5 is not a map of column values but <class 'int'>"),
+@pytest.mark.parametrize("value", [
+    None, {"a": 1}, [{"a": 1}, 5], "rows", 3.5, [{"name": "Mars", "odd": 1}], [],
 ])
-def test_table_values_are_lists_of_rows(value, message):
-    with pytest.raises(ValueError) as error:
-        planets()._validate("t", {"t": value}, {})
-    assert str(error.value) == message
-    assert planets()._validate("t", {"t": [{"name": "Mars", "odd": 1}]}, {}) == {"t": [{"name": "Mars", "odd": 1}]}
+def test_table_accepts_every_value(value):
+    assert planets()._specific_validation(value) is None
+    assert planets()._validate("t", {"t": value}, {}) == {"t": value}
 
 
 # ------------------------------------------------------------------------------------------

@@ -56,6 +56,20 @@ def test_reserved_keys_are_refused_before_anything_is_serialised(key):
     assert info.value.args[0] == f"Not allowed to use {key} for subview" and log == []
 
 
+def test_envelope_reads_the_parts_once_per_reserved_key_and_once_to_write_them():
+    reads = []
+
+    class Counted(v._ViewResult):
+        _view_type_name = "custom"
+
+        @property
+        def _sub_results(self):
+            reads.append(len(reads))
+            return {"mine": Part(len(reads))}
+
+    assert Counted(1)._serialize()["mine"] == 5 and len(reads) == 5
+
+
 def test_validation_reaches_every_part_in_order():
     log = []
     result = custom_result([("a", Part(1, log)), ("b", Part(2, log))])

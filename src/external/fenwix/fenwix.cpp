@@ -10,9 +10,9 @@ namespace lumora::fenwix {
 namespace {
 
 constexpr int kRequestTimeout = 10;
+// Bytes read and written at a time when an input file is copied: a multiple of three, so that
+// the base64 texts of whole chunks carry no padding and join into the text of the whole content.
 constexpr std::size_t kCopyChunk = 59049;
-// Bytes encoded at a time: a multiple of three (no padding before the end) whose text is 1 MiB.
-constexpr std::size_t kBase64Block = 3 << 18;
 
 bool one_of(std::string_view q, std::initializer_list<std::string_view> names) {
   for (std::string_view n : names)
@@ -304,20 +304,6 @@ void execute(Handle self, Handle timeout) {
   rt::setattr(self, "_result_content"_n, result);
 }
 
-// Reads up to `n` bytes, going on after short reads so that every chunk but the last is full.
-py::bytes read_chunk(Handle read, std::size_t n) {
-  py::bytes chunk = rt::call(read, n);
-  std::size_t got = static_cast<std::size_t>(PyBytes_GET_SIZE(chunk.ptr()));
-  if (got == 0 || got == n) return chunk;
-  std::string joined = chunk.cast<std::string>();
-  while (joined.size() < n) {
-    py::bytes more = rt::call(read, n - joined.size());
-    if (PyBytes_GET_SIZE(more.ptr()) == 0) break;
-    joined += more.cast<std::string>();
-  }
-  return py::bytes(joined);
-}
-
 // The binary buffer under `file_to` when the base64 text may go there as bytes: a plain
 // io.TextIOWrapper writing UTF-8 (as the job file is), with the text `encoding` UTF-8 too. Its
 // pending text is flushed first, so the order of what is written stays. Null otherwise.
@@ -333,20 +319,34 @@ py::object ascii_buffer(Handle file_to, const std::string& encoding) {
   return rt::getattr(file_to, "buffer"_n);
 }
 
-// Base64 text of the whole stream, block by block (whole groups of three bytes, so that only
-// the last block has padding), written as text in `encoding`.
-void write_base64_blocks(Handle file_to, Handle file_from, const std::string& encoding) {
+// Base64 text of the whole stream, chunk by chunk, written as text in `encoding`. A short read
+// whose length is no multiple of three is the last one of a file; from a stream that reads short
+// before its end, its bytes wait for the next read, so that padding stays at the text's end.
+void write_base64_chunks(Handle file_to, Handle file_from, const std::string& encoding) {
   const py::object read = rt::getattr(file_from, "read"_n);
   const py::object buffer = ascii_buffer(file_to, encoding);
   const py::object write = rt::getattr(buffer ? buffer : rt::borrow(file_to), "write"_n);
-  for (;;) {
-    const py::bytes block = read_chunk(read, kBase64Block);
-    const auto n = static_cast<std::size_t>(PyBytes_GET_SIZE(block.ptr()));
-    if (n == 0) break;
-    const py::object encoded = base64_encode(block);
+  const auto put = [&](Handle data) {
+    const py::object encoded = base64_encode(data);
     rt::call(write, buffer ? encoded : rt::call(encoded, "decode"_n, encoding));
-    if (n < kBase64Block) break;
+  };
+  std::string pending;
+  for (;;) {
+    const py::bytes chunk = rt::call(read, kCopyChunk);
+    const auto n = static_cast<std::size_t>(PyBytes_GET_SIZE(chunk.ptr()));
+    if (n == 0) break;
+    if (pending.empty() && n % 3 == 0) {
+      put(chunk);
+      continue;
+    }
+    const bool held = !pending.empty();
+    pending.append(PyBytes_AS_STRING(chunk.ptr()), n);
+    if (!held) continue;
+    const std::size_t whole = pending.size() - pending.size() % 3;
+    put(py::bytes(pending.data(), whole));
+    pending.erase(0, whole);
   }
+  if (!pending.empty()) put(py::bytes(pending));
 }
 
 void write_file_content_to_file(Handle file_to, Handle file_from, Handle encoding_arg,
@@ -356,7 +356,7 @@ void write_file_content_to_file(Handle file_to, Handle file_from, Handle encodin
   py::object position = rt::call(file_from, "tell"_n);
   rt::call(file_from, "seek"_n, 0);
   if (base64) {
-    write_base64_blocks(file_to, file_from, encoding);
+    write_base64_chunks(file_to, file_from, encoding);
   } else {
     const py::object write = rt::getattr(file_to, "write"_n);
     decode_chunks(rt::getattr(file_from, "read"_n), encoding, kCopyChunk,

@@ -262,8 +262,8 @@ def test_dudoziz_file_body_errors(result, error):
 CHUNK = 59049
 
 
-@pytest.mark.parametrize("size", [1, 3 << 18, (3 << 18) + 1, 2 * (3 << 18) + 2])
-def test_copy_base64_in_blocks_restores_the_position(size):
+@pytest.mark.parametrize("size", [1, CHUNK, CHUNK + 1, 2 * CHUNK + 2, (3 << 18) + 1])
+def test_copy_base64_in_chunks_restores_the_position(size):
     data = (bytes(range(256)) * (size // 256 + 1))[:size]
     source, target = io.BytesIO(data), io.StringIO()
     source.seek(1000)
@@ -273,8 +273,8 @@ def test_copy_base64_in_blocks_restores_the_position(size):
     target.write = lambda text: writes.append(text) or real_write(text)
     fenwix.Fenwix._write_file_content_to_file(target, source, base64_encoding=True)
     assert target.getvalue() == "head:" + base64.b64encode(data).decode()
-    # Blocks of whole groups, a few per megabyte, padding only at the very end.
-    assert len(writes) == -(-size // (3 << 18))
+    # One text per chunk, padding only at the very end.
+    assert len(writes) == -(-size // CHUNK)
     assert all(len(w) % 4 == 0 and "=" not in w for w in writes[:-1])
     assert source.tell() == 1000
 
@@ -314,7 +314,7 @@ def test_copy_base64_into_a_text_file_keeps_the_order_of_the_text(tmp_path, enco
         fenwix.Fenwix._write_file_content_to_file(w, io.BytesIO(data), base64_encoding=True)
         w.write('"}')
         if kind is CountingWriter:
-            assert w.pieces == 4  # its own write saw every piece
+            assert w.pieces == 2 + -(-len(data) // CHUNK)  # its own write saw every piece
     assert path.read_text(encoding=encoding) == '{"body": "' + base64.b64encode(data).decode() + '"}'
 
 
@@ -351,6 +351,47 @@ class ShortReads(io.RawIOBase):
 
     def read(self, n=-1):
         return self._inner.read(min(n, 1000) if n >= 0 else 1000)
+
+
+class Recording(io.BytesIO):
+    """A source that notes the size asked of every read and the largest piece handed out."""
+
+    def __init__(self, data):
+        super().__init__(data)
+        self.asked, self.largest = [], 0
+
+    def read(self, n=-1):
+        self.asked.append(n)
+        piece = super().read(n)
+        self.largest = max(self.largest, len(piece))
+        return piece
+
+
+class Writes:
+    """A text writer that keeps every piece it is given."""
+
+    def __init__(self):
+        self.pieces = []
+
+    def write(self, text):
+        self.pieces.append(text)
+
+
+@pytest.mark.parametrize("size, base64_encoding", [
+    (2 * CHUNK + 1, True), (3 * CHUNK, True), (5, True), (2 * CHUNK + 1, False),
+])
+def test_copy_reads_and_writes_chunk_by_chunk(size, base64_encoding):
+    data = (b"lumora" * (size // 6 + 1))[:size]
+    source, target = Recording(data), Writes()
+    source.seek(size // 2)
+    fenwix.Fenwix._write_file_content_to_file(target, source, base64_encoding=base64_encoding)
+    chunks = [data[i:i + CHUNK] for i in range(0, size, CHUNK)]
+    # Reads of one chunk each until a read gives no bytes; one text per chunk, nothing around them.
+    assert source.asked == [CHUNK] * (len(chunks) + 1) and source.largest <= CHUNK
+    expected = [base64.b64encode(c).decode() if base64_encoding else c.decode() for c in chunks]
+    assert target.pieces == expected and source.tell() == size // 2
+    if base64_encoding:
+        assert all(len(p) == 78732 and "=" not in p for p in target.pieces[:-1])
 
 
 def test_copy_base64_from_a_stream_with_short_reads():
