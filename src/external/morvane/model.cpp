@@ -524,9 +524,9 @@ void base_bodies(rt::Module& m) {
       for (py::handle value : row) complete = complete && !value.is_none();
       if (complete) rows.append(row);
     }
-    // A manual ground level of 0 m is a level like any other.
+    // A manual ground level that tests false (none, 0) is not given: the test's own level is read.
     py::object ground_level;
-    if (!manual_ground_level.is_none()) {
+    if (rt::truth(manual_ground_level)) {
       ground_level = rt::borrow(manual_ground_level);
     } else {
       py::object level = get(gef, "ground_level_wrt_reference");
