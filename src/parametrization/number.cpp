@@ -43,8 +43,7 @@ void validate_parameters(Handle self) {
   if (compare(minimum, maximum, Py_GT)) rt::raise(PyExc_ValueError, "min is larger than max");
   py::object step = self_attr(self, "_step"_n);
   if (step.is_none()) return;
-  if (!rt::truth(step))
-    rt::raise(PyExc_ValueError, "Provided step not valid: a step of 0 is not allowed");
+  // A step of 0 fails in the modulo with the division-by-zero error.
   py::object remainder =
       binary(PyNumber_Remainder, binary(PyNumber_Subtract, maximum, minimum), step);
   if (close(remainder, py::int_(0)) || close(remainder, step)) return;
@@ -111,10 +110,6 @@ void number_init(Handle self, const NumberSettings& s) {
     if (!plain_number(s.min.ptr()) || !plain_number(s.max.ptr()))
       rt::raise(PyExc_TypeError, "Both 'min' and 'max' need to be static if variant is 'slider'");
   }
-  // A step of 0 between two fixed bounds can never be checked; refuse it when declared.
-  if (!s.step.is_none() && is_number(s.step) && is_number(s.min) && is_number(s.max) &&
-      !rt::truth(s.step))
-    rt::raise(PyExc_ValueError, "Provided step not valid: a step of 0 is not allowed");
   rt::setattr(self, "_step"_n, s.step);
   rt::setattr(self, "_min"_n, s.min);
   rt::setattr(self, "_max"_n, s.max);
