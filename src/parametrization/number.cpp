@@ -305,11 +305,8 @@ PyDateTime_CAPI* datetime_api() {
 }
 
 py::object date_serialize(Handle value) {
-  PyDateTime_CAPI* api = datetime_api();
-  py::object date = rt::borrow(value);
-  // A date and time is stored as its date, the form the field reads back.
-  if (PyObject_TypeCheck(value.ptr(), api->DateTimeType)) date = rt::call(value, "date"_n);
-  py::object iso = rt::call(date, "isoformat"_n);
+  // The value's own ISO text: a date and time keeps its time (the reader takes it as its date).
+  py::object iso = rt::call(value, "isoformat"_n);
   if (!iso.is_none() && !PyUnicode_Check(iso.ptr()))
     rt::raise(PyExc_TypeError, std::string("Expected unicode, got ") + Py_TYPE(iso.ptr())->tp_name);
   return iso;

@@ -288,9 +288,9 @@ def test_date_reading_refuses_values_that_are_no_text():
 def test_a_stored_date_always_reads_back():
     moment = datetime.datetime(2021, 3, 4, 5, 6, 7)
     assert p.DateField._serialize_param(datetime.date(2021, 3, 4)) == "2021-03-04"
-    assert p.DateField._serialize_param(moment) == "2021-03-04"
+    assert p.DateField._serialize_param(moment) == "2021-03-04T05:06:07"
     assert p.DateField._deserialize_param(p.DateField._serialize_param(moment)) == datetime.date(2021, 3, 4)
-    assert p.DateField("d", default=moment)._generate_entity_type("d")["default"] == "2021-03-04"
+    assert p.DateField("d", default=moment)._generate_entity_type("d")["default"] == "2021-03-04T05:06:07"
 
 
 def test_dates_are_not_checked_when_submitted():
