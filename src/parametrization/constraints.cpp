@@ -26,6 +26,20 @@ bool operand_value(Handle operand, Handle params) {
   return value.ptr() == Py_True;
 }
 
+// And and Or evaluate every operand, also once the result is settled, so that an operand that
+// cannot be evaluated is reported whatever the operands before it gave.
+bool all_of(Handle operands, Handle params) {
+  bool result = true;
+  for (py::handle o : rt::borrow<py::tuple>(operands)) result = operand_value(o, params) && result;
+  return result;
+}
+
+bool any_of(Handle operands, Handle params) {
+  bool result = false;
+  for (py::handle o : rt::borrow<py::tuple>(operands)) result = operand_value(o, params) || result;
+  return result;
+}
+
 void check_boolean_operand(Handle operand) {
   if (PyBool_Check(operand.ptr()) || is_lookup_or_operator(operand)) return;
   rt::raise(
@@ -101,16 +115,8 @@ py::object evaluate(Handle operand, Handle params) {
   if (uses(own_lookup, type) || uses(own_row_lookup, type)) return lookup_evaluate(operand, params);
   if (uses(own_is_equal, type)) return is_equal(operand, params);
   if (uses(own_is_not_equal, type)) return py::bool_(!rt::truth(is_equal(operand, params)));
-  if (uses(own_and, type)) {
-    for (py::handle o : rt::borrow<py::tuple>(rt::getattr(operand, "_operands"_n)))
-      if (!operand_value(o, params)) return py::bool_(false);
-    return py::bool_(true);
-  }
-  if (uses(own_or, type)) {
-    for (py::handle o : rt::borrow<py::tuple>(rt::getattr(operand, "_operands"_n)))
-      if (operand_value(o, params)) return py::bool_(true);
-    return py::bool_(false);
-  }
+  if (uses(own_and, type)) return py::bool_(all_of(rt::getattr(operand, "_operands"_n), params));
+  if (uses(own_or, type)) return py::bool_(any_of(rt::getattr(operand, "_operands"_n), params));
   if (uses(own_not, type))
     return py::bool_(!operand_value(rt::getattr(operand, "_operand"_n), params));
   return rt::call(operand, "_evaluate"_n, params);
@@ -206,16 +212,10 @@ void operators_bodies(rt::Module& m) {
       for (py::handle o : rt::borrow<py::tuple>(operands)) check_boolean_operand(o);
       rt::setattr(self, "_operands"_n, operands);
     });
-  m.body("And._evaluate", [](Handle self, Handle params) {
-    for (py::handle o : rt::borrow<py::tuple>(self_attr(self, "_operands"_n)))
-      if (!operand_value(o, params)) return false;
-    return true;
-  });
-  m.body("Or._evaluate", [](Handle self, Handle params) {
-    for (py::handle o : rt::borrow<py::tuple>(self_attr(self, "_operands"_n)))
-      if (operand_value(o, params)) return true;
-    return false;
-  });
+  m.body("And._evaluate",
+         [](Handle self, Handle params) { return all_of(self_attr(self, "_operands"_n), params); });
+  m.body("Or._evaluate",
+         [](Handle self, Handle params) { return any_of(self_attr(self, "_operands"_n), params); });
   m.body("Not.__init__", [](Handle self, Handle operand) {
     check_boolean_operand(operand);
     rt::setattr(self, "_operand"_n, operand);

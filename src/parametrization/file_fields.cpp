@@ -30,7 +30,8 @@ void file_fields_bodies(rt::Module& m) {
       one.append(file_types);
       types = one;
     } else if (!file_types.is_none()) {
-      types = py::list(rt::borrow(file_types));
+      // A new list, also when a list is given: the field does not share the caller's list.
+      types = rt::steal(PySequence_List(file_types.ptr()));
     }
     rt::setattr(self, "_file_types"_n, types);
     rt::setattr(self, "_max_size"_n, max_size);

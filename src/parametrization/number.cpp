@@ -43,8 +43,7 @@ void validate_parameters(Handle self) {
   if (compare(minimum, maximum, Py_GT)) rt::raise(PyExc_ValueError, "min is larger than max");
   py::object step = self_attr(self, "_step"_n);
   if (step.is_none()) return;
-  if (!rt::truth(step))
-    rt::raise(PyExc_ValueError, "Provided step not valid: a step of 0 is not allowed");
+  // A step of 0 fails in the modulo with the division-by-zero error.
   py::object remainder =
       binary(PyNumber_Remainder, binary(PyNumber_Subtract, maximum, minimum), step);
   if (close(remainder, py::int_(0)) || close(remainder, step)) return;
@@ -111,10 +110,6 @@ void number_init(Handle self, const NumberSettings& s) {
     if (!plain_number(s.min.ptr()) || !plain_number(s.max.ptr()))
       rt::raise(PyExc_TypeError, "Both 'min' and 'max' need to be static if variant is 'slider'");
   }
-  // A step of 0 between two fixed bounds can never be checked; refuse it when declared.
-  if (!s.step.is_none() && is_number(s.step) && is_number(s.min) && is_number(s.max) &&
-      !rt::truth(s.step))
-    rt::raise(PyExc_ValueError, "Provided step not valid: a step of 0 is not allowed");
   rt::setattr(self, "_step"_n, s.step);
   rt::setattr(self, "_min"_n, s.min);
   rt::setattr(self, "_max"_n, s.max);
@@ -310,11 +305,8 @@ PyDateTime_CAPI* datetime_api() {
 }
 
 py::object date_serialize(Handle value) {
-  PyDateTime_CAPI* api = datetime_api();
-  py::object date = rt::borrow(value);
-  // A date and time is stored as its date, the form the field reads back.
-  if (PyObject_TypeCheck(value.ptr(), api->DateTimeType)) date = rt::call(value, "date"_n);
-  py::object iso = rt::call(date, "isoformat"_n);
+  // The value's own ISO text: a date and time keeps its time (the reader takes it as its date).
+  py::object iso = rt::call(value, "isoformat"_n);
   if (!iso.is_none() && !PyUnicode_Check(iso.ptr()))
     rt::raise(PyExc_TypeError, std::string("Expected unicode, got ") + Py_TYPE(iso.ptr())->tp_name);
   return iso;

@@ -102,8 +102,6 @@ def test_text_arguments_naming_a_parameter_warn():
     (p.And(), True),
     (p.Or(), False),
     (p.And(True, p.Lookup("field_2")), True),
-    (p.And(False, p.Lookup("missing")), False),
-    (p.Or(True, p.Lookup("missing")), True),
     (p.Or(False, p.Not(p.Lookup("field_2"))), False),
     (p.And(p.IsEqual(p.Lookup("field_1"), 5), p.Lookup("field_2")), True),
     (p.IsEqual(p.Lookup("field_1"), 5), True),
@@ -142,6 +140,18 @@ def test_operators_refuse_non_boolean_operands():
     assert str(error.value) == "Lookup('field_1')"
     with pytest.raises(p._ParamNotFoundError):
         p.And(True, p.Lookup("missing"))._evaluate(PARAMS)
+
+
+@pytest.mark.parametrize("operator, error", [
+    (p.And(False, p.Lookup("missing")), p._ParamNotFoundError),
+    (p.Or(True, p.Lookup("missing")), p._ParamNotFoundError),
+    (p.And(p.IsFalse(p.Lookup("field_2")), p.Not(p.Lookup("missing"))), p._ParamNotFoundError),
+    (p.Or(p.Lookup("field_2"), p.Lookup("field_1")), TypeError),
+])
+def test_and_or_evaluate_every_operand(operator, error):
+    # A settled result does not skip the operands after it: their failures still surface.
+    with pytest.raises(error):
+        operator._evaluate(PARAMS)
 
 
 def test_is_equal_warns_about_text_operands():

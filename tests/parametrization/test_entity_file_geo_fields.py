@@ -154,6 +154,15 @@ def test_file_fields():
         p.FileField("x", 5)
 
 
+@pytest.mark.parametrize("kinds", [[".png", ".jpg"], (".png", ".jpg"), iter([".png", ".jpg"])])
+def test_file_types_are_a_new_list(kinds):
+    field = p.FileField("Pictures", kinds)
+    assert type(field._file_types) is list and field._file_types == [".png", ".jpg"]
+    if isinstance(kinds, list):
+        kinds.append(".gif")  # a later change of the caller's list does not reach the field
+    assert field._generate_entity_type("p")["allowed_file_extensions"] == [".png", ".jpg"]
+
+
 @pytest.mark.parametrize("field, value, message", [
     (p.FileField("f"), "12", "FileField value (12) is of type '<class 'str'>', but should be of type 'integer' or None."),
     (p.FileField("f"), True, "FileField value (True) is of type '<class 'bool'>', but should be of type 'integer' or None."),

@@ -39,7 +39,6 @@ def test_deprecated_messages_warn_and_are_dropped(cls, which):
     ({"variant": "large"}, ValueError, "NumberField 'large' is not a valid variant."),
     ({"min": lambda params: 0}, TypeError,
      "Signature of callback function '<lambda>' in field 'Length' should be of format func(..., **kwargs)"),
-    ({"min": 0, "max": 10, "step": 0}, ValueError, "Provided step not valid: a step of 0 is not allowed"),
 ])
 def test_declaration_errors(kwargs, error, message):
     with pytest.raises(error) as caught:
@@ -51,6 +50,7 @@ def test_declaration_accepts_what_is_checked_later():
     p.NumberField("x", min=5, max=1)
     p.NumberField("x", min="1")
     p.NumberField("x", step=0)  # no fixed bounds: nothing to step through
+    p.NumberField("x", min=0, max=10, step=0)  # reported when described
     assert p.NumberField("x", variant=None)._generate_entity_type("x").get("variant", "absent") == "absent"
     slider = p.NumberField("x", min=0, max=10, variant="slider")._generate_entity_type("x")
     assert list(slider)[-1] == "variant" and slider["variant"] == "slider"
@@ -91,6 +91,15 @@ def test_configuration_errors_show_when_described(kwargs, message):
         with pytest.raises(ValueError) as error:
             call()
         assert str(error.value) == message
+
+
+@pytest.mark.parametrize("step", [0, 0.0])
+def test_a_zero_step_between_fixed_bounds_fails_in_the_modulo(step):
+    field = p.NumberField("x", min=0, max=10, step=step)
+    for call in (lambda: field._generate_entity_type("x"), lambda: field._generate("x", {"x": 1}, **E),
+                 lambda: field._specific_validation(1)):
+        with pytest.raises(ZeroDivisionError):
+            call()
 
 
 @pytest.mark.parametrize("low, high, step", [(0, 10, 2.5), (0, 1, 0.1), (0, None, 3), (5, 5, 1), (0, 10, None)])
@@ -279,9 +288,9 @@ def test_date_reading_refuses_values_that_are_no_text():
 def test_a_stored_date_always_reads_back():
     moment = datetime.datetime(2021, 3, 4, 5, 6, 7)
     assert p.DateField._serialize_param(datetime.date(2021, 3, 4)) == "2021-03-04"
-    assert p.DateField._serialize_param(moment) == "2021-03-04"
+    assert p.DateField._serialize_param(moment) == "2021-03-04T05:06:07"
     assert p.DateField._deserialize_param(p.DateField._serialize_param(moment)) == datetime.date(2021, 3, 4)
-    assert p.DateField("d", default=moment)._generate_entity_type("d")["default"] == "2021-03-04"
+    assert p.DateField("d", default=moment)._generate_entity_type("d")["default"] == "2021-03-04T05:06:07"
 
 
 def test_dates_are_not_checked_when_submitted():
