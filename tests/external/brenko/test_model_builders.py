@@ -42,6 +42,29 @@ def test_new_model():
         m.nodes = ()
 
 
+COLLECTIONS = (
+    "_cross_sections _concrete_materials _subsoils _nonlinear_functions _orthotropy_objects _nodes _beams "
+    "_cross_links _arbitrary_profile_spans _arbitrary_profiles _hinges_on_beam _hinges_on_plane _sections_on_beam "
+    "_planes _open_slabs _internal_edges _rigid_arms _point_supports _point_supports_line _line_supports_line "
+    "_line_supports_surface _surface_supports _load_cases _load_groups _load_combinations "
+    "_nonlinear_load_combinations _result_classes _point_loads _point_loads_node _point_moments_node _line_loads "
+    "_line_moments_on_beam _line_moments_on_plane _line_force_surface_list _surface_loads _thermal_loads "
+    "_thermal_surface_loads _free_surface_loads _free_line_loads _free_point_loads _integration_strips "
+    "_sections_on_plane").split()
+
+
+def test_model_state_is_its_collections(frame):
+    m, n, cs, beam, plane, case = frame
+    assert list(vars(m)) == ["_layers", *COLLECTIONS, "_mesh_setup", "_solver_setup", "_project_data"]
+    # Membership is read from the collections themselves, whatever put an object there.
+    outsider = o.Node(9, "X", 0, 0, 0)
+    m._nodes.insert(0, outsider)
+    assert m.create_beam(outsider, n[0], cs).begin_node is outsider
+    m._nodes.remove(n[1])
+    with pytest.raises(ValueError, match="^End node not defined in current model$"):
+        m.create_beam(n[0], n[1], cs)
+
+
 def test_snapshots_and_numbering(frame):
     m, n, cs, beam, plane, case = frame
     before = m.beams

@@ -8,8 +8,7 @@ namespace lumora::brenko {
 namespace py = pybind11;
 using rt::Handle;
 
-// A model's collections: an ordered list (the layers: a map by name) with an identity index
-// beside it, so that membership tests take constant time.
+// A model's collections: an ordered list (the layers: a map by name); membership is identity.
 bool in_collection(Handle model, rt::Name collection, Handle obj);
 void register_object(Handle model, rt::Name collection, Handle obj, Handle key = Handle());
 // Removes `obj` again when it is the last object of the collection.

@@ -72,43 +72,20 @@ py::object members(Handle model, rt::Name collection) {
   return held;
 }
 
-// The identity index of one collection: {id(obj): obj}.
-py::object index_of(Handle model, rt::Name collection) {
-  py::object index = rt::getattr(model, "_index"_n);
-  PyObject* found = PyDict_GetItemWithError(index.ptr(), collection.ptr());
-  if (found) return rt::borrow(found);
-  if (PyErr_Occurred()) rt::throw_current();
-  py::dict fresh;
-  if (PyDict_SetItem(index.ptr(), collection.ptr(), fresh.ptr()) < 0) rt::throw_current();
-  return fresh;
-}
-
-py::object identity(Handle obj) {
-  PyObject* key = PyLong_FromVoidPtr(obj.ptr());
-  if (!key) rt::throw_current();
-  return rt::steal(key);
-}
-
 }  // namespace
 
 bool in_collection(Handle model, rt::Name collection, Handle obj) {
-  py::object index = index_of(model, collection);
-  py::object key = identity(obj);
-  PyObject* hit = PyDict_GetItemWithError(index.ptr(), key.ptr());
-  if (hit == obj.ptr()) return true;
-  if (!hit && PyErr_Occurred()) rt::throw_current();
-  // Not indexed (or the index is stale, e.g. after a copy of the model): look in the
-  // collection itself and index it again when the object is there.
+  // Membership is identity. Comparing addresses runs no Python code, so the list is scanned
+  // from its end, where the objects that builders are given most often were just registered.
   py::object held = members(model, collection);
-  bool found = false;
-  for (Handle item : held)
-    if (item.ptr() == obj.ptr()) found = true;
-  if (found) {
-    PyDict_Clear(index.ptr());
-    for (Handle item : held)
-      if (PyDict_SetItem(index.ptr(), identity(item).ptr(), item.ptr()) < 0) rt::throw_current();
+  if (PyList_CheckExact(held.ptr())) {
+    for (Py_ssize_t i = PyList_GET_SIZE(held.ptr()); i-- > 0;)
+      if (PyList_GET_ITEM(held.ptr(), i) == obj.ptr()) return true;
+    return false;
   }
-  return found;
+  for (Handle item : held)
+    if (item.ptr() == obj.ptr()) return true;
+  return false;
 }
 
 void register_object(Handle model, rt::Name collection, Handle obj, Handle key) {
@@ -118,8 +95,6 @@ void register_object(Handle model, rt::Name collection, Handle obj, Handle key) 
   } else if (PyList_Append(held.ptr(), obj.ptr()) < 0) {
     rt::throw_current();
   }
-  py::object index = index_of(model, collection);
-  if (PyDict_SetItem(index.ptr(), identity(obj).ptr(), obj.ptr()) < 0) rt::throw_current();
 }
 
 void unregister_last(Handle model, rt::Name collection, Handle obj) {
@@ -127,8 +102,6 @@ void unregister_last(Handle model, rt::Name collection, Handle obj) {
   const Py_ssize_t n = PyList_Check(held.ptr()) ? PyList_GET_SIZE(held.ptr()) : 0;
   if (n == 0 || PyList_GET_ITEM(held.ptr(), n - 1) != obj.ptr()) return;
   if (PyList_SetSlice(held.ptr(), n - 1, n, nullptr) < 0) rt::throw_current();
-  py::object index = index_of(model, collection);
-  if (PyDict_DelItem(index.ptr(), identity(obj).ptr()) < 0) PyErr_Clear();
 }
 
 Py_ssize_t collection_size(Handle model, rt::Name collection) {
@@ -455,7 +428,6 @@ void model_bodies(rt::Module& m) {
       rt::setattr(self, attrs[i],
                   rt::truth(given) ? rt::borrow(given) : rt::call(rt::global(rt::Name(cls))));
     }
-    rt::setattr(self, "_index"_n, py::dict());
   });
   // Snapshots of the collections.
   m.body("Model.layers", [](Handle self) { return py::tuple(members(self, "_layers"_n)); });
