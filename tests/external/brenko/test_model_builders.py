@@ -306,6 +306,22 @@ def test_constructor_refusals_register_nothing(frame):
     assert m.subsoils == ()
 
 
+@pytest.mark.parametrize("build, accepted", [
+    (lambda m, circle, case: m.create_line_load_on_plane((circle, 3), 1, load_case=case), True),
+    (lambda m, circle, case: m.create_line_moment_on_plane((circle, 1), 1, load_case=case), False),
+    (lambda m, circle, case: m.create_line_support_on_plane((circle, 1)), False),
+    (lambda m, circle, case: m.create_hinge_on_plane((circle, 1)), False),
+])
+def test_edges_of_a_circular_plane(frame, build, accepted):
+    m, n, cs, beam, plane, case = frame
+    circle = m.create_circular_plane(n[0], 2, 0.2, material=M)
+    if accepted:
+        assert build(m, circle, case)._serialize()["LineForceSurface"]["edge"] == [circle.object_id, 3]
+    else:
+        with pytest.raises(ValueError, match=r"^edge must be between 1 and number of edges on plane \(0\)\.$"):
+            build(m, circle, case)
+
+
 @pytest.mark.parametrize("axis, vertex, axis_point", [
     (None, (1.0, 4.0, 3.0), (1.0, 2.0, 4.0)),
     ((0, 0, 2), (1.0, 4.0, 3.0), (1.0, 2.0, 5.0)),
