@@ -339,18 +339,21 @@ def test_circular_plane_geometry(axis, vertex, axis_point):
     assert plane._axis == axis_point and plane.corner_nodes == [] and plane._vertex_node is node
 
 
-def test_refused_circular_plane_leaves_no_vertex_node():
+def test_refused_circular_plane_keeps_its_vertex_node():
     m = Model()
     centre = m.create_node("C", 0, 0, 0)
     with pytest.raises(ValueError, match="orthotropy must be defined when fem_model = FEMModel.ORTHOTROPIC"):
         m.create_circular_plane(centre, 2, 0.2, material=M, fem_model=Plane.FEMModel.ORTHOTROPIC)
-    assert m.nodes == (centre,) and m.planes == ()
-    assert m.create_node(None, 1, 1, 1).object_id == 2
+    # The vertex node was registered before the plane was refused.
+    assert [(x.name, x.object_id) for x in m.nodes] == [("C", 1), ("C_vertex", 2)] and m.planes == ()
+    assert m.create_node(None, 1, 1, 1).object_id == 3
+    assert m.create_circular_plane(centre, 2, 0.2, material=M).object_id == 1
+    # Failures before the vertex node is made leave the nodes as they were.
     with pytest.raises(TypeError):
         m.create_circular_plane(m.create_node(None, 0, 0, 0), 2, 0.2, material=M)  # None + "_vertex"
     with pytest.raises(AttributeError):
         m.create_circular_plane(centre, 2, 0.2, material=M, axis=[0, 0, 1])
-    assert len(m.nodes) == 3
+    assert len(m.nodes) == 5
 
 
 def test_membership_is_identity_and_survives_a_copy(frame):

@@ -11,8 +11,6 @@ using rt::Handle;
 // A model's collections: an ordered list (the layers: a map by name); membership is identity.
 bool in_collection(Handle model, rt::Name collection, Handle obj);
 void register_object(Handle model, rt::Name collection, Handle obj, Handle key = Handle());
-// Removes `obj` again when it is the last object of the collection.
-void unregister_last(Handle model, rt::Name collection, Handle obj);
 Py_ssize_t collection_size(Handle model, rt::Name collection);
 
 [[noreturn]] void value_error(const std::string& message);

@@ -97,13 +97,6 @@ void register_object(Handle model, rt::Name collection, Handle obj, Handle key) 
   }
 }
 
-void unregister_last(Handle model, rt::Name collection, Handle obj) {
-  py::object held = rt::getattr(model, collection);
-  const Py_ssize_t n = PyList_Check(held.ptr()) ? PyList_GET_SIZE(held.ptr()) : 0;
-  if (n == 0 || PyList_GET_ITEM(held.ptr(), n - 1) != obj.ptr()) return;
-  if (PyList_SetSlice(held.ptr(), n - 1, n, nullptr) < 0) rt::throw_current();
-}
-
 Py_ssize_t collection_size(Handle model, rt::Name collection) {
   const Py_ssize_t n = PyObject_Length(rt::getattr(model, collection).ptr());
   if (n < 0) rt::throw_current();
@@ -395,20 +388,15 @@ py::object create_circular_plane(rt::Args& a, EntryChecks& entry) {
   py::object number = py::int_(collection_size(model, "_planes"_n) + 1);
   py::object name = rt::borrow(v[Name]);
   if (!rt::truth(name)) name = py::str("S" + rt::str(number));
-  py::object plane;
-  try {
-    plane = rt::call(
-        rt::global("Plane"_n), number, name, Handle(v[Thickness]), Handle(v[Material]),
-        rt::kw("plane_type"_n, Handle(v[PlaneType])), rt::kw("layer"_n, Handle(v[Layer])),
-        rt::kw("center_node"_n, center), rt::kw("vertex_node"_n, vertex),
-        rt::kw("axis"_n, axis_point), rt::kw("internal_nodes"_n, internal),
-        rt::kw("swap_orientation"_n, Handle(v[Swap])), rt::kw("lcs_rotation"_n, Handle(v[Lcs])),
-        rt::kw("fem_model"_n, Handle(v[Fem])), rt::kw("orthotropy"_n, Handle(v[Ortho])));
-  } catch (...) {
-    // A plane that is refused leaves no vertex node behind.
-    rt::catching(PyExc_BaseException, [&] { unregister_last(model, "_nodes"_n, vertex); }, [] {});
-    throw;
-  }
+  // The vertex node is registered already: a plane that its constructor refuses leaves it in
+  // the node collection.
+  py::object plane = rt::call(
+      rt::global("Plane"_n), number, name, Handle(v[Thickness]), Handle(v[Material]),
+      rt::kw("plane_type"_n, Handle(v[PlaneType])), rt::kw("layer"_n, Handle(v[Layer])),
+      rt::kw("center_node"_n, center), rt::kw("vertex_node"_n, vertex),
+      rt::kw("axis"_n, axis_point), rt::kw("internal_nodes"_n, internal),
+      rt::kw("swap_orientation"_n, Handle(v[Swap])), rt::kw("lcs_rotation"_n, Handle(v[Lcs])),
+      rt::kw("fem_model"_n, Handle(v[Fem])), rt::kw("orthotropy"_n, Handle(v[Ortho])));
   register_object(model, "_planes"_n, plane);
   return plane;
 }
