@@ -177,7 +177,7 @@ bool equals(Handle a, Handle b) {
 py::object description_value(Handle model, const std::string& rule) {
   if (rule[0] == '!') return rt::getattr(model, rt::Name(rule.c_str() + 1));
   if (rule[0] == '_') return py::list(rt::getattr(model, rt::Name(rule.c_str())));
-  if (rule == "=layers") return py::list(members(model, "_layers"_n));
+  if (rule == "=layers") return rt::getattr(model, "layers"_n);  // what the property gives
   if (rule == "=general" || rule == "=bridges") {
     py::object part = rt::getattr(rt::getattr(rt::global("Concrete"_n), "ECPart"_n),
                                   rule == "=general" ? "GENERAL"_n : "BRIDGES"_n);
