@@ -74,15 +74,60 @@ py::object members(Handle model, rt::Name collection) {
 
 }  // namespace
 
-bool in_collection(Handle model, rt::Name collection, Handle obj) {
-  // Membership is identity. Comparing addresses runs no Python code, so the list is scanned
-  // from its end, where the objects that builders are given most often were just registered.
-  py::object held = members(model, collection);
-  if (PyList_CheckExact(held.ptr())) {
-    for (Py_ssize_t i = PyList_GET_SIZE(held.ptr()); i-- > 0;)
-      if (PyList_GET_ITEM(held.ptr(), i) == obj.ptr()) return true;
-    return false;
+namespace {
+
+// Where the last object found in a list stood, by the list's address. Only the order of the
+// scan depends on it: a stale entry (a list changed in place, or freed and its address taken
+// again) makes a scan longer, never its answer different.
+struct ScanStart {
+  PyObject* list = nullptr;
+  Py_ssize_t position = 0;
+};
+
+// The entry for `list`: four ways per set, so that the few lists that builders look up in turn
+// keep theirs; a list not held takes the set's next way.
+ScanStart& scan_start(PyObject* list) {
+  constexpr std::size_t kSets = 128;
+  constexpr std::size_t kWays = 4;
+  struct Set {
+    std::array<ScanStart, kWays> ways;
+    std::size_t next = 0;
+  };
+  static std::array<Set, kSets> sets;
+  const std::uint64_t mixed = (reinterpret_cast<std::uintptr_t>(list) >> 4) * 0x9E3779B97F4A7C15u;
+  Set& set = sets[(mixed >> 32) % kSets];
+  for (ScanStart& way : set.ways)
+    if (way.list == list) return way;
+  ScanStart& way = set.ways[set.next];
+  set.next = (set.next + 1) % kWays;
+  way = ScanStart{list, PY_SSIZE_T_MAX};
+  return way;
+}
+
+// Whether `obj` itself is an item of `list`. Builders are mostly given objects registered just
+// before, or next to the one looked up last, so the scan runs outwards from there (from the end
+// for a list not seen before).
+bool list_holds(PyObject* list, PyObject* obj) {
+  const Py_ssize_t n = PyList_GET_SIZE(list);
+  ScanStart& start = scan_start(list);
+  const Py_ssize_t from = start.position < n ? start.position : n - 1;
+  for (Py_ssize_t d = 0; from + d < n || from - d >= 0; ++d) {
+    for (const Py_ssize_t i : {from + d, from - d}) {
+      if (i < 0 || i >= n || PyList_GET_ITEM(list, i) != obj) continue;
+      start.position = i;
+      return true;
+    }
   }
+  return false;
+}
+
+}  // namespace
+
+bool in_collection(Handle model, rt::Name collection, Handle obj) {
+  // Membership is identity; comparing addresses runs no Python code, so the order in which a
+  // list is scanned does not show.
+  py::object held = members(model, collection);
+  if (PyList_CheckExact(held.ptr())) return list_holds(held.ptr(), obj.ptr());
   for (Handle item : held)
     if (item.ptr() == obj.ptr()) return true;
   return false;
