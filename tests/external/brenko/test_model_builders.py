@@ -42,6 +42,29 @@ def test_new_model():
         m.nodes = ()
 
 
+COLLECTIONS = (
+    "_cross_sections _concrete_materials _subsoils _nonlinear_functions _orthotropy_objects _nodes _beams "
+    "_cross_links _arbitrary_profile_spans _arbitrary_profiles _hinges_on_beam _hinges_on_plane _sections_on_beam "
+    "_planes _open_slabs _internal_edges _rigid_arms _point_supports _point_supports_line _line_supports_line "
+    "_line_supports_surface _surface_supports _load_cases _load_groups _load_combinations "
+    "_nonlinear_load_combinations _result_classes _point_loads _point_loads_node _point_moments_node _line_loads "
+    "_line_moments_on_beam _line_moments_on_plane _line_force_surface_list _surface_loads _thermal_loads "
+    "_thermal_surface_loads _free_surface_loads _free_line_loads _free_point_loads _integration_strips "
+    "_sections_on_plane").split()
+
+
+def test_model_state_is_its_collections(frame):
+    m, n, cs, beam, plane, case = frame
+    assert list(vars(m)) == ["_layers", *COLLECTIONS, "_mesh_setup", "_solver_setup", "_project_data"]
+    # Membership is read from the collections themselves, whatever put an object there.
+    outsider = o.Node(9, "X", 0, 0, 0)
+    m._nodes.insert(0, outsider)
+    assert m.create_beam(outsider, n[0], cs).begin_node is outsider
+    m._nodes.remove(n[1])
+    with pytest.raises(ValueError, match="^End node not defined in current model$"):
+        m.create_beam(n[0], n[1], cs)
+
+
 def test_snapshots_and_numbering(frame):
     m, n, cs, beam, plane, case = frame
     before = m.beams
@@ -283,6 +306,22 @@ def test_constructor_refusals_register_nothing(frame):
     assert m.subsoils == ()
 
 
+@pytest.mark.parametrize("build, accepted", [
+    (lambda m, circle, case: m.create_line_load_on_plane((circle, 3), 1, load_case=case), True),
+    (lambda m, circle, case: m.create_line_moment_on_plane((circle, 1), 1, load_case=case), False),
+    (lambda m, circle, case: m.create_line_support_on_plane((circle, 1)), False),
+    (lambda m, circle, case: m.create_hinge_on_plane((circle, 1)), False),
+])
+def test_edges_of_a_circular_plane(frame, build, accepted):
+    m, n, cs, beam, plane, case = frame
+    circle = m.create_circular_plane(n[0], 2, 0.2, material=M)
+    if accepted:
+        assert build(m, circle, case)._serialize()["LineForceSurface"]["edge"] == [circle.object_id, 3]
+    else:
+        with pytest.raises(ValueError, match=r"^edge must be between 1 and number of edges on plane \(0\)\.$"):
+            build(m, circle, case)
+
+
 @pytest.mark.parametrize("axis, vertex, axis_point", [
     (None, (1.0, 4.0, 3.0), (1.0, 2.0, 4.0)),
     ((0, 0, 2), (1.0, 4.0, 3.0), (1.0, 2.0, 5.0)),
@@ -300,18 +339,21 @@ def test_circular_plane_geometry(axis, vertex, axis_point):
     assert plane._axis == axis_point and plane.corner_nodes == [] and plane._vertex_node is node
 
 
-def test_refused_circular_plane_leaves_no_vertex_node():
+def test_refused_circular_plane_keeps_its_vertex_node():
     m = Model()
     centre = m.create_node("C", 0, 0, 0)
     with pytest.raises(ValueError, match="orthotropy must be defined when fem_model = FEMModel.ORTHOTROPIC"):
         m.create_circular_plane(centre, 2, 0.2, material=M, fem_model=Plane.FEMModel.ORTHOTROPIC)
-    assert m.nodes == (centre,) and m.planes == ()
-    assert m.create_node(None, 1, 1, 1).object_id == 2
+    # The vertex node was registered before the plane was refused.
+    assert [(x.name, x.object_id) for x in m.nodes] == [("C", 1), ("C_vertex", 2)] and m.planes == ()
+    assert m.create_node(None, 1, 1, 1).object_id == 3
+    assert m.create_circular_plane(centre, 2, 0.2, material=M).object_id == 1
+    # Failures before the vertex node is made leave the nodes as they were.
     with pytest.raises(TypeError):
         m.create_circular_plane(m.create_node(None, 0, 0, 0), 2, 0.2, material=M)  # None + "_vertex"
     with pytest.raises(AttributeError):
         m.create_circular_plane(centre, 2, 0.2, material=M, axis=[0, 0, 1])
-    assert len(m.nodes) == 3
+    assert len(m.nodes) == 5
 
 
 def test_membership_is_identity_and_survives_a_copy(frame):

@@ -92,6 +92,18 @@ def test_empty_model_and_splits():
     assert m._serialize() == d
 
 
+def test_layers_key_holds_what_the_layers_property_gives():
+    class Visible(Model):
+        @property
+        def layers(self):
+            return tuple(layer for layer in super().layers if layer.name != "hidden")
+
+    m = Visible()
+    m.create_layer("hidden")
+    m.create_layer("shown")
+    assert [layer["Layer"]["name"] for layer in m._serialize()["layers"]] == ["shown"]
+
+
 def test_spans_only_inside_their_profile():
     m = Model()
     cs = m.create_circular_cross_section("C", MAT, 1)

@@ -370,24 +370,32 @@ def test_constructor_errors(make, error, message):
 
 
 EDGE_CLASSES = [
-    ("hinge", lambda edge, **kw: o.HingeOnPlane(1, "H", edge, **kw), o.HingeOnPlane.CDef),
-    ("line support", lambda edge, **kw: o.LineSupportSurface(1, "L", edge, **kw), o.LineSupport.CDef),
-    ("line moment", lambda edge, **kw: o.LineMomentOnPlane(1, "M", edge, LC, 1, **kw), o.LineMomentOnPlane.CDef),
-    ("line force", lambda edge, **kw: o.LineForceSurface(1, "F", edge, LC, 1, **kw), o.LineForceSurface.CDef),
+    ("hinge", lambda edge, **kw: o.HingeOnPlane(1, "H", edge, **kw), o.HingeOnPlane.CDef, False),
+    ("line support", lambda edge, **kw: o.LineSupportSurface(1, "L", edge, **kw), o.LineSupport.CDef, False),
+    ("line moment", lambda edge, **kw: o.LineMomentOnPlane(1, "M", edge, LC, 1, **kw), o.LineMomentOnPlane.CDef,
+     False),
+    # A line force tests the edge number only on a plane that has corner nodes.
+    ("line force", lambda edge, **kw: o.LineForceSurface(1, "F", edge, LC, 1, **kw), o.LineForceSurface.CDef,
+     True),
 ]
 
 
-@pytest.mark.parametrize("make, cdef", [c[1:] for c in EDGE_CLASSES], ids=[c[0] for c in EDGE_CLASSES])
-def test_edge_references(make, cdef):
+@pytest.mark.parametrize("make, cdef, any_on_cornerless", [c[1:] for c in EDGE_CLASSES],
+                         ids=[c[0] for c in EDGE_CLASSES])
+def test_edge_references(make, cdef, any_on_cornerless):
     for number in (1, 4):
         assert make((PLANE, number))._serialize()  # accepted
         assert make((PLANE, number)).plane is PLANE
     for number in (0, 5):
         with pytest.raises(ValueError, match=r"^edge must be between 1 and number of edges on plane \(4\)\.$"):
             make((PLANE, number))
-    # A plane without corner nodes has no outer edge at all.
-    with pytest.raises(ValueError, match=r"^edge must be between 1 and number of edges on plane \(0\)\.$"):
-        make((CIRCLE, 1))
+    for number in (0, 1, 5):
+        if any_on_cornerless:
+            on_circle = make((CIRCLE, number))
+            assert on_circle.plane is CIRCLE and on_circle._serialize()["LineForceSurface"]["edge"] == [5, number]
+        else:
+            with pytest.raises(ValueError, match=r"^edge must be between 1 and number of edges on plane \(0\)\.$"):
+                make((CIRCLE, number))
     on_internal = make(EDGE)
     assert on_internal.plane is PLANE and next(iter(on_internal._serialize().values()))["edge"] == 8
     with pytest.raises(IndexError):

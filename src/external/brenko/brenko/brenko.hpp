@@ -8,12 +8,9 @@ namespace lumora::brenko {
 namespace py = pybind11;
 using rt::Handle;
 
-// A model's collections: an ordered list (the layers: a map by name) with an identity index
-// beside it, so that membership tests take constant time.
+// A model's collections: an ordered list (the layers: a map by name); membership is identity.
 bool in_collection(Handle model, rt::Name collection, Handle obj);
 void register_object(Handle model, rt::Name collection, Handle obj, Handle key = Handle());
-// Removes `obj` again when it is the last object of the collection.
-void unregister_last(Handle model, rt::Name collection, Handle obj);
 Py_ssize_t collection_size(Handle model, rt::Name collection);
 
 [[noreturn]] void value_error(const std::string& message);

@@ -72,43 +72,65 @@ py::object members(Handle model, rt::Name collection) {
   return held;
 }
 
-// The identity index of one collection: {id(obj): obj}.
-py::object index_of(Handle model, rt::Name collection) {
-  py::object index = rt::getattr(model, "_index"_n);
-  PyObject* found = PyDict_GetItemWithError(index.ptr(), collection.ptr());
-  if (found) return rt::borrow(found);
-  if (PyErr_Occurred()) rt::throw_current();
-  py::dict fresh;
-  if (PyDict_SetItem(index.ptr(), collection.ptr(), fresh.ptr()) < 0) rt::throw_current();
-  return fresh;
+}  // namespace
+
+namespace {
+
+// Where the last object found in a list stood, by the list's address. Only the order of the
+// scan depends on it: a stale entry (a list changed in place, or freed and its address taken
+// again) makes a scan longer, never its answer different.
+struct ScanStart {
+  PyObject* list = nullptr;
+  Py_ssize_t position = 0;
+};
+
+// The entry for `list`: four ways per set, so that the few lists that builders look up in turn
+// keep theirs; a list not held takes the set's next way.
+ScanStart& scan_start(PyObject* list) {
+  constexpr std::size_t kSets = 128;
+  constexpr std::size_t kWays = 4;
+  struct Set {
+    std::array<ScanStart, kWays> ways;
+    std::size_t next = 0;
+  };
+  static std::array<Set, kSets> sets;
+  const std::uint64_t mixed = (reinterpret_cast<std::uintptr_t>(list) >> 4) * 0x9E3779B97F4A7C15u;
+  Set& set = sets[(mixed >> 32) % kSets];
+  for (ScanStart& way : set.ways)
+    if (way.list == list) return way;
+  ScanStart& way = set.ways[set.next];
+  set.next = (set.next + 1) % kWays;
+  way = ScanStart{list, PY_SSIZE_T_MAX};
+  return way;
 }
 
-py::object identity(Handle obj) {
-  PyObject* key = PyLong_FromVoidPtr(obj.ptr());
-  if (!key) rt::throw_current();
-  return rt::steal(key);
+// Whether `obj` itself is an item of `list`. Builders are mostly given objects registered just
+// before, or next to the one looked up last, so the scan runs outwards from there (from the end
+// for a list not seen before).
+bool list_holds(PyObject* list, PyObject* obj) {
+  const Py_ssize_t n = PyList_GET_SIZE(list);
+  ScanStart& start = scan_start(list);
+  const Py_ssize_t from = start.position < n ? start.position : n - 1;
+  for (Py_ssize_t d = 0; from + d < n || from - d >= 0; ++d) {
+    for (const Py_ssize_t i : {from + d, from - d}) {
+      if (i < 0 || i >= n || PyList_GET_ITEM(list, i) != obj) continue;
+      start.position = i;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 bool in_collection(Handle model, rt::Name collection, Handle obj) {
-  py::object index = index_of(model, collection);
-  py::object key = identity(obj);
-  PyObject* hit = PyDict_GetItemWithError(index.ptr(), key.ptr());
-  if (hit == obj.ptr()) return true;
-  if (!hit && PyErr_Occurred()) rt::throw_current();
-  // Not indexed (or the index is stale, e.g. after a copy of the model): look in the
-  // collection itself and index it again when the object is there.
+  // Membership is identity; comparing addresses runs no Python code, so the order in which a
+  // list is scanned does not show.
   py::object held = members(model, collection);
-  bool found = false;
+  if (PyList_CheckExact(held.ptr())) return list_holds(held.ptr(), obj.ptr());
   for (Handle item : held)
-    if (item.ptr() == obj.ptr()) found = true;
-  if (found) {
-    PyDict_Clear(index.ptr());
-    for (Handle item : held)
-      if (PyDict_SetItem(index.ptr(), identity(item).ptr(), item.ptr()) < 0) rt::throw_current();
-  }
-  return found;
+    if (item.ptr() == obj.ptr()) return true;
+  return false;
 }
 
 void register_object(Handle model, rt::Name collection, Handle obj, Handle key) {
@@ -118,17 +140,6 @@ void register_object(Handle model, rt::Name collection, Handle obj, Handle key) 
   } else if (PyList_Append(held.ptr(), obj.ptr()) < 0) {
     rt::throw_current();
   }
-  py::object index = index_of(model, collection);
-  if (PyDict_SetItem(index.ptr(), identity(obj).ptr(), obj.ptr()) < 0) rt::throw_current();
-}
-
-void unregister_last(Handle model, rt::Name collection, Handle obj) {
-  py::object held = rt::getattr(model, collection);
-  const Py_ssize_t n = PyList_Check(held.ptr()) ? PyList_GET_SIZE(held.ptr()) : 0;
-  if (n == 0 || PyList_GET_ITEM(held.ptr(), n - 1) != obj.ptr()) return;
-  if (PyList_SetSlice(held.ptr(), n - 1, n, nullptr) < 0) rt::throw_current();
-  py::object index = index_of(model, collection);
-  if (PyDict_DelItem(index.ptr(), identity(obj).ptr()) < 0) PyErr_Clear();
 }
 
 Py_ssize_t collection_size(Handle model, rt::Name collection) {
@@ -211,7 +222,7 @@ bool equals(Handle a, Handle b) {
 py::object description_value(Handle model, const std::string& rule) {
   if (rule[0] == '!') return rt::getattr(model, rt::Name(rule.c_str() + 1));
   if (rule[0] == '_') return py::list(rt::getattr(model, rt::Name(rule.c_str())));
-  if (rule == "=layers") return py::list(members(model, "_layers"_n));
+  if (rule == "=layers") return rt::getattr(model, "layers"_n);  // what the property gives
   if (rule == "=general" || rule == "=bridges") {
     py::object part = rt::getattr(rt::getattr(rt::global("Concrete"_n), "ECPart"_n),
                                   rule == "=general" ? "GENERAL"_n : "BRIDGES"_n);
@@ -422,20 +433,15 @@ py::object create_circular_plane(rt::Args& a, EntryChecks& entry) {
   py::object number = py::int_(collection_size(model, "_planes"_n) + 1);
   py::object name = rt::borrow(v[Name]);
   if (!rt::truth(name)) name = py::str("S" + rt::str(number));
-  py::object plane;
-  try {
-    plane = rt::call(
-        rt::global("Plane"_n), number, name, Handle(v[Thickness]), Handle(v[Material]),
-        rt::kw("plane_type"_n, Handle(v[PlaneType])), rt::kw("layer"_n, Handle(v[Layer])),
-        rt::kw("center_node"_n, center), rt::kw("vertex_node"_n, vertex),
-        rt::kw("axis"_n, axis_point), rt::kw("internal_nodes"_n, internal),
-        rt::kw("swap_orientation"_n, Handle(v[Swap])), rt::kw("lcs_rotation"_n, Handle(v[Lcs])),
-        rt::kw("fem_model"_n, Handle(v[Fem])), rt::kw("orthotropy"_n, Handle(v[Ortho])));
-  } catch (...) {
-    // A plane that is refused leaves no vertex node behind.
-    rt::catching(PyExc_BaseException, [&] { unregister_last(model, "_nodes"_n, vertex); }, [] {});
-    throw;
-  }
+  // The vertex node is registered already: a plane that its constructor refuses leaves it in
+  // the node collection.
+  py::object plane = rt::call(
+      rt::global("Plane"_n), number, name, Handle(v[Thickness]), Handle(v[Material]),
+      rt::kw("plane_type"_n, Handle(v[PlaneType])), rt::kw("layer"_n, Handle(v[Layer])),
+      rt::kw("center_node"_n, center), rt::kw("vertex_node"_n, vertex),
+      rt::kw("axis"_n, axis_point), rt::kw("internal_nodes"_n, internal),
+      rt::kw("swap_orientation"_n, Handle(v[Swap])), rt::kw("lcs_rotation"_n, Handle(v[Lcs])),
+      rt::kw("fem_model"_n, Handle(v[Fem])), rt::kw("orthotropy"_n, Handle(v[Ortho])));
   register_object(model, "_planes"_n, plane);
   return plane;
 }
@@ -455,7 +461,6 @@ void model_bodies(rt::Module& m) {
       rt::setattr(self, attrs[i],
                   rt::truth(given) ? rt::borrow(given) : rt::call(rt::global(rt::Name(cls))));
     }
-    rt::setattr(self, "_index"_n, py::dict());
   });
   // Snapshots of the collections.
   m.body("Model.layers", [](Handle self) { return py::tuple(members(self, "_layers"_n)); });

@@ -30,13 +30,15 @@ Py_ssize_t length(Handle value) {
 }
 
 // A (plane, edge number) pair must name one of the plane's outer edges, counted from 1 by
-// its corner nodes; an internal edge is not tested.
-void edge_number(Ctx& c) {
+// its corner nodes; an internal edge is not tested. With `unless_cornerless`, a plane without
+// corner nodes (a circular plane) takes any edge number.
+void edge_number(Ctx& c, bool unless_cornerless = false) {
   PyObject* edge = c.arg("edge"_n);
   if (!PyTuple_Check(edge)) return;
   py::object plane = item(edge, 0);
-  py::object number = item(edge, 1);
   const Py_ssize_t count = length(rt::getattr(plane, "corner_nodes"_n));
+  if (unless_cornerless && count == 0) return;
+  py::object number = item(edge, 1);
   const py::int_ zero(0);
   const py::int_ edges(count);
   if (!(less(zero, number, Py_LT) && less(number, edges, Py_LE)))
@@ -313,9 +315,7 @@ void line_force_surface(Ctx& c) {
   static const Member absolute("LineForceSurface.CDef.ABSOLUTE");
   static const Member local("LineForceSurface.CSys.LOCAL");
   static const Member length_("LineForceSurface.Location.LENGTH");
-  // A plane without corner nodes has no outer edge, so every edge number on it is refused,
-  // as for the other edge objects.
-  edge_number(c);
+  edge_number(c, true);
   absolute_positions(c, absolute);
   PyObject* c_sys = c.arg("c_sys"_n);
   if (equals(c_sys, local) && !equals(c.arg("location"_n), length_))
