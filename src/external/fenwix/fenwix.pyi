@@ -75,7 +75,7 @@ class _StreamedDict:
         ...
 
     def get_value_as_file(self, key: str, *, base64_decode: bool = True, decompress: bool = False) -> Optional[File]:
-        """Write the string value of a top-level key into a new File, decoding base64 (and decompressing gzip) block by block. Returns None, after logging an error, when the key is missing or holds null; a value that does not decode raises a ValueError."""
+        """Write the string value of a top-level key into a new File, decoding base64 (and decompressing gzip) block by block. Returns None, after logging an error, when the key is missing, holds null or its value does not decode as base64; gzip data that does not decompress raises a ValueError."""
         ...
 
     @classmethod

@@ -352,21 +352,17 @@ void streamed_dict_bodies(rt::Module& m) {
                  result = extract_value(document.reader(), key, options, out);
                }
              } catch (const StreamError& e) {
+               // A value that cannot be read or base64-decoded is logged and gives None, as a
+               // missing one does; gzip data that does not decompress and a value past the size
+               // limit are the caller's errors.
                switch (e.kind()) {
-                 case ErrorKind::NotFound:
-                   break;
-                 case ErrorKind::Base64:
-                   rt::raise(
-                       PyExc_ValueError,
-                       "Value of key " + key + " could not be decoded with base64: " + e.what());
                  case ErrorKind::Gzip:
                    rt::raise(PyExc_ValueError,
                              "Value of key " + key + " could not be decompressed: " + e.what());
                  case ErrorKind::TooLarge:
                    rt::raise(PyExc_ValueError, "Value of key " + key + " is " + e.what());
                  default:
-                   rt::raise(PyExc_ValueError,
-                             "Value of key " + key + " could not be read: " + e.what());
+                   result = Extracted::Null;
                }
              }
            }

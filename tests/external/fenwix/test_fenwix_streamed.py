@@ -229,11 +229,22 @@ def test_missing_or_null_value_logs_and_gives_none(caplog, value):
     assert caplog.messages == [NOT_PRESENT]
 
 
+@pytest.mark.parametrize("make, options", [
+    (lambda: doc("QUJDR"), {}),
+    (lambda: doc("QUJDRA="), {}),
+    (lambda: doc("QUJDRA=QUJD"), {}),
+    (lambda: doc(12), {}),
+    (lambda: doc("QUJDR"), {"base64_decode": True, "decompress": False}),
+    (lambda: streamed('{"v": "unterminated'), {"base64_decode": False}),
+    (lambda: streamed(b'{"v": "\xff"}'), {"base64_decode": False}),
+])
+def test_value_that_cannot_be_read_or_decoded_logs_and_gives_none(caplog, make, options):
+    with caplog.at_level(logging.ERROR, logger="lumora.external.fenwix"):
+        assert make().get_value_as_file("v", **options) is None
+    assert caplog.messages == [NOT_PRESENT]
+
+
 @pytest.mark.parametrize("value, options, message", [
-    ("QUJDR", {}, "Value of key v could not be decoded with base64: Value could not be decoded with base64 properly"),
-    ("QUJDRA=", {}, "Value of key v could not be decoded with base64: Value could not be decoded with base64 properly"),
-    ("QUJDRA=QUJD", {}, "Value of key v could not be decoded with base64: Value could not be decoded with base64 properly"),
-    (12, {}, "Value of key v could not be decoded with base64: the value is not a string"),
     (base64.b64encode(gzip.compress(b"x" * 5000, mtime=0)[:-9]).decode(), {"decompress": True},
      "Value of key v could not be decompressed: the gzip stream is truncated"),
     (base64.b64encode(b"not gzip").decode(), {"decompress": True},
