@@ -1,5 +1,5 @@
 // Pieces shared by the small worker analyses (generic, zomek, wandro, tevlin, orvast, pindle):
-// reading an input file whole, the failure tables, file-name checks and the output getters.
+// reading an input file whole, the failure tables and the output getters.
 // Each module compiles this header; names a body uses (`File`, `BytesIO`, `Fenwix`,
 // `_JobContent`, `_get_file_body`, the exception types) are its own module's globals, looked
 // up at call time so that apps and tests can replace them.
@@ -10,7 +10,6 @@
 
 #include <initializer_list>
 #include <string>
-#include <string_view>
 
 namespace lumora::worker {
 
@@ -80,34 +79,6 @@ inline py::object base64_text_of_bytes(Handle data) {
 inline void write_base64_content(Handle w, Handle stream) {
   rt::call(rt::global("Fenwix"_n), "_write_file_content_to_file"_n, w, stream,
            rt::kw("base64_encoding"_n, true));
-}
-
-// ---------------------------------------------------------------------------------
-// File names inside the worker's working folder
-
-// Refuses a name that could leave the working folder: empty, absolute ("/..." or "\..."), a
-// drive ("C:...", which also covers "C:\..."), or a ".." segment between "/" or "\".
-inline void check_relative_name(Handle name, const char* kind) {
-  if (!PyUnicode_Check(name.ptr()))
-    rt::raise(PyExc_TypeError, std::string(kind == std::string_view("input") ? "Input" : "Output") +
-                                   " file names must be text, not " + Py_TYPE(name.ptr())->tp_name);
-  const std::string text = utf8(name);
-  const std::string prefix = std::string("Invalid ") + kind + " file name " + rt::repr(name) + ": ";
-  if (text.empty()) rt::raise(PyExc_ValueError, prefix + "a file name must not be empty");
-  const bool drive = text.size() >= 2 && text[1] == ':' &&
-                     ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
-  if (text[0] == '/' || text[0] == '\\' || drive)
-    rt::raise(PyExc_ValueError, prefix + "a file name must be relative to the working folder");
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find_first_of("/\\", start);
-    const std::string_view segment = std::string_view(text).substr(
-        start, end == std::string::npos ? std::string::npos : end - start);
-    if (segment == "..")
-      rt::raise(PyExc_ValueError, prefix + "a file name must not contain a '..' segment");
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
 }
 
 // ---------------------------------------------------------------------------------

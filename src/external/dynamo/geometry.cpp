@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <exception>
 #include <optional>
 #include <string_view>
 
@@ -278,35 +277,6 @@ void add_points(py::handle scene, py::handle entry, const Place& at) {
            rt::call(cloud, rt::kw("vertices"_n, q), rt::kw("colors"_n, c)));
 }
 
-// Switches the mesh library's logger off for the conversion and puts its former state back
-// afterwards, also when the conversion fails.
-class QuietLogger {
- public:
-  explicit QuietLogger(py::object logger)
-      : logger_(std::move(logger)),
-        was_(rt::getattr(logger_, "disabled"_n)),
-        uncaught_(std::uncaught_exceptions()) {
-    rt::setattr(logger_, "disabled"_n, py::bool_(true));
-  }
-  ~QuietLogger() noexcept(false) {
-    if (std::uncaught_exceptions() == uncaught_) {
-      rt::setattr(logger_, "disabled"_n, was_);
-      return;
-    }
-    try {
-      rt::setattr(logger_, "disabled"_n, was_);
-    } catch (...) {  // the conversion's error goes first
-    }
-  }
-  QuietLogger(const QuietLogger&) = delete;
-  QuietLogger& operator=(const QuietLogger&) = delete;
-
- private:
-  py::object logger_;
-  py::object was_;
-  int uncaught_;
-};
-
 // The set of wanted ids, or null for all (no filter or an empty one).
 py::object wanted_ids(py::handle filter) {
   if (filter.is_none()) return py::object();
@@ -360,8 +330,12 @@ py::object convert(py::handle file, py::handle filter) {
 
 void geometry_bodies(rt::Module& m) {
   m.body("convert_geometry_to_glb", [](rt::Handle file, rt::Handle filter) {
-    const QuietLogger quiet(rt::global("trimesh_logger"_n));
-    return convert(file, filter);
+    // The mesh library's logger is off while the conversion runs; a failed conversion leaves
+    // it off, a successful one switches it on.
+    rt::setattr(rt::global("trimesh_logger"_n), "disabled"_n, py::bool_(true));
+    py::object glb = convert(file, filter);
+    rt::setattr(rt::global("trimesh_logger"_n), "disabled"_n, py::bool_(false));
+    return glb;
   });
 }
 

@@ -79,27 +79,15 @@ py::object result(py::handle file, py::handle id) {
   return py::str(*s.value);
 }
 
-// Sets the stream back to `position` after a failure; a failing seek yields to the first error.
-void seek_back(py::handle file, py::handle position) noexcept {
-  try {
-    rt::call(file, "seek"_n, position);
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 void result_bodies(rt::Module& m) {
   m.body("get_dynamo_result", [](rt::Handle file, rt::Handle id) {
+    // The position is put back after a success only; a failure leaves the stream where the
+    // reader stopped.
     const py::object position = rt::call(file, "tell"_n);
     rt::call(file, "seek"_n, 0);
-    py::object value;
-    try {
-      value = result(file, id);
-    } catch (...) {
-      seek_back(file, position);
-      throw;
-    }
+    py::object value = result(file, id);
     rt::call(file, "seek"_n, position);
     return value;
   });

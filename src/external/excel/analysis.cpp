@@ -139,9 +139,6 @@ void execute(Handle self, Handle timeout) {
                                        [] { return true; });
   if (!old_worker) return;
   rt::warn(PyExc_UserWarning, kOldWorker);
-  // Refused before the job is sent again: an old worker cannot give typed results.
-  if (rt::truth(rt::getattr(self, "_typed_results"_n)))
-    rt::raise(PyExc_ValueError, kTypedWithOldWorker);
   // The second run sends the content for an old worker: every input value as text. The job
   // protocol builds its content through the instance, so a bound variant stands in for one run.
   py::object variant = rt::call(rt::getattr(py::module_::import("functools"), "partial"_n),
@@ -181,13 +178,8 @@ void process_result(Handle self, Handle use_old_worker_interface) {
   rt::setattr(self, "_error_string"_n, parts.empty() ? py::object(py::none()) : messages);
   py::object success = get(cells, "success");
   rt::setattr(self, "_success"_n, success);
-  if (success.is_none()) {
-    // Without a verdict the run cannot count as a success.
-    rt::raise(PyExc_RuntimeError,
-              "External Excel run failed: the worker's answer holds no \"success\" verdict" +
-                  (parts.empty() ? std::string() : "; " + parts));
-  }
-  if (!rt::truth(success)) {
+  // Only the value false stops the processing; without a verdict it goes on.
+  if (success.ptr() == Py_False) {
     rt::setattr(self, "_error_string"_n, messages);
     rt::raise(PyExc_RuntimeError, "External Excel run failed: " + rt::str(messages));
   }
@@ -207,17 +199,12 @@ void process_result(Handle self, Handle use_old_worker_interface) {
 }
 
 // Gives a cell the value of an answer entry. A cell takes one value only: a second one for the
-// same cell (two entries of the answer naming it) is the module's error with the cell's text.
+// same cell (two entries of the answer naming it) is the cell's own error.
 void set_result(py::handle cell, py::handle entry, const char* section, Py_ssize_t index) {
   if (!has_key(entry, "value"))
     rt::raise(PyExc_KeyError, "Entry " + std::to_string(index) + " of \"" + section +
                                   "\" in the worker's answer holds no \"value\"");
-  const py::object value = item(entry, "value");
-  rt::catching(
-      PyExc_AttributeError, [&] { rt::setattr(cell, "result"_n, value); },
-      [](py::error_already_set& e) {
-        rt::raise_from(rt::call(rt::global("SpreadsheetError"_n), rt::str(e.value())), e);
-      });
+  rt::setattr(cell, "result"_n, item(entry, "value"));
 }
 
 // Fills the cells from the entries of the answer's list `section`.

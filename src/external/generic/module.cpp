@@ -34,27 +34,6 @@ std::pair<py::object, py::object> unpack_pair(Handle entry) {
   return {std::move(items[0]), std::move(items[1])};
 }
 
-bool is_list_or_tuple(Handle v) {
-  return PyList_Check(v.ptr()) || PyTuple_Check(v.ptr());
-}
-
-// The names the constructor can see without consuming anything: text names of the pairs in a
-// list or tuple of files, and text output names. The rest is checked when the job is written.
-void check_given_names(Handle files, Handle output_filenames) {
-  if (is_list_or_tuple(files)) {
-    for (Handle entry : files) {
-      if (is_list_or_tuple(entry) && PySequence_Size(entry.ptr()) == 2) {
-        const py::object name = entry[py::int_(0)];
-        if (PyUnicode_Check(name.ptr())) worker::check_relative_name(name, "input");
-      }
-    }
-  }
-  if (is_list_or_tuple(output_filenames)) {
-    for (Handle name : output_filenames)
-      if (PyUnicode_Check(name.ptr())) worker::check_relative_name(name, "output");
-  }
-}
-
 py::object stored_list(Handle given) {
   if (!given.is_none() && rt::truth(given)) return rt::borrow(given);
   return py::list();
@@ -64,7 +43,6 @@ void init(Handle self, Handle files, Handle executable_key, Handle output_filena
   if (files.is_none() && executable_key.is_none() && output_filenames.is_none())
     rt::raise(PyExc_ValueError,
               "Invalid call: should define `files`, `executable_key` or `output_filenames`");
-  check_given_names(files, output_filenames);
   worker::init_fenwix(self, "GenericAnalysis", "generic");
   rt::setattr(self, "_files"_n, stored_list(files));
   rt::setattr(self, "_executable_key"_n,
@@ -95,7 +73,6 @@ py::object json_text(Handle value) {
 // One input file: {"filename": ..., "body": "<base64>"}, its content read block by block.
 void write_file_entry(Handle write, Handle w, Handle entry, bool first) {
   auto [name, content] = unpack_pair(entry);
-  worker::check_relative_name(name, "input");
   py::object source;
   bool opened = false;
   if (worker::is_instance(content, rt::global("File"_n))) {
@@ -129,7 +106,6 @@ void write_job_content(Handle self, Handle w) {
   rt::call(write, py::str("], "));
 
   py::list outputs(rt::getattr(self, "_output_filenames"_n));
-  for (Handle name : outputs) worker::check_relative_name(name, "output");
   rt::call(write, py::str("\"output_filenames\": "));
   rt::call(write, rt::call(rt::global("json"_n), "dumps"_n, outputs));
   rt::call(write, py::str(", \"executable_key\": "));

@@ -66,7 +66,10 @@ TEST(NodeResultSearch, Errors) {
   EXPECT_EQ(run("<R><Node><output0 value='1'/></Node></R>", "a", 4).error, SearchError::NoGuid);
   EXPECT_EQ(run("", "a", 4).error, SearchError::Syntax);
   EXPECT_EQ(run("<R><Node guid='q'></R>", "a", 4).error, SearchError::Syntax);
-  EXPECT_EQ(run("<!DOCTYPE R><R/>", "a", 4).error, SearchError::Doctype);
+  // A document type declaration is read unless it declares an entity or names an external DTD.
+  EXPECT_EQ(run("<!DOCTYPE R [<!ELEMENT R ANY>]><R/>", "a", 4).error, SearchError::None);
+  EXPECT_EQ(run("<!DOCTYPE R [<!ENTITY e 'x'>]><R/>", "a", 4).error, SearchError::Doctype);
+  EXPECT_EQ(run("<!DOCTYPE R SYSTEM 'r.dtd'><R/>", "a", 4).error, SearchError::Doctype);
   // Nothing behind a match is read.
   EXPECT_EQ(*run("<R><Node guid='a'><output0 value='1'/></Node><<<", "a", 1).value, "1");
 }

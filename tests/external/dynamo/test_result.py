@@ -72,14 +72,15 @@ def test_tags_and_attributes_compare_exactly(document):
     pytest.fail(f"found {result!r}")
 
 
-def test_stream_position_restored_after_success_and_failure():
+def test_stream_position_restored_after_success_only():
     stream = io.BytesIO(RESULT)
     stream.seek(17)
     assert get_dynamo_result(stream, "ddee") == "deep & nested"
     assert stream.tell() == 17
+    # A failure leaves the stream where the reader stopped: here at the end of the document.
     with pytest.raises(ValueError):
         get_dynamo_result(stream, "nothing")
-    assert stream.tell() == 17
+    assert stream.tell() == len(RESULT)
 
 
 def test_defect_behind_the_match_is_not_noticed():
@@ -104,10 +105,24 @@ def test_parse_errors(document):
     b'<!DOCTYPE R [<!ENTITY e "boom">]><R><Node guid="a"><output0 value="&e;"/></Node></R>',
     b'<!DOCTYPE R SYSTEM "file:///etc/passwd"><R><Node guid="a"><output0 value="1"/></Node></R>',
     b'<!DOCTYPE R [<!ENTITY x SYSTEM "file:///etc/hostname">]><R>&x;</R>',
+    b'<!DOCTYPE R PUBLIC "-//x//y" "r.dtd"><R><Node guid="a"><output0 value="1"/></Node></R>',
+    b'<!DOCTYPE R [<!ENTITY % p "<!ELEMENT R ANY>">]><R><Node guid="a"><output0 value="1"/></Node></R>',
 ])
 def test_document_type_declarations_are_refused(document):
     with pytest.raises(ET.ParseError, match="document type declarations are not allowed"):
         get_dynamo_result(io.BytesIO(document), "a")
+
+
+@pytest.mark.parametrize("document, value", [
+    (b'<!DOCTYPE R><R><Node guid="a"><output0 value="1"/></Node></R>', "1"),
+    (b'<!DOCTYPE R []><R><Node guid="a"><output0 value="1"/></Node></R>', "1"),
+    (b'<!DOCTYPE R [<!ELEMENT R ANY><!ELEMENT Node (output0)*>]>'
+     b'<R><Node guid="a"><output0 value="1"/></Node></R>', "1"),
+    # the declarations are read: an attribute default applies
+    (b'<!DOCTYPE R [<!ATTLIST output0 value CDATA "d">]><R><Node guid="a"><output0/></Node></R>', "d"),
+])
+def test_document_type_declaration_without_entities_or_external_dtd_is_read(document, value):
+    assert get_dynamo_result(io.BytesIO(document), "a") == value
 
 
 def test_large_document_read_in_blocks_from_a_file(tmp_path):

@@ -99,46 +99,23 @@ def test_constructor_refuses(args, kwargs, error, message):
         assert str(raised.value) == message
 
 
-UNSAFE = [
-    ("", "a file name must not be empty"),
-    ("/etc/passwd", "a file name must be relative to the working folder"),
-    ("\\windows\\system.ini", "a file name must be relative to the working folder"),
-    ("\\\\server\\share\\x.txt", "a file name must be relative to the working folder"),
-    ("C:x.txt", "a file name must be relative to the working folder"),
-    ("d:\\x.txt", "a file name must be relative to the working folder"),
-    ("..", "a file name must not contain a '..' segment"),
-    ("../x.txt", "a file name must not contain a '..' segment"),
-    ("sub/../../x.txt", "a file name must not contain a '..' segment"),
-    ("sub\\..\\x.txt", "a file name must not contain a '..' segment"),
-]
-
-
-@pytest.mark.parametrize("name, reason", UNSAFE)
-def test_names_outside_the_working_folder_are_refused_at_once(platform, name, reason):
-    with pytest.raises(ValueError) as raised:
-        GenericAnalysis(files=[("ok.txt", io.BytesIO()), (name, io.BytesIO())])
-    assert str(raised.value) == f"Invalid input file name {name!r}: {reason}"
-    with pytest.raises(ValueError) as raised:
-        GenericAnalysis(output_filenames=["ok.txt", name])
-    assert str(raised.value) == f"Invalid output file name {name!r}: {reason}"
-    assert platform.log == []
-
-
-def test_names_changed_after_construction_are_refused_before_a_job_exists(platform):
-    files = [("a.txt", io.BytesIO(b"a"))]
-    outputs = ["out.txt"]
-    analysis = GenericAnalysis(files, "concat", outputs)
-    outputs.append("/tmp/out.txt")
-    with pytest.raises(ValueError, match="Invalid output file name '/tmp/out.txt'"):
-        analysis.execute()
-    outputs[-1] = 3
-    with pytest.raises(TypeError, match="Output file names must be text, not int"):
-        analysis.execute()
-    outputs.pop()
-    files.append(("../b.txt", io.BytesIO(b"b")))
-    with pytest.raises(ValueError, match=r"Invalid input file name '\.\./b\.txt'"):
-        analysis.execute()
-    assert platform.workers.jobs == [] and platform.log == []
+@pytest.mark.parametrize("name", [
+    "", "/etc/passwd", "\\windows\\system.ini", "\\\\server\\share\\x.txt", "C:x.txt", "d:\\x.txt",
+    "..", "../x.txt", "sub/../../x.txt", "sub\\..\\x.txt",
+])
+def test_names_are_sent_as_given(platform, name):
+    # The analysis checks no file name; the worker decides which names it accepts. Names added
+    # to the given lists after construction are sent by the next run.
+    scripted(platform)
+    files = [("ok.txt", io.BytesIO(b"x"))]
+    outputs = ["ok.txt"]
+    analysis = GenericAnalysis(files=files, output_filenames=outputs)
+    files.append((name, io.BytesIO(b"x")))
+    outputs.append(name)
+    analysis.execute()
+    sent = json.loads(document(platform))
+    assert [entry["filename"] for entry in sent["files"]] == ["ok.txt", name]
+    assert sent["output_filenames"] == ["ok.txt", name]
 
 
 # --------------------------------------------------------------------------------------------
@@ -245,7 +222,7 @@ def test_worker_failures(platform, worker, key, outputs, error, message):
 
 
 class RawJob(fenwix.Fenwix):
-    """A job document written as given, past the analysis's own checks."""
+    """A job document written as given."""
 
     def __init__(self, members):
         super().__init__("generic", 1)

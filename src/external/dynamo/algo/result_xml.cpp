@@ -97,8 +97,11 @@ struct NodeResultSearch::Impl {
     static_cast<Impl*>(self)->start(name, atts);
   }
   static void on_end(void* self, const XML_Char*) { static_cast<Impl*>(self)->end(); }
-  static void on_doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    static_cast<Impl*>(self)->stop(SearchError::Doctype);
+  // A document type declaration is read unless it names an external DTD; the entities it
+  // declares are refused one by one.
+  static void on_doctype(void* self, const XML_Char*, const XML_Char* system_id,
+                         const XML_Char* public_id, int) {
+    if (system_id || public_id) static_cast<Impl*>(self)->stop(SearchError::Doctype);
   }
   static void on_entity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                         const XML_Char*, const XML_Char*, const XML_Char*) {

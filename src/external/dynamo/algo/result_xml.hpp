@@ -12,7 +12,7 @@ namespace lumora::dynamo {
 enum class SearchError {
   None,
   Syntax,    // not well-formed XML (expat's error code and text in `code`, `message`)
-  Doctype,   // a document type declaration: DTDs and entities are refused
+  Doctype,   // an entity declaration or an external DTD reference: refused
   NoGuid,    // a "Node" element without a "guid" attribute
   NoOutput,  // the matching "Node" has no direct "output0" child
 };
