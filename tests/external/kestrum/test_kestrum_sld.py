@@ -206,20 +206,51 @@ def test_vertical_blocks_that_cannot_be_read(part, line, problem, text):
     assert parser.raw_results.startswith("[Results]") and parser.residual_times == {}
 
 
-@pytest.mark.parametrize("blocks, line, problem, text", [
-    ([full_vertical(), full_vertical().replace("[Vertical]", "[Vertical] ")], 2 + full_vertical().count("\n") + 1,
+@pytest.mark.parametrize("blocks, number, line, problem, text", [
+    ([full_vertical(), full_vertical().replace("[Vertical]", "[Vertical] ")], 2, 2 + full_vertical().count("\n") + 1,
      "the vertical block opened here cannot be read", "[Vertical] "),
-    ([full_vertical().replace("\n[End of Vertical]", ""), full_vertical()], 2 + full_vertical().count("\n"),
+    ([full_vertical().replace("\n[End of Vertical]", ""), full_vertical()], 1, 2 + full_vertical().count("\n"),
      "a vertical block opens before the previous one ends with '[End of Vertical]'", "[Vertical]"),
-    ([full_vertical(), "[Vertical]\nno end"], 2 + full_vertical().count("\n") + 1,
+    ([full_vertical(), "[Vertical]\nno end\n" + coordinates()], 2, 2 + full_vertical().count("\n") + 1,
      "the vertical block opened here cannot be read", "[Vertical]"),
+    ([vertical(), "[Vertical]\n" + coordinates(), full_vertical()], 2, 7,
+     "a vertical block opens before the previous one ends with '[End of Vertical]'", "[Vertical]"),
 ])
-def test_vertical_markers_that_open_no_block(blocks, line, problem, text):
+def test_vertical_markers_that_open_no_block(blocks, number, line, problem, text):
     parser = parse(results(*blocks))
     with pytest.raises(ValueError) as raised:
         parser.vertical_results
-    number = 1 if "before the previous" in problem else 2
     assert str(raised.value) == f"Vertical {number}, line {line} of the Results block: {problem}: {text!r}"
+
+
+# The vertical blocks, numbered in file order: an empty pair of markers is a vertical of its own,
+# a marker that opens no block and holds no co-ordinate line is none.
+@pytest.mark.parametrize("parts, blocks", [
+    ([vertical(), full_vertical()], [vertical(), full_vertical()]),
+    ([full_vertical(), vertical(), full_vertical(3.0, -4.5)], [full_vertical(), vertical(), full_vertical(3.0, -4.5)]),
+    ([full_vertical(), vertical()], [full_vertical(), vertical()]),
+    ([full_vertical(), "[Vertical]\nno end"], [full_vertical()]),
+    (["[Vertical]", full_vertical()], [full_vertical()]),
+    (["[Vertical] a remark", full_vertical(), "[Vertical]"], [full_vertical()]),
+    (["[Vertical]\nno end"], []),
+    (["[Vertical]"], []),
+])
+def test_vertical_blocks_in_file_order(line_ends, parts, blocks):
+    seen = []
+
+    class Parser(OutputFileParser):
+        @classmethod
+        def _parse_vertical(cls, block):
+            seen.append(block)
+            return super()._parse_vertical(block)
+
+    text = with_line_ends(results(*parts), line_ends)
+    parser = Parser(io.StringIO(text))
+    got = parser.vertical_results
+    assert list(got) == list(range(1, len(blocks) + 1))
+    assert got == {n: OutputFileParser._parse_vertical(block) for n, block in enumerate(seen, 1)}
+    assert [block.replace("\r\n", "\n").replace("\r", "\n") for block in seen] == blocks
+    assert OutputFileParser(io.StringIO(text)).vertical_results == got
 
 
 def test_vertical_data_at_time_outside_its_section_opens_no_vertical():
