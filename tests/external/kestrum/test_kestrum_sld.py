@@ -1,4 +1,4 @@
-"""OutputFileParser on synthetic .sld files: blocks, line ends, refusals and the kept maps."""
+"""OutputFileParser on synthetic .sld files: blocks, line ends, refusals and the maps of every read."""
 
 import io
 import random
@@ -309,6 +309,13 @@ class TestKeptMaps:
         residual = parser.residual_times
         residual[1]["T"].clear()
         assert parser.residual_times[1]["T"] == [0.0, 10.0]
+
+    def test_only_the_results_block_is_kept(self):
+        parser = parse(sld(results(full_vertical(), RESIDUALS)))
+        assert parser.vertical_results == {1: FULL_VERTICAL} and parser.residual_times[2] == {"T": [0.0], "S": [0.05]}
+        assert vars(parser) == {"_results": parser.raw_results}
+        parser._results = results(full_vertical())
+        assert parser.residual_times == {} and vars(parser) == {"_results": results(full_vertical())}
 
     def test_a_new_results_block_is_read_anew(self):
         parser = parse(results(full_vertical()))
