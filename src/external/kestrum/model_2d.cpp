@@ -164,11 +164,11 @@ py::object create_one_curve(Handle self, Handle p1, Handle p2) {
 
 py::object create_curves(Handle self, Handle points) {
   const py::list pts = as_list(points);
+  // No points: an index error, before the limits are compared.
   if (pts.size() == 0)
-    model_error(
-        "Points cannot be empty: the first and last points must be on the left and right boundary "
-        "limits "
-        "respectively");
+    rt::raise(PyExc_IndexError,
+              "Points cannot be empty: the first and last points must be on the left and right "
+              "boundary limits respectively");
   py::object limits = rt::getattr(self, "_limits"_n);
   auto same = [](Handle a, Handle b) {
     PyObject* r = PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ);
@@ -382,7 +382,8 @@ py::object create_non_uniform_load(rt::Args& a) {
   const int exists = PySequence_Contains(loads.ptr(), name.ptr());
   if (exists < 0) rt::throw_current();
   if (exists) model_error("Non-uniform load with name '" + text(name) + "' already exists.");
-  if (length(points) == 0) model_error("Points of non-uniform load cannot be empty.");
+  if (length(points) == 0)
+    rt::raise(PyExc_IndexError, "Points of non-uniform load cannot be empty.");
   py::object first = item(points, 0), last = item(points, length(points) - 1);
   Indexes ix(self);
   auto admissible = [&](Handle p) {

@@ -68,7 +68,7 @@ class TestConstruction:
          "First and last points must be on the left and right boundary limits respectively"),
         ([(0, 0), (60, 0), (40, 0), (100, 0)], (0, 100), ModelError, "Points of the boundary must be ascending in X-direction"),
         ([(0, 0), (0, 0), (100, 0)], (0, 100), ModelError, "Curve cannot consist of duplicate points"),
-        ([], (0, 100), ModelError, "Points cannot be empty: the first and last points must be on the left and right "
+        ([], (0, 100), IndexError, "Points cannot be empty: the first and last points must be on the left and right "
                                    "boundary limits respectively"),
         ([(0, 0, 1), (100, 0)], (0, 100), ValueError, "too many values to unpack (expected 2)"),
     ])
@@ -186,13 +186,26 @@ class TestPlLinesAndLayers:
         ([(0, 2), (60, 2), (40, 3), (100, 3)], "Points of the pl-line must be ascending in X-direction"),
         ([(1, 2), (100, 2)], "First and last points must be on the left and right boundary limits respectively"),
         ([(0, 2), (0, 2), (100, 2)], "Curve cannot consist of duplicate points"),
-        ([], "Points cannot be empty: the first and last points must be on the left and right boundary limits respectively"),
     ])
     def test_refused_pl_lines(self, xy, message):
         m = model()
         with pytest.raises(ModelError) as raised:
             m.create_pl_line(points(m, *xy))
         assert str(raised.value) == message and m._pl_lines == [] and len(m._curves) == 1
+
+    @pytest.mark.parametrize("build", [
+        lambda m: m.create_pl_line([]),
+        lambda m: m.create_layer([], "Sand", 0, 0),
+        lambda m: m._create_boundary([]),
+        lambda m: m._create_curves([]),
+        lambda m: m.create_non_uniform_load("load1", []),
+    ])
+    def test_no_points_is_an_index_error(self, build):
+        m = model()
+        with pytest.raises(IndexError) as raised:
+            build(m)
+        assert not isinstance(raised.value, ModelError)
+        assert (m._pl_lines, m._layers, len(m._boundaries), m._non_uniform_loads) == ([], [], 1, {})
 
     def test_pl_line_with_a_vertical_piece(self):
         m = model()
@@ -306,7 +319,6 @@ class TestNonUniformLoads:
         ("load1", [(25.0, 10.0), (75.0, 10.0)], dict(time=5), "time (5) cannot exceed end_time (0)."),
         ("load1", [(25.0, 10.0), (60, 11), (50, 11), (75.0, 10.0)], {},
          "Points not monotonic ascending for x-coordinate: [(25.0, 10.0), (60, 11), (50, 11), (75.0, 10.0)]"),
-        ("load1", [], {}, "Points of non-uniform load cannot be empty."),
         ("load1", [(30.0, 10.0)], dict(time=5), "First point of non-uniform load (30.0, 10.0) is not in points or in "
                                                 "points of non-uniform load."),  # the earlier step decides
         ("load1", [(25, 10)], dict(end_time=-2, time=-1), "time (-1) cannot exceed end_time (-2)."),
