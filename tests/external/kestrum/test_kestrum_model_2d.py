@@ -151,6 +151,26 @@ class TestBoundaries:
         with pytest.raises(AttributeError):
             m._curves = []
 
+    def test_the_model_holds_its_own_fields_only(self):
+        m = model()
+        m.create_layer(points(m, (0, 5), (100, 5)), "Sand", 0, 0)
+        m.create_vertical(50)
+        assert list(vars(m))[-6:] == ["_calculation_times", "_points", "_pl_lines", "_phreatic_line", "_boundaries",
+                                      "_layers"]
+
+    @pytest.mark.parametrize("change", [
+        lambda m, bottom, top: setattr(m, "_boundaries", [bottom]),
+        lambda m, bottom, top: m._boundaries.remove(top),
+        lambda m, bottom, top: m._boundaries.__setitem__(1, bottom),
+    ])
+    def test_boundaries_changed_through_the_attribute_are_read(self, change):
+        m = model()
+        m.create_layer(points(m, (0, 5), (100, 5)), "Sand", 0, 0)
+        bottom, top = m._boundaries
+        change(m, bottom, top)
+        again = m._create_boundary(points(m, (0, 5), (100, 5)))
+        assert again is not top and again == top and m._boundaries[-1] is again
+
 
 class TestPlLinesAndLayers:
     def test_worked_example(self):
