@@ -70,14 +70,6 @@ void analysis_bodies(rt::Module& m) {
     py::object text = rt::call(rt::call(file, "getvalue"_n), "decode"_n, "utf-8");
     return rt::call(rt::global("StringIO"_n), text);
   });
-
-  // A run replaces the result of the run before it, also when it fails: the getters then
-  // report that there is no result rather than hand out the earlier run's files.
-  m.body("KestrumAnalysis.execute", [](Handle self, Handle timeout) {
-    rt::setattr(self, "_result_content"_n, py::none());
-    py::object base = rt::call(rt::global("super"_n), rt::global("KestrumAnalysis"_n), self);
-    rt::call(base, "execute"_n, timeout);
-  });
 }
 
 }  // namespace lumora::kestrum

@@ -70,13 +70,6 @@ class KestrumAnalysis(Fenwix):
         """
         ...
 
-    def execute(self, timeout: int = 25) -> None:
-        """Run method to start an external analysis using a LUMORA worker.
-
-:param timeout: Timeout period in seconds."""
-        ...
-
-
 class CalculationModel(Enum):
     NEN_KOPPEJAN = 0
     NEN_BJERRUM = 1

@@ -1,10 +1,12 @@
 // Model2D: a cross-section of points, curves, boundaries, pl-lines and layers.
 //
 // The model reuses equal curves, boundaries and pl-lines and looks verticals and end points of
-// loads up by value. Beside its lists it keeps, in `_indexes`, the same look-ups keyed by
-// coordinates, so each costs constant time while giving what a scan of the list for the first
-// equal element gives: registered equal curves are one object, boundaries and pl-lines are
-// kept once each, and coordinates that are not numbers equal nothing.
+// loads up by value. Beside its lists, outside its attributes, the kit keeps the same look-ups
+// keyed by coordinates, so each costs constant time while giving what a scan of the list for the
+// first equal element gives: registered equal curves are one object, boundaries and pl-lines are
+// kept once each, and coordinates that are not numbers equal nothing. The look-ups record the
+// lists they were built from and their elements; when the model's lists are no longer those
+// (replaced, or changed other than by the model's builders) they are built again from them.
 #include "external/kestrum/kestrum.hpp"
 
 #include <cmath>
@@ -54,6 +56,60 @@ py::object scan(Handle list, Handle value) {
   return py::object();
 }
 
+// The look-ups of every model, keyed weakly by the model (kept for the process).
+py::handle index_store() {
+  static PyObject* const store =
+      rt::call(rt::getattr(py::module_::import("weakref"), "WeakKeyDictionary"_n)).release().ptr();
+  return store;
+}
+
+// What the look-ups are built from: the model's boundaries, pl-lines, verticals and
+// non-uniform loads.
+py::tuple sources_of(Handle self) {
+  return py::make_tuple(rt::getattr(self, "_boundaries"_n), rt::getattr(self, "_pl_lines"_n),
+                        rt::getattr(self, "_verticals"_n),
+                        rt::getattr(self, "_non_uniform_loads"_n));
+}
+
+// The elements of each source, the loads by their values.
+py::tuple contents_of(const py::tuple& sources) {
+  py::tuple out(4);
+  for (std::size_t i = 0; i < 4; ++i) {
+    py::object source = sources[i];
+    PyObject* items = PySequence_Tuple(i == 3 ? rt::call(source, "values"_n).ptr() : source.ptr());
+    if (!items) rt::throw_current();
+    out[i] = rt::steal(items);
+  }
+  return out;
+}
+
+// Whether a list holds exactly the recorded elements, in order.
+bool holds(Handle list, Handle recorded) {
+  if (!PyList_CheckExact(list.ptr())) return false;
+  const Py_ssize_t n = PyList_GET_SIZE(list.ptr());
+  if (n != PyTuple_GET_SIZE(recorded.ptr())) return false;
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (PyList_GET_ITEM(list.ptr(), i) != PyTuple_GET_ITEM(recorded.ptr(), i)) return false;
+  return true;
+}
+
+// Whether the look-ups `all` were built from the model's current lists and their elements.
+bool current(Handle self, Handle all) {
+  const py::tuple sources = sources_of(self);
+  const py::tuple recorded = all["sources"];
+  const py::tuple contents = all["contents"];
+  for (std::size_t i = 0; i < 4; ++i)
+    if (sources[i].ptr() != recorded[i].ptr()) return false;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (!holds(sources[i], contents[i])) return false;
+  const py::tuple loads = contents_of(sources)[3];
+  const py::tuple kept = contents[3];
+  if (PyTuple_GET_SIZE(loads.ptr()) != PyTuple_GET_SIZE(kept.ptr())) return false;
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(loads.ptr()); ++i)
+    if (PyTuple_GET_ITEM(loads.ptr(), i) != PyTuple_GET_ITEM(kept.ptr(), i)) return false;
+  return true;
+}
+
 // The look-ups beside the model's lists.
 struct Indexes {
   py::dict all;
@@ -62,7 +118,15 @@ struct Indexes {
   py::set boundary_points, load_points;
 
   explicit Indexes(Handle self);
+  explicit Indexes(const py::dict& found) { take(found); }
   static void rebuild(Handle self);
+  void take(const py::dict& found);
+  // Records the model's lists as they are now, after the model's own builder changed them.
+  void remember(Handle self) {
+    const py::tuple sources = sources_of(self);
+    all["sources"] = sources;
+    all["contents"] = contents_of(sources);
+  }
 
   void add_curves(Handle curve_list) {
     for (Handle c : curves_of(curve_list))
@@ -85,11 +149,15 @@ struct Indexes {
 };
 
 Indexes::Indexes(Handle self) {
-  py::object found = rt::getattr_or_null(self, "_indexes"_n);
-  if (!found) {
+  py::object found = rt::call(index_store(), "get"_n, self);
+  if (found.is_none() || !current(self, found)) {
     rebuild(self);
-    found = rt::getattr(self, "_indexes"_n);
+    found = rt::call(index_store(), "get"_n, self);
   }
+  take(found);
+}
+
+void Indexes::take(const py::dict& found) {
   all = found;
   curves = all["curves"];
   boundaries = all["boundaries"];
@@ -106,8 +174,10 @@ void Indexes::rebuild(Handle self) {
   all["areas"] = py::list();
   all["boundary_points"] = py::set();
   all["load_points"] = py::set();
-  rt::setattr(self, "_indexes"_n, all);
-  Indexes ix(self);
+  all["sources"] = py::tuple();
+  all["contents"] = py::tuple();
+  if (PyObject_SetItem(index_store().ptr(), self.ptr(), all.ptr()) < 0) rt::throw_current();
+  Indexes ix(all);
   for (Handle b : list_of(self, "_boundaries"_n)) {
     ix.add_curves(b);
     if (py::object key = curve_list_key(b)) set_default(ix.boundaries, key, b);
@@ -124,6 +194,7 @@ void Indexes::rebuild(Handle self) {
   }
   py::object loads = rt::getattr(self, "_non_uniform_loads"_n);
   for (Handle load : rt::call(loads, "values"_n)) ix.add_load_points(load);
+  ix.remember(self);
 }
 
 // The registered element equal to `value`: through the index by coordinates, or, for values
@@ -164,11 +235,11 @@ py::object create_one_curve(Handle self, Handle p1, Handle p2) {
 
 py::object create_curves(Handle self, Handle points) {
   const py::list pts = as_list(points);
+  // No points: an index error, before the limits are compared.
   if (pts.size() == 0)
-    model_error(
-        "Points cannot be empty: the first and last points must be on the left and right boundary "
-        "limits "
-        "respectively");
+    rt::raise(PyExc_IndexError,
+              "Points cannot be empty: the first and last points must be on the left and right "
+              "boundary limits respectively");
   py::object limits = rt::getattr(self, "_limits"_n);
   auto same = [](Handle a, Handle b) {
     PyObject* r = PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ);
@@ -243,6 +314,7 @@ void register_boundary(Handle self, Indexes& ix, Handle boundary) {
   if (py::object key = curve_list_key(boundary)) set_default(ix.boundaries, key, boundary);
   ix.add_curves(boundary);
   ix.add_boundary_points(boundary);
+  ix.remember(self);
 }
 
 py::object create_boundary(Handle self, Handle points) {
@@ -279,6 +351,7 @@ py::object create_pl_line(Handle self, Handle points, Handle is_phreatic) {
   pl_lines.append(pl_line);
   if (key) set_default(ix.pl_lines, key, pl_line);
   ix.add_curves(pl_line);
+  ix.remember(self);
   if (phreatic) rt::setattr(self, "_phreatic_line"_n, py::int_(py::len(pl_lines)));
   return pl_line;
 }
@@ -368,6 +441,7 @@ py::object create_vertical(Handle self, double x) {
   }
   if (PyList_Insert(verticals.ptr(), lo, vertical.ptr()) < 0) rt::throw_current();
   set_default(ix.verticals, value, vertical);
+  ix.remember(self);
   return vertical;
 }
 
@@ -382,7 +456,8 @@ py::object create_non_uniform_load(rt::Args& a) {
   const int exists = PySequence_Contains(loads.ptr(), name.ptr());
   if (exists < 0) rt::throw_current();
   if (exists) model_error("Non-uniform load with name '" + text(name) + "' already exists.");
-  if (length(points) == 0) model_error("Points of non-uniform load cannot be empty.");
+  if (length(points) == 0)
+    rt::raise(PyExc_IndexError, "Points of non-uniform load cannot be empty.");
   py::object first = item(points, 0), last = item(points, length(points) - 1);
   Indexes ix(self);
   auto admissible = [&](Handle p) {
@@ -401,6 +476,7 @@ py::object create_non_uniform_load(rt::Args& a) {
       rt::call(rt::global("_NonUniformLoad"_n), name, points, a[3], a[4], a[5], a[6], a[7]);
   if (PyObject_SetItem(loads.ptr(), name.ptr(), load.ptr()) < 0) rt::throw_current();
   ix.add_load_points(load);
+  ix.remember(self);
   return load;
 }
 

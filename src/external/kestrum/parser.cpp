@@ -2,8 +2,7 @@
 //
 // The text is read by the kernel in algo/sld.cpp. With the class's own patterns the kernel
 // matches them itself; a class whose patterns were replaced has them run by Python's `re`
-// and the kernel does the rest, so both read by the same rules. The maps of a parser that
-// uses the kit's own steps are read once and kept; every property read hands out a new copy.
+// and the kernel does the rest, so both read by the same rules.
 #include "external/kestrum/algo/sld.hpp"
 #include "external/kestrum/kestrum.hpp"
 
@@ -299,60 +298,10 @@ py::object vertical_number(const sld::ResidualRow& row, std::string_view results
                row.offset, " of the Results block");
 }
 
-// New dicts and lists all the way down; the numbers and texts in them are shared.
-py::object copy_tree(Handle value) {
-  if (PyDict_CheckExact(value.ptr())) {
-    py::dict out;
-    Py_ssize_t pos = 0;
-    PyObject *key, *item;
-    while (PyDict_Next(value.ptr(), &pos, &key, &item)) set_item(out, key, copy_tree(item));
-    return out;
-  }
-  if (PyList_CheckExact(value.ptr())) {
-    PyObject* list = PyList_GetSlice(value.ptr(), 0, PyList_GET_SIZE(value.ptr()));
-    if (!list) rt::throw_current();
-    py::object out = rt::steal(list);
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
-      PyObject* v = PyList_GET_ITEM(list, i);
-      if (PyDict_CheckExact(v) || PyList_CheckExact(v)) {
-        py::object copied = copy_tree(v);
-        PyList_SetItem(list, i, copied.release().ptr());
-      }
-    }
-    return out;
-  }
-  return rt::borrow(value);
-}
-
-const rt::Own& own_parse_verticals() {
-  static const rt::Own own("_parse_verticals"_n, "OutputFileParser._parse_verticals");
-  return own;
-}
 const rt::Own& own_parse_vertical() {
   static const rt::Own own("_parse_vertical"_n, "OutputFileParser._parse_vertical");
   return own;
 }
-const rt::Own& own_parse_residuals() {
-  static const rt::Own own("_parse_residual_settlements"_n,
-                           "OutputFileParser._parse_residual_settlements");
-  return own;
-}
-
-// A property read: the map kept from an earlier read of the same Results block when the
-// parser reads with the kit's own steps, else the step's answer as it comes.
-py::object kept_or_parsed(Handle self, rt::Name step, rt::Name cache, bool own_steps) {
-  py::object results = rt::getattr(self, "_results"_n);
-  if (!own_steps || !own_patterns(py::handle(reinterpret_cast<PyObject*>(Py_TYPE(self.ptr())))))
-    return rt::call(self, step, results);
-  py::object kept = rt::getattr_or_null(self, cache);
-  if (kept && PyTuple_CheckExact(kept.ptr()) && PyTuple_GET_SIZE(kept.ptr()) == 2 &&
-      PyTuple_GET_ITEM(kept.ptr(), 0) == results.ptr())
-    return copy_tree(PyTuple_GET_ITEM(kept.ptr(), 1));
-  py::object parsed = rt::call(self, step, results);
-  rt::setattr(self, cache, py::make_tuple(results, parsed));
-  return copy_tree(parsed);
-}
-
 }  // namespace
 
 void parser_bodies(rt::Module& m) {
@@ -366,14 +315,13 @@ void parser_bodies(rt::Module& m) {
   m.body("OutputFileParser.raw_results",
          [](Handle self) { return rt::getattr(self, "_results"_n); });
 
+  // Each read parses the Results block again: the maps are new and belong to the caller.
   m.body("OutputFileParser.vertical_results", [](Handle self) {
-    const bool own = own_parse_verticals().used_by(self) && own_parse_vertical().used_by(self);
-    return kept_or_parsed(self, "_parse_verticals"_n, "_vertical_results_cache"_n, own);
+    return rt::call(self, "_parse_verticals"_n, rt::getattr(self, "_results"_n));
   });
 
   m.body("OutputFileParser.residual_times", [](Handle self) {
-    return kept_or_parsed(self, "_parse_residual_settlements"_n, "_residual_times_cache"_n,
-                          own_parse_residuals().used_by(self));
+    return rt::call(self, "_parse_residual_settlements"_n, rt::getattr(self, "_results"_n));
   });
 
   m.body("OutputFileParser._parse_results",

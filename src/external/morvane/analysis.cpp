@@ -11,13 +11,6 @@ void analysis_bodies(rt::Module& m) {
              rt::kw("version"_n, 1));
     rt::setattr(self, "input_file"_n, input_file);
   });
-  m.body("MorvaneAnalysis.execute", [](Handle self, Handle timeout) {
-    // The time-out goes into the job document as a number: only whole seconds are sent.
-    if (!PyLong_Check(timeout.ptr()) || PyBool_Check(timeout.ptr()))
-      rt::raise(PyExc_TypeError,
-                "timeout must be a whole number of seconds, not " + rt::type_name(timeout));
-    return rt::call(rt::getattr(rt::global("Fenwix"_n), "execute"_n), self, timeout);
-  });
   m.body("MorvaneAnalysis._handle_execution_error", [](Handle, Handle message) {
     py::object entry = rt::call(rt::global("_dudoziz_exception_map"_n), "get"_n, message,
                                 py::make_tuple("", py::none()));

@@ -47,13 +47,6 @@ class MorvaneAnalysis(Fenwix):
         self.input_file: Union[BytesIO, File]
         ...
 
-    def execute(self, timeout: int = 25) -> None:
-        """Execute the analysis on the worker; wait at most `timeout` seconds.
-
-        :param timeout: Timeout period in seconds, a whole number.
-        """
-        ...
-
     def _handle_execution_error(self, message: str) -> None: ...
 
     def _write_job_content(self, w: TextIO) -> None: ...

@@ -47,14 +47,13 @@ def test_declarations():
     assert KestrumAnalysis.__bases__ == (fenwix.Fenwix,)
     ignored = {"__module__", "__doc__", "__abstractmethods__", "_abc_impl", *compiler_bound_names()}
     assert [n for n in vars(KestrumAnalysis) if n not in ignored] == [
-        "__init__", "_handle_execution_error", "_generate_job_content", "get_output_file", "get_sld_file", "execute"]
+        "__init__", "_handle_execution_error", "_generate_job_content", "get_output_file", "get_sld_file"]
     assert str(inspect.signature(KestrumAnalysis.get_output_file)).startswith(
         "(self, extension: str = '.sld', *, as_file: bool = False) -> ")
     assert KestrumAnalysis.get_output_file.__annotations__["return"] == Optional[Union[io.BytesIO, File]]
     assert str(inspect.signature(KestrumAnalysis.get_sld_file)) == \
         f"(self, *, as_file: bool = False) -> {inspect.formatannotation(Union[io.StringIO, File])}"
-    assert inspect.signature(KestrumAnalysis.execute) == inspect.signature(fenwix.Fenwix.execute)
-    assert KestrumAnalysis.execute.__doc__ == fenwix.Fenwix.execute.__doc__
+    assert KestrumAnalysis.execute is fenwix.Fenwix.execute
     analysis = KestrumAnalysis(input_file="anything")
     assert (analysis.input_file, analysis._queue_name, analysis._version, analysis._result_content) == \
         ("anything", "kestrum", 1, None)
@@ -186,19 +185,16 @@ def test_handle_execution_error_directly():
         analysis._handle_execution_error(b"bytes")
 
 
-def test_a_failed_run_leaves_no_earlier_result(platform, worker):
+def test_a_failed_run_keeps_the_earlier_result(platform, worker):
     analysis = KestrumAnalysis(io.BytesIO(b"x"))
     analysis.execute()
     assert analysis.get_output_file().getvalue() == SLD
     worker.failure = "D-Udoziz application is stuck"
     with pytest.raises(ExecutionError):
         analysis.execute()
-    with pytest.raises(ValueError, match="^" + re.escape(RESULT_MISSING) + "$"):
-        analysis.get_output_file()
+    assert analysis.get_output_file().getvalue() == SLD
     worker.failure = None
-    analysis.execute()
     platform.inject("POST", "jobs/kestrum/", status=500, times=1)
     with pytest.raises(ConnectionError):
         analysis.execute()
-    with pytest.raises(ValueError, match="^" + re.escape(RESULT_MISSING) + "$"):
-        analysis.get_sld_file()
+    assert analysis.get_sld_file().getvalue() == SLD.decode()

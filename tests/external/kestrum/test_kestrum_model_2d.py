@@ -68,7 +68,7 @@ class TestConstruction:
          "First and last points must be on the left and right boundary limits respectively"),
         ([(0, 0), (60, 0), (40, 0), (100, 0)], (0, 100), ModelError, "Points of the boundary must be ascending in X-direction"),
         ([(0, 0), (0, 0), (100, 0)], (0, 100), ModelError, "Curve cannot consist of duplicate points"),
-        ([], (0, 100), ModelError, "Points cannot be empty: the first and last points must be on the left and right "
+        ([], (0, 100), IndexError, "Points cannot be empty: the first and last points must be on the left and right "
                                    "boundary limits respectively"),
         ([(0, 0, 1), (100, 0)], (0, 100), ValueError, "too many values to unpack (expected 2)"),
     ])
@@ -151,6 +151,26 @@ class TestBoundaries:
         with pytest.raises(AttributeError):
             m._curves = []
 
+    def test_the_model_holds_its_own_fields_only(self):
+        m = model()
+        m.create_layer(points(m, (0, 5), (100, 5)), "Sand", 0, 0)
+        m.create_vertical(50)
+        assert list(vars(m))[-6:] == ["_calculation_times", "_points", "_pl_lines", "_phreatic_line", "_boundaries",
+                                      "_layers"]
+
+    @pytest.mark.parametrize("change", [
+        lambda m, bottom, top: setattr(m, "_boundaries", [bottom]),
+        lambda m, bottom, top: m._boundaries.remove(top),
+        lambda m, bottom, top: m._boundaries.__setitem__(1, bottom),
+    ])
+    def test_boundaries_changed_through_the_attribute_are_read(self, change):
+        m = model()
+        m.create_layer(points(m, (0, 5), (100, 5)), "Sand", 0, 0)
+        bottom, top = m._boundaries
+        change(m, bottom, top)
+        again = m._create_boundary(points(m, (0, 5), (100, 5)))
+        assert again is not top and again == top and m._boundaries[-1] is again
+
 
 class TestPlLinesAndLayers:
     def test_worked_example(self):
@@ -186,13 +206,26 @@ class TestPlLinesAndLayers:
         ([(0, 2), (60, 2), (40, 3), (100, 3)], "Points of the pl-line must be ascending in X-direction"),
         ([(1, 2), (100, 2)], "First and last points must be on the left and right boundary limits respectively"),
         ([(0, 2), (0, 2), (100, 2)], "Curve cannot consist of duplicate points"),
-        ([], "Points cannot be empty: the first and last points must be on the left and right boundary limits respectively"),
     ])
     def test_refused_pl_lines(self, xy, message):
         m = model()
         with pytest.raises(ModelError) as raised:
             m.create_pl_line(points(m, *xy))
         assert str(raised.value) == message and m._pl_lines == [] and len(m._curves) == 1
+
+    @pytest.mark.parametrize("build", [
+        lambda m: m.create_pl_line([]),
+        lambda m: m.create_layer([], "Sand", 0, 0),
+        lambda m: m._create_boundary([]),
+        lambda m: m._create_curves([]),
+        lambda m: m.create_non_uniform_load("load1", []),
+    ])
+    def test_no_points_is_an_index_error(self, build):
+        m = model()
+        with pytest.raises(IndexError) as raised:
+            build(m)
+        assert not isinstance(raised.value, ModelError)
+        assert (m._pl_lines, m._layers, len(m._boundaries), m._non_uniform_loads) == ([], [], 1, {})
 
     def test_pl_line_with_a_vertical_piece(self):
         m = model()
@@ -306,7 +339,6 @@ class TestNonUniformLoads:
         ("load1", [(25.0, 10.0), (75.0, 10.0)], dict(time=5), "time (5) cannot exceed end_time (0)."),
         ("load1", [(25.0, 10.0), (60, 11), (50, 11), (75.0, 10.0)], {},
          "Points not monotonic ascending for x-coordinate: [(25.0, 10.0), (60, 11), (50, 11), (75.0, 10.0)]"),
-        ("load1", [], {}, "Points of non-uniform load cannot be empty."),
         ("load1", [(30.0, 10.0)], dict(time=5), "First point of non-uniform load (30.0, 10.0) is not in points or in "
                                                 "points of non-uniform load."),  # the earlier step decides
         ("load1", [(25, 10)], dict(end_time=-2, time=-1), "time (-1) cannot exceed end_time (-2)."),

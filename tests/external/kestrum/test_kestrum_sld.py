@@ -1,4 +1,4 @@
-"""OutputFileParser on synthetic .sld files: blocks, line ends, refusals and the kept maps."""
+"""OutputFileParser on synthetic .sld files: blocks, line ends, refusals and the maps of every read."""
 
 import io
 import random
@@ -206,20 +206,51 @@ def test_vertical_blocks_that_cannot_be_read(part, line, problem, text):
     assert parser.raw_results.startswith("[Results]") and parser.residual_times == {}
 
 
-@pytest.mark.parametrize("blocks, line, problem, text", [
-    ([full_vertical(), full_vertical().replace("[Vertical]", "[Vertical] ")], 2 + full_vertical().count("\n") + 1,
+@pytest.mark.parametrize("blocks, number, line, problem, text", [
+    ([full_vertical(), full_vertical().replace("[Vertical]", "[Vertical] ")], 2, 2 + full_vertical().count("\n") + 1,
      "the vertical block opened here cannot be read", "[Vertical] "),
-    ([full_vertical().replace("\n[End of Vertical]", ""), full_vertical()], 2 + full_vertical().count("\n"),
+    ([full_vertical().replace("\n[End of Vertical]", ""), full_vertical()], 1, 2 + full_vertical().count("\n"),
      "a vertical block opens before the previous one ends with '[End of Vertical]'", "[Vertical]"),
-    ([full_vertical(), "[Vertical]\nno end"], 2 + full_vertical().count("\n") + 1,
+    ([full_vertical(), "[Vertical]\nno end\n" + coordinates()], 2, 2 + full_vertical().count("\n") + 1,
      "the vertical block opened here cannot be read", "[Vertical]"),
+    ([vertical(), "[Vertical]\n" + coordinates(), full_vertical()], 2, 7,
+     "a vertical block opens before the previous one ends with '[End of Vertical]'", "[Vertical]"),
 ])
-def test_vertical_markers_that_open_no_block(blocks, line, problem, text):
+def test_vertical_markers_that_open_no_block(blocks, number, line, problem, text):
     parser = parse(results(*blocks))
     with pytest.raises(ValueError) as raised:
         parser.vertical_results
-    number = 1 if "before the previous" in problem else 2
     assert str(raised.value) == f"Vertical {number}, line {line} of the Results block: {problem}: {text!r}"
+
+
+# The vertical blocks, numbered in file order: an empty pair of markers is a vertical of its own,
+# a marker that opens no block and holds no co-ordinate line is none.
+@pytest.mark.parametrize("parts, blocks", [
+    ([vertical(), full_vertical()], [vertical(), full_vertical()]),
+    ([full_vertical(), vertical(), full_vertical(3.0, -4.5)], [full_vertical(), vertical(), full_vertical(3.0, -4.5)]),
+    ([full_vertical(), vertical()], [full_vertical(), vertical()]),
+    ([full_vertical(), "[Vertical]\nno end"], [full_vertical()]),
+    (["[Vertical]", full_vertical()], [full_vertical()]),
+    (["[Vertical] a remark", full_vertical(), "[Vertical]"], [full_vertical()]),
+    (["[Vertical]\nno end"], []),
+    (["[Vertical]"], []),
+])
+def test_vertical_blocks_in_file_order(line_ends, parts, blocks):
+    seen = []
+
+    class Parser(OutputFileParser):
+        @classmethod
+        def _parse_vertical(cls, block):
+            seen.append(block)
+            return super()._parse_vertical(block)
+
+    text = with_line_ends(results(*parts), line_ends)
+    parser = Parser(io.StringIO(text))
+    got = parser.vertical_results
+    assert list(got) == list(range(1, len(blocks) + 1))
+    assert got == {n: OutputFileParser._parse_vertical(block) for n, block in enumerate(seen, 1)}
+    assert [block.replace("\r\n", "\n").replace("\r", "\n") for block in seen] == blocks
+    assert OutputFileParser(io.StringIO(text)).vertical_results == got
 
 
 def test_vertical_data_at_time_outside_its_section_opens_no_vertical():
@@ -278,6 +309,13 @@ class TestKeptMaps:
         residual = parser.residual_times
         residual[1]["T"].clear()
         assert parser.residual_times[1]["T"] == [0.0, 10.0]
+
+    def test_only_the_results_block_is_kept(self):
+        parser = parse(sld(results(full_vertical(), RESIDUALS)))
+        assert parser.vertical_results == {1: FULL_VERTICAL} and parser.residual_times[2] == {"T": [0.0], "S": [0.05]}
+        assert vars(parser) == {"_results": parser.raw_results}
+        parser._results = results(full_vertical())
+        assert parser.residual_times == {} and vars(parser) == {"_results": results(full_vertical())}
 
     def test_a_new_results_block_is_read_anew(self):
         parser = parse(results(full_vertical()))

@@ -89,12 +89,16 @@ def test_residual_vertical_number_that_is_no_integer(vertical_number):
     assert not isinstance(raised.value, IndexError)
 
 
-def test_many_vertical_markers_without_end():
-    # Made here, about 2 MB: read at once (refused), not searched again from every marker.
-    text = results(full_vertical(), *["[Vertical]"] * 180_000)
-    parser = OutputFileParser(io.StringIO(text))
-    with pytest.raises(ValueError, match="the vertical block opened here cannot be read"):
-        parser.vertical_results
+@pytest.mark.parametrize("parts", [
+    [full_vertical(), *["[Vertical]"] * 180_000],
+    [*["[Vertical]"] * 180_000, full_vertical()],
+    [*["[Vertical]\n\n[Vertical] x"] * 60_000, full_vertical()],
+])
+def test_many_vertical_markers_without_end(parts):
+    # Made here, about 2 MB: each marker left out at once (none holds a co-ordinate line), not
+    # searched again up to the one closing marker from every marker.
+    parser = OutputFileParser(io.StringIO(results(*parts)))
+    assert list(parser.vertical_results) == [1] and parser.vertical_results[1]["coordinates"] == {"x": 1.5, "z": -2.0}
     assert parser.residual_times == {}
 
 

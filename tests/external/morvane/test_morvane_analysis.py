@@ -77,20 +77,22 @@ def test_failure_table(worker, mv, message, expected):
         analysis.get_output_file()
 
 
-@pytest.mark.parametrize("input_file, timeout, error", [
-    ("text", 10, NotImplementedError),
-    ("/some/path.foi", 10, NotImplementedError),
-    (io.BytesIO(b"x"), 10.5, TypeError),
-    (io.BytesIO(b"x"), "10", TypeError),
-    (io.BytesIO(b"x"), True, TypeError),
-])
-def test_refused_before_any_job(worker, mv, input_file, timeout, error):
+@pytest.mark.parametrize("input_file", ["text", "/some/path.foi"])
+def test_refused_before_any_job(worker, mv, input_file):
     worker.morvane.script(files={".fod": b"x"})
     analysis = mv.MorvaneAnalysis(input_file)
-    with pytest.raises(error):
-        analysis.execute(timeout)
+    with pytest.raises(NotImplementedError):
+        analysis.execute(10)
     assert worker.workers.jobs == []
     assert worker.requests("POST", "jobs/morvane/") == []
+
+
+def test_execute_is_the_job_protocols(worker, mv):
+    assert mv.MorvaneAnalysis.execute is mv.Fenwix.execute
+    worker.morvane.script(files={".fod": b"x"})
+    analysis = mv.MorvaneAnalysis(io.BytesIO(b"x"))
+    analysis.execute(10.5)
+    assert worker.morvane.last_job.content["execution_timeout"] == 10.5
 
 
 def test_construction(mv):

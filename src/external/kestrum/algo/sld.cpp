@@ -469,41 +469,54 @@ std::size_t line_end_at(std::string_view t, std::size_t pos) {
   return t[pos] == '\r' && pos + 1 < t.size() && t[pos + 1] == '\n' ? 2 : 1;
 }
 
-// The end of the lazy body that starts at `body`: the first line end at or after it that is
-// followed by the closing marker (and by a line end when one must follow); `end` is then the
-// end of the whole match. kNone when there is none.
-std::size_t body_end(const Section& s, std::string_view t, std::size_t body, std::size_t& end) {
-  for (std::size_t c = t.find(s.close, body + 1); c != kNone; c = t.find(s.close, c + 1)) {
-    std::size_t k;
-    if (c >= body + 2 && t[c - 2] == '\r' && t[c - 1] == '\n')
-      k = c - 2;  // CR LF, the first alternative, at the earlier position
-    else if (is_break(t[c - 1]))
-      k = c - 1;
-    else
-      continue;
+// The first closing marker at or after `from` that a line end precedes (and a line end follows
+// when one must): the marker's offset and the end of the whole match; kNone when there is none.
+std::size_t next_close(const Section& s, std::string_view t, std::size_t from, std::size_t& end) {
+  for (std::size_t c = t.find(s.close, from); c != kNone; c = t.find(s.close, c + 1)) {
+    if (!is_break(t[c - 1])) continue;
     end = c + s.close.size();
     if (s.line_end_after) {
       const std::size_t after = line_end_at(t, end);
       if (!after) continue;
       end += after;
     }
-    return k;
+    return c;
   }
   return kNone;
 }
 
-bool search_one_body(const Section& s, std::string_view t, std::size_t pos, Match& out) {
+// The end of the lazy body that starts at `body`: the first line end at or after it that is
+// followed by the closing marker (and by a line end when one must follow); `end` is then the
+// end of the whole match. kNone when there is none. `last` keeps the closing marker found for
+// an earlier body of the same text: a later body that starts before it ends there too, so a run
+// of opening markers before one closing marker is read in linear time.
+std::size_t body_end(const Section& s, std::string_view t, std::size_t body, std::size_t& end,
+                     BodyClose& last) {
+  if (last.text != t.data() || last.size != t.size() || body < last.body || last.close < body + 1) {
+    std::size_t close_end = 0;
+    const std::size_t c = next_close(s, t, body + 1, close_end);
+    last = BodyClose{t.data(), t.size(), body, c, close_end};
+  }
+  if (last.close == kNone) return kNone;
+  const std::size_t c = last.close;
+  end = last.end;
+  // CR LF, the first alternative, at the earlier position.
+  return c >= body + 2 && t[c - 2] == '\r' && t[c - 1] == '\n' ? c - 2 : c - 1;
+}
+
+bool search_one_body(const Section& s, std::string_view t, std::size_t pos, Match& out,
+                     BodyClose& last) {
   for (std::size_t at = t.find(s.open, pos); at != kNone; at = t.find(s.open, at + 1)) {
     const std::size_t opened = at + s.open.size();
     const std::size_t le = line_end_at(t, opened);
     if (!le) continue;
     std::size_t end = 0;
     std::size_t body = opened + le;
-    std::size_t k = body_end(s, t, body, end);
+    std::size_t k = body_end(s, t, body, end, last);
     if (k == kNone && le == 2) {
       // CR alone as the opening line end: the LF may then end an empty body.
       body = opened + 1;
-      k = body_end(s, t, body, end);
+      k = body_end(s, t, body, end, last);
     }
     // Later openers have later bodies, which can end at no closing marker either.
     if (k == kNone) return false;
@@ -923,7 +936,7 @@ std::size_t line_number(std::string_view text, std::size_t offset) {
 bool OwnMatcher::search(Pattern pattern, std::string_view text, std::size_t pos, Match& out) {
   if (pattern == Pattern::Coordinate) return search_coordinate(text, pos, out);
   if (const std::optional<Section> section = one_body_section(pattern))
-    return search_one_body(*section, text, pos, out);
+    return search_one_body(*section, text, pos, out, last_body_[static_cast<std::size_t>(pattern)]);
   const Program prog = program_of(pattern);
   LastClose& last = last_close_[static_cast<std::size_t>(pattern)];
   if (last.text != text.data() || last.size != text.size())
@@ -947,13 +960,85 @@ bool find_results(Matcher& m, std::string_view text, Span& out) {
   return true;
 }
 
+namespace {
+
+// The end of "[Vertical]", one line end and "[End of Vertical]" at `at`: a vertical block that
+// holds nothing, which the pattern (needing a line end on either side of the body) would run
+// on into the next block. kNone when the marker at `at` opens no such pair.
+std::size_t empty_vertical_end(std::string_view text, std::size_t at) {
+  static constexpr std::string_view kOpen = "[Vertical]", kClose = "[End of Vertical]";
+  const std::size_t opened = at + kOpen.size();
+  const std::size_t le = line_end_at(text, opened);
+  if (!le || text.substr(opened + le, kClose.size()) != kClose) return kNone;
+  return opened + le + kClose.size();
+}
+
+// Whether a part of the Results block holds a co-ordinate line.
+bool holds_coordinate(Matcher& m, std::string_view part) {
+  Match ignored;
+  return m.search(Pattern::Coordinate, part, 0, ignored);
+}
+
+// Whether a part of the Results block holds anything a vertical block's reading takes: a
+// co-ordinate line or a row of numbers.
+bool holds_vertical_data(Matcher& m, std::string_view part) {
+  if (holds_coordinate(m, part)) return true;
+  for (const Line& line : split_lines(part))
+    if (is_data_line(line.text)) return true;
+  return false;
+}
+
+}  // namespace
+
 void for_each_vertical(Matcher& m, std::string_view results,
                        const std::function<void(std::size_t number, Span block)>& visit) {
+  static constexpr std::string_view kMarker = "[Vertical]";
+  const auto fail = [&](std::size_t at, const char* problem) {
+    throw FormatError(line_start(results, at), problem);
+  };
+  // The leftmost match at or after a position stays the leftmost one for every later position
+  // up to its start, so one search serves all the markers before it.
+  Match found;
+  bool have = false, exhausted = false;
+  const auto match_from = [&](std::size_t pos) {
+    if (exhausted) return false;
+    if (have && found.whole.begin >= pos) return true;
+    have = m.search(Pattern::Vertical, results, pos, found);
+    exhausted = !have;
+    return have;
+  };
   std::size_t number = 0;
-  for_each_section(m, Pattern::Vertical, "[Vertical]", results, results,
-                   "the vertical block opened here cannot be read",
-                   "a vertical block opens before the previous one ends with '[End of Vertical]'",
-                   false, [&](const Match& block) { visit(++number, block.whole); });
+  for (std::size_t pos = 0; pos <= results.size();) {
+    const std::size_t at = results.find(kMarker, pos);
+    const bool ok = match_from(pos);
+    if (ok && (at == kNone || found.whole.begin < at)) {
+      // Only a pattern that does not open with the marker matches here.
+      visit(++number, found.whole);
+      pos = found.whole.end > pos ? found.whole.end : pos + 1;
+      continue;
+    }
+    if (at == kNone) return;
+    const std::size_t next = results.find(kMarker, at + 1);
+    const bool opens = ok && found.whole.begin == at;
+    if (opens && (next == kNone || next >= found.whole.end)) {
+      visit(++number, found.whole);
+      pos = found.whole.end > at ? found.whole.end : at + 1;
+      continue;
+    }
+    if (const std::size_t end = empty_vertical_end(results, at); end != kNone) {
+      visit(++number, Span{at, end});
+      pos = end;
+      continue;
+    }
+    // A marker that opens no block of its own: no vertical, unless the reading would lose what
+    // it holds, that is a vertical block whose end is missing.
+    const std::string_view part = results.substr(at, (next == kNone ? results.size() : next) - at);
+    if (opens && holds_vertical_data(m, part))
+      fail(next, "a vertical block opens before the previous one ends with '[End of Vertical]'");
+    if (!opens && holds_coordinate(m, part))
+      fail(at, "the vertical block opened here cannot be read");
+    pos = at + 1;
+  }
 }
 
 VerticalResult parse_vertical(Matcher& m, std::string_view block, const SlowNumber& slow) {

@@ -67,6 +67,13 @@ class Matcher {
   IsDecimal is_decimal_;
 };
 
+// The closing marker that a search of a one-body section found for the body starting at `body`
+// of a text (kNone: there is none), with the end of that match.
+struct BodyClose {
+  const char* text = nullptr;
+  std::size_t size = 0, body = 0, close = 0, end = 0;
+};
+
 // The reader's own patterns.
 class OwnMatcher final : public Matcher {
  public:
@@ -81,6 +88,7 @@ class OwnMatcher final : public Matcher {
     std::size_t size = 0, at = 0;
   };
   std::array<LastClose, static_cast<std::size_t>(Pattern::Count)> last_close_{};
+  std::array<BodyClose, static_cast<std::size_t>(Pattern::Count)> last_body_{};
 };
 
 // A refusal of a block that does not read as its grammar says. `offset` is the byte offset,
@@ -124,9 +132,11 @@ std::size_t line_number(std::string_view text, std::size_t offset);
 // The Results block: the whole first match of the Results pattern.
 bool find_results(Matcher& m, std::string_view text, Span& out);
 
-// Every vertical block of a Results block, in order, numbered from 1. Each "[Vertical]"
-// marker must open a block: one that opens none, or stands inside another block (whose
-// "[End of Vertical]" is then missing), is a FormatError.
+// Every vertical block of a Results block, in order, numbered from 1: the matches of the vertical
+// pattern, and a "[Vertical]" line directly followed by "[End of Vertical]" as a block of its
+// own. A marker that opens no block and holds no co-ordinate line is no vertical; one that opens
+// no block but holds a co-ordinate line, or whose block runs into the next marker while holding
+// data (its "[End of Vertical]" missing), is a FormatError.
 void for_each_vertical(Matcher& m, std::string_view results,
                        const std::function<void(std::size_t number, Span block)>& visit);
 
