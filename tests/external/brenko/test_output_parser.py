@@ -141,8 +141,7 @@ def test_malformed_document_fails_with_the_parser_error(name):
 
 @pytest.mark.parametrize("doctype", [
     "<!DOCTYPE project>",
-    '<!DOCTYPE project SYSTEM "brenko.dtd">',
-    '<!DOCTYPE project PUBLIC "-//Brenko//DTD Output//EN" "brenko.dtd">',
+    "<!DOCTYPE project []>",
     "<!DOCTYPE project [<!ELEMENT project ANY>]>",
     "<!DOCTYPE project [<!ELEMENT table ANY><!ATTLIST table name CDATA #IMPLIED><!NOTATION gif SYSTEM 'gif'>"
     "<!-- output --><?brenko v?>]>",
@@ -153,15 +152,18 @@ def test_document_type_declaration_without_entities_is_read(doctype):
     assert P.get_result(stream, "T") == {"R": {"c": ["1"]}}
 
 
-@pytest.mark.parametrize("declaration", [
-    '<!ENTITY % p "x">',
-    '<!ENTITY logo SYSTEM "logo.gif" NDATA gif>',
-    '<!ENTITY e "x">',
+@pytest.mark.parametrize("doctype, message", [
+    ('<!DOCTYPE project [<!ENTITY % p "x">]>', "entity declarations are not allowed"),
+    ('<!DOCTYPE project [<!ENTITY logo SYSTEM "logo.gif" NDATA gif>]>', "entity declarations are not allowed"),
+    ('<!DOCTYPE project [<!ENTITY e "x">]>', "entity declarations are not allowed"),
+    ('<!DOCTYPE project SYSTEM "brenko.dtd">', "external document type declarations are not allowed"),
+    ('<!DOCTYPE project PUBLIC "-//Brenko//DTD Output//EN" "brenko.dtd">',
+     "external document type declarations are not allowed"),
 ])
-def test_entity_declarations_are_refused(declaration):
-    stream = io.BytesIO(f'<?xml version="1.0"?><!DOCTYPE project [{declaration}]><project xmlns="{NS}">'
+def test_entity_declarations_and_external_references_are_refused(doctype, message):
+    stream = io.BytesIO(f'<?xml version="1.0"?>{doctype}<project xmlns="{NS}">'
                         f'{table("T", result("R", ["c"], ["1"]))}</project>'.encode())
-    with pytest.raises(ET.ParseError, match="^entity declarations are not allowed: line 1, column"):
+    with pytest.raises(ET.ParseError, match=f"^{message}: line 1, column"):
         P.get_result(stream, "T")
 
 

@@ -56,6 +56,7 @@ class Reader {
     XML_SetElementHandler(parser_, &Reader::on_start, &Reader::on_end);
     XML_SetCharacterDataHandler(parser_, &Reader::on_text);
     XML_SetEntityDeclHandler(parser_, &Reader::on_entity);
+    XML_SetStartDoctypeDeclHandler(parser_, &Reader::on_doctype);
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
   }
   virtual ~Reader() { XML_ParserFree(parser_); }
@@ -96,8 +97,7 @@ class Reader {
     if (error_) std::rethrow_exception(error_);
     const int line = static_cast<int>(XML_GetCurrentLineNumber(parser_));
     const int column = static_cast<int>(XML_GetCurrentColumnNumber(parser_));
-    const std::string what = refused_ ? "entity declarations are not allowed"
-                                      : XML_ErrorString(XML_GetErrorCode(parser_));
+    const std::string what = refused_ ? refused_ : XML_ErrorString(XML_GetErrorCode(parser_));
     py::object parse_error =
         rt::getattr(py::module_::import("xml.etree.ElementTree"), "ParseError"_n);
     py::object error = rt::call(parse_error, what + position());
@@ -128,17 +128,25 @@ class Reader {
   static void on_text(void* self, const XML_Char* s, int len) {
     guarded(self, [&](Reader* r) { r->text(s, len); });
   }
-  static void on_entity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                        const XML_Char*, const XML_Char*, const XML_Char*) {
+  static void refuse(void* self, const char* what) {
     auto* r = static_cast<Reader*>(self);
-    r->refused_ = true;
+    r->refused_ = what;
     r->stopped_ = true;
     XML_StopParser(r->parser_, XML_FALSE);
+  }
+  static void on_entity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                        const XML_Char*, const XML_Char*, const XML_Char*) {
+    refuse(self, "entity declarations are not allowed");
+  }
+  // A document type declaration is read unless it names an external DTD, an outside reference.
+  static void on_doctype(void* self, const XML_Char*, const XML_Char* system_id,
+                         const XML_Char* public_id, int) {
+    if (system_id || public_id) refuse(self, "external document type declarations are not allowed");
   }
 
   XML_Parser parser_;
   bool stopped_ = false;
-  bool refused_ = false;
+  const char* refused_ = nullptr;
   std::exception_ptr error_;
 };
 
