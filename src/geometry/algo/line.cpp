@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace lumora::geometry::algo {
 namespace {
@@ -65,7 +66,7 @@ Bound between_bounds(double x, double x1, double x2, const Tolerance& bound) {
 
 double extended_line_at_y(const Segment& s, double y, const Tolerance& package) {
   const auto [a, b] = line_function(s, package);
-  if (a == 0.0) return kNaN;
+  if (a == 0.0) throw std::domain_error("float division by zero");
   return (y - b) / a;
 }
 

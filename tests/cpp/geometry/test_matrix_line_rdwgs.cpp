@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace g = lumora::geometry::algo;
@@ -67,10 +68,11 @@ TEST(Matrix, LaterTransformationMultipliesFromTheLeft) {
   EXPECT_NEAR(o.y, 1, 1e-12);
 }
 
-TEST(Line, HorizontalLineMeetsNoOtherLevel) {
-  EXPECT_TRUE(std::isnan(g::extended_line_at_y(seg(0, 1, 2, 1), 3.0, kTol.package)));
-  EXPECT_FALSE(g::bounded_line_at_y(seg(0, 1, 2, 1), 3.0, kTol).has_value());
-  EXPECT_FALSE(g::bounded_line_at_y(seg(0, 1, 2, 1), 1.0, kTol).has_value());
+TEST(Line, ALevelOnALineWithoutSlopeDividesByZero) {
+  EXPECT_THROW(g::extended_line_at_y(seg(0, 1, 2, 1), 3.0, kTol.package), std::domain_error);
+  EXPECT_THROW(g::bounded_line_at_y(seg(0, 1, 2, 1), 1.0, kTol), std::domain_error);
+  EXPECT_TRUE(std::isnan(g::extended_line_at_y(seg(1, 0, 1, 2), 1.0, kTol.package)));
+  EXPECT_FALSE(g::bounded_line_at_y(seg(1, 0, 1, 2), 1.0, kTol).has_value());
   EXPECT_DOUBLE_EQ(*g::bounded_line_at_y(seg(0, 0, 2, 4), 4.0, kTol), 2.0);
 }
 
