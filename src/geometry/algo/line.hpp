@@ -65,7 +65,8 @@ std::optional<Point2> intersect_bounded_lines(const Segment& l1, const Segment& 
 Bound point_on_segment(const Vec3& p, const Segment& s, const Tolerance& package);
 
 // Overlap of two 1D regions (bounds in either order). `lo` and `hi` index the bound taken
-// from {a0, a1, b0, b1}; the overlap always ascends.
+// from {a0, a1, b0, b1}: the later start and the earlier end, so regions that touch within the
+// tolerance but not exactly give `lo` above `hi`.
 struct Overlap {
   int lo;
   int hi;

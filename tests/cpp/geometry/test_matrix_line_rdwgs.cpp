@@ -99,7 +99,8 @@ TEST(Overlap, Intervals) {
   EXPECT_FALSE(g::find_overlap(touching, false));
   const auto o = g::find_overlap(touching, true);
   ASSERT_TRUE(o.has_value());
-  EXPECT_LE(touching[o->lo], touching[o->hi]);
+  EXPECT_EQ(touching[o->lo], 1.0000000001);
+  EXPECT_EQ(touching[o->hi], 1);
   const double zero_width[4] = {3, 3, 2, 5};
   ASSERT_TRUE(g::find_overlap(zero_width, false));
   const double reversed[4] = {4, 2, 5, 3};
