@@ -1650,7 +1650,7 @@ is exclusive: vertical parts at the start or end of the overlapping range are no
 :param profile_1: Polyline object.
 :param profile_2: Polyline object.
 :param lowest: True for the lowest profile, False for the highest.
-:raises ValueError: if a profile descends in x, or if the x ranges of the two do not overlap.
+:raises ValueError: if a profile descends in x.
 """
         ...
 

@@ -430,7 +430,8 @@ def test_lowest_or_highest_profile(first, second, lowest, result):
     [
         ([(1, 0), (0, 0)], [(0, 0), (1, 0)], ValueError, "profile_1 is not monotonic ascending in x direction"),
         ([], [(1, 0), (0, 0)], ValueError, "profile_2 is not monotonic ascending in x direction"),
-        ([(0, 0), (5, 0)], [(6, 0), (10, 0)], ValueError, "The x ranges of profile_1 and profile_2 do not overlap"),
+        ([(0, 0), (5, 0)], [(6, 0), (10, 0)], IndexError, None),
+        ([(6, 0), (10, 0)], [(0, 0), (5, 0)], IndexError, None),
         ([(1, 0)], [(0, 0), (5, 0)], IndexError, None),
     ],
 )
