@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,16 @@ void take_state();
 algo::Tolerance package_tolerance();
 double package_atol();
 algo::LineTolerances line_tolerances();
+
+// Kernel calls whose division by zero (std::domain_error) is Python's ZeroDivisionError.
+template <class F>
+auto guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::domain_error& e) {
+    rt::raise(PyExc_ZeroDivisionError, e.what());
+  }
+}
 
 // ---------------------------------------------------------------------------------
 // Values

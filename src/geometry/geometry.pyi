@@ -415,7 +415,7 @@ class Line(TransformableObject):
 
     @property
     def geometries(self) -> Tuple[Point, Point]:
-        """@private"""
+        """:meta private:"""
         ...
 
     @property
@@ -429,7 +429,7 @@ class Line(TransformableObject):
         ...
 
     def discretize(self, num: int = 2) -> List[Point]:
-        """@private
+        """:meta private:
 
 Discrete representation of the line (only num = 2 is supported).
 """
@@ -579,7 +579,7 @@ def calculate_intersection_bounded_lines(bounded_line1: Line, bounded_line2: Lin
 
 
 class Revolve(TransformableObject, ABC):
-    """Abstract base class of a revolved object."""
+    """ Abstract base class of a revolved object."""
 
     def __init__(self, *args: Any, rotation_angle: float = None, material: Material = None,
                  **kwargs: Any):
@@ -616,7 +616,7 @@ class Revolve(TransformableObject, ABC):
 
 
 class LineRevolve(Revolve):
-    """Returns a revolved object of a Line around the global y-axis.
+    """ Returns a revolved object of a Line around the global y-axis.
 
 Example:
 
@@ -647,17 +647,23 @@ Example:
 
     @property
     def surface_area(self) -> float:
-        """Calculates the total exterior area of the revolved object."""
+        """ Returns the total exterior area of the revolved object. """
         ...
 
     @property
     def inner_volume(self) -> float:
-        """Calculates the inner volume of the revolved object; only possible when the line is not horizontal and runs in positive y direction."""
+        """ Returns the inner volume of the revolved object.
+
+The line must meet two conditions:
+
+- it should NOT be horizontal, i.e. y_start != y_end
+- it should be defined in positive y-direction, i.e. y_start < y_end
+"""
         ...
 
     @property
     def geometries(self) -> Tuple[Line, ...]:
-        """@private"""
+        """:meta private:"""
         ...
 
     @property
@@ -724,7 +730,7 @@ class Arc(TransformableObject):
 
     @property
     def geometries(self) -> Tuple[Point, Point, Point]:
-        """@private"""
+        """:meta private:"""
         ...
 
     @property
@@ -801,7 +807,7 @@ A partial revolution is made by a rotation_angle smaller than 2pi, e.g. pi/3.
 
     @property
     def geometries(self) -> Tuple[Arc, ...]:
-        """@private"""
+        """:meta private:"""
         ...
 
     @property
@@ -943,11 +949,11 @@ class Extrusion(Group):
                  material: Material = None):
         """Extruded object from a given set of points, which is called the profile.
 
-The profile must meet the following requirements:
+Rules for a valid profile:
 
-- its start point is repeated at its end, so that the profile is closed;
-- its points lie in the plane z = 0;
-- its circumference runs clockwise.
+- start point should be added at the end for closed profile
+- points should be defined in z=0 plane
+- circumference should be defined clockwise
 
 The profile is defined with respect to the start point of the line (the local coordinate system of
 the extrusion).
@@ -964,16 +970,16 @@ Example:
    line = Line(Point(2, 2, 0), Point(2, 2, 1))
    box_2 = Extrusion(profile, line)  # same box, centred on the line
 
-:param profile: Coordinates of the cross-section.
-:param line: A line object that defines the length (thickness) of the extrusion.
+:param profile: Coordinates of cross-section.
+:param line: A line object is used to define the length (thickness) of the extrusion.
 :param profile_rotation: Rotation of the profile around the Z-axis in degrees.
-:param material: Optional material.
+:param material: optional material
 """
         ...
 
     @property
     def children(self) -> None:
-        """@private"""
+        """:meta private:"""
         ...
 
     @property
@@ -993,17 +999,17 @@ Example:
 
     @property
     def uuid(self) -> str:
-        """@private"""
+        """:meta private:"""
         ...
 
     @property
     def geometries(self) -> Line:
-        """@private"""
+        """:meta private:"""
         ...
 
     @property
     def transformation(self) -> np.ndarray:
-        """@private"""
+        """:meta private:"""
         ...
 
     def _generate_transformation_matrix(self) -> np.ndarray:
@@ -1011,7 +1017,7 @@ Example:
         ...
 
     def _create_visualisation_elements(self) -> Tuple['Polygon', 'TriangleAssembly', 'Polygon']:
-        """Creates the elements of an extrusion with its profile in the xy-plane, extruded in the +z direction."""
+        """Create elements necessary for extrusion object with profile in xy-plane and extrusion in the +z direction."""
         ...
 
     @property
@@ -1035,11 +1041,11 @@ Example:
    arc = Arc(Point(1, 1, 0), Point(3, 1, 0), Point(1, 3, 0))
    arc_extrusion = ArcExtrusion(profile, arc, profile_rotation=10, n_segments=10)
 
-:param profile: Coordinates of the cross-section.
-:param arc: An arc object that defines the direction of the extrusion.
+:param profile: Coordinates of cross-section.
+:param arc: An Arc object is used to define the direction of the extrusion.
 :param profile_rotation: Rotation of the profile around its local Z-axis in degrees.
-:param n_segments: Number of discrete segments of the arc (default: 50).
-:param material: Optional material.
+:param n_segments: Number of discrete segments of the arc, which is 50 by default.
+:param material: optional material
 """
         ...
 
@@ -1048,7 +1054,7 @@ Example:
 
     @property
     def children(self) -> None:
-        """@private"""
+        """:meta private:"""
         ...
 
     def _construct_segments(self, n_segments: int, material: Material = None) -> list:
@@ -1063,7 +1069,7 @@ class CircularExtrusion(TransformableObject):
         """Creates an object with a circular base, e.g. a circular foundation pile.
 
 :param diameter: Outer diameter of the cross-section.
-:param line: Line along which the circular cross-section is extruded.
+:param line: Line object along which the circular cross-section is extruded.
 :param shell_thickness: Optional shell thickness; None for a solid.
 
     .. versionadded:: 13.6.0
@@ -1093,7 +1099,7 @@ class CircularExtrusion(TransformableObject):
     def cross_sectional_area(self) -> float: ...
 
     def _generate_transformation_matrix(self) -> None:
-        """Constructs the transformation matrix from the definition of the line."""
+        """From the line definition of the extrusion, the transformation matrix is constructed."""
         ...
 
     @property
@@ -1121,12 +1127,12 @@ class RectangularExtrusion(Extrusion):
 
     @property
     def cross_sectional_area(self) -> float:
-        """Area of the cross-section (width x height)."""
+        """Returns the area of the cross-section (width x height)."""
         ...
 
     @property
     def inner_volume(self) -> float:
-        """Inner volume of the extruded object."""
+        """Returns the inner volume of the extruded object."""
         ...
 
 
@@ -1139,7 +1145,7 @@ class SquareBeam(RectangularExtrusion):
 :param length_x: Width of the extrusion in x-direction.
 :param length_y: Length of the extrusion in y-direction.
 :param length_z: Height of the extrusion in z-direction.
-:param material: Optional material.
+:param material: optional material
 """
         ...
 
@@ -1227,18 +1233,18 @@ def mirror_object(obj: TransformableObject, point: Point,
     ...
 
 def volume_cone(r: float, h: float) -> float:
-    """Volume of a cone.
+    """Calculates the volume of a cone.
 
 :param r: Radius of the base.
-:param h: Height.
+:param h: Height of the cone.
 """
     ...
 
 def surface_cone_without_base(r: float, h: float) -> float:
-    """Exterior surface of a cone without the area of its base.
+    """Calculates the exterior surface of the cone, excluding the area of the circular base.
 
 :param r: Radius of the base.
-:param h: Height.
+:param h: Height of the cone.
 """
     ...
 
@@ -1312,7 +1318,7 @@ class Pattern(Group):
         """Creates a pattern of a base object and several duplicates, each translated by an input vector.
 
 :param base_object: The object to be duplicated.
-:param duplicate_translation_list: A list of translation vectors, each of which generates one duplicate.
+:param duplicate_translation_list: a list of translation vectors, each of which generates a duplicate
 """
         self.base_object: TransformableObject
         ...
@@ -1331,8 +1337,8 @@ class LinearPattern(Pattern):
         """Creates a linear, evenly spaced pattern along a single direction.
 
 :param base_object: The object to be duplicated.
-:param direction: A unit vector in the direction in which the pattern propagates.
-:param number_of_elements: Total number of elements within the pattern, the base object included.
+:param direction: a unit vector specifying in which direction the pattern propagates
+:param number_of_elements: total amount of elements in the pattern, including the base object
 :param spacing: Spacing between consecutive elements.
 """
         ...
@@ -1347,8 +1353,8 @@ class BidirectionalPattern(Pattern):
 :param base_object: The object to be duplicated.
 :param direction_1: A unit vector in the first direction.
 :param direction_2: A unit vector in the second direction.
-:param number_of_elements_1: Total number of elements along direction 1.
-:param number_of_elements_2: Total number of elements along direction 2.
+:param number_of_elements_1: total amount of elements along direction 1
+:param number_of_elements_2: total amount of elements along direction 2
 :param spacing_1: Spacing applied in direction 1.
 :param spacing_2: Spacing applied in direction 2.
 """
@@ -1644,7 +1650,7 @@ is exclusive: vertical parts at the start or end of the overlapping range are no
 :param profile_1: Polyline object.
 :param profile_2: Polyline object.
 :param lowest: True for the lowest profile, False for the highest.
-:raises ValueError: if a profile descends in x, or if the x ranges of the two do not overlap.
+:raises ValueError: if a profile descends in x.
 """
         ...
 
@@ -1657,15 +1663,15 @@ is exclusive: vertical parts at the start or end of the overlapping range are no
 
 
 class Cone(TransformableObject):
-    """Creates a cone object."""
+    """ Creates a cone object. """
 
     def __init__(self, diameter: float, height: float, *, origin: Point = None,
                  orientation: Vector = None, material: Material = None):
         """
 :param diameter: Diameter of the circular base surface.
 :param height: Height from base to tip.
-:param origin: Location of the centroid of the base surface (default: Point(0, 0, 0)).
-:param orientation: Orientation from the origin to the tip (default: Vector(0, 0, 1)).
+:param origin: Optional location of the centroid of the base surface (default: Point(0, 0, 0)).
+:param orientation: Optional orientation from origin to the tip (default: Vector(0, 0, 1)).
 :param material: Optional material.
 """
         self.material: Material
@@ -1673,7 +1679,7 @@ class Cone(TransformableObject):
 
     @classmethod
     def from_line(cls, diameter: float, line: Line, *, material: Material = None) -> 'Cone':
-        """Create a Cone object by a given base diameter and line.
+        """ Create a Cone object by a given base diameter and line.
 
 :param diameter: Diameter of the circular base surface.
 :param line: Line from the centre of the base to the tip.
@@ -1725,13 +1731,13 @@ class Sphere(TransformableObject):
 class Torus(Group):
     def __init__(self, radius_cross_section: float, radius_rotation_axis: float,
                  rotation_angle: float = 2 * math.pi, *, material: Material = None):
-        """Create a torus object.
+        """Create a torus object
 
 :param radius_cross_section:
-:param radius_rotation_axis: Measured from the central axis to the centre of the cross-section.
-:param rotation_angle: Rotation angle in radians; controls how large a section of the torus is made
-    (2pi gives the complete torus).
-:param material: Optional material.
+:param radius_rotation_axis: measured from central axis to centre of cross-section.
+:param rotation_angle: optional argument to control how large of a torus section you want.
+    2pi for complete torus
+:param material: optional material
 """
         ...
 
@@ -1739,7 +1745,7 @@ class Torus(Group):
 
     @property
     def children(self) -> None:
-        """@private"""
+        """:meta private:"""
         ...
 
     @property
@@ -1769,7 +1775,9 @@ circumference of a triangle determines the direction of its surface.
         self.material: Material
         ...
 
-    def _get_vertices_and_faces(self) -> Tuple[List[List[float]], List[List[int]]]: ...
+    def _get_vertices_and_faces(self) -> Tuple[List[List[float]], List[List[int]]]:
+        """ Returns the vertices and faces of a list of Triangle objects. """
+        ...
 
     @property
     def _name(self) -> str: ...
@@ -1867,7 +1875,7 @@ This object can be created directly, or is returned in the params for a GeoPolyg
 class _Mesh(TransformableObject):
     def __init__(self, vertices: List[List[float]], faces: List[List[int]],
                  material: Material = None):
-        """Fundamental visualisation geometry, built up from vertices and faces.
+        """Fundamental visualisation geometry that can be constructed from a list of vertices and faces
 
 :param vertices: List of vertices.
 :param faces: List of faces.
@@ -1901,7 +1909,7 @@ def _parse_vertices_and_faces_from_obj(file: TextIO) -> Tuple[list, list]:
 
 class _MeshAssembly(Group):
     def __init__(self, meshes: List[_Mesh]):
-        """Group of meshes.
+        """Group of Mesh objects
 
 :param meshes: Meshes of the assembly.
 """

@@ -76,23 +76,23 @@ py::object export_scene(Handle cls, Handle objects) {
   return file;
 }
 
-// Sets an attribute for the rest of the scope; the former value is back afterwards, also
-// when an error leaves the scope (a failure to restore is then dropped for the first error).
+// Sets an attribute to `during` for the rest of the scope and to `after` when the scope is
+// left, also when an error leaves it (a failure to set it is then dropped for the first error).
 class Setting {
  public:
-  Setting(py::object obj, rt::Name name, py::handle value)
+  Setting(py::object obj, rt::Name name, py::handle during, py::handle after)
       : obj_(std::move(obj)),
         name_(name),
-        former_(rt::getattr(obj_, name)),
+        after_(rt::borrow(after)),
         uncaught_(std::uncaught_exceptions()) {
-    rt::setattr(obj_, name_, value);
+    rt::setattr(obj_, name_, during);
   }
   ~Setting() noexcept(false) {
     if (std::uncaught_exceptions() > uncaught_) {
-      rt::catching(PyExc_BaseException, [&] { rt::setattr(obj_, name_, former_); }, [] {});
+      rt::catching(PyExc_BaseException, [&] { rt::setattr(obj_, name_, after_); }, [] {});
       return;
     }
-    rt::setattr(obj_, name_, former_);
+    rt::setattr(obj_, name_, after_);
   }
   Setting(const Setting&) = delete;
   Setting& operator=(const Setting&) = delete;
@@ -100,7 +100,7 @@ class Setting {
  private:
   py::object obj_;
   rt::Name name_;
-  py::object former_;
+  py::object after_;
   int uncaught_;
 };
 
@@ -108,9 +108,10 @@ class Setting {
 
 void gltf_bodies(rt::Module& m) {
   m.body("_GLTF.add_geometry_to_scene", add_geometry_to_scene);
-  // The mesh library's logger is switched off while a scene is built and exported.
+  // The mesh library's logger is switched off while a scene is built and exported, and on
+  // again afterwards.
   m.body("_GLTF.to_gltf", [](Handle cls, Handle objects) {
-    const Setting quiet(rt::global("trimesh_logger"_n), "disabled"_n, Py_True);
+    const Setting quiet(rt::global("trimesh_logger"_n), "disabled"_n, Py_True, Py_False);
     return export_scene(cls, objects);
   });
 }

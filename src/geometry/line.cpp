@@ -183,12 +183,15 @@ void line_type_bodies(rt::Module& m) {
 void line_function_bodies(rt::Module& m) {
   m.body("calculate_intersection_bounded_line_with_y",
          [](Handle line, double y_intersection) -> py::object {
-           const auto x =
-               algo::bounded_line_at_y(line_segment(line), y_intersection, line_tolerances());
+           const Segment s = line_segment(line);
+           const auto x = guarded(
+               [&] { return algo::bounded_line_at_y(s, y_intersection, line_tolerances()); });
            return x ? float_(*x) : py::none();
          });
   m.body("calculate_intersection_extended_line_with_y", [](Handle line, double y_intersection) {
-    return algo::extended_line_at_y(line_segment(line), y_intersection, package_tolerance());
+    const Segment s = line_segment(line);
+    return guarded(
+        [&] { return algo::extended_line_at_y(s, y_intersection, package_tolerance()); });
   });
   m.body("line_is_horizontal", [](Handle line) { return rt::getattr(line, "horizontal"_n); });
   m.body("line_is_vertical", [](Handle line) { return rt::getattr(line, "vertical"_n); });

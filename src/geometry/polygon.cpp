@@ -68,16 +68,6 @@ bool own_cutting(Handle self) {
   return own_triangulate.used_by(self) && own_get_ear.used_by(self) && own_ear_tests(self);
 }
 
-// Kernel calls whose division by zero is Python's ZeroDivisionError.
-template <class F>
-auto guarded(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const std::domain_error& e) {
-    rt::raise(PyExc_ZeroDivisionError, e.what());
-  }
-}
-
 // ---------------------------------------------------------------------------------
 // Triangle
 

@@ -113,10 +113,7 @@ py::object first_or_last(Handle self, bool first) {
 
 void polyline_construction_bodies(rt::Module& m) {
   m.body("Polyline.__init__", [](Handle self, Handle points, Handle color) {
-    // Corners are read as the operations read them. An iterator is left unread, so that its
-    // items stay for the polyline's first use.
-    if (PySequence_Check(points.ptr()))
-      shape::check_finite_points(elements_of(points, element_coords));
+    // The points are stored as given; they are read, and found wanting, only when used.
     init_transformable(self);
     rt::setattr(self, "_orig_points"_n, points);
     rt::setattr(self, "color"_n, color);

@@ -153,26 +153,26 @@ def test_the_file_class_is_looked_up_at_export(monkeypatch):
 
 
 @pytest.mark.parametrize("former", [False, True])
-def test_the_logger_is_off_during_the_export_and_as_before_afterwards(former):
+def test_the_logger_is_off_during_the_export_and_on_afterwards(former):
     logger = logging.getLogger("trimesh")
     logger.disabled = former
     LoggerProbe.seen = []
     try:
         _GLTF.to_gltf(LoggerProbe())
         assert LoggerProbe.seen == [True]
-        assert logger.disabled is former
+        assert logger.disabled is False
     finally:
         logger.disabled = False
 
 
 @pytest.mark.parametrize("former", [False, True])
-def test_a_failed_export_restores_the_logger(former):
+def test_a_failed_export_switches_the_logger_on_again(former):
     logger = logging.getLogger("trimesh")
     logger.disabled = former
     try:
         with pytest.raises(RuntimeError, match="conversion failed"):
             _GLTF.to_gltf(triangle_mesh(), Failing())
-        assert logger.disabled is former
+        assert logger.disabled is False
     finally:
         logger.disabled = False
 

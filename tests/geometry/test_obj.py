@@ -57,7 +57,6 @@ def write(tmp_path):
         ("f 1", []),
         ("f 1 2", []),
         ("f -1 -2 -3", [[4, 3, 2]]),
-        ("f 1 2 3 # a comment", [[0, 1, 2]]),
         ("  f\t1  2 3  ", [[0, 1, 2]]),
     ],
 )
@@ -69,7 +68,7 @@ def test_faces_are_fanned_into_triangles(face, triangles):
 def test_vertices_keep_three_coordinates_and_other_lines_change_nothing():
     text = (
         "# a comment\n\nmtllib box.mtl\no box\n   \n"
-        "v 1 2 3 4\n  v -1.5e0 +2 .5\nvt 0 0\nvn 0 0 1\ns off\ng side\nusemtl red\nV 9 9 9\n"
+        "v 1 2 3 4\n  v -1.5e0 +2 .5 # a comment\nvt 0 0\nvn 0 0 1\ns off\ng side\nusemtl red\nV 9 9 9\n"
         "f 1 2 1\n"
     )
     vertices, faces = flat(text)
@@ -96,6 +95,8 @@ def test_line_ends(newline):
         (TRIANGLE + "f 1 2 a\n", 4, "'a' is not a vertex index"),
         (TRIANGLE + "f 1/2 2.5 3\n", 4, "'2.5' is not a vertex index"),
         (TRIANGLE + "f 1 2 3#note\n", 4, "is not a vertex index"),
+        (TRIANGLE + "f 1 2 3 # a comment\n", 4, "'#' is not a vertex index"),
+        ("v 0 0 0\nv 1 2 # 3\n", 2, "'#' is not a number"),
         (TRIANGLE + "f 0 1 2\n", 4, "vertex index 0 is out of range"),
         (TRIANGLE + "f 1 2 4\n", 4, "vertex index 4 is out of range"),
         (TRIANGLE + "f -4 1 2\n", 4, "vertex index -4 is out of range"),
@@ -110,7 +111,7 @@ def test_obj_faults_are_value_errors_that_name_the_line(read, text, line, messag
 
 
 @pytest.mark.parametrize("read", [flat, grouped])
-@pytest.mark.parametrize("text", ["v 0 0 0\nv 1 2\n", "v 0 0 0\nv\n", "v 0 0 0\nv 1 2 # 3\n"])
+@pytest.mark.parametrize("text", ["v 0 0 0\nv 1 2\n", "v 0 0 0\nv\n"])
 def test_a_vertex_line_short_of_coordinates_is_an_index_error_that_names_the_line(read, text):
     with pytest.raises(IndexError, match="OBJ line 2: 'v' needs 3 coordinates"):
         read(text)

@@ -45,12 +45,39 @@ def test_points_are_transformed_on_every_read():
         Polyline([], core.Color(1, 2, 3))
 
 
-@pytest.mark.parametrize("bad", [(float("nan"), 0, 0), (0, float("inf"), 0), (0, 0, -float("inf"))])
-@pytest.mark.parametrize("kind", [Point, tuple])
-def test_corners_that_are_not_finite_numbers_are_refused(bad, kind):
-    with pytest.raises(ValueError, match=r"^Points with coordinates that are not finite numbers are not supported "
-                                         r"\(Point\("):
-        Polyline([Point(0, 0), kind(bad) if kind is tuple else Point(*bad)])
+@pytest.mark.parametrize("stored", [
+    [Point(0, 0), Point(float("nan"), 0)],
+    [Point(0, float("inf")), (0, 0, -float("inf"))],
+    [Point(0, 0), (1, 2)],
+    [Point(0, 0), "abc"],
+    [None],
+    42,
+])
+def test_construction_validates_nothing(stored):
+    line = Polyline(stored)
+    assert line._orig_points is stored
+
+
+@pytest.mark.parametrize("stored", [[Point(0, 0), (1, 2)], [(1, 2, 3, 4)], [None], [("a", 0, 0)], [Point(0, 0), "abc"]])
+@pytest.mark.parametrize("read", [
+    lambda line: line.points,
+    lambda line: line.serialize(),
+    lambda line: line.lines,
+    lambda line: line.x_min,
+    lambda line: line.get_reversed_polyline(),
+    lambda line: line.is_monotonic_ascending_x(),
+])
+def test_an_element_without_three_numbers_fails_every_read(stored, read):
+    line = Polyline(stored)
+    with pytest.raises((TypeError, ValueError)):
+        read(line)
+
+
+def test_corners_that_are_not_finite_numbers_are_read_as_given():
+    # The matrix product spreads a NaN over all three coordinates of its point.
+    line = Polyline([Point(0, 0), Point(2, float("nan"))])
+    assert line.x_max == 0.0 and line.y_min == 0.0
+    assert str(line.serialize()) == "[{'x': 0.0, 'y': 0.0}, {'x': nan, 'y': nan}]"
 
 
 def test_corners_of_an_iterator_stay_for_the_first_use():
@@ -403,7 +430,8 @@ def test_lowest_or_highest_profile(first, second, lowest, result):
     [
         ([(1, 0), (0, 0)], [(0, 0), (1, 0)], ValueError, "profile_1 is not monotonic ascending in x direction"),
         ([], [(1, 0), (0, 0)], ValueError, "profile_2 is not monotonic ascending in x direction"),
-        ([(0, 0), (5, 0)], [(6, 0), (10, 0)], ValueError, "The x ranges of profile_1 and profile_2 do not overlap"),
+        ([(0, 0), (5, 0)], [(6, 0), (10, 0)], IndexError, None),
+        ([(6, 0), (10, 0)], [(0, 0), (5, 0)], IndexError, None),
         ([(1, 0)], [(0, 0), (5, 0)], IndexError, None),
     ],
 )

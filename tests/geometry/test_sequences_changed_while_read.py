@@ -64,9 +64,8 @@ def triangle_repr():
 
 
 def polyline_corners():
-    points = emptied_by([(0, 0, 0), (1, 0, 0), (1, 1, 0)], 1)
-    g.Polyline(points)
-    return points, []
+    line = g.Polyline(emptied_by([(0, 0, 0), (1, 0, 0), (1, 1, 0)], 1))
+    return [tuple(p) for p in line.points], [(0.0, 0.0, 0.0), (0.0, 0.0, 0.0)]
 
 
 def polygon_area_of_its_own_triangles():

@@ -270,10 +270,11 @@ R5 = math.sqrt(5)
         ((1, 2), (3, 2), 0.0, 8 * PI, ValueError),
         ((3, 2), (1, 2), 0.0, 8 * PI, ValueError),
         ((0, 0), (2, 0), 0.0, 4 * PI, ValueError),
-        # Downward lines and segments left of or across the axis: the true, non-negative measures.
-        ((2, 3), (2, 0), -3.0, 12 * PI, 12 * PI),
-        ((3, 2), (1, 1), -1.0, 4 * R5 * PI, 13 * PI / 3),
-        ((1, 2), (0, 0), -2.0, R5 * PI, 2 * PI / 3),
+        # Downward lines and segments left of or across the axis: the true, non-negative areas;
+        # a downward line has no inner volume.
+        ((2, 3), (2, 0), -3.0, 12 * PI, NotImplementedError),
+        ((3, 2), (1, 1), -1.0, 4 * R5 * PI, NotImplementedError),
+        ((1, 2), (0, 0), -2.0, R5 * PI, NotImplementedError),
         ((-2, 0), (-2, 3), 3.0, 12 * PI, 12 * PI),
         ((-1, 1), (-3, 2), 1.0, 4 * R5 * PI, 13 * PI / 3),
         ((-1, 0), (1, 2), 2.0, math.sqrt(8) * PI, 2 * PI / 3),
@@ -286,6 +287,9 @@ def test_line_revolve_measures(start, end, height, area, volume):
     assert r.surface_area == pytest.approx(area)
     if volume is ValueError:
         with pytest.raises(ValueError, match=r"Horizontal line-revolve \(equal y\) does not have an inner volume"):
+            r.inner_volume
+    elif volume is NotImplementedError:
+        with pytest.raises(NotImplementedError, match="^Inner volume of line-revolve is not defined with inner oriented surface$"):
             r.inner_volume
     else:
         assert r.inner_volume == pytest.approx(volume)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace lumora::geometry::algo {
 namespace {
@@ -65,7 +66,7 @@ Bound between_bounds(double x, double x1, double x2, const Tolerance& bound) {
 
 double extended_line_at_y(const Segment& s, double y, const Tolerance& package) {
   const auto [a, b] = line_function(s, package);
-  if (a == 0.0) return kNaN;
+  if (a == 0.0) throw std::domain_error("float division by zero");
   return (y - b) / a;
 }
 
@@ -159,11 +160,8 @@ std::optional<Overlap> find_overlap(const double (&bounds)[4], bool inclusive) {
   } else {
     if (touch || start_a >= end_b || start_b >= end_a) return std::nullopt;
   }
-  Overlap r{start_b > start_a ? b0 : a0, end_b < end_a ? b1 : a1};
-  // Regions that touch within the tolerance but not exactly would otherwise come back
-  // with their start above their end.
-  if (bounds[r.lo] > bounds[r.hi]) std::swap(r.lo, r.hi);
-  return r;
+  // Regions that touch within the tolerance but not exactly give a start above the end.
+  return Overlap{start_b > start_a ? b0 : a0, end_b < end_a ? b1 : a1};
 }
 
 LineOverlap line_overlap(const Segment& self, const Segment& other, bool inclusive,

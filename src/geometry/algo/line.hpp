@@ -42,10 +42,11 @@ enum class Bound { Outside, Inside, AtBound };
 // bound tolerance.
 Bound between_bounds(double x, double x1, double x2, const Tolerance& bound);
 
-// x where the extended line reaches the level y; NaN for a vertical line and for a line
-// without slope (a horizontal line meets another level nowhere).
+// x where the extended line reaches the level y; NaN for a vertical line. A slope of exactly 0
+// divides by zero: std::domain_error.
 double extended_line_at_y(const Segment& s, double y, const Tolerance& package);
-// x where the segment reaches the level y, if it does (end points count).
+// x where the segment reaches the level y, if it does (end points count); as above for a slope
+// of exactly 0.
 std::optional<double> bounded_line_at_y(const Segment& s, double y, const LineTolerances& t);
 // The point of the extended line at x (y is NaN for a vertical line).
 Point2 extended_line_at_x(const Segment& s, double x, const Tolerance& package);
@@ -64,7 +65,8 @@ std::optional<Point2> intersect_bounded_lines(const Segment& l1, const Segment& 
 Bound point_on_segment(const Vec3& p, const Segment& s, const Tolerance& package);
 
 // Overlap of two 1D regions (bounds in either order). `lo` and `hi` index the bound taken
-// from {a0, a1, b0, b1}; the overlap always ascends.
+// from {a0, a1, b0, b1}: the later start and the earlier end, so regions that touch within the
+// tolerance but not exactly give `lo` above `hi`.
 struct Overlap {
   int lo;
   int hi;

@@ -11,12 +11,13 @@ bool is_space(char c) {
          (c >= '\x1c' && c <= '\x1f');
 }
 
-// The tokens of one line up to a comment.
+// The tokens of one line. "#" has no meaning of its own: a comment line is a line whose
+// keyword nothing recognises, and a "#" after the keyword is one more token.
 class Tokens {
  public:
   explicit Tokens(std::string_view line) : rest_(line) {}
 
-  // The next token, or an empty view at the end of the line or at a comment.
+  // The next token, or an empty view at the end of the line.
   std::string_view next() {
     std::size_t i = 0;
     while (i < rest_.size() && is_space(rest_[i])) ++i;
@@ -24,10 +25,6 @@ class Tokens {
     while (j < rest_.size() && !is_space(rest_[j])) ++j;
     std::string_view token = rest_.substr(i, j - i);
     rest_.remove_prefix(j);
-    if (!token.empty() && token.front() == '#') {
-      rest_ = {};
-      return {};
-    }
     return token;
   }
 

@@ -2,9 +2,10 @@
 // triangles (grouped by material where asked) and the material properties.
 //
 // Text is fed in pieces of any size; lines end at "\n", "\r" or "\r\n" and are split into
-// tokens at whitespace. A token that begins with "#" starts a comment up to the end of the
-// line. Every malformed number, out-of-range face index and truncated record is a ParseError
-// that names its line; nothing partial is returned.
+// tokens at whitespace; "#" is a token like any other, so a comment line is one whose keyword
+// is not recognised, and a comment after a record's values is ignored or read as a value like
+// any further token. Every malformed number, out-of-range face index and truncated record is a
+// ParseError that names its line; nothing partial is returned.
 #pragma once
 
 #include <array>

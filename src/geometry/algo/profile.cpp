@@ -59,8 +59,6 @@ Points lowest_or_highest_profile(const Points& profile_1, const Points& profile_
   const double max1 = x_extreme(profile_1, false), max2 = x_extreme(profile_2, false);
   const double x_min = min2 > min1 ? min2 : min1;
   const double x_max = max2 < max1 ? max2 : max1;
-  if (x_min > x_max && !algo::is_close(x_min, x_max, tol.bound))
-    throw std::invalid_argument("The x ranges of profile_1 and profile_2 do not overlap");
 
   // Ends of the range on each profile; a vertical part at either end is left out.
   // Every point the profile computes keeps the pair it was found on.

@@ -7,7 +7,8 @@ namespace lumora::geometry::shape {
 
 // The envelope over the common x range of the two profiles, following whichever lies
 // lower (`lowest`) or higher on every stretch between their meeting points.
-// Profiles whose x ranges do not overlap are a value error.
+// Profiles whose x ranges do not overlap leave one end of the range on neither of them: an
+// index error (std::out_of_range), as for a profile of one point.
 Points lowest_or_highest_profile(const Points& profile_1, const Points& profile_2, bool lowest,
                                  const Tol& tol);
 

@@ -168,8 +168,8 @@ double line_revolve_surface_area(XY s, XY e) {
 double line_revolve_inner_volume(XY s, XY e) {
   if (close_relative(s.y, e.y))
     value_error("Horizontal line-revolve (equal y) does not have an inner volume");
-  // The solid is the same for the segment taken upward.
-  if (e.y < s.y) std::swap(s, e);
+  if (e.y < s.y)
+    not_implemented("Inner volume of line-revolve is not defined with inner oriented surface");
   if (close_relative(s.x, e.x)) {
     const double h = std::fabs(e.y - s.y);
     return (kPi * (s.x * s.x)) * h;

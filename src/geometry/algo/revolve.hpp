@@ -55,8 +55,8 @@ LatheMesh lathe(std::span<const RadiusHeight> profile, double angle, int section
 // the axis it lies on. MeasureError (value) when S and E coincide.
 double line_revolve_surface_area(XY s, XY e);
 
-// Volume between the axis and the surface, pi times the integral of x^2 dy over the segment
-// taken upward, whatever its direction. MeasureError (value) for a horizontal segment.
+// Volume between the axis and the surface, pi times the integral of x^2 dy over the segment.
+// MeasureError (value) for a horizontal segment, (not implemented) for one that runs downward.
 double line_revolve_inner_volume(XY s, XY e);
 
 double volume_cone(double r, double h);

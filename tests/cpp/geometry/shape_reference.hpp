@@ -205,8 +205,6 @@ inline Points profile(const Points& a, const Points& b, bool lowest, const Tol& 
     return v;
   };
   const double x_min = std::max(lo(a), lo(b)), x_max = std::min(hi(a), hi(b));
-  if (x_min > x_max && !lumora::geometry::algo::is_close(x_min, x_max, tol.bound))
-    throw std::invalid_argument("The x ranges of profile_1 and profile_2 do not overlap");
   const auto at = [&](const Points& p, double x, bool last) {
     const Points l = intersections_with_x(p, x, tol);
     if (l.empty()) throw std::out_of_range("list index out of range");

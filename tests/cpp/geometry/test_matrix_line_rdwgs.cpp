@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace g = lumora::geometry::algo;
@@ -67,10 +68,11 @@ TEST(Matrix, LaterTransformationMultipliesFromTheLeft) {
   EXPECT_NEAR(o.y, 1, 1e-12);
 }
 
-TEST(Line, HorizontalLineMeetsNoOtherLevel) {
-  EXPECT_TRUE(std::isnan(g::extended_line_at_y(seg(0, 1, 2, 1), 3.0, kTol.package)));
-  EXPECT_FALSE(g::bounded_line_at_y(seg(0, 1, 2, 1), 3.0, kTol).has_value());
-  EXPECT_FALSE(g::bounded_line_at_y(seg(0, 1, 2, 1), 1.0, kTol).has_value());
+TEST(Line, ALevelOnALineWithoutSlopeDividesByZero) {
+  EXPECT_THROW(g::extended_line_at_y(seg(0, 1, 2, 1), 3.0, kTol.package), std::domain_error);
+  EXPECT_THROW(g::bounded_line_at_y(seg(0, 1, 2, 1), 1.0, kTol), std::domain_error);
+  EXPECT_TRUE(std::isnan(g::extended_line_at_y(seg(1, 0, 1, 2), 1.0, kTol.package)));
+  EXPECT_FALSE(g::bounded_line_at_y(seg(1, 0, 1, 2), 1.0, kTol).has_value());
   EXPECT_DOUBLE_EQ(*g::bounded_line_at_y(seg(0, 0, 2, 4), 4.0, kTol), 2.0);
 }
 
@@ -97,7 +99,8 @@ TEST(Overlap, Intervals) {
   EXPECT_FALSE(g::find_overlap(touching, false));
   const auto o = g::find_overlap(touching, true);
   ASSERT_TRUE(o.has_value());
-  EXPECT_LE(touching[o->lo], touching[o->hi]);
+  EXPECT_EQ(touching[o->lo], 1.0000000001);
+  EXPECT_EQ(touching[o->hi], 1);
   const double zero_width[4] = {3, 3, 2, 5};
   ASSERT_TRUE(g::find_overlap(zero_width, false));
   const double reversed[4] = {4, 2, 5, 3};

@@ -75,9 +75,11 @@ TEST(ObjFaces, FewerThanThreeCornersGiveNothing) {
   EXPECT_TRUE(flat(std::string(kSevenVertices) + "f 1 2\nf 1\nf\nf x y\n").faces.empty());
 }
 
-TEST(ObjFaces, CommentAtTheEndOfAFaceLine) {
-  const auto c = flat(std::string(kSevenVertices) + "f 1 2 3 # a comment\nf 4 5 6 #tight\n");
-  EXPECT_EQ(c.faces, (Faces{0, 1, 2, 3, 4, 5}));
+TEST(ObjFaces, ACommentAfterTheCornersIsOneMoreCorner) {
+  expect_error(std::string(kSevenVertices) + "f 1 2 3 # a comment\n",
+               obj::ParseError::Kind::malformed, 8, "OBJ line 8: '#' is not a vertex index");
+  // After the values a record uses, a comment is one of the tokens that are ignored.
+  EXPECT_EQ(flat("v 1 2 3 # a comment\n").vertices, (std::vector<double>{1, 2, 3}));
 }
 
 TEST(ObjFaces, IndexOfAVertexDefinedLater) {
@@ -124,8 +126,8 @@ TEST(ObjErrors, NameTheLine) {
   const std::string v3 = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
   expect_error(v3 + "v 1 2\n", obj::ParseError::Kind::truncated, 4,
                "OBJ line 4: 'v' needs 3 coordinates");
-  expect_error(v3 + "v 1 2 # 3\n", obj::ParseError::Kind::truncated, 4,
-               "OBJ line 4: 'v' needs 3 coordinates");
+  expect_error(v3 + "v 1 2 # 3\n", obj::ParseError::Kind::malformed, 4,
+               "OBJ line 4: '#' is not a number");
   expect_error("v 1 2 abc\n", obj::ParseError::Kind::malformed, 1,
                "OBJ line 1: 'abc' is not a number");
   expect_error("v 1 2 0x10\n", obj::ParseError::Kind::malformed, 1,

@@ -46,17 +46,13 @@ TEST(Profile, Errors) {
             "profile_1 is not monotonic ascending in x direction");
   EXPECT_EQ(value_error([] { lowest_or_highest_profile({}, line({{1, 0}, {0, 0}}), true, kTol); }),
             "profile_2 is not monotonic ascending in x direction");
-  // Side by side without a common x.
-  EXPECT_EQ(value_error([] {
-              lowest_or_highest_profile(line({{0, 0}, {5, 0}}), line({{6, 1}, {10, 1}}), true,
-                                        kTol);
-            }),
-            "The x ranges of profile_1 and profile_2 do not overlap");
-  EXPECT_EQ(value_error([] {
-              lowest_or_highest_profile(line({{6, 1}, {10, 1}}), line({{0, 0}, {5, 0}}), false,
-                                        kTol);
-            }),
-            "The x ranges of profile_1 and profile_2 do not overlap");
+  // Side by side without a common x: one end of the range lies on neither profile.
+  EXPECT_THROW(
+      lowest_or_highest_profile(line({{0, 0}, {5, 0}}), line({{6, 1}, {10, 1}}), true, kTol),
+      std::out_of_range);
+  EXPECT_THROW(
+      lowest_or_highest_profile(line({{6, 1}, {10, 1}}), line({{0, 0}, {5, 0}}), false, kTol),
+      std::out_of_range);
   // A profile of one point has no segment to locate the range on.
   EXPECT_THROW(lowest_or_highest_profile(line({{1, 0}}), line({{0, 0}, {5, 0}}), true, kTol),
                std::out_of_range);

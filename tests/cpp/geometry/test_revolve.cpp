@@ -6,6 +6,7 @@
 #include <functional>
 #include <numbers>
 #include <set>
+#include <utility>
 
 namespace rv = lumora::geometry::algo::revolve;
 
@@ -161,12 +162,16 @@ TEST(LineRevolve, InnerVolume) {
                        "Horizontal line-revolve (equal y) does not have an inner volume");
 }
 
-TEST(LineRevolve, InnerVolumeOfADownwardLineIsThatOfTheLineTakenUpward) {
-  expect_rel(rv::line_revolve_inner_volume({2, 3}, {2, 0}), 12 * kPi);
-  expect_rel(rv::line_revolve_inner_volume({3, 2}, {1, 1}), 13 * kPi / 3);
-  expect_rel(rv::line_revolve_inner_volume({1, 2}, {0, 0}), 2 * kPi / 3);
+TEST(LineRevolve, ADownwardLineHasNoInnerVolume) {
+  for (const auto& [s, e] : {std::pair<rv::XY, rv::XY>{{2, 3}, {2, 0}},
+                             {{3, 2}, {1, 1}},
+                             {{1, 2}, {0, 0}},
+                             {{1, 2}, {-1, 0}}})
+    expect_measure_error([&] { rv::line_revolve_inner_volume(s, e); },
+                         rv::MeasureError::Kind::not_implemented,
+                         "Inner volume of line-revolve is not defined with inner oriented surface");
   // Across the axis every height sweeps a full disc of radius |x|.
-  expect_rel(rv::line_revolve_inner_volume({1, 2}, {-1, 0}), 2 * kPi / 3);
+  expect_rel(rv::line_revolve_inner_volume({-1, 0}, {1, 2}), 2 * kPi / 3);
 }
 
 TEST(LineRevolve, ConeFormulas) {
