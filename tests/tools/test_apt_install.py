@@ -20,26 +20,31 @@ time.sleep(float(sys.argv[2]))
 """
 
 
-@pytest.mark.skipif(shutil.which("make") is None, reason="no make")
-@pytest.mark.parametrize("hold, timeout, installs", [
-    (1, 60, True),
-    (60, 1, False),
-])
-def test_sysdeps_waits_for_a_held_lock(tmp_path, hold, timeout, installs):
+def stand_in_apt(tmp_path):
     bin_ = tmp_path / "bin"
     bin_.mkdir()
     log = tmp_path / "apt-get.log"
     for name, body in [("apt-get", f'echo "$*" >> {log}'), ("sudo", 'exec "$@"')]:
         (bin_ / name).write_text(f"#!/bin/sh\n{body}\n")
         (bin_ / name).chmod(0o755)
+    env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
+    env.update(PATH=f"{bin_}{os.pathsep}{env['PATH']}", LUMORA_APT_LOCKS=f"{tmp_path}/absent")
+    return bin_, log, env
+
+
+@pytest.mark.skipif(shutil.which("make") is None, reason="no make")
+@pytest.mark.parametrize("hold, timeout, installs", [
+    (1, 60, True),
+    (60, 1, False),
+])
+def test_sysdeps_waits_for_a_held_lock(tmp_path, hold, timeout, installs):
+    _, log, env = stand_in_apt(tmp_path)
     lock = tmp_path / "lock-frontend"
     holder = subprocess.Popen([sys.executable, "-c", HOLD, str(lock), str(hold)],
                               stdout=subprocess.PIPE, text=True)
     try:
         assert holder.stdout.readline() == "held\n"
-        env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
-        env.update(PATH=f"{bin_}{os.pathsep}{env['PATH']}", LUMORA_APT_LOCKS=f"{tmp_path}/absent {lock}",
-                   LUMORA_APT_LOCK_TIMEOUT=str(timeout))
+        env.update(LUMORA_APT_LOCKS=f"{tmp_path}/absent {lock}", LUMORA_APT_LOCK_TIMEOUT=str(timeout))
         run = subprocess.run(["make", "-s", "-C", str(ROOT), "sysdeps", f"SYSTEM_PACKAGES={MISSING}"],
                              env=env, capture_output=True, text=True, timeout=120)
     finally:
@@ -62,22 +67,9 @@ STOCK_PYTHON = """#!/bin/sh
 case "$*" in
   *ensurepip*|*Python.h*) exit 1 ;;
   *base_prefix*) exit 0 ;;
-  *version_info*) exec {python} "$@" ;;
 esac
 exec {python} "$@"
 """
-
-
-def stand_in_apt(tmp_path):
-    bin_ = tmp_path / "bin"
-    bin_.mkdir()
-    log = tmp_path / "apt-get.log"
-    for name, body in [("apt-get", f'echo "$*" >> {log}'), ("sudo", 'exec "$@"')]:
-        (bin_ / name).write_text(f"#!/bin/sh\n{body}\n")
-        (bin_ / name).chmod(0o755)
-    env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
-    env.update(PATH=f"{bin_}{os.pathsep}{env['PATH']}", LUMORA_APT_LOCKS=f"{tmp_path}/absent")
-    return bin_, log, env
 
 
 @pytest.mark.skipif(shutil.which("make") is None, reason="no make")
