@@ -404,7 +404,7 @@ void file_member(Handle self, Handle key, Handle member, Handle line) {
 
 void lines_bodies(rt::Module& m) {
   m.body("LineInterface.create", [](Handle self, Handle start, Handle end, Handle arc) {
-    const bool curved = rt::truth(arc);
+    const bool curved = !arc.is_none();
     const Codes& c = codes();
     py::dict geometry;
     put(geometry, "CircleArc"_n,
@@ -426,7 +426,7 @@ void lines_bodies(rt::Module& m) {
            py::dict params;
            put(params, "MaterialIndex"_n, id_of(material));
            put(params, "StartCrossSectionIndex"_n, id_of(css_start));
-           put(params, "EndCrossSectionIndex"_n, id_of(rt::truth(css_end) ? css_end : css_start));
+           put(params, "EndCrossSectionIndex"_n, id_of(css_end.is_none() ? css_start : css_end));
            put(params, "StartEccentricity"_n, zero_point());
            put(params, "EndEccentricity"_n, zero_point());
            put(params, "LineIndex"_n, id_of(line));
@@ -434,7 +434,7 @@ void lines_bodies(rt::Module& m) {
            py::object key = rt::getattr(line, "id"_n);
            if (PyObject_Hash(key.ptr()) == -1) rt::throw_current();
            py::object member = rt::call(rt::global("Member"_n), line, codes().beam);
-           if (rt::truth(local_z_reference))
+           if (!local_z_reference.is_none())
              rt::call(self, "_set_reference"_n, line, local_z_reference);
            record_function(instructions_of(self), "DefineAsBeam"_n, params);
            file_member(self, key, member, line);

@@ -197,6 +197,21 @@ class TestLines:
         assert [c[0] for c in calls(model.lines)] == ["Add", "DefineAsBeam", "DefineAsBeam"]
         assert list(model.lines._members.items()) == [(1, again)]
 
+    @pytest.mark.parametrize("falsy", [{"__bool__": lambda self: False}, {"__len__": lambda self: 0}],
+                             ids=["bool", "len"])
+    def test_given_objects_count_whatever_their_truth(self, tv, beam_model, falsy):
+        model, material, css, n1, n2, line, member = beam_model
+        arc = type("Arc", (tv.CircleArc,), falsy)((1, 0, 0), (0, 0, 1), 2.0)
+        end = type("Css", (tv.CrossSection,), falsy)(7, "end")
+        vector = type("Vector", (tv._ReferenceVector,), falsy)(9, (0, 0, 0), (0, 0, 1))
+        assert not arc and not end and not vector
+        curved = model.lines.create(n1, n2, arc)
+        curved.define_as_beam(material, css, end, local_z_reference=vector)
+        add, beam = calls(model.lines)[-2:]
+        assert add[1]["GeomType"] == 1 and add[1]["GeomData"]["CircleArc"]["Alfa"] == 2.0
+        assert (beam[1]["StartCrossSectionIndex"], beam[1]["EndCrossSectionIndex"]) == (1, 7)
+        assert properties(model.lines) == [["Reference", {"ReferenceIndex": 9, "LineIndex": 2}]]
+
     def test_split_records_the_number_unchanged(self, tv, beam_model):
         model, *_, line, member = beam_model
         for n in (1, 0, -3, np.int64(4)):
