@@ -150,15 +150,6 @@ const Part kParts[] = {
     {"_load_combinations"_n, "LoadCombinations"_n},
 };
 
-bool records_linear_analysis(Handle serialized) {
-  const py::object functions = item(serialized, "Functions"_n);
-  for (py::handle entry : functions) {
-    py::object name = item(entry, 0);
-    if (PyUnicode_Check(name.ptr()) && rt::str(name) == "LinearAnalysis") return true;
-  }
-  return false;
-}
-
 void model_type_bodies(rt::Module& m) {
   m.body("Model.__init__", [](Handle self) {
     auto make = [&](rt::Name field, rt::Name cls) {
@@ -201,26 +192,14 @@ void model_type_bodies(rt::Module& m) {
     const rt::Name f = field;
     m.body(q, [f](Handle self) { return rt::getattr(self, f); });
   }
-  // The model map; "Calculation" carries the linear analysis the job runs. Serialising leaves
-  // the model as it was, so a model sent twice asks for one analysis each time.
+  // The model map; each serialisation first records the linear analysis the job runs.
   m.body("Model._serialize", [](Handle self) {
+    const py::object calculations = rt::getattr(self, "_calculations"_n);
+    rt::call(calculations, "create_linear_analysis"_n);
     py::dict d;
     for (const Part& p : kParts)
       put(d, p.key, rt::call(rt::getattr(self, p.field), "_serialize"_n));
-    py::object calculation = rt::call(rt::getattr(self, "_calculations"_n), "_serialize"_n);
-    if (!records_linear_analysis(calculation)) {
-      py::object run = rt::call(rt::global("_CalculationInterface"_n));
-      rt::call(run, "create_linear_analysis"_n);
-      py::dict with_run;
-      const py::object functions = as_list(item(calculation, "Functions"_n));
-      for (py::handle entry : item(rt::call(run, "_serialize"_n), "Functions"_n)) {
-        if (PyList_Append(functions.ptr(), entry.ptr()) < 0) rt::throw_current();
-      }
-      put(with_run, "Functions"_n, functions);
-      put(with_run, "Properties"_n, item(calculation, "Properties"_n));
-      calculation = with_run;
-    }
-    put(d, "Calculation"_n, calculation);
+    put(d, "Calculation"_n, rt::call(calculations, "_serialize"_n));
     return d;
   });
 }

@@ -140,12 +140,16 @@ class TestOnTheWorker:
         run(documented_model(tv))
         assert platform.tavrel.last_job.content == DOCUMENTED_JOB
 
-    def test_each_run_asks_for_one_linear_analysis(self, tv, platform, run):
+    def test_each_run_records_one_more_linear_analysis(self, tv, platform, run):
         model = documented_model(tv)
         analysis = run(model)
         analysis.execute(timeout=10)
         first, second = (job.content for job in platform.tavrel.jobs)
-        assert first == second == DOCUMENTED_JOB
+        assert first == DOCUMENTED_JOB
+        linear = DOCUMENTED_JOB["Model"]["Calculation"]["Functions"]
+        assert second["Model"]["Calculation"]["Functions"] == linear * 2
+        second["Model"]["Calculation"] = DOCUMENTED_JOB["Model"]["Calculation"]
+        assert second == DOCUMENTED_JOB
 
     def test_nothing_to_run_is_refused_before_a_job_exists(self, tv, platform):
         platform.tavrel.script()
