@@ -14,16 +14,13 @@ py::object as_list(Handle iterable) {
   return rt::steal(PySequence_List(iterable.ptr()));
 }
 
-// One call per object, each naming the object's id under `key`; every id is read before the
-// first call is recorded, so a request that fails leaves nothing behind.
+// One call per object, each naming the object's id under `key`, recorded as its turn comes.
 void request_each(Handle instructions, Handle objects, bool by_load_case, rt::Name by_case,
                   rt::Name by_combination, rt::Name key) {
-  std::vector<py::object> ids;
-  for (py::handle obj : objects) ids.push_back(id_of(obj));
   const rt::Name call = by_load_case ? by_case : by_combination;
-  for (const py::object& id : ids) {
+  for (py::handle obj : objects) {
     py::dict params;
-    put(params, key, id);
+    put(params, key, id_of(obj));
     record_function(instructions, call, params);
   }
 }
@@ -32,33 +29,20 @@ py::object all_or(Handle given, Handle source) {
   return given.is_none() ? as_list(source) : rt::borrow(given);
 }
 
-// Section results are asked for per load combination; a load case given in their place would be
-// recorded as a combination with the load case's id and ask for the wrong results.
+// One call per load combination and section, combination by combination; any object with an
+// id is taken, and each call is recorded as its turn comes.
 void section_request(Handle self, Handle sections, Handle cases, Handle chain_index,
                      rt::Name call) {
   py::object section_interface = rt::getattr(self, "_sections"_n);
   py::object chosen = all_or(sections, section_interface);
-  py::object combinations = as_list(cases);
-  py::object load_case_class = rt::global("LoadCase"_n);
-  std::vector<py::object> combination_ids, section_ids;
-  for (py::handle c : combinations) {
-    const int is_case = PyObject_IsInstance(c.ptr(), load_case_class.ptr());
-    if (is_case < 0) rt::throw_current();
-    if (is_case) {
-      model_error("'cases' must contain load combinations, not load cases (got load case '" +
-                  rt::str(rt::getattr(c, "name"_n)) + "')");
-    }
-    combination_ids.push_back(id_of(c));
-  }
-  for (py::handle s : chosen) section_ids.push_back(id_of(s));
-  py::object index = json_ready(chain_index);
   py::object instructions = rt::getattr(section_interface, "_instructions"_n);
-  for (const py::object& combination : combination_ids) {
-    for (const py::object& section : section_ids) {
+  const py::object index = json_ready(chain_index);
+  for (py::handle combination : cases) {
+    for (py::handle section : chosen) {
       py::dict params;
-      put(params, "Index"_n, section);
+      put(params, "Index"_n, id_of(section));
       put(params, "ChainIndex"_n, index);
-      put(params, "LoadCombinationId"_n, combination);
+      put(params, "LoadCombinationId"_n, id_of(combination));
       put_int(params, "LoadLevelOrModeShapeOrTimeStep"_n, 1);
       put_int(params, "AnalysisType"_n, 0);
       record_function(instructions, call, params);
