@@ -175,7 +175,8 @@ class TestOnTheWorker:
         assert analysis.get_model_file(as_file=True) is None and analysis.get_model_file() is None
         created = run(tv.Model(), {"model_file": b"m"}, return_results=False, return_model=True)
         assert created.get_results() == {} and created.get_model_file().getvalue() == b"m"
-        assert [r for r in caplog.records if NOT_EXECUTED in r.getMessage()] == []
+        logged = [r for r in caplog.records if r.getMessage() == NOT_EXECUTED]
+        assert len(logged) == 2 and all(r.levelno == logging.ERROR for r in logged)
 
     @pytest.mark.parametrize("getter, flags, message", [
         ("get_model_file", {}, "The model is not available when return_model = False"),
