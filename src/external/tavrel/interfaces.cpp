@@ -125,20 +125,16 @@ bool has_name(Handle names, Handle name) {
   return found;
 }
 
-// A given non-empty name, refused when another object of the interface has it; otherwise the
-// identifier as decimal text, or the first larger number that no object is named after, so an
-// explicit "2" does not block every later automatic name.
+// A given non-empty name, else the identifier as decimal text; refused when another object of
+// the interface has it.
 py::object effective_name(Handle self, Handle name, Py_ssize_t id, const char* kind) {
   py::object names = names_of(self);
-  if (PyUnicode_Check(name.ptr()) && PyUnicode_GET_LENGTH(name.ptr()) > 0) {
-    if (has_name(names, name))
-      model_error(std::string(kind) + " with name '" + rt::str(name) + "' already exists");
-    return rt::borrow(name);
-  }
-  for (Py_ssize_t n = id;; ++n) {
-    py::str candidate(std::to_string(n));
-    if (!has_name(names, candidate)) return candidate;
-  }
+  py::object effective = PyUnicode_Check(name.ptr()) && PyUnicode_GET_LENGTH(name.ptr()) > 0
+                             ? rt::borrow(name)
+                             : py::object(py::str(std::to_string(id)));
+  if (has_name(names, effective))
+    model_error(std::string(kind) + " with name '" + rt::str(effective) + "' already exists");
+  return effective;
 }
 
 void note_name(Handle self, Handle name) {

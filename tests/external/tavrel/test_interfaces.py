@@ -302,14 +302,12 @@ class TestLoadCasesAndCombinations:
         assert model.load_cases.create(name="").name == "2"
         assert model.load_cases.create("Wind").name == "Wind" and model.load_cases.create("wind").id == 4
 
-    def test_automatic_names_pass_over_taken_ones(self, tv, model):
+    def test_an_automatic_name_that_is_taken_is_refused(self, tv, model):
         assert model.load_cases.create("2").id == 1
-        second = model.load_cases.create()
-        assert (second.id, second.name) == (2, "3")
         with pytest.raises(ModelError, match="^Load case with name '2' already exists$"):
-            model.load_cases.create("2")
-        assert model.load_cases.create().name == "4"
-        assert [c[1]["Name"] for c in calls(model.load_cases)] == ["2", "3", "4"]
+            model.load_cases.create()
+        assert model.load_cases.create("x").id == 2 and model.load_cases.create().name == "3"
+        assert [c[1]["Name"] for c in calls(model.load_cases)] == ["2", "x", "3"]
 
     def test_combinations(self, tv, model):
         dead, live = model.load_cases.create("Dead"), model.load_cases.create("Live")
@@ -417,17 +415,19 @@ NAMED = {  # interface: a creation with `name`, the kind in its message
 
 
 @pytest.mark.parametrize("interface", list(NAMED))
-def test_automatic_names_never_collide_with_given_ones(tv, model, interface):
+def test_automatic_names_are_the_ids_and_taken_ones_are_refused(tv, model, interface):
     create, kind = NAMED[interface]
     create(tv, model, "2")
     create(tv, model, "4")
-    made = [create(tv, model, None) for _ in range(3)]
-    assert [(o.id, o.name) for o in made] == [(3, "3"), (4, "5"), (5, "6")]
-    with pytest.raises(ModelError, match=f"^{kind} with name '5' already exists$"):
-        create(tv, model, "5")
-    assert [o.name for o in getattr(model, interface)] == ["2", "4", "3", "5", "6"]
+    assert create(tv, model, None).name == "3"
+    for automatic in (None, ""):
+        with pytest.raises(ModelError, match=f"^{kind} with name '4' already exists$"):
+            create(tv, model, automatic)
+    with pytest.raises(ModelError, match=f"^{kind} with name '3' already exists$"):
+        create(tv, model, "3")
+    assert [o.name for o in getattr(model, interface)] == ["2", "4", "3"]
     assert [c[1].get("Name", c[1].get("Section", {}).get("Name")) for c in calls(getattr(model, interface))] == \
-        ["2", "4", "3", "5", "6"]
+        ["2", "4", "3"]
 
 
 class TestLoads:
@@ -506,7 +506,10 @@ class TestSections:
 
     def test_names(self, tv, model):
         assert model.sections.create((0, 0, 0), (1, 0, 0), (0, 0, 1), name="2").id == 1
-        second = model.sections.create((0, 0, 0), (1, 0, 0), (0, 0, 1), name="")
+        for automatic in ("", None):
+            with pytest.raises(ModelError, match="^Section with name '2' already exists$"):
+                model.sections.create((0, 0, 0), (1, 0, 0), (0, 0, 1), name=automatic)
+        second = model.sections.create((0, 0, 0), (1, 0, 0), (0, 0, 1), name="3")
         assert (second.id, second.name) == (2, "3")
         with pytest.raises(ModelError, match="^Section with name '3' already exists$"):
             model.sections.create((0, 0, 0), (1, 0, 0), (0, 0, 1), name="3")
