@@ -521,11 +521,49 @@ class TestSections:
 
 
 
-class TestNodeIndex:
-    """The line interface's node index holds tuples of line ids, which the cyclic collector soon
-    leaves alone; one it cannot follow sends the member look-up through the members."""
+class TestLookups:
+    """The interfaces hold only their own state; what is done through it is followed by every look-up."""
 
-    def test_entries_are_left_to_the_collector_and_a_changed_model_is_still_collected(self, tv):
+    OWN = {"lines": {"_members"}, "node_supports": {"_lines"}}
+
+    def test_the_interfaces_hold_their_instructions_and_objects_only(self, tv, beam_model):
+        model, *_, n1, n2, line, member = beam_model
+        model.node_supports.create_relative_to_member(n1)
+        model.load_cases.create("a")
+        assert n1 in model.nodes and tv.Node(1, 0, 0, 0) not in model.nodes
+        for name in ("references", "materials", "nodes", "cross_sections", "lines", "domains", "node_supports",
+                     "line_supports", "load_cases", "loads", "load_combinations", "sections"):
+            assert set(vars(getattr(model, name))) == {"_instructions", "_objects"} | self.OWN.get(name, set())
+
+    def test_changed_object_lists_are_followed(self, tv, model):
+        cases = model.load_cases
+        first = cases.create("a")
+        assert first in cases
+        cases._objects = []
+        assert first not in cases and cases.create("a").id == 1
+        cases._objects.insert(0, first)
+        assert first in cases and cases[1].name == "a"
+        with pytest.raises(ModelError, match="^Load case with name 'a' already exists$"):
+            cases.create("a")
+        cases._objects[:] = [cases._objects[1]]
+        assert first not in cases and cases.create("1").id == 2
+
+    def test_changed_members_are_followed(self, tv, beam_model):
+        model, material, css, n1, n2, line, member = beam_model
+        find = model.node_supports._find_node_member
+        assert find(n1) is member
+        del model.lines._members[1]
+        with pytest.raises(ModelError, match="^node is not part of a member \\(line\\)$"):
+            find(n1)
+        model.lines._members = {1: member}
+        assert find(n2) is member
+        second = model.lines.create(n2, model.nodes.create(9, 0, 0)).define_as_beam(material, css)
+        with pytest.raises(ModelError, match="part of 2 or more members"):
+            find(n2)
+        model.lines._members.pop(1)
+        assert find(n2) is second
+
+    def test_a_model_is_still_collected(self, tv):
         import gc
         import weakref
 
@@ -535,20 +573,9 @@ class TestNodeIndex:
         nodes = [model.nodes.create(i, 0, 0) for i in range(3)]
         for start, end in zip(nodes, nodes[1:]):
             model.lines.create(start, end).define_as_beam(material, css)
-        gc.collect()
-        assert sorted(model.lines._node_members.values()) == [(1,), (1, 2), (2,)]
-        assert not any(gc.is_tracked(entry) for entry in model.lines._node_members.values())
-        # A recorded call that takes the model in is followed by the collector again.
+        model.node_supports.create_relative_to_member(nodes[0])
         model.lines._serialize()["Functions"][0][1]["GeomData"]["CircleArc"]["Center"]["owner"] = model
         alive = weakref.ref(nodes[0])
         del model, material, css, nodes, start, end
         gc.collect()
         assert alive() is None
-
-    def test_an_entry_that_is_not_a_tuple_is_not_followed(self, tv, beam_model):
-        model, material, css, n1, n2, line, member = beam_model
-        model.lines._node_members[id(n1)] = [1]
-        assert model.node_supports._find_node_member(n1) is member
-        model.lines.create(n1, model.nodes.create(0, 5, 0)).define_as_beam(material, css)
-        assert model.lines._node_members is None
-        assert model.node_supports._find_node_member(n2) is member
