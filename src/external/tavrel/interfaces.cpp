@@ -2,6 +2,7 @@
 // operations that record calls of the Tavrel object model.
 #include "external/tavrel/tavrel.hpp"
 
+#include <cstdint>
 #include <iterator>
 #include <unordered_map>
 
@@ -29,8 +30,8 @@ struct Lookups {
   PyObject* last = nullptr;     // its last object read (not held)
   Py_ssize_t named = 0;         // how many of its objects' names `names` holds
   py::object names;             // set of those names
-  PyObject* members = nullptr;  // the `_members` map `nodes` was made from (not held)
-  Py_ssize_t indexed = 0;       // its size then
+  PyObject* members = nullptr;  // the `_members` map `nodes` describes (not held)
+  std::uint64_t version = 0;    // that map's stamp then (see members_stamp)
   py::object nodes;  // id(node) -> tuple of the line ids of the members that end at it (one entry
                      // per end); tuples of ids, unlike lists, are soon left alone by the collector
 };
@@ -450,10 +451,51 @@ bool has_ends(Handle line) {
   return rt::hasattr(line, "_node1"_n) && rt::hasattr(line, "_node2"_n);
 }
 
-// Whether the line interface's node index describes its `_members` map as it is now.
+#if !LUMORA_INTERNALS && PY_VERSION_HEX >= 0x030C0000
+// The changes seen of the members maps that node indexes were made from; the interpreter tells
+// of each (and of a map's end) before it happens.
+std::uint64_t g_member_changes = 1;
+
+int note_member_change(PyDict_WatchEvent, PyObject*, PyObject*, PyObject*) {
+  ++g_member_changes;
+  return 0;
+}
+
+// Asks the interpreter to tell of the map's changes; false where it cannot.
+bool watch_members(Handle members) {
+  static const int watcher = PyDict_AddWatcher(note_member_change);
+  if (watcher < 0 || PyDict_Watch(watcher, members.ptr()) < 0) {
+    PyErr_Clear();
+    return false;
+  }
+  return true;
+}
+#else
+bool watch_members(Handle) {
+  return true;
+}
+#endif
+
+// A stamp of the `_members` map that changes with its contents, and that another map made at the
+// same place does not share: with the internals the dict's version tag (new at every change and
+// never given to another dict); where the interpreter tells of dict changes, the count of changes
+// of the watched maps (the end of a map counts too); elsewhere the map's size, which does not
+// tell of a change that keeps it.
+std::uint64_t members_stamp(Handle members) {
+#if LUMORA_INTERNALS
+  return rt::cpython::dict_version(members.ptr());
+#elif PY_VERSION_HEX >= 0x030C0000
+  (void)members;
+  return g_member_changes;
+#else
+  return static_cast<std::uint64_t>(PyDict_GET_SIZE(members.ptr()));
+#endif
+}
+
+// Whether the line interface's node index describes its `_members` map as it is now: the same
+// map, with the stamp it had when the index was last brought up to date.
 bool index_follows(const Lookups* l, Handle members) {
-  return l && l->nodes && l->members == members.ptr() &&
-         l->indexed == PyDict_GET_SIZE(members.ptr());
+  return l && l->nodes && l->members == members.ptr() && l->version == members_stamp(members);
 }
 
 // Files the member under its line's id (replacing an earlier member of that line, which keeps
@@ -461,7 +503,9 @@ bool index_follows(const Lookups* l, Handle members) {
 void file_member(Handle self, Handle key, Handle member, Handle line) {
   py::object members = rt::getattr(self, "_members"_n);
   const bool plain = PyDict_CheckExact(members.ptr());
-  bool follow = plain && index_follows(lookups(self), members) && has_ends(line);
+  // Keys other than plain integers could run code while the map is changed.
+  bool follow = plain && PyLong_CheckExact(key.ptr()) && index_follows(lookups(self), members) &&
+                has_ends(line);
   py::object old_line;
   if (follow) {
     PyObject* old = PyDict_GetItemWithError(members.ptr(), key.ptr());
@@ -472,6 +516,7 @@ void file_member(Handle self, Handle key, Handle member, Handle line) {
     }
   }
   members[key] = member;
+  const std::uint64_t version = plain ? members_stamp(members) : 0;
   Lookups* l = plain ? lookups(self) : nullptr;
   if (!l) return;
   if (!follow || l->members != members.ptr()) {
@@ -486,7 +531,7 @@ void file_member(Handle self, Handle key, Handle member, Handle line) {
   l = lookups(self);
   if (!l || l->nodes.ptr() != index.ptr()) return;
   if (kept)
-    l->indexed = PyDict_GET_SIZE(members.ptr());
+    l->version = version;  // any change made to the map meanwhile leaves the index behind
   else
     l->nodes = py::object();
 }
@@ -649,9 +694,12 @@ const rt::Name kSix[] = {"x"_n, "y"_n, "z"_n, "xx"_n, "yy"_n, "zz"_n};
 // A node index of the members of a line interface, kept in its look-ups; false when a member
 // or its line lacks what the index is made from.
 bool make_node_index(Handle lines, Handle members) {
+  if (!watch_members(members)) return false;
+  const std::uint64_t version = members_stamp(members);
   const py::object entries = rt::steal(PyDict_Items(members.ptr()));
   py::dict index;
   for (py::handle entry : entries) {
+    if (!PyLong_CheckExact(PyTuple_GET_ITEM(entry.ptr(), 0))) return false;
     py::object line = rt::getattr_or_null(PyTuple_GET_ITEM(entry.ptr(), 1), "_line"_n);
     if (!line || !has_ends(line)) return false;
     if (!index_ends(index, line, PyTuple_GET_ITEM(entry.ptr(), 0), true)) return false;
@@ -660,7 +708,7 @@ bool make_node_index(Handle lines, Handle members) {
   if (!l) return false;
   l->nodes = index;
   l->members = members.ptr();
-  l->indexed = PyDict_GET_SIZE(members.ptr());
+  l->version = version;  // a change made while the index was made leaves it behind
   return true;
 }
 

@@ -563,6 +563,77 @@ class TestLookups:
         model.lines._members.pop(1)
         assert find(n2) is second
 
+    @staticmethod
+    def part_find(lines, node):
+        """The member look-up as the support interface defines it: every end of every member's line, read now."""
+        ends = [end for member in lines._members.values() for end in (member._line._node1, member._line._node2)]
+        count = sum(end is node for end in ends)
+        if count != 1:
+            return "none" if count == 0 else "several"
+        return list(lines._members.values())[[end is node for end in ends].index(True) // 2]
+
+    CHANGES = [
+        pytest.param(lambda lines, members, other: setattr(lines, "_members", {**members, 3: members[1]}),
+                     id="members-replaced-keeping-their-number"),
+        pytest.param(lambda lines, members, other: members.__setitem__(3, members[1]), id="member-replaced-in-place"),
+        pytest.param(lambda lines, members, other: (members.pop(3), members.__setitem__(7, members[1])),
+                     id="member-taken-out-and-another-added"),
+        pytest.param(lambda lines, members, other: setattr(members[1], "_line", other),
+                     id="a-member-given-another-line",
+                     marks=pytest.mark.xfail(strict=True, reason="a held object's attributes are not followed")),
+        pytest.param(lambda lines, members, other: setattr(members[1]._line, "_node1", other._node1),
+                     id="a-line-given-another-end",
+                     marks=pytest.mark.xfail(strict=True, reason="a held object's attributes are not followed")),
+    ]
+
+    @pytest.mark.parametrize("change", CHANGES)
+    def test_the_member_look_up_gives_what_the_members_give_now(self, tv, beam_model, change):
+        model, material, css, n1, n2, line, member = beam_model
+        lines = model.lines
+        other = lines.create(model.nodes.create(0, 9, 0), model.nodes.create(5, 9, 0))
+        lines.create(n2, model.nodes.create(9, 0, 0)).define_as_beam(material, css)
+        probes = [n1, n2, other._node1, lines[1]._node2]
+        for probe in probes:  # the look-ups are made before the change
+            self.look_up(model, probe)
+        change(lines, lines._members, other)
+        for probe in probes:
+            assert self.look_up(model, probe) == self.part_find(lines, probe)
+
+    @staticmethod
+    def look_up(model, node):
+        try:
+            return model.node_supports._find_node_member(node)
+        except ModelError as error:
+            return "several" if "2 or more" in str(error) else "none"
+
+    NAME_CHANGES = [
+        pytest.param(lambda cases, tv: setattr(cases, "_objects", [tv.LoadCase(1, "z")]), id="list-replaced"),
+        pytest.param(lambda cases, tv: cases._objects.append(tv.LoadCase(4, "z")), id="object-appended"),
+        pytest.param(lambda cases, tv: cases._objects.__setitem__(-1, tv.LoadCase(3, "z")), id="last-object-replaced"),
+        pytest.param(lambda cases, tv: cases._objects.__setitem__(0, tv.LoadCase(1, "z")),
+                     id="an-earlier-object-replaced",
+                     marks=pytest.mark.xfail(strict=True, reason="only the last place read is compared")),
+        pytest.param(lambda cases, tv: setattr(cases._objects[0], "_name", "z"), id="a-name-changed",
+                     marks=pytest.mark.xfail(strict=True, reason="a held object's attributes are not followed")),
+    ]
+
+    @pytest.mark.parametrize("change", NAME_CHANGES)
+    def test_the_name_check_gives_what_the_names_give_now(self, tv, model, change):
+        cases = model.load_cases
+        for name in ("a", "b", "c"):
+            cases.create(name)
+        change(cases, tv)
+        for name in ("a", "b", "c", "z"):
+            taken = name in [case.name for case in cases._objects]
+            try:
+                cases.create(name)
+                refused = False
+            except ModelError:
+                refused = True
+            assert refused == taken, name
+            if not refused:
+                cases._objects.pop()  # back to the state the change made
+
     def test_a_model_is_still_collected(self, tv):
         import gc
         import weakref
