@@ -116,14 +116,10 @@ class _Interface:
         self._object_ids.add(id(obj))
 
     def _name(self, name, id_, kind):
-        if name:
-            if name in self._names:
-                raise ModelError(f"{kind} with name '{name}' already exists")
-            return name
-        n = id_
-        while str(n) in self._names:
-            n += 1
-        return str(n)
+        name = name or str(id_)
+        if name in self._names:
+            raise ModelError(f"{kind} with name '{name}' already exists")
+        return name
 
     def _serialize(self):
         return self._instructions.serialize()

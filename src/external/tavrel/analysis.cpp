@@ -50,15 +50,14 @@ py::object job_content(Handle self) {
                   rt::kw("command"_n, command));
 }
 
-// The model or result file of the worker's answer. An empty (or null) entry means the worker sent
-// no file: that is answered with None, without the error that a missing result would log.
+// The model or result file of the worker's answer; an empty entry gives None (the job protocol
+// logs that no file came), and so does a null one, which has nothing to decode.
 py::object result_file(Handle self, rt::Name flag, rt::Name key, const char* refusal,
                        Handle as_file) {
   if (!rt::truth(rt::getattr(self, flag))) rt::raise(PyExc_ValueError, refusal);
   py::object content = rt::call(self, "_get_result_content"_n);
   const py::object entry = item(content, key);
-  if (entry.is_none() || (PyUnicode_Check(entry.ptr()) && PyUnicode_GET_LENGTH(entry.ptr()) == 0))
-    return py::none();
+  if (entry.is_none()) return py::none();
   py::object stream = rt::call(rt::global("_get_file_body"_n), entry);
   if (stream.is_none() || !rt::truth(as_file)) return stream;
   return rt::call(rt::global("File"_n), "from_data"_n, rt::call(stream, "getvalue"_n));

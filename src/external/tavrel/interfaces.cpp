@@ -2,6 +2,10 @@
 // operations that record calls of the Tavrel object model.
 #include "external/tavrel/tavrel.hpp"
 
+#include <cstdint>
+#include <iterator>
+#include <unordered_map>
+
 namespace lumora::tavrel {
 namespace {
 
@@ -18,17 +22,90 @@ const char* const kInterfaces[] = {"ReferenceInterface",
                                    "LoadCombinationInterface",
                                    "SectionInterface"};
 
-// Identity membership in constant time: the interface keeps the ids of the objects it holds
-// beside its ordered list.
-bool holds(Handle self, Handle o) {
-  py::object ids = rt::getattr_or_null(self, "_object_ids"_n);
-  if (ids && PyAnySet_Check(ids.ptr())) {
-    py::object key = rt::steal(PyLong_FromVoidPtr(o.ptr()));
-    const int found = PySet_Contains(ids.ptr(), key.ptr());
-    if (found < 0) rt::throw_current();
-    return found;
+// Look-up state of one interface, kept beside it rather than among its attributes, and made
+// again from its attributes as soon as they are not what it was made from.
+struct Lookups {
+  py::object ref;               // weak reference to the interface
+  PyObject* objects = nullptr;  // the `_objects` list the names were read from (not held)
+  PyObject* last = nullptr;     // its last object read (not held)
+  Py_ssize_t named = 0;         // how many of its objects' names `names` holds
+  py::object names;             // set of those names
+  PyObject* members = nullptr;  // the `_members` map `nodes` describes (not held)
+  std::uint64_t version = 0;    // that map's stamp then (see members_stamp)
+  py::object nodes;  // id(node) -> tuple of the line ids of the members that end at it (one entry
+                     // per end); tuples of ids, unlike lists, are soon left alone by the collector
+};
+
+using LookupTable = std::unordered_map<PyObject*, Lookups>;
+LookupTable& lookup_table() {
+  static auto* table = new LookupTable();  // kept for the process
+  return *table;
+}
+
+bool refers_to(Handle ref, Handle obj) {
+#if PY_VERSION_HEX >= 0x030D0000
+  PyObject* target = nullptr;
+  if (PyWeakref_GetRef(ref.ptr(), &target) < 0) rt::throw_current();
+  Py_XDECREF(target);  // `obj` is alive, so a target equal to it stays alive too
+  return target == obj.ptr();
+#else
+  return PyWeakref_GetObject(ref.ptr()) == obj.ptr();
+#endif
+}
+
+bool still_alive(Handle ref) {
+#if PY_VERSION_HEX >= 0x030D0000
+  PyObject* target = nullptr;
+  if (PyWeakref_GetRef(ref.ptr(), &target) < 0) rt::throw_current();
+  Py_XDECREF(target);
+  return target != nullptr;
+#else
+  return PyWeakref_GetObject(ref.ptr()) != Py_None;
+#endif
+}
+
+// The look-ups of `self`, or null when it takes no weak reference (it then has none).
+Lookups* lookups(Handle self) {
+  LookupTable& table = lookup_table();
+  auto it = table.find(self.ptr());
+  if (it != table.end() && refers_to(it->second.ref, self)) return &it->second;
+  if (it != table.end()) table.erase(it);  // left by an interface that is gone
+  PyObject* ref = PyWeakref_NewRef(self.ptr(), nullptr);
+  if (!ref) {
+    PyErr_Clear();
+    return nullptr;
   }
-  for (py::handle obj : rt::getattr(self, "_objects"_n))
+  if (table.size() >= 64 && table.size() % 64 == 0) {
+    for (auto i = table.begin(); i != table.end();) {
+      i = still_alive(i->second.ref) ? std::next(i) : table.erase(i);
+    }
+  }
+  Lookups& made = table[self.ptr()];
+  made.ref = rt::steal(ref);
+  return &made;
+}
+
+// Identity membership: an object of the kit is looked for at its own position first, anything
+// else (and a kit object not found there) among all objects.
+bool holds(Handle self, Handle o) {
+  py::object objects = rt::getattr(self, "_objects"_n);
+  if (PyList_CheckExact(objects.ptr())) {
+    const int kit = PyObject_IsInstance(o.ptr(), rt::global("Object"_n).ptr());
+    if (kit < 0) rt::throw_current();
+    if (kit) {
+      // Membership never fails: an id that cannot be read sends the test through all objects.
+      const py::object id = rt::catching(
+          PyExc_Exception, [&] { return rt::getattr(o, "id"_n); }, [] { return py::object(); });
+      if (id && PyLong_CheckExact(id.ptr())) {
+        const Py_ssize_t at = PyLong_AsSsize_t(id.ptr()) - 1;
+        if (at == -2 && PyErr_Occurred()) PyErr_Clear();
+        if (at >= 0 && at < PyList_GET_SIZE(objects.ptr()) &&
+            PyList_GET_ITEM(objects.ptr(), at) == o.ptr())
+          return true;
+      }
+    }
+  }
+  for (py::handle obj : objects)
     if (obj.ptr() == o.ptr()) return true;
   return false;
 }
@@ -37,7 +114,6 @@ void container_bodies(rt::Module& m) {
   m.body("_Interface.__init__", [](Handle self) {
     rt::setattr(self, "_instructions"_n, rt::call(rt::global("_InstructionList"_n)));
     rt::setattr(self, "_objects"_n, py::list());
-    rt::setattr(self, "_object_ids"_n, py::set());
   });
   for (const char* op : {"__contains__", "__getitem__", "__iter__", "__len__"}) {
     const std::string q = std::string("_Interface.") + op;
@@ -70,8 +146,6 @@ void container_bodies(rt::Module& m) {
   m.body("LineInterface.__init__", [](Handle self) {
     rt::call(rt::getattr(rt::global("_Interface"_n), "__init__"_n), self);
     rt::setattr(self, "_members"_n, py::dict());
-    // Which members end at each node (by the node's identity), for the support look-up.
-    rt::setattr(self, "_node_members"_n, py::dict());
   });
   m.body("NodeSupportInterface.__init__", [](Handle self, Handle lines) {
     rt::call(rt::getattr(rt::global("_Interface"_n), "__init__"_n), self);
@@ -93,7 +167,7 @@ Py_ssize_t next_id(Handle self) {
   return n + 1;
 }
 
-// Appends a new object to the interface's list and to its identity set.
+// Appends a new object to the interface's list.
 void keep(Handle self, Handle obj) {
   py::object objects = rt::getattr(self, "_objects"_n);
   if (PyList_CheckExact(objects.ptr())) {
@@ -101,22 +175,41 @@ void keep(Handle self, Handle obj) {
   } else {
     rt::call(objects, "append"_n, obj);
   }
-  py::object ids = rt::getattr_or_null(self, "_object_ids"_n);
-  if (ids && PyAnySet_Check(ids.ptr())) {
-    py::object key = rt::steal(PyLong_FromVoidPtr(obj.ptr()));
-    if (PySet_Add(ids.ptr(), key.ptr()) < 0) rt::throw_current();
-  }
 }
 
-// The names held by a named interface, kept in a set beside its list (made from the objects'
-// names the first time it is needed).
+// The names of the objects a named interface holds. The set is brought up to date with the
+// objects appended since it was last used, and made anew when `_objects` is another list, is
+// shorter, or holds another object at the last place read.
 py::object names_of(Handle self) {
-  py::object names = rt::getattr_or_null(self, "_names"_n);
-  if (names && PyAnySet_Check(names.ptr())) return names;
-  py::set made;
-  for (py::handle obj : rt::getattr(self, "_objects"_n)) made.add(rt::getattr(obj, "name"_n));
-  rt::setattr(self, "_names"_n, made);
-  return made;
+  py::object objects = rt::getattr(self, "_objects"_n);
+  Lookups* l = PyList_CheckExact(objects.ptr()) ? lookups(self) : nullptr;
+  if (!l) {
+    py::set made;
+    for (py::handle obj : objects) made.add(rt::getattr(obj, "name"_n));
+    return made;
+  }
+  PyObject* list = objects.ptr();
+  if (!l->names || l->objects != list || PyList_GET_SIZE(list) < l->named ||
+      (l->named && PyList_GET_ITEM(list, l->named - 1) != l->last)) {
+    l->names = py::set();
+    l->objects = list;
+    l->named = 0;
+    l->last = nullptr;
+  }
+  // Held: the names are read through properties, which may run any code.
+  const py::object names = l->names;
+  while (true) {
+    l = lookups(self);
+    if (!l || l->names.ptr() != names.ptr() || l->named >= PyList_GET_SIZE(list)) break;
+    const py::object obj = rt::borrow(PyList_GET_ITEM(list, l->named));
+    const py::object name = rt::getattr(obj, "name"_n);
+    if (PySet_Add(names.ptr(), name.ptr()) < 0) rt::throw_current();
+    l = lookups(self);
+    if (!l || l->names.ptr() != names.ptr()) break;
+    l->named += 1;
+    l->last = obj.ptr();
+  }
+  return names;
 }
 
 bool has_name(Handle names, Handle name) {
@@ -125,27 +218,16 @@ bool has_name(Handle names, Handle name) {
   return found;
 }
 
-// A given non-empty name, refused when another object of the interface has it; otherwise the
-// identifier as decimal text, or the first larger number that no object is named after, so an
-// explicit "2" does not block every later automatic name.
+// A given non-empty name, else the identifier as decimal text; refused when another object of
+// the interface has it.
 py::object effective_name(Handle self, Handle name, Py_ssize_t id, const char* kind) {
   py::object names = names_of(self);
-  if (PyUnicode_Check(name.ptr()) && PyUnicode_GET_LENGTH(name.ptr()) > 0) {
-    if (has_name(names, name))
-      model_error(std::string(kind) + " with name '" + rt::str(name) + "' already exists");
-    return rt::borrow(name);
-  }
-  for (Py_ssize_t n = id;; ++n) {
-    py::str candidate(std::to_string(n));
-    if (!has_name(names, candidate)) return candidate;
-  }
-}
-
-void note_name(Handle self, Handle name) {
-  py::object names = rt::getattr_or_null(self, "_names"_n);
-  if (names && PyAnySet_Check(names.ptr())) {
-    if (PySet_Add(names.ptr(), name.ptr()) < 0) rt::throw_current();
-  }
+  py::object effective = PyUnicode_Check(name.ptr()) && PyUnicode_GET_LENGTH(name.ptr()) > 0
+                             ? rt::borrow(name)
+                             : py::object(py::str(std::to_string(id)));
+  if (has_name(names, effective))
+    model_error(std::string(kind) + " with name '" + rt::str(effective) + "' already exists");
+  return effective;
 }
 
 py::list ids_of(Handle objects) {
@@ -257,7 +339,6 @@ void materials_bodies(rt::Module& m) {
     py::object material = rt::call(rt::global("Material"_n), id, name);
     record_function(instructions_of(self), "AddConcrete_EuroCode"_n, params);
     keep(self, material);
-    note_name(self, name);
     return material;
   });
   m.body("MaterialInterface.add_from_catalog", [](Handle self, Handle name, Handle code) {
@@ -267,7 +348,6 @@ void materials_bodies(rt::Module& m) {
     py::object material = rt::call(rt::global("Material"_n), next_id(self), name);
     record_function(instructions_of(self), "AddFromCatalog"_n, params);
     keep(self, material);
-    note_name(self, name);
     return material;
   });
 }
@@ -292,7 +372,6 @@ void nodes_and_cross_sections_bodies(rt::Module& m) {
     py::object css = rt::call(rt::global("CrossSection"_n), id, effective);
     record_function(instructions_of(self), "AddCircle"_n, params);
     keep(self, css);
-    note_name(self, effective);
     return css;
   });
   m.body("CrossSectionInterface.create_rectangular",
@@ -307,7 +386,6 @@ void nodes_and_cross_sections_bodies(rt::Module& m) {
            py::object css = rt::call(rt::global("CrossSection"_n), id, effective);
            record_function(instructions_of(self), "AddRectangular"_n, params);
            keep(self, css);
-           note_name(self, effective);
            return css;
          });
 }
@@ -328,10 +406,9 @@ py::dict zero_arc(bool ellipse) {
   return d;
 }
 
-// `_node_members` of a line interface: the node's identity -> a tuple of the line ids of the
-// members that end at it, one entry per end (a line from a node to itself gives two). Tuples of
-// ids, unlike lists, are soon left alone by the cyclic collector. False where an entry is not
-// such a tuple: the index can no longer be followed.
+// Adds (or takes away) the ends of `line`, filed under `key`, in a node index of a line
+// interface's look-ups; a line from a node to itself counts at that node twice. False where an
+// entry is not a tuple: the index can no longer be followed.
 bool index_ends(Handle index, Handle line, Handle key, bool add) {
   for (rt::Name end : {"_node1"_n, "_node2"_n}) {
     py::object node = rt::getattr(line, end);
@@ -374,37 +451,94 @@ bool has_ends(Handle line) {
   return rt::hasattr(line, "_node1"_n) && rt::hasattr(line, "_node2"_n);
 }
 
+#if !LUMORA_INTERNALS && PY_VERSION_HEX >= 0x030C0000
+// The changes seen of the members maps that node indexes were made from; the interpreter tells
+// of each (and of a map's end) before it happens.
+std::uint64_t g_member_changes = 1;
+
+int note_member_change(PyDict_WatchEvent, PyObject*, PyObject*, PyObject*) {
+  ++g_member_changes;
+  return 0;
+}
+
+// Asks the interpreter to tell of the map's changes; false where it cannot.
+bool watch_members(Handle members) {
+  static const int watcher = PyDict_AddWatcher(note_member_change);
+  if (watcher < 0 || PyDict_Watch(watcher, members.ptr()) < 0) {
+    PyErr_Clear();
+    return false;
+  }
+  return true;
+}
+#else
+bool watch_members(Handle) {
+  return true;
+}
+#endif
+
+// A stamp of the `_members` map that changes with its contents, and that another map made at the
+// same place does not share: with the internals the dict's version tag (new at every change and
+// never given to another dict); where the interpreter tells of dict changes, the count of changes
+// of the watched maps (the end of a map counts too); elsewhere the map's size, which does not
+// tell of a change that keeps it.
+std::uint64_t members_stamp(Handle members) {
+#if LUMORA_INTERNALS
+  return rt::cpython::dict_version(members.ptr());
+#elif PY_VERSION_HEX >= 0x030C0000
+  (void)members;
+  return g_member_changes;
+#else
+  return static_cast<std::uint64_t>(PyDict_GET_SIZE(members.ptr()));
+#endif
+}
+
+// Whether the line interface's node index describes its `_members` map as it is now: the same
+// map, with the stamp it had when the index was last brought up to date.
+bool index_follows(const Lookups* l, Handle members) {
+  return l && l->nodes && l->members == members.ptr() && l->version == members_stamp(members);
+}
+
 // Files the member under its line's id (replacing an earlier member of that line, which keeps
-// its place in the map's order) and keeps the node index in step.
+// its place in the map's order) and keeps a node index that follows the map in step.
 void file_member(Handle self, Handle key, Handle member, Handle line) {
   py::object members = rt::getattr(self, "_members"_n);
-  py::object index = rt::getattr_or_null(self, "_node_members"_n);
-  bool indexed =
-      index && PyDict_Check(index.ptr()) && PyDict_Check(members.ptr()) && has_ends(line);
+  const bool plain = PyDict_CheckExact(members.ptr());
+  // Keys other than plain integers could run code while the map is changed.
+  bool follow = plain && PyLong_CheckExact(key.ptr()) && index_follows(lookups(self), members) &&
+                has_ends(line);
   py::object old_line;
-  if (indexed) {
+  if (follow) {
     PyObject* old = PyDict_GetItemWithError(members.ptr(), key.ptr());
     if (!old && PyErr_Occurred()) rt::throw_current();
     if (old) {
       old_line = rt::getattr_or_null(py::handle(old), "_line"_n);
-      if (!old_line || !has_ends(old_line)) indexed = false;
+      if (!old_line || !has_ends(old_line)) follow = false;
     }
   }
   members[key] = member;
-  if (!index || index.is_none()) return;
-  if (!indexed) {
-    // An object the index cannot follow: support look-ups go through the members instead.
-    rt::setattr(self, "_node_members"_n, py::none());
+  const std::uint64_t version = plain ? members_stamp(members) : 0;
+  Lookups* l = plain ? lookups(self) : nullptr;
+  if (!l) return;
+  if (!follow || l->members != members.ptr()) {
+    l->nodes = py::object();  // made again at the next look-up
     return;
   }
-  if (old_line && old_line.ptr() == line.ptr()) return;
-  if ((old_line && !index_ends(index, old_line, key, false)) || !index_ends(index, line, key, true))
-    rt::setattr(self, "_node_members"_n, py::none());
+  const py::object index = l->nodes;
+  bool kept = true;
+  if (!old_line || old_line.ptr() != line.ptr())
+    kept = (!old_line || index_ends(index, old_line, key, false)) &&
+           index_ends(index, line, key, true);
+  l = lookups(self);
+  if (!l || l->nodes.ptr() != index.ptr()) return;
+  if (kept)
+    l->version = version;  // any change made to the map meanwhile leaves the index behind
+  else
+    l->nodes = py::object();
 }
 
 void lines_bodies(rt::Module& m) {
   m.body("LineInterface.create", [](Handle self, Handle start, Handle end, Handle arc) {
-    const bool curved = rt::truth(arc);
+    const bool curved = !arc.is_none();
     const Codes& c = codes();
     py::dict geometry;
     put(geometry, "CircleArc"_n,
@@ -426,7 +560,7 @@ void lines_bodies(rt::Module& m) {
            py::dict params;
            put(params, "MaterialIndex"_n, id_of(material));
            put(params, "StartCrossSectionIndex"_n, id_of(css_start));
-           put(params, "EndCrossSectionIndex"_n, id_of(rt::truth(css_end) ? css_end : css_start));
+           put(params, "EndCrossSectionIndex"_n, id_of(css_end.is_none() ? css_start : css_end));
            put(params, "StartEccentricity"_n, zero_point());
            put(params, "EndEccentricity"_n, zero_point());
            put(params, "LineIndex"_n, id_of(line));
@@ -434,7 +568,7 @@ void lines_bodies(rt::Module& m) {
            py::object key = rt::getattr(line, "id"_n);
            if (PyObject_Hash(key.ptr()) == -1) rt::throw_current();
            py::object member = rt::call(rt::global("Member"_n), line, codes().beam);
-           if (rt::truth(local_z_reference))
+           if (!local_z_reference.is_none())
              rt::call(self, "_set_reference"_n, line, local_z_reference);
            record_function(instructions_of(self), "DefineAsBeam"_n, params);
            file_member(self, key, member, line);
@@ -557,22 +691,46 @@ void domains_bodies(rt::Module& m) {
 
 const rt::Name kSix[] = {"x"_n, "y"_n, "z"_n, "xx"_n, "yy"_n, "zz"_n};
 
-// The member whose line ends at `node`: through the line interface's node index when it has
-// one, else by going through its members.
+// A node index of the members of a line interface, kept in its look-ups; false when a member
+// or its line lacks what the index is made from.
+bool make_node_index(Handle lines, Handle members) {
+  if (!watch_members(members)) return false;
+  const std::uint64_t version = members_stamp(members);
+  const py::object entries = rt::steal(PyDict_Items(members.ptr()));
+  py::dict index;
+  for (py::handle entry : entries) {
+    if (!PyLong_CheckExact(PyTuple_GET_ITEM(entry.ptr(), 0))) return false;
+    py::object line = rt::getattr_or_null(PyTuple_GET_ITEM(entry.ptr(), 1), "_line"_n);
+    if (!line || !has_ends(line)) return false;
+    if (!index_ends(index, line, PyTuple_GET_ITEM(entry.ptr(), 0), true)) return false;
+  }
+  Lookups* l = lookups(lines);
+  if (!l) return false;
+  l->nodes = index;
+  l->members = members.ptr();
+  l->version = version;  // a change made while the index was made leaves it behind
+  return true;
+}
+
+// The member whose line ends at `node`: through the node index when it follows the members,
+// else by going through the members.
 py::object find_node_member(Handle lines, Handle node) {
   py::object members = rt::getattr(lines, "_members"_n);
-  py::object index = rt::getattr_or_null(lines, "_node_members"_n);
   py::object found;
   Py_ssize_t count = 0;
+  py::object index;
+  if (PyDict_CheckExact(members.ptr())) {
+    Lookups* l = lookups(lines);
+    if (l && !index_follows(l, members) && make_node_index(lines, members)) l = lookups(lines);
+    if (index_follows(l, members)) index = l->nodes;
+  }
   PyObject* entries = nullptr;
-  bool indexed = index && PyDict_Check(index.ptr());
-  if (indexed) {
-    py::object node_key = rt::steal(PyLong_FromVoidPtr(node.ptr()));
+  if (index) {
+    const py::object node_key = rt::steal(PyLong_FromVoidPtr(node.ptr()));
     entries = PyDict_GetItemWithError(index.ptr(), node_key.ptr());
     if (!entries && PyErr_Occurred()) rt::throw_current();
-    indexed = !entries || PyTuple_CheckExact(entries);
   }
-  if (indexed) {
+  if (index) {
     count = entries ? PyTuple_GET_SIZE(entries) : 0;
     if (count == 1) found = members[py::handle(PyTuple_GET_ITEM(entries, 0))];
   } else {
@@ -656,7 +814,6 @@ void loading_bodies(rt::Module& m) {
     py::object load_case = rt::call(rt::global("LoadCase"_n), id, effective);
     record_function(instructions_of(self), "Add"_n, params);
     keep(self, load_case);
-    note_name(self, effective);
     return load_case;
   });
 
@@ -738,7 +895,6 @@ void loading_bodies(rt::Module& m) {
            py::object combination = rt::call(rt::global("LoadCombination"_n), id, effective);
            record_function(instructions_of(self), "Add"_n, params);
            keep(self, combination);
-           note_name(self, effective);
            return combination;
          });
 
@@ -778,7 +934,6 @@ void loading_bodies(rt::Module& m) {
            py::object created = rt::call(rt::global("Section"_n), id, self, effective);
            record_function(instructions_of(self), "Add"_n, params);
            keep(self, created);
-           note_name(self, effective);
            return created;
          });
 }

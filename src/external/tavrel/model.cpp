@@ -14,16 +14,13 @@ py::object as_list(Handle iterable) {
   return rt::steal(PySequence_List(iterable.ptr()));
 }
 
-// One call per object, each naming the object's id under `key`; every id is read before the
-// first call is recorded, so a request that fails leaves nothing behind.
+// One call per object, each naming the object's id under `key`, recorded as its turn comes.
 void request_each(Handle instructions, Handle objects, bool by_load_case, rt::Name by_case,
                   rt::Name by_combination, rt::Name key) {
-  std::vector<py::object> ids;
-  for (py::handle obj : objects) ids.push_back(id_of(obj));
   const rt::Name call = by_load_case ? by_case : by_combination;
-  for (const py::object& id : ids) {
+  for (py::handle obj : objects) {
     py::dict params;
-    put(params, key, id);
+    put(params, key, id_of(obj));
     record_function(instructions, call, params);
   }
 }
@@ -32,33 +29,20 @@ py::object all_or(Handle given, Handle source) {
   return given.is_none() ? as_list(source) : rt::borrow(given);
 }
 
-// Section results are asked for per load combination; a load case given in their place would be
-// recorded as a combination with the load case's id and ask for the wrong results.
+// One call per load combination and section, combination by combination; any object with an
+// id is taken, and each call is recorded as its turn comes.
 void section_request(Handle self, Handle sections, Handle cases, Handle chain_index,
                      rt::Name call) {
   py::object section_interface = rt::getattr(self, "_sections"_n);
   py::object chosen = all_or(sections, section_interface);
-  py::object combinations = as_list(cases);
-  py::object load_case_class = rt::global("LoadCase"_n);
-  std::vector<py::object> combination_ids, section_ids;
-  for (py::handle c : combinations) {
-    const int is_case = PyObject_IsInstance(c.ptr(), load_case_class.ptr());
-    if (is_case < 0) rt::throw_current();
-    if (is_case) {
-      model_error("'cases' must contain load combinations, not load cases (got load case '" +
-                  rt::str(rt::getattr(c, "name"_n)) + "')");
-    }
-    combination_ids.push_back(id_of(c));
-  }
-  for (py::handle s : chosen) section_ids.push_back(id_of(s));
-  py::object index = json_ready(chain_index);
   py::object instructions = rt::getattr(section_interface, "_instructions"_n);
-  for (const py::object& combination : combination_ids) {
-    for (const py::object& section : section_ids) {
+  const py::object index = json_ready(chain_index);
+  for (py::handle combination : cases) {
+    for (py::handle section : chosen) {
       py::dict params;
-      put(params, "Index"_n, section);
+      put(params, "Index"_n, id_of(section));
       put(params, "ChainIndex"_n, index);
-      put(params, "LoadCombinationId"_n, combination);
+      put(params, "LoadCombinationId"_n, id_of(combination));
       put_int(params, "LoadLevelOrModeShapeOrTimeStep"_n, 1);
       put_int(params, "AnalysisType"_n, 0);
       record_function(instructions, call, params);
@@ -150,15 +134,6 @@ const Part kParts[] = {
     {"_load_combinations"_n, "LoadCombinations"_n},
 };
 
-bool records_linear_analysis(Handle serialized) {
-  const py::object functions = item(serialized, "Functions"_n);
-  for (py::handle entry : functions) {
-    py::object name = item(entry, 0);
-    if (PyUnicode_Check(name.ptr()) && rt::str(name) == "LinearAnalysis") return true;
-  }
-  return false;
-}
-
 void model_type_bodies(rt::Module& m) {
   m.body("Model.__init__", [](Handle self) {
     auto make = [&](rt::Name field, rt::Name cls) {
@@ -201,26 +176,14 @@ void model_type_bodies(rt::Module& m) {
     const rt::Name f = field;
     m.body(q, [f](Handle self) { return rt::getattr(self, f); });
   }
-  // The model map; "Calculation" carries the linear analysis the job runs. Serialising leaves
-  // the model as it was, so a model sent twice asks for one analysis each time.
+  // The model map; each serialisation first records the linear analysis the job runs.
   m.body("Model._serialize", [](Handle self) {
+    const py::object calculations = rt::getattr(self, "_calculations"_n);
+    rt::call(calculations, "create_linear_analysis"_n);
     py::dict d;
     for (const Part& p : kParts)
       put(d, p.key, rt::call(rt::getattr(self, p.field), "_serialize"_n));
-    py::object calculation = rt::call(rt::getattr(self, "_calculations"_n), "_serialize"_n);
-    if (!records_linear_analysis(calculation)) {
-      py::object run = rt::call(rt::global("_CalculationInterface"_n));
-      rt::call(run, "create_linear_analysis"_n);
-      py::dict with_run;
-      const py::object functions = as_list(item(calculation, "Functions"_n));
-      for (py::handle entry : item(rt::call(run, "_serialize"_n), "Functions"_n)) {
-        if (PyList_Append(functions.ptr(), entry.ptr()) < 0) rt::throw_current();
-      }
-      put(with_run, "Functions"_n, functions);
-      put(with_run, "Properties"_n, item(calculation, "Properties"_n));
-      calculation = with_run;
-    }
-    put(d, "Calculation"_n, calculation);
+    put(d, "Calculation"_n, rt::call(calculations, "_serialize"_n));
     return d;
   });
 }

@@ -91,7 +91,8 @@ def test_model_to_results(rv, objects, worker):
     ("Lumora Vuri link not found", "Lumora Vuri Link not found, please check worker installation on server"),
     ("Missing input", "Input is missing, please check input file"),
     ("Failed creating model", "Vuri model cannot be generated, please check correctness of input file"),
-    ("Failed calculation", "Vuri analysis cannot be completed, please check input, license and server"),
+    # A failed calculation is none of the program's known messages.
+    ("Failed calculation", "Something went wrong during the execution."),
     ("missing input", "Something went wrong during the execution."),
     ("Missing input.", "Something went wrong during the execution."),
     ("Remove files error 2", "Error removing files, please check worker permissions"),

@@ -181,6 +181,45 @@ def test_external_entities_are_never_loaded(rv, tmp_path):
     assert isinstance(whole.value.__cause__, ET.ParseError)
 
 
+def with_doctype(doctype, leak=""):
+    return ('<?xml version="1.0"?>' + doctype + f"<r><SectionConcreteCheckResult><SectionId>1</SectionId>{leak}"
+            "</SectionConcreteCheckResult><SectionConcreteCheckResult><SectionId>2</SectionId>"
+            "</SectionConcreteCheckResult></r>").encode()
+
+
+@pytest.mark.parametrize("doctype", [
+    "<!DOCTYPE r>",
+    "<!DOCTYPE r []>",
+    '<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA "x"><!NOTATION n SYSTEM "n"><!-- c --><?p i?>]>',
+    '<!DOCTYPE r SYSTEM "r.dtd">',
+    '<!DOCTYPE r PUBLIC "-//L//DTD R//EN" "http://example.invalid/r.dtd" [<!ELEMENT r ANY>]>',
+])
+def test_a_doctype_without_entities_is_read(rv, doctype):
+    data = with_doctype(doctype, "<Note>&amp;&#65;</Note>")
+    assert [s.id_ for s in rv.RcsOutputFileParser(io.BytesIO(data)).section_results()] == [1, 2]
+    whole = rv.OutputFileParser(io.BytesIO(data))
+    assert whole.section_ids == [1, 2]
+    assert whole.raw_results()["r"][0]["SectionConcreteCheckResult"][1] == {"Note": "&A"}
+
+
+@pytest.mark.parametrize("doctype, leak, reason", [
+    ('<!DOCTYPE r [<!ENTITY e "x">]>', "<L>&e;</L>", "entity declarations are not allowed"),
+    ('<!DOCTYPE r [<!ENTITY e SYSTEM "e.txt">]>', "<L>&e;</L>", "entity declarations are not allowed"),
+    ('<!DOCTYPE r [<!ENTITY % p "x">]>', "", "entity declarations are not allowed"),
+    ('<!DOCTYPE r [<!NOTATION n SYSTEM "n"><!ENTITY u SYSTEM "u" NDATA n>]>', "",
+     "entity declarations are not allowed"),
+    ('<!DOCTYPE r SYSTEM "r.dtd">', "<L>&e;</L>", "undefined entity"),
+    ("<!DOCTYPE r>", "<L>&e;</L>", "undefined entity"),
+])
+def test_entity_declarations_and_undeclared_entities_are_refused(rv, doctype, leak, reason):
+    data = with_doctype(doctype, leak)
+    with pytest.raises(ET.ParseError, match=reason):
+        list(rv.RcsOutputFileParser(io.BytesIO(data)).section_results())
+    with pytest.raises(ParsingError) as whole:
+        rv.OutputFileParser(io.BytesIO(data))
+    assert isinstance(whole.value.__cause__, ET.ParseError) and reason in str(whole.value.__cause__)
+
+
 def test_entity_expansion_and_deep_nesting_are_refused(rv):
     laughs = ('<?xml version="1.0"?><!DOCTYPE r [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;">]>'
               "<r>&b;</r>").encode()

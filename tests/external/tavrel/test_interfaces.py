@@ -197,6 +197,21 @@ class TestLines:
         assert [c[0] for c in calls(model.lines)] == ["Add", "DefineAsBeam", "DefineAsBeam"]
         assert list(model.lines._members.items()) == [(1, again)]
 
+    @pytest.mark.parametrize("falsy", [{"__bool__": lambda self: False}, {"__len__": lambda self: 0}],
+                             ids=["bool", "len"])
+    def test_given_objects_count_whatever_their_truth(self, tv, beam_model, falsy):
+        model, material, css, n1, n2, line, member = beam_model
+        arc = type("Arc", (tv.CircleArc,), falsy)((1, 0, 0), (0, 0, 1), 2.0)
+        end = type("Css", (tv.CrossSection,), falsy)(7, "end")
+        vector = type("Vector", (tv._ReferenceVector,), falsy)(9, (0, 0, 0), (0, 0, 1))
+        assert not arc and not end and not vector
+        curved = model.lines.create(n1, n2, arc)
+        curved.define_as_beam(material, css, end, local_z_reference=vector)
+        add, beam = calls(model.lines)[-2:]
+        assert add[1]["GeomType"] == 1 and add[1]["GeomData"]["CircleArc"]["Alfa"] == 2.0
+        assert (beam[1]["StartCrossSectionIndex"], beam[1]["EndCrossSectionIndex"]) == (1, 7)
+        assert properties(model.lines) == [["Reference", {"ReferenceIndex": 9, "LineIndex": 2}]]
+
     def test_split_records_the_number_unchanged(self, tv, beam_model):
         model, *_, line, member = beam_model
         for n in (1, 0, -3, np.int64(4)):
@@ -287,14 +302,12 @@ class TestLoadCasesAndCombinations:
         assert model.load_cases.create(name="").name == "2"
         assert model.load_cases.create("Wind").name == "Wind" and model.load_cases.create("wind").id == 4
 
-    def test_automatic_names_pass_over_taken_ones(self, tv, model):
+    def test_an_automatic_name_that_is_taken_is_refused(self, tv, model):
         assert model.load_cases.create("2").id == 1
-        second = model.load_cases.create()
-        assert (second.id, second.name) == (2, "3")
         with pytest.raises(ModelError, match="^Load case with name '2' already exists$"):
-            model.load_cases.create("2")
-        assert model.load_cases.create().name == "4"
-        assert [c[1]["Name"] for c in calls(model.load_cases)] == ["2", "3", "4"]
+            model.load_cases.create()
+        assert model.load_cases.create("x").id == 2 and model.load_cases.create().name == "3"
+        assert [c[1]["Name"] for c in calls(model.load_cases)] == ["2", "x", "3"]
 
     def test_combinations(self, tv, model):
         dead, live = model.load_cases.create("Dead"), model.load_cases.create("Live")
@@ -402,17 +415,19 @@ NAMED = {  # interface: a creation with `name`, the kind in its message
 
 
 @pytest.mark.parametrize("interface", list(NAMED))
-def test_automatic_names_never_collide_with_given_ones(tv, model, interface):
+def test_automatic_names_are_the_ids_and_taken_ones_are_refused(tv, model, interface):
     create, kind = NAMED[interface]
     create(tv, model, "2")
     create(tv, model, "4")
-    made = [create(tv, model, None) for _ in range(3)]
-    assert [(o.id, o.name) for o in made] == [(3, "3"), (4, "5"), (5, "6")]
-    with pytest.raises(ModelError, match=f"^{kind} with name '5' already exists$"):
-        create(tv, model, "5")
-    assert [o.name for o in getattr(model, interface)] == ["2", "4", "3", "5", "6"]
+    assert create(tv, model, None).name == "3"
+    for automatic in (None, ""):
+        with pytest.raises(ModelError, match=f"^{kind} with name '4' already exists$"):
+            create(tv, model, automatic)
+    with pytest.raises(ModelError, match=f"^{kind} with name '3' already exists$"):
+        create(tv, model, "3")
+    assert [o.name for o in getattr(model, interface)] == ["2", "4", "3"]
     assert [c[1].get("Name", c[1].get("Section", {}).get("Name")) for c in calls(getattr(model, interface))] == \
-        ["2", "4", "3", "5", "6"]
+        ["2", "4", "3"]
 
 
 class TestLoads:
@@ -491,7 +506,10 @@ class TestSections:
 
     def test_names(self, tv, model):
         assert model.sections.create((0, 0, 0), (1, 0, 0), (0, 0, 1), name="2").id == 1
-        second = model.sections.create((0, 0, 0), (1, 0, 0), (0, 0, 1), name="")
+        for automatic in ("", None):
+            with pytest.raises(ModelError, match="^Section with name '2' already exists$"):
+                model.sections.create((0, 0, 0), (1, 0, 0), (0, 0, 1), name=automatic)
+        second = model.sections.create((0, 0, 0), (1, 0, 0), (0, 0, 1), name="3")
         assert (second.id, second.name) == (2, "3")
         with pytest.raises(ModelError, match="^Section with name '3' already exists$"):
             model.sections.create((0, 0, 0), (1, 0, 0), (0, 0, 1), name="3")
@@ -503,11 +521,120 @@ class TestSections:
 
 
 
-class TestNodeIndex:
-    """The line interface's node index holds tuples of line ids, which the cyclic collector soon
-    leaves alone; one it cannot follow sends the member look-up through the members."""
+class TestLookups:
+    """The interfaces hold only their own state; what is done through it is followed by every look-up."""
 
-    def test_entries_are_left_to_the_collector_and_a_changed_model_is_still_collected(self, tv):
+    OWN = {"lines": {"_members"}, "node_supports": {"_lines"}}
+
+    def test_the_interfaces_hold_their_instructions_and_objects_only(self, tv, beam_model):
+        model, *_, n1, n2, line, member = beam_model
+        model.node_supports.create_relative_to_member(n1)
+        model.load_cases.create("a")
+        assert n1 in model.nodes and tv.Node(1, 0, 0, 0) not in model.nodes
+        for name in ("references", "materials", "nodes", "cross_sections", "lines", "domains", "node_supports",
+                     "line_supports", "load_cases", "loads", "load_combinations", "sections"):
+            assert set(vars(getattr(model, name))) == {"_instructions", "_objects"} | self.OWN.get(name, set())
+
+    def test_changed_object_lists_are_followed(self, tv, model):
+        cases = model.load_cases
+        first = cases.create("a")
+        assert first in cases
+        cases._objects = []
+        assert first not in cases and cases.create("a").id == 1
+        cases._objects.insert(0, first)
+        assert first in cases and cases[1].name == "a"
+        with pytest.raises(ModelError, match="^Load case with name 'a' already exists$"):
+            cases.create("a")
+        cases._objects[:] = [cases._objects[1]]
+        assert first not in cases and cases.create("1").id == 2
+
+    def test_changed_members_are_followed(self, tv, beam_model):
+        model, material, css, n1, n2, line, member = beam_model
+        find = model.node_supports._find_node_member
+        assert find(n1) is member
+        del model.lines._members[1]
+        with pytest.raises(ModelError, match="^node is not part of a member \\(line\\)$"):
+            find(n1)
+        model.lines._members = {1: member}
+        assert find(n2) is member
+        second = model.lines.create(n2, model.nodes.create(9, 0, 0)).define_as_beam(material, css)
+        with pytest.raises(ModelError, match="part of 2 or more members"):
+            find(n2)
+        model.lines._members.pop(1)
+        assert find(n2) is second
+
+    @staticmethod
+    def part_find(lines, node):
+        """The member look-up as the support interface defines it: every end of every member's line, read now."""
+        ends = [end for member in lines._members.values() for end in (member._line._node1, member._line._node2)]
+        count = sum(end is node for end in ends)
+        if count != 1:
+            return "none" if count == 0 else "several"
+        return list(lines._members.values())[[end is node for end in ends].index(True) // 2]
+
+    CHANGES = [
+        pytest.param(lambda lines, members, other: setattr(lines, "_members", {**members, 3: members[1]}),
+                     id="members-replaced-keeping-their-number"),
+        pytest.param(lambda lines, members, other: members.__setitem__(3, members[1]), id="member-replaced-in-place"),
+        pytest.param(lambda lines, members, other: (members.pop(3), members.__setitem__(7, members[1])),
+                     id="member-taken-out-and-another-added"),
+        pytest.param(lambda lines, members, other: setattr(members[1], "_line", other),
+                     id="a-member-given-another-line",
+                     marks=pytest.mark.xfail(strict=True, reason="a held object's attributes are not followed")),
+        pytest.param(lambda lines, members, other: setattr(members[1]._line, "_node1", other._node1),
+                     id="a-line-given-another-end",
+                     marks=pytest.mark.xfail(strict=True, reason="a held object's attributes are not followed")),
+    ]
+
+    @pytest.mark.parametrize("change", CHANGES)
+    def test_the_member_look_up_gives_what_the_members_give_now(self, tv, beam_model, change):
+        model, material, css, n1, n2, line, member = beam_model
+        lines = model.lines
+        other = lines.create(model.nodes.create(0, 9, 0), model.nodes.create(5, 9, 0))
+        lines.create(n2, model.nodes.create(9, 0, 0)).define_as_beam(material, css)
+        probes = [n1, n2, other._node1, lines[1]._node2]
+        for probe in probes:  # the look-ups are made before the change
+            self.look_up(model, probe)
+        change(lines, lines._members, other)
+        for probe in probes:
+            assert self.look_up(model, probe) == self.part_find(lines, probe)
+
+    @staticmethod
+    def look_up(model, node):
+        try:
+            return model.node_supports._find_node_member(node)
+        except ModelError as error:
+            return "several" if "2 or more" in str(error) else "none"
+
+    NAME_CHANGES = [
+        pytest.param(lambda cases, tv: setattr(cases, "_objects", [tv.LoadCase(1, "z")]), id="list-replaced"),
+        pytest.param(lambda cases, tv: cases._objects.append(tv.LoadCase(4, "z")), id="object-appended"),
+        pytest.param(lambda cases, tv: cases._objects.__setitem__(-1, tv.LoadCase(3, "z")), id="last-object-replaced"),
+        pytest.param(lambda cases, tv: cases._objects.__setitem__(0, tv.LoadCase(1, "z")),
+                     id="an-earlier-object-replaced",
+                     marks=pytest.mark.xfail(strict=True, reason="only the last place read is compared")),
+        pytest.param(lambda cases, tv: setattr(cases._objects[0], "_name", "z"), id="a-name-changed",
+                     marks=pytest.mark.xfail(strict=True, reason="a held object's attributes are not followed")),
+    ]
+
+    @pytest.mark.parametrize("change", NAME_CHANGES)
+    def test_the_name_check_gives_what_the_names_give_now(self, tv, model, change):
+        cases = model.load_cases
+        for name in ("a", "b", "c"):
+            cases.create(name)
+        change(cases, tv)
+        for name in ("a", "b", "c", "z"):
+            taken = name in [case.name for case in cases._objects]
+            try:
+                cases.create(name)
+                refused = False
+            except ModelError:
+                refused = True
+            assert refused == taken, name
+            if not refused:
+                cases._objects.pop()  # back to the state the change made
+
+    def test_a_model_is_still_collected(self, tv):
         import gc
         import weakref
 
@@ -517,20 +644,9 @@ class TestNodeIndex:
         nodes = [model.nodes.create(i, 0, 0) for i in range(3)]
         for start, end in zip(nodes, nodes[1:]):
             model.lines.create(start, end).define_as_beam(material, css)
-        gc.collect()
-        assert sorted(model.lines._node_members.values()) == [(1,), (1, 2), (2,)]
-        assert not any(gc.is_tracked(entry) for entry in model.lines._node_members.values())
-        # A recorded call that takes the model in is followed by the collector again.
+        model.node_supports.create_relative_to_member(nodes[0])
         model.lines._serialize()["Functions"][0][1]["GeomData"]["CircleArc"]["Center"]["owner"] = model
         alive = weakref.ref(nodes[0])
         del model, material, css, nodes, start, end
         gc.collect()
         assert alive() is None
-
-    def test_an_entry_that_is_not_a_tuple_is_not_followed(self, tv, beam_model):
-        model, material, css, n1, n2, line, member = beam_model
-        model.lines._node_members[id(n1)] = [1]
-        assert model.node_supports._find_node_member(n1) is member
-        model.lines.create(n1, model.nodes.create(0, 5, 0)).define_as_beam(material, css)
-        assert model.lines._node_members is None
-        assert model.node_supports._find_node_member(n2) is member

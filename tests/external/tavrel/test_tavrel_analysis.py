@@ -140,12 +140,16 @@ class TestOnTheWorker:
         run(documented_model(tv))
         assert platform.tavrel.last_job.content == DOCUMENTED_JOB
 
-    def test_each_run_asks_for_one_linear_analysis(self, tv, platform, run):
+    def test_each_run_records_one_more_linear_analysis(self, tv, platform, run):
         model = documented_model(tv)
         analysis = run(model)
         analysis.execute(timeout=10)
         first, second = (job.content for job in platform.tavrel.jobs)
-        assert first == second == DOCUMENTED_JOB
+        assert first == DOCUMENTED_JOB
+        linear = DOCUMENTED_JOB["Model"]["Calculation"]["Functions"]
+        assert second["Model"]["Calculation"]["Functions"] == linear * 2
+        second["Model"]["Calculation"] = DOCUMENTED_JOB["Model"]["Calculation"]
+        assert second == DOCUMENTED_JOB
 
     def test_nothing_to_run_is_refused_before_a_job_exists(self, tv, platform):
         platform.tavrel.script()
@@ -171,7 +175,8 @@ class TestOnTheWorker:
         assert analysis.get_model_file(as_file=True) is None and analysis.get_model_file() is None
         created = run(tv.Model(), {"model_file": b"m"}, return_results=False, return_model=True)
         assert created.get_results() == {} and created.get_model_file().getvalue() == b"m"
-        assert [r for r in caplog.records if NOT_EXECUTED in r.getMessage()] == []
+        logged = [r for r in caplog.records if r.getMessage() == NOT_EXECUTED]
+        assert len(logged) == 2 and all(r.levelno == logging.ERROR for r in logged)
 
     @pytest.mark.parametrize("getter, flags, message", [
         ("get_model_file", {}, "The model is not available when return_model = False"),

@@ -18,8 +18,6 @@ constexpr std::pair<const char*, const char*> kWorkerMessages[] = {
     {"Missing input", "Input is missing, please check input file"},
     {"Failed creating model",
      "Vuri model cannot be generated, please check correctness of input file"},
-    {"Failed calculation",
-     "Vuri analysis cannot be completed, please check input, license and server"},
 };
 
 py::object result_file(Handle self, rt::Name flag, const char* key, const char* unavailable,

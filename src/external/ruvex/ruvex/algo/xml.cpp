@@ -58,8 +58,10 @@ void XMLCALL on_characters(void* data, const XML_Char* s, int len) {
   self(data)->characters(s, len);
 }
 
-void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-  self(data)->refuse("document type declarations are not allowed");
+// A reference to an entity that is not declared: an error, also where an external subset
+// (never loaded) might have declared it, so that no text is silently dropped.
+void XMLCALL on_skipped_entity(void* data, const XML_Char*, int) {
+  self(data)->refuse("undefined entity");
 }
 void XMLCALL on_entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                        const XML_Char*, const XML_Char*, const XML_Char*) {
@@ -92,7 +94,7 @@ Reader::Reader(Mode mode, const char* encoding, std::string section_tag)
   XML_SetUserData(p, this);
   XML_SetElementHandler(p, on_start, on_end);
   XML_SetCharacterDataHandler(p, on_characters);
-  XML_SetStartDoctypeDeclHandler(p, on_doctype);
+  XML_SetSkippedEntityHandler(p, on_skipped_entity);
   XML_SetEntityDeclHandler(p, on_entity);
   XML_SetExternalEntityRefHandler(p, on_external_entity);
   XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);

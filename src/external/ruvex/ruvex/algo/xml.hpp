@@ -1,8 +1,9 @@
 // Element trees of the Ruvex result XML and the expat reader that builds them, either for a
 // whole document or one section at a time.
 //
-// The reader refuses document type declarations (so no entity can be declared and nothing
-// external is ever loaded) and bounds the nesting depth. Tags are interned per document;
+// The reader reads a document type declaration but refuses entity declarations and references
+// to undeclared entities; nothing external (an external subset or entity) is ever loaded. It
+// bounds the nesting depth. Tags are interned per document;
 // namespaced tags read "{uri}local". An element keeps its text (character data before its
 // first child) and its tail (character data after it inside its parent); attributes, comments
 // and processing instructions are not kept.
