@@ -191,8 +191,6 @@ def with_doctype(doctype, leak=""):
     "<!DOCTYPE r>",
     "<!DOCTYPE r []>",
     '<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA "x"><!NOTATION n SYSTEM "n"><!-- c --><?p i?>]>',
-    '<!DOCTYPE r SYSTEM "r.dtd">',
-    '<!DOCTYPE r PUBLIC "-//L//DTD R//EN" "http://example.invalid/r.dtd" [<!ELEMENT r ANY>]>',
 ])
 def test_a_doctype_without_entities_is_read(rv, doctype):
     data = with_doctype(doctype, "<Note>&amp;&#65;</Note>")
@@ -208,10 +206,12 @@ def test_a_doctype_without_entities_is_read(rv, doctype):
     ('<!DOCTYPE r [<!ENTITY % p "x">]>', "", "entity declarations are not allowed"),
     ('<!DOCTYPE r [<!NOTATION n SYSTEM "n"><!ENTITY u SYSTEM "u" NDATA n>]>', "",
      "entity declarations are not allowed"),
-    ('<!DOCTYPE r SYSTEM "r.dtd">', "<L>&e;</L>", "undefined entity"),
+    ('<!DOCTYPE r SYSTEM "r.dtd">', "", "document type declarations are not allowed"),
+    ('<!DOCTYPE r PUBLIC "-//L//DTD R//EN" "http://example.invalid/r.dtd" [<!ELEMENT r ANY>]>', "",
+     "document type declarations are not allowed"),
     ("<!DOCTYPE r>", "<L>&e;</L>", "undefined entity"),
 ])
-def test_entity_declarations_and_undeclared_entities_are_refused(rv, doctype, leak, reason):
+def test_entity_declarations_external_dtds_and_undeclared_entities_are_refused(rv, doctype, leak, reason):
     data = with_doctype(doctype, leak)
     with pytest.raises(ET.ParseError, match=reason):
         list(rv.RcsOutputFileParser(io.BytesIO(data)).section_results())

@@ -63,6 +63,11 @@ void XMLCALL on_characters(void* data, const XML_Char* s, int len) {
 void XMLCALL on_skipped_entity(void* data, const XML_Char*, int) {
   self(data)->refuse("undefined entity");
 }
+// A document type declaration is read unless it names an external DTD, an outside reference.
+void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char* system_id,
+                        const XML_Char* public_id, int) {
+  if (system_id || public_id) self(data)->refuse("document type declarations are not allowed");
+}
 void XMLCALL on_entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                        const XML_Char*, const XML_Char*, const XML_Char*) {
   self(data)->refuse("entity declarations are not allowed");
@@ -94,6 +99,7 @@ Reader::Reader(Mode mode, const char* encoding, std::string section_tag)
   XML_SetUserData(p, this);
   XML_SetElementHandler(p, on_start, on_end);
   XML_SetCharacterDataHandler(p, on_characters);
+  XML_SetStartDoctypeDeclHandler(p, on_doctype);
   XML_SetSkippedEntityHandler(p, on_skipped_entity);
   XML_SetEntityDeclHandler(p, on_entity);
   XML_SetExternalEntityRefHandler(p, on_external_entity);
