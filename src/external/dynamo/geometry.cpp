@@ -187,13 +187,15 @@ class ColorTarget {
     done_ += count;
   }
 
+  // The colours taken, whatever their count.
+  ByteArray take() { return std::move(out_); }
   // The colours; they must be one per each of the `expected_count` `what`.
   ByteArray take(rt::Name name, std::size_t expected_count, const char* what) {
     if (n_ != expected_count)
       rt::raise(PyExc_ValueError, std::string("'") + name.c_str() + "' holds " +
                                       std::to_string(n_) + " colours for " +
                                       std::to_string(expected_count) + " " + what);
-    return std::move(out_);
+    return take();
   }
 
  private:
@@ -203,11 +205,11 @@ class ColorTarget {
   std::size_t n_ = 0, taken_ = 0, done_ = 0;
 };
 
-// The colours of a member, which must be one per vertex: every `step`-th from the first,
-// `copies` times over, as (rows, 4) red, green, blue, alpha bytes.
+// The colours of a member, which must be one per vertex, `copies` times over, as (rows, 4)
+// red, green, blue, alpha bytes.
 ByteArray colors(py::handle entry, rt::Name name, const Place& at, std::size_t expected_count,
-                 const char* what, std::size_t step = 1, int copies = 1) {
-  ColorTarget target(step, copies);
+                 const char* what, int copies = 1) {
+  ColorTarget target(1, copies);
   decode(entry, name, at, target);
   return target.take(name, expected_count, what);
 }
@@ -233,7 +235,7 @@ void add_mesh(py::handle scene, py::handle entry, const Place& at) {
     rt::raise(PyExc_ValueError, "'TriangleNormals' holds " + std::to_string(rows(normals) / 2) +
                                     " normals for " + std::to_string(n) + " triangle vertices");
   const ByteArray c =
-      colors(entry, "TriangleVertexColors"_n, at, n, "triangle vertices", 1, /*copies=*/2);
+      colors(entry, "TriangleVertexColors"_n, at, n, "triangle vertices", /*copies=*/2);
 
   const std::size_t k = n / 3;
   IndexArray faces({static_cast<py::ssize_t>(2 * k), py::ssize_t{3}});
@@ -252,8 +254,11 @@ void add_path(py::handle scene, py::handle entry, const Place& at) {
   if (m % 2 != 0)
     rt::raise(PyExc_ValueError, "'LineStripVertices' holds " + std::to_string(m) +
                                     " vertices, which do not pair up into line segments");
-  // Each segment takes the colour of its first end point.
-  const ByteArray c = colors(entry, "LineStripColors"_n, at, m, "line vertices", 2);
+  // Each segment takes the colour of its first end point; the path itself refuses a count
+  // that is not one per segment.
+  ColorTarget target(2, 1);
+  decode(entry, "LineStripColors"_n, at, target);
+  const ByteArray c = target.take();
   const py::object path = trimesh_attr("path"_n);
   const py::object line_type = rt::getattr(rt::getattr(path, "entities"_n), "Line"_n);
   py::list entities(m / 2);

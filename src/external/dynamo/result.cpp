@@ -67,19 +67,26 @@ py::object result(py::handle file, py::handle id) {
       raise_parse_error(s.message, s, s.code);
     case SearchError::Doctype:
       raise_parse_error("document type declarations are not allowed", s, 0);
+    case SearchError::Undefined:
+      raise_parse_error("undefined entity", s, 0);
     case SearchError::NoGuid:
       rt::raise(PyExc_AttributeError,
                 "a Node element has no attribute 'guid' (line " + std::to_string(s.line) + ")");
     case SearchError::NoOutput:
-      rt::raise(PyExc_AttributeError,
-                "the Node with id '" + rt::str(id) + "' has no child element 'output0'");
+      rt::raise(rt::call(py::handle(PyExc_AttributeError),
+                         text("the Node with id '%S' has no child element 'output0'", id)));
   }
   if (!s.value)
-    rt::raise(PyExc_ValueError, "Could not find output Node with id '" + rt::str(id) + "'");
+    rt::raise(rt::call(py::handle(PyExc_ValueError),
+                       text("Could not find output Node with id '%S'", id)));
   return py::str(*s.value);
 }
 
 }  // namespace
+
+py::object text(const char* format, py::handle value) {
+  return rt::steal(PyUnicode_FromFormat(format, value.ptr()));
+}
 
 void result_bodies(rt::Module& m) {
   m.body("get_dynamo_result", [](rt::Handle file, rt::Handle id) {

@@ -30,6 +30,20 @@ def test_module_enumerations():
     assert init.__kwdefaults__ == {"result_type": ResultType.MODEL, "output_document": ""}
 
 
+def test_enumeration_texts_and_the_meanings_of_the_settings():
+    assert CalcSetting.__doc__ == "Enumeration of calculation settings:"
+    assert ResultType.__doc__ == "Enumeration of result types:"
+    meanings = ["no recalculation at all", "no calculation",
+                "linear calculation; deletes all calculated results that exist", "nonlinear calculation",
+                "eigenfrequency calculation", "stability calculation", "influence-line calculation",
+                "mobile-load calculation", "TDA calculation", "Ruvedo calculation", "phases calculation",
+                "nonlinear phases", "recalculation of cross sections", "nonlinear stability",
+                "test of the input data (solver link only)"]
+    lines = [line.strip() for line in BrenkoAnalysis.__init__.__doc__.splitlines()]
+    assert [f"- {m.name}: {meaning}" for m, meaning in zip(CalcSetting, meanings)] == [
+        line for line in lines if line[2:].split(":")[0] in CalcSetting.__members__][:15]
+
+
 def test_constructor():
     analysis = BrenkoAnalysis(*inputs())
     assert (analysis.calculation_setting, analysis.xml_doc_name, analysis._result_type, analysis._output_document) \

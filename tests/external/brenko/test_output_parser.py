@@ -56,7 +56,17 @@ def test_table_errors(name, parent, message):
     with pytest.raises(BrenkoParsingError) as info:
         P.get_result(REACTIONS, name, parent=parent)
     assert str(info.value) == message
-    assert REACTIONS.tell() == 5  # restored also after a failure
+    assert REACTIONS.tell() == len(REACTIONS.getvalue())  # left where the parse stopped
+
+
+@pytest.mark.parametrize("name", ["\udc80", "R\x00x", "Reactions\ud800"])
+@pytest.mark.parametrize("parent", [None, "P\x00", "\udfff"])
+def test_odd_names_are_written_whole(name, parent):
+    # No table can bear a NUL or a lone surrogate: the search fails with the name as given.
+    with pytest.raises(BrenkoParsingError) as info:
+        P.get_result(REACTIONS, name, parent=parent)
+    tail = f" for parent '{parent}'" if parent else ""
+    assert str(info.value) == f"Cannot find table '{name}' in output XML{tail}"
 
 
 def test_result_details():
@@ -71,20 +81,37 @@ def test_result_details():
         P.get_result(doc('<table name="T"><other/></table>'), "T")
 
 
-def test_header_cells_keep_their_names():
-    # The first element to end is a header cell of the table that is read.
-    stream = io.BytesIO(f'<table xmlns="{NS}" name="T"><obj><r h="R"><h><h0 t="A"/><h1 t="B"/><h2 t="A"/></h>'
-                        f'<row><p0 v="1"/><p1 v="2"/><p2 v="3"/></row></r></obj></table>'.encode())
-    assert P.get_result(stream, "T") == {"R": {"A": ["1"], "B": ["2"], "A (2)": ["3"]}}
+@pytest.mark.parametrize("header, rows, expected", [
+    ('<h0 t="A"/><h1 t="A"/>', '<row><p0 v="1"/><p1 v="2"/></row>', {"A": ["1", "2"]}),
+    ('<h0 t="A"/><h1 t="B"/><h2 t="A"/>', '<row><p0 v="1"/><p1 v="2"/><p2 v="3"/></row><row><p2 v="6"/></row>',
+     {"A": ["1", "3", None, "6"], "B": ["2", None]}),
+    # values are appended in the order of the header's cells, not of the row's
+    ('<h1 t="A"/><h0 t="A"/>', '<row><p0 v="0"/><p1 v="1"/></row>', {"A": ["1", "0"]}),
+    # a second header cell of one name gives that cell's column
+    ('<h0 t="A"/><h0 t="B"/>', '<row><p0 v="1"/></row>', {"A": [], "B": ["1"]}),
+    ('<h0/><h1 t="B"/>', '<row><p0 v="1"/><p1 v="2"/><p1 v="3"/></row>', {None: ["1"], "B": ["3"]}),
+])
+def test_header_cells_with_one_name_share_a_column(header, rows, expected):
+    stream = doc(table("T", f'<r h="R"><h>{header}</h>{rows}</r>'))
+    assert P.get_result(stream, "T") == {"R": expected}
 
 
-def test_row_cell_without_header():
-    stream = doc(table("Reactions", result("R", ["Node"], ["N1", "extra"])))
+@pytest.mark.parametrize("row, cell", [
+    ('<p0 v="N1"/><p1 v="extra"/>', "p1"),
+    ('<p7/><p0 v="N1"/><p8/>', "p7"),
+    ('<h0 v="N1"/>', "h0"),
+])
+def test_row_cell_without_header_is_a_key_error(row, cell):
+    stream = doc(table("Reactions", f'<r h="R"><h><h0 t="Node"/></h><row>{row}</row></r>'))
     stream.seek(2)
-    with pytest.raises(BrenkoParsingError) as info:
+    with pytest.raises(KeyError) as info:
         P.get_result(stream, "Reactions")
-    assert str(info.value) == "Row cell 'p1' has no header cell in XML table 'Reactions'"
-    assert stream.tell() == 2
+    assert info.value.args == (cell,)
+    assert stream.tell() == len(stream.getvalue())  # left where the parse stopped
+    element = P._get_table_element(doc(table("T", f'<r h="R"><h><h0 t="Node"/></h><row>{row}</row></r>')), "T")
+    with pytest.raises(KeyError) as info:
+        P._result_element_to_dict(element.find("brenko:obj", P.NS)[0])
+    assert info.value.args == (cell,)
 
 
 def test_element_interface():
@@ -97,10 +124,10 @@ def test_element_interface():
         P.get_result(doc(""), 5)
     with pytest.raises(TypeError):
         P.get_result(doc(""), "T", "parent")
-    REACTIONS.seek(0)  # the element reader parses from the current position and keeps it
+    REACTIONS.seek(0)  # the element reader parses from the current position and leaves the stream there
     assert P._get_table_element(REACTIONS, "Reactions", "Result classes - UGT").find("brenko:obj", P.NS)[0].get("h") \
         == "R2"
-    assert REACTIONS.tell() == 0
+    assert REACTIONS.tell() == len(REACTIONS.getvalue())
 
 
 def test_subclass_readers_are_used():
@@ -159,12 +186,69 @@ def test_document_type_declaration_without_entities_is_read(doctype):
     ('<!DOCTYPE project SYSTEM "brenko.dtd">', "external document type declarations are not allowed"),
     ('<!DOCTYPE project PUBLIC "-//Brenko//DTD Output//EN" "brenko.dtd">',
      "external document type declarations are not allowed"),
+    # declarations behind a parameter-entity reference are not reported: the document is refused at the reference
+    ('<!DOCTYPE project [%p;<!ENTITY e SYSTEM "file:///etc/passwd">]>', "document is not standalone"),
+    ('<!DOCTYPE project [<!ELEMENT project ANY>%p;]>', "document is not standalone"),
 ])
 def test_entity_declarations_and_external_references_are_refused(doctype, message):
     stream = io.BytesIO(f'<?xml version="1.0"?>{doctype}<project xmlns="{NS}">'
                         f'{table("T", result("R", ["c"], ["1"]))}</project>'.encode())
     with pytest.raises(ET.ParseError, match=f"^{message}: line 1, column"):
         P.get_result(stream, "T")
+
+
+@pytest.mark.parametrize("prolog, message", [
+    ("", "undefined entity"),
+    ("<!DOCTYPE project []>", "undefined entity"),
+    ('<?xml version="1.0" standalone="yes"?><!DOCTYPE project [%p;]>', "undefined entity"),
+    ("<!DOCTYPE project [%p;]>", "document is not standalone"),
+])
+@pytest.mark.parametrize("cell", ['<p0 v="12&e;34"/>', '<p0 v="1">12&e;34</p0>'])
+def test_undefined_entity_is_refused(prolog, message, cell):
+    stream = io.BytesIO(f'{prolog}<project xmlns="{NS}"><table name="T"><obj><r h="R"><h><h0 t="c"/></h>'
+                        f'<row>{cell}</row></r></obj></table></project>'.encode())
+    with pytest.raises(ET.ParseError, match=f"^{message}: line 1, column"):
+        P.get_result(stream, "T")
+
+
+def test_attribute_defaults_are_bounded_by_the_document():
+    names = [f"a{i}" for i in range(8000)]
+    attlist = "<!ATTLIST row " + " ".join(f'{n} CDATA "v"' for n in names) + ">"
+    rows = "<row/>" * 8000
+    stream = io.BytesIO(f'<!DOCTYPE project [{attlist}]><project xmlns="{NS}"><table name="T"><obj><r h="R">'
+                        f'<h><h0 t="c"/></h>{rows}</r></obj></table></project>'.encode())
+    with pytest.raises(ET.ParseError, match="^defaulted attributes exceed the document's size: line 1, column"):
+        P.get_result(stream, "T")
+    # a default that each cell takes is read
+    stream = io.BytesIO(f'<!DOCTYPE project [<!ATTLIST p0 v CDATA "d">]><project xmlns="{NS}"><table name="T">'
+                        f'<obj><r h="R"><h><h0 t="c"/></h>{"<row><p0/></row>" * 3000}</r></obj></table>'
+                        f'</project>'.encode())
+    assert P.get_result(stream, "T") == {"R": {"c": ["d"] * 3000}}
+
+
+class OneByteAtATime(io.RawIOBase):
+    """A stream whose reads give at most one byte."""
+
+    def __init__(self, data):
+        self.data = io.BytesIO(data)
+
+    def readable(self):
+        return True
+
+    def read(self, size=-1):
+        return self.data.read(1)
+
+    def tell(self):
+        return self.data.tell()
+
+    def seek(self, position, whence=0):
+        return self.data.seek(position, whence)
+
+
+def test_long_values_from_a_stream_read_byte_by_byte():
+    long = "x" * 50_000
+    data = doc(table("T", result("R", ["c", "d"], [long, "1"], ["2", long]))).getvalue()
+    assert P.get_result(OneByteAtATime(data), "T") == {"R": {"c": [long, "2"], "d": ["1", long]}}
 
 
 @pytest.mark.parametrize("parent, expected", [

@@ -60,7 +60,7 @@ def test_get_node_id_and_update_in_place(two_nodes):
     assert list(nodes[1]) == ["Id", "NodeType", "InputValue"] and nodes[1]["InputValue"] == [1, 2]
 
 
-@pytest.mark.parametrize("name", ["length", " Length", "Length ", "Other", None])
+@pytest.mark.parametrize("name", ["length", " Length", "Length ", "Other", None, "Length\x00", "\udc80"])
 def test_name_not_found(two_nodes, name):
     file = dyn(two_nodes)
     message = f"Could not find Node with name '{name}'"

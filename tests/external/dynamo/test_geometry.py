@@ -106,8 +106,9 @@ def accessor_data(gltf, index):
     return np.frombuffer(blob, dtype, accessor.count * width, start).reshape(accessor.count, width)
 
 
-def test_line_segments_take_the_colour_of_their_first_end():
-    c = [(255, 0, 0, 255), (1, 1, 1, 255), (0, 0, 255, 255), (2, 2, 2, 255)]
+@pytest.mark.parametrize("last", [[(2, 2, 2, 255)], []], ids=["a colour per vertex", "a colour per segment start"])
+def test_line_segments_take_the_colour_of_their_first_end(last):
+    c = [(255, 0, 0, 255), (1, 1, 1, 255), (0, 0, 255, 255)] + last
     lines = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 1, 1)]
     file = geometry_file([{"GeometryEntries": [entry(lines=lines, line_colors=c)]}])
     glb = convert_geometry_to_glb(file)
@@ -177,8 +178,11 @@ def bad(member, value, **kwargs):
 @pytest.mark.parametrize("records, error, match", [
     (bad("TriangleVertices", base64.b64encode(b"x" * 13).decode()), ValueError, "13 bytes"),
     (bad("PointVertexColors", base64.b64encode(b"x" * 5).decode(), points=[(0, 0, 0)]), ValueError, "5 bytes"),
-    (bad("LineStripColors", colors([(1, 1, 1, 1)]), lines=[(0, 0, 0), (1, 1, 1)]), ValueError,
-     "1 colours for 2 line vertices"),
+    # every second colour must give one per segment, as the path checks it
+    (bad("LineStripColors", colors([(1, 1, 1, 1)] * 2), lines=[(0, 0, 0)] * 4), ValueError,
+     "^colors must be per-entity!$"),
+    (bad("LineStripColors", colors([(1, 1, 1, 1)] * 5), lines=[(0, 0, 0)] * 4), ValueError,
+     "^colors must be per-entity!$"),
     (bad("TriangleVertexColors", colors([(1, 1, 1, 1)] * 5), triangles=SQUARE), ValueError,
      "5 colours for 6 triangle vertices"),
     (bad("TriangleNormals", vertices([(0, 0, 1)] * 3), triangles=SQUARE), ValueError, "3 normals"),

@@ -113,6 +113,25 @@ def test_document_type_declarations_are_refused(document):
         get_dynamo_result(io.BytesIO(document), "a")
 
 
+@pytest.mark.parametrize("document", [
+    b'<!DOCTYPE R [%p;<!ENTITY e SYSTEM "file:///etc/hostname">]><R><Node guid="a"><output0 value="&e;"/></Node></R>',
+    b'<!DOCTYPE R [%p;]><R><Node guid="a"><output0 value="1"/></Node></R>',
+    b'<!DOCTYPE R [<!ELEMENT R ANY>%p;]><R><Node guid="a"><output0 value="12&e;34"/></Node></R>',
+])
+def test_parameter_entity_reference_is_refused(document):
+    # expat reports no declaration behind the reference, so the document is refused there.
+    with pytest.raises(ET.ParseError, match=r"^document is not standalone: line 1, column \d+$"):
+        get_dynamo_result(io.BytesIO(document), "a")
+
+
+@pytest.mark.parametrize("prolog", [b"", b"<!DOCTYPE R []>", b'<?xml version="1.0" standalone="yes"?><!DOCTYPE R [%p;]>'])
+@pytest.mark.parametrize("node", [b'<Node guid="a"><output0 value="12&e;34"/></Node>',
+                                  b'<Node guid="a">12&e;34<output0 value="1"/></Node>'])
+def test_undefined_entity_is_refused(prolog, node):
+    with pytest.raises(ET.ParseError, match=r"^undefined entity: line 1, column \d+$"):
+        get_dynamo_result(io.BytesIO(prolog + b"<R>" + node + b"</R>"), "a")
+
+
 @pytest.mark.parametrize("document, value", [
     (b'<!DOCTYPE R><R><Node guid="a"><output0 value="1"/></Node></R>', "1"),
     (b'<!DOCTYPE R []><R><Node guid="a"><output0 value="1"/></Node></R>', "1"),
@@ -140,6 +159,39 @@ def test_large_document_read_in_blocks_from_a_file(tmp_path):
 def test_utf16_document():
     document = '<?xml version="1.0" encoding="utf-16"?><R><Node guid="\u00e9-1"><output0 value="\u20ac"/></Node></R>'
     assert get_dynamo_result(io.BytesIO(document.encode("utf-16")), "\u00e91") == "\u20ac"
+
+
+@pytest.mark.parametrize("id_", ["\udc80", "a\x00b", "aa\ud800bbcc", "\x00"])
+def test_odd_ids_are_written_whole(id_):
+    with pytest.raises(ValueError) as info:
+        get_dynamo_result(io.BytesIO(RESULT), id_)
+    assert str(info.value) == f"Could not find output Node with id '{id_}'"
+
+
+class OneByteAtATime(io.RawIOBase):
+    """A stream whose reads give at most one byte."""
+
+    def __init__(self, data):
+        self.data = io.BytesIO(data)
+
+    def readable(self):
+        return True
+
+    def read(self, size=-1):
+        return self.data.read(1)
+
+    def tell(self):
+        return self.data.tell()
+
+    def seek(self, position, whence=0):
+        return self.data.seek(position, whence)
+
+
+def test_long_value_from_a_stream_read_byte_by_byte():
+    long = "x" * 50_000
+    document = f'<R><!-- {long} --><Node guid="b"><output0 value="{long}"/></Node>{long}<Node guid="a-1">' \
+               f'<output0 value="{long}y"/></Node></R>'.encode()
+    assert get_dynamo_result(OneByteAtATime(document), "a1") == long + "y"
 
 
 @pytest.mark.parametrize("id_", [1, b"a", ["a"]])

@@ -4,6 +4,7 @@
 #include "external/brenko/brenko/xml_reader.hpp"
 
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,17 @@ py::object keeping_position(Handle stream, bool rewind, F f) {
     rt::catching(PyExc_BaseException, [&] { rt::call(stream, "seek"_n, position); }, [] {});
     throw;
   }
+}
+
+// Runs `f` from the stream's start and puts the read position back after a success; a failure
+// leaves the stream where the reader stopped.
+template <class F>
+py::object from_start(Handle stream, F f) {
+  py::object position = rt::call(stream, "tell"_n);
+  rt::call(stream, "seek"_n, 0);
+  py::object result = f();
+  rt::call(stream, "seek"_n, position);
+  return result;
 }
 
 // ---------------------------------------------------------------------------------
@@ -193,68 +205,104 @@ void job_bodies(rt::Module& m) {
 // ---------------------------------------------------------------------------------
 // The output reader
 
-[[noreturn]] void parsing_error(const std::string& message) {
-  rt::raise(rt::global("BrenkoParsingError"_n), message);
+// `format` with str() of each value in place of its %S marks, every character kept (a NUL or
+// a lone surrogate).
+template <class... Values>
+py::object text(const char* format, Values... values) {
+  return rt::steal(PyUnicode_FromFormat(format, values.ptr()...));
 }
 
-std::string shown(Handle text) {
-  return text.is_none() ? "None" : py::cast<std::string>(text);
+[[noreturn]] void parsing_error(const py::object& message) {
+  rt::raise(rt::call(rt::global("BrenkoParsingError"_n), message));
+}
+[[noreturn]] void parsing_error(const char* message) {
+  parsing_error(py::str(message));
+}
+
+// A name as UTF-8; a lone surrogate keeps its bytes, which no name in a document has.
+std::string utf8(Handle text) {
+  const py::object bytes = rt::steal(PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass"));
+  return std::string(PyBytes_AS_STRING(bytes.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr())));
 }
 
 std::unique_ptr<XmlNode> table_element(Handle file, Handle table_name, Handle parent) {
-  const std::string name = shown(table_name);
   const bool with_parent = rt::truth(parent);
-  const std::string parent_name = with_parent ? shown(parent) : "";
+  const std::string name = table_name.is_none() ? std::string() : utf8(table_name);
+  const std::string parent_name = with_parent ? utf8(parent) : std::string();
   // A table without a name never matches, so None matches nothing either.
   std::unique_ptr<XmlNode> found = find_table(file, table_name.is_none() ? nullptr : &name,
                                               with_parent ? &parent_name : nullptr);
   if (found) return found;
   if (with_parent)
-    parsing_error("Cannot find table '" + name + "' in output XML for parent '" + parent_name +
-                  "'");
-  parsing_error("Cannot find table '" + name + "' in output XML");
+    parsing_error(text("Cannot find table '%S' in output XML for parent '%S'", table_name, parent));
+  parsing_error(text("Cannot find table '%S' in output XML", table_name));
 }
 
-// Columns of one result: each header cell has its own column; a name that an earlier cell
-// already has gets its count appended, as in "Rx (2)", so that no column is lost.
-py::dict result_to_dict(const XmlNode& element, const std::string& ns, const std::string* table) {
+py::object value_of(const XmlNode& cell, const char* name) {
+  const std::string* value = cell.attribute(name);
+  return value ? py::object(py::str(*value)) : py::object(py::none());
+}
+
+// Columns of one result: a map from each header cell's "t" to the list of its column's
+// values; header cells with the same "t" share one list, and each row appends the value of
+// every header cell to its list (None where the row has no such cell). A row cell that no
+// header cell names fails with the KeyError of its name.
+py::object result_to_dict(const XmlNode& element, const std::string& ns) {
   const XmlNode* header = element.first_child("{" + ns + "}h");
   if (!header) parsing_error("No result headers were found in the provided XML table.");
-  std::map<std::string, std::size_t> cell_column;  // row cell name ("p0") -> column
-  std::vector<py::object> names;
-  std::map<std::string, int> seen;
+  // The header's cells by row cell name ("h0" -> "p0"), in first-seen order; a later cell of
+  // the same name gives the column.
+  std::vector<std::string> keys;
+  std::vector<py::object> columns;
+  std::unordered_map<std::string, std::size_t> index;
+  py::dict out;
   for (const auto& cell : header->children) {
     std::string key = cell->local_name();
     for (char& c : key)
       if (c == 'h') c = 'p';
-    const std::string* t = cell->attribute("t");
-    py::object name = py::none();
-    if (t) {
-      const int n = ++seen[*t];
-      name = py::str(n > 1 ? *t + " (" + std::to_string(n) + ")" : *t);
+    py::object t = value_of(*cell, "t");
+    const auto [at, fresh] = index.emplace(key, keys.size());
+    if (fresh) {
+      keys.push_back(std::move(key));
+      columns.push_back(t);
+    } else {
+      columns[at->second] = t;
     }
-    cell_column[key] = names.size();
-    names.push_back(name);
+    if (PyDict_SetItem(out.ptr(), t.ptr(), py::list().ptr()) < 0) rt::throw_current();
   }
-  std::vector<py::list> columns(names.size());
+  std::vector<py::object> lists;
+  lists.reserve(columns.size());
+  for (const py::object& t : columns)
+    lists.push_back(rt::borrow<py::object>(PyDict_GetItemWithError(out.ptr(), t.ptr())));
   const std::string row_tag = "{" + ns + "}row";
+  std::vector<py::object> values;
   for (const auto& row : element.children) {
     if (row->tag != row_tag) continue;
-    std::vector<py::object> values(columns.size(), py::none());
-    for (const auto& cell : row->children) {
-      const std::string key = cell->local_name();
-      const auto it = cell_column.find(key);
-      if (it == cell_column.end())
-        parsing_error("Row cell '" + key + "' has no header cell" +
-                      (table ? " in XML table '" + *table + "'" : std::string()));
-      const std::string* v = cell->attribute("v");
-      values[it->second] = v ? py::object(py::str(*v)) : py::object(py::none());
+    values.assign(keys.size(), py::none());
+    const std::string* unknown = nullptr;
+    std::string name;
+    for (std::size_t j = 0; j < row->children.size(); ++j) {
+      const XmlNode& cell = *row->children[j];
+      name = cell.local_name();
+      std::size_t i = j;  // cells usually come in the header's order
+      if (i >= keys.size() || keys[i] != name) {
+        const auto it = index.find(name);
+        if (it == index.end()) {
+          if (!unknown) unknown = &cell.tag;
+          continue;
+        }
+        i = it->second;
+      }
+      values[i] = value_of(cell, "v");
     }
-    for (std::size_t c = 0; c < columns.size(); ++c) columns[c].append(values[c]);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (PyList_Append(lists[i].ptr(), values[i].ptr()) < 0) rt::throw_current();
+    if (unknown) {
+      const auto brace = unknown->rfind('}');
+      const std::string cell = brace == std::string::npos ? *unknown : unknown->substr(brace + 1);
+      rt::raise(rt::call(py::handle(PyExc_KeyError), py::str(cell)));
+    }
   }
-  py::dict out;
-  for (std::size_t c = 0; c < columns.size(); ++c)
-    if (PyDict_SetItem(out.ptr(), names[c].ptr(), columns[c].ptr()) < 0) rt::throw_current();
   return out;
 }
 
@@ -266,8 +314,7 @@ py::object get_result(Handle cls, Handle file, Handle table_name, Handle parent)
   const bool own =
       PyType_Check(cls.ptr()) && own_table.used_by_type(type) && own_result.used_by_type(type);
   const std::string ns = brenko_namespace();
-  const std::string name = shown(table_name);
-  return keeping_position(file, true, [&]() -> py::object {
+  return from_start(file, [&]() -> py::object {
     std::unique_ptr<XmlNode> table;
     py::object element;
     if (own) {
@@ -278,14 +325,14 @@ py::object get_result(Handle cls, Handle file, Handle table_name, Handle parent)
     }
     const XmlNode* results = table->first_child("{" + ns + "}obj");
     if (!results || results->children.empty())
-      parsing_error("No results were found in XML table '" + name + "'.");
+      parsing_error(text("No results were found in XML table '%S'.", table_name));
     py::dict out;
     std::size_t index = 0;
     for (const auto& result : results->children) {
       const std::string* h = result->attribute("h");
       py::str key(h ? *h : result->local_name());
       if (own) {
-        out[key] = result_to_dict(*result, ns, &name);
+        out[key] = result_to_dict(*result, ns);
       } else {
         // A subclass's own reading of results gets the element of the table it returned.
         py::object obj = rt::call(element, "find"_n, "brenko:obj", rt::getattr(cls, "_NS"_n));
@@ -303,12 +350,11 @@ void reader_bodies(rt::Module& m) {
          {{"table_name", rt::Check::Str}, {"parent", rt::Check::Str}});
   m.body("OutputFileParser._get_table_element",
          [](Handle, Handle file, Handle table_name, Handle parent) {
-           return keeping_position(
-               file, false, [&] { return to_element(*table_element(file, table_name, parent)); });
+           return to_element(*table_element(file, table_name, parent));
          },
          {{"table_name", rt::Check::Str}, {"parent", rt::Check::Str}});
   m.body("OutputFileParser._result_element_to_dict", [](Handle, Handle element) -> py::object {
-    return result_to_dict(*from_element(element), brenko_namespace(), nullptr);
+    return result_to_dict(*from_element(element), brenko_namespace());
   });
   m.body("OutputFileParser._tag_without_ns", [](Handle elem) {
     const std::string tag = rt::str(rt::getattr(elem, "tag"_n));

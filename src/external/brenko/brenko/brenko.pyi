@@ -22,24 +22,7 @@ from lumora.external.brenko.object import (Material, Concrete, ArbitraryProfile,
 
 
 class CalcSetting(Enum):
-    """Enumeration of calculation settings:
-
-    - NONE: without any recalculation
-    - NOC: no calculation
-    - LIN: linear calculation, deleting all calculated results that exist
-    - NEL: nonlinear calculation
-    - EIG: eigenfrequency calculation
-    - STB: stability calculation
-    - INF: influence-line calculation
-    - MOB: mobile-load calculation
-    - TDA: TDA calculation
-    - SLN: Ruvedo calculation
-    - PHA: phases calculation
-    - NPH: nonlinear phases
-    - CSS: recalculation of cross sections
-    - NST: nonlinear stability
-    - TID: test of the input data (solver link only)
-    """
+    """Enumeration of calculation settings:"""
     NONE = "NONE"
     NOC = "NOC"
     LIN = "LIN"
@@ -58,12 +41,7 @@ class CalcSetting(Enum):
 
 
 class ResultType(Enum):
-    """Enumeration of result types:
-
-    - NONE: nothing beyond the output XML
-    - MODEL: also the Brenko model (.esa) as updated by the calculation
-    - ENGINEERING_REPORT: also the engineering report (.pdf) named by output_document
-    """
+    """Enumeration of result types:"""
     NONE = "XML"
     MODEL = "MODEL"
     ENGINEERING_REPORT = "ENGINEERING_REPORT"
@@ -97,9 +75,31 @@ class BrenkoAnalysis(Fenwix):
         :param input_file: BRENKO input .xml file.
         :param xml_def_file: BRENKO input .def file.
         :param brenko_model: BRENKO .esa model.
-        :param calculation_setting: the calculation setting, see CalcSetting.
+        :param calculation_setting: the calculation setting, one of:
+
+            - NONE: no recalculation at all
+            - NOC: no calculation
+            - LIN: linear calculation; deletes all calculated results that exist
+            - NEL: nonlinear calculation
+            - EIG: eigenfrequency calculation
+            - STB: stability calculation
+            - INF: influence-line calculation
+            - MOB: mobile-load calculation
+            - TDA: TDA calculation
+            - SLN: Ruvedo calculation
+            - PHA: phases calculation
+            - NPH: nonlinear phases
+            - CSS: recalculation of cross sections
+            - NST: nonlinear stability
+            - TID: test of the input data (solver link only)
+
         :param xml_doc_name: name of the XML IO document for export.
-        :param result_type: what is returned besides the output XML, see ResultType.
+        :param result_type: what is returned besides the output XML, one of:
+
+            - NONE: nothing beyond the output XML
+            - MODEL: also the Brenko model (.esa) as updated by the calculation
+            - ENGINEERING_REPORT: also the engineering report (.pdf) named by output_document
+
         :param output_document: document name of the report to return; it must match the name of a report
             defined in the .esa model.
         :raises ValueError: when the engineering report is selected without an output document.

@@ -4,6 +4,9 @@
 #include <expat.h>
 
 #include <cstring>
+#include <limits>
+
+#include "runtime/xml_feed.hpp"
 
 namespace lumora::brenko {
 
@@ -57,6 +60,8 @@ class Reader {
     XML_SetCharacterDataHandler(parser_, &Reader::on_text);
     XML_SetEntityDeclHandler(parser_, &Reader::on_entity);
     XML_SetStartDoctypeDeclHandler(parser_, &Reader::on_doctype);
+    XML_SetSkippedEntityHandler(parser_, &Reader::on_skipped_entity);
+    XML_SetNotStandaloneHandler(parser_, &Reader::on_not_standalone);
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
   }
   virtual ~Reader() { XML_ParserFree(parser_); }
@@ -66,12 +71,16 @@ class Reader {
   // Reads the stream until the document ends or a handler stops the parse.
   void run(Handle stream) {
     py::object read = rt::getattr(stream, "read"_n);
+    xml::PendingFeed pending(parser_);
+    const auto give = [this](const char* data, std::size_t size, bool last) {
+      feed(data, size, last);
+    };
     while (!stopped_) {
       py::object chunk = rt::call(read, 1 << 16);
       char* data = nullptr;
       Py_ssize_t size = 0;
       if (PyBytes_AsStringAndSize(chunk.ptr(), &data, &size) < 0) rt::throw_current();
-      feed(data, static_cast<int>(size), size == 0);
+      pending(data, static_cast<std::size_t>(size), size == 0, give);
       if (size == 0) break;
     }
   }
@@ -84,6 +93,13 @@ class Reader {
     stopped_ = true;
     XML_StopParser(parser_, XML_FALSE);
   }
+  XML_Parser parser() const { return parser_; }
+  // Stops the parse with a ParseError "<what>: line L, column C".
+  void refuse(const char* what) {
+    refused_ = what;
+    stopped_ = true;
+    XML_StopParser(parser_, XML_FALSE);
+  }
   // Where the parser is, as parse errors name it.
   std::string position() const {
     return ": line " + std::to_string(XML_GetCurrentLineNumber(parser_)) + ", column " +
@@ -91,8 +107,14 @@ class Reader {
   }
 
  private:
-  void feed(const char* data, int size, bool last) {
-    if (XML_Parse(parser_, data, size, last) != XML_STATUS_ERROR) return;
+  // Parses one piece; expat takes int lengths, so larger pieces go in parts.
+  void feed(const char* data, std::size_t size, bool last) {
+    constexpr std::size_t most = std::numeric_limits<int>::max() / 2;
+    for (; size > most && !stopped_; data += most, size -= most) parse(data, most, false);
+    if (!stopped_) parse(data, size, last);
+  }
+  void parse(const char* data, std::size_t size, bool last) {
+    if (XML_Parse(parser_, data, static_cast<int>(size), last) != XML_STATUS_ERROR) return;
     if (stopped_ && !refused_ && !error_) return;
     if (error_) std::rethrow_exception(error_);
     const int line = static_cast<int>(XML_GetCurrentLineNumber(parser_));
@@ -106,11 +128,12 @@ class Reader {
     rt::raise(error);
   }
 
-  // Handlers must not let C++ exceptions through expat: they keep the first one.
+  // Handlers must not let C++ exceptions through expat: they keep the first one. Events that
+  // expat still reports after a stop are ignored.
   template <class F>
   static void guarded(void* self, F f) {
     auto* r = static_cast<Reader*>(self);
-    if (r->error_) return;
+    if (r->error_ || r->stopped_) return;
     try {
       f(r);
     } catch (...) {
@@ -128,24 +151,33 @@ class Reader {
   static void on_text(void* self, const XML_Char* s, int len) {
     guarded(self, [&](Reader* r) { r->text(s, len); });
   }
-  static void refuse(void* self, const char* what) {
-    auto* r = static_cast<Reader*>(self);
-    r->refused_ = what;
-    r->stopped_ = true;
-    XML_StopParser(r->parser_, XML_FALSE);
-  }
+  static void refuse(void* self, const char* what) { static_cast<Reader*>(self)->refuse(what); }
   static void on_entity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                         const XML_Char*, const XML_Char*, const XML_Char*) {
     refuse(self, "entity declarations are not allowed");
   }
+  static void on_skipped_entity(void* self, const XML_Char*, int) {
+    refuse(self, "undefined entity");
+  }
   // A document type declaration is read unless it names an external DTD, an outside reference.
   static void on_doctype(void* self, const XML_Char*, const XML_Char* system_id,
                          const XML_Char* public_id, int) {
+    static_cast<Reader*>(self)->doctype_read_ = true;
     if (system_id || public_id) refuse(self, "external document type declarations are not allowed");
+  }
+  // A document that is not standalone is refused: before its declaration has been reported
+  // it names an external DTD; after it, its internal subset holds a parameter-entity
+  // reference, behind which expat reports no more declarations, so that an entity
+  // declaration there would pass unseen.
+  static int on_not_standalone(void* self) {
+    if (!static_cast<Reader*>(self)->doctype_read_)
+      refuse(self, "external document type declarations are not allowed");
+    return 0;
   }
 
   XML_Parser parser_;
   bool stopped_ = false;
+  bool doctype_read_ = false;
   const char* refused_ = nullptr;
   std::exception_ptr error_;
 };
@@ -169,6 +201,7 @@ class TableFinder : public Reader {
     Open open{is_table, is_table && table && table_name_ && *table_name_ == table,
               is_table && table && parent_ && *parent_ == table};
     if (!building_.empty() || open.candidate) {
+      if (!defaults_within_bound(attributes)) return;
       auto node = std::make_unique<XmlNode>();
       node->tag = element_tag(name);  // only for the elements kept
       for (int i = 0; attributes[i]; i += 2)
@@ -225,6 +258,18 @@ class TableFinder : public Reader {
     XmlNode* node = nullptr;
   };
 
+  // Attribute defaults of the document type declaration are copied into every element that
+  // omits them, so a short document could fill memory with them: the defaulted attributes kept
+  // stay within a multiple of the document read so far.
+  bool defaults_within_bound(const XML_Char** attributes) {
+    for (int i = XML_GetSpecifiedAttributeCount(parser()); attributes[i]; i += 2)
+      default_bytes_ += std::strlen(attributes[i]) + std::strlen(attributes[i + 1]) + 1;
+    const auto read = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser()) + 1);
+    if (default_bytes_ <= 4 * read + (1 << 16)) return true;
+    refuse("defaulted attributes exceed the document's size");
+    return false;
+  }
+
   static std::unique_ptr<XmlNode> take_child(XmlNode& parent, XmlNode* node) {
     for (auto& child : parent.children)
       if (child.get() == node) return std::move(child);
@@ -235,6 +280,7 @@ class TableFinder : public Reader {
   const std::string* parent_;
   bool parent_found_ = false;
   bool ended_ = false;
+  std::size_t default_bytes_ = 0;
   std::unique_ptr<XmlNode> root_;
   std::vector<XmlNode*> building_;
   std::vector<Open> open_;

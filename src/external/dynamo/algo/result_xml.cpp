@@ -2,6 +2,8 @@
 
 #include <expat.h>
 
+#include "runtime/xml_feed.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -44,9 +46,11 @@ const char* attribute(const XML_Char** atts, const char* name) {
 
 struct NodeResultSearch::Impl {
   XML_Parser parser = nullptr;
+  std::unique_ptr<xml::PendingFeed> pending;
   std::optional<std::string> id;
   std::vector<Frame> frames;
   std::vector<NodeRecord> nodes;
+  bool doctype_read = false;
   SearchState state;
 
   void stop(SearchError error) {
@@ -101,11 +105,47 @@ struct NodeResultSearch::Impl {
   // declares are refused one by one.
   static void on_doctype(void* self, const XML_Char*, const XML_Char* system_id,
                          const XML_Char* public_id, int) {
+    static_cast<Impl*>(self)->doctype_read = true;
     if (system_id || public_id) static_cast<Impl*>(self)->stop(SearchError::Doctype);
+  }
+  // A document that is not standalone is refused: before its declaration has been reported
+  // it names an external DTD; after it, its internal subset holds a parameter-entity
+  // reference, behind which expat reports no more declarations, so that an entity
+  // declaration there would pass unseen.
+  static int on_not_standalone(void* self) {
+    if (!static_cast<Impl*>(self)->doctype_read) static_cast<Impl*>(self)->stop(SearchError::Doctype);
+    return 0;
   }
   static void on_entity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                         const XML_Char*, const XML_Char*, const XML_Char*) {
     static_cast<Impl*>(self)->stop(SearchError::Doctype);
+  }
+  static void on_skipped_entity(void* self, const XML_Char*, int) {
+    static_cast<Impl*>(self)->stop(SearchError::Undefined);
+  }
+
+  // Parses one piece; expat takes int lengths, so larger pieces go in parts.
+  void parse(const char* data, std::size_t size, bool last) {
+    do {
+      const std::size_t part = std::min<std::size_t>(size, std::numeric_limits<int>::max() / 2);
+      const bool final_part = last && part == size;
+      const XML_Status status =
+          XML_Parse(parser, data, static_cast<int>(part), final_part ? XML_TRUE : XML_FALSE);
+      if (state.done) return;  // stopped by a handler
+      if (status == XML_STATUS_ERROR) {
+        const XML_Error code = XML_GetErrorCode(parser);
+        state.error = SearchError::Syntax;
+        state.code = static_cast<int>(code);
+        state.message = XML_ErrorString(code);
+        state.line = XML_GetErrorLineNumber(parser);
+        state.column = XML_GetErrorColumnNumber(parser);
+        state.done = true;
+        return;
+      }
+      data += part;
+      size -= part;
+    } while (size > 0);
+    if (last) state.done = true;  // the whole document without a match
   }
 };
 
@@ -117,8 +157,11 @@ NodeResultSearch::NodeResultSearch(std::optional<std::string> id) : impl_(new Im
   XML_SetElementHandler(impl_->parser, Impl::on_start, Impl::on_end);
   XML_SetStartDoctypeDeclHandler(impl_->parser, Impl::on_doctype);
   XML_SetEntityDeclHandler(impl_->parser, Impl::on_entity);
+  XML_SetSkippedEntityHandler(impl_->parser, Impl::on_skipped_entity);
+  XML_SetNotStandaloneHandler(impl_->parser, Impl::on_not_standalone);
   // External entities and parameter entities are never loaded.
   XML_SetParamEntityParsing(impl_->parser, XML_PARAM_ENTITY_PARSING_NEVER);
+  impl_->pending = std::make_unique<xml::PendingFeed>(impl_->parser);
 }
 
 NodeResultSearch::~NodeResultSearch() {
@@ -131,28 +174,8 @@ const SearchState& NodeResultSearch::state() const {
 
 const SearchState& NodeResultSearch::feed(const char* data, std::size_t size, bool last) {
   Impl& s = *impl_;
-  if (s.state.done) return s.state;
-  do {
-    // Expat takes int lengths; larger pieces go in parts.
-    const std::size_t part = std::min<std::size_t>(size, std::numeric_limits<int>::max() / 2);
-    const bool final_part = last && part == size;
-    const XML_Status status =
-        XML_Parse(s.parser, data, static_cast<int>(part), final_part ? XML_TRUE : XML_FALSE);
-    if (s.state.done) return s.state;  // stopped by a handler
-    if (status == XML_STATUS_ERROR) {
-      const XML_Error code = XML_GetErrorCode(s.parser);
-      s.state.error = SearchError::Syntax;
-      s.state.code = static_cast<int>(code);
-      s.state.message = XML_ErrorString(code);
-      s.state.line = XML_GetErrorLineNumber(s.parser);
-      s.state.column = XML_GetErrorColumnNumber(s.parser);
-      s.state.done = true;
-      return s.state;
-    }
-    data += part;
-    size -= part;
-  } while (size > 0);
-  if (last) s.state.done = true;  // the whole document without a match
+  if (!s.state.done)
+    (*s.pending)(data, size, last, [&s](const char* d, std::size_t n, bool l) { s.parse(d, n, l); });
   return s.state;
 }
 

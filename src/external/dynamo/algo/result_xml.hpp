@@ -13,6 +13,7 @@ enum class SearchError {
   None,
   Syntax,    // not well-formed XML (expat's error code and text in `code`, `message`)
   Doctype,   // an entity declaration or an external DTD reference: refused
+  Undefined, // a reference to an entity that is not declared: refused
   NoGuid,    // a "Node" element without a "guid" attribute
   NoOutput,  // the matching "Node" has no direct "output0" child
 };
