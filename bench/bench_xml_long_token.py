@@ -44,7 +44,7 @@ def brenko_kit(stream):
 
 def lxml_value(tag):
     def read(stream):
-        for _, element in etree.iterparse(stream, tag=tag):
+        for _, element in etree.iterparse(stream, tag=tag, huge_tree=True):
             return element.get("value" if tag == "output0" else "v")
     return read
 

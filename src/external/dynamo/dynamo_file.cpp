@@ -16,7 +16,8 @@ bool equal(py::handle a, py::handle b) {
 }
 
 [[noreturn]] void not_found(py::handle name) {
-  rt::raise(rt::call(py::handle(PyExc_ValueError), text("Could not find Node with name '%S'", name)));
+  rt::raise(
+      rt::call(py::handle(PyExc_ValueError), text("Could not find Node with name '%S'", name)));
 }
 
 // The "Id" of the first node view whose "Name" equals `name`.

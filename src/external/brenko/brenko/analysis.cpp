@@ -4,8 +4,8 @@
 #include "external/brenko/brenko/xml_reader.hpp"
 
 #include <map>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace lumora::brenko {
@@ -221,8 +221,10 @@ py::object text(const char* format, Values... values) {
 
 // A name as UTF-8; a lone surrogate keeps its bytes, which no name in a document has.
 std::string utf8(Handle text) {
-  const py::object bytes = rt::steal(PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass"));
-  return std::string(PyBytes_AS_STRING(bytes.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr())));
+  const py::object bytes =
+      rt::steal(PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass"));
+  return std::string(PyBytes_AS_STRING(bytes.ptr()),
+                     static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr())));
 }
 
 std::unique_ptr<XmlNode> table_element(Handle file, Handle table_name, Handle parent) {

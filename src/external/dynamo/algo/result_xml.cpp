@@ -113,7 +113,8 @@ struct NodeResultSearch::Impl {
   // reference, behind which expat reports no more declarations, so that an entity
   // declaration there would pass unseen.
   static int on_not_standalone(void* self) {
-    if (!static_cast<Impl*>(self)->doctype_read) static_cast<Impl*>(self)->stop(SearchError::Doctype);
+    if (!static_cast<Impl*>(self)->doctype_read)
+      static_cast<Impl*>(self)->stop(SearchError::Doctype);
     return 0;
   }
   static void on_entity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
@@ -175,7 +176,8 @@ const SearchState& NodeResultSearch::state() const {
 const SearchState& NodeResultSearch::feed(const char* data, std::size_t size, bool last) {
   Impl& s = *impl_;
   if (!s.state.done)
-    (*s.pending)(data, size, last, [&s](const char* d, std::size_t n, bool l) { s.parse(d, n, l); });
+    (*s.pending)(data, size, last,
+                 [&s](const char* d, std::size_t n, bool l) { s.parse(d, n, l); });
   return s.state;
 }
 

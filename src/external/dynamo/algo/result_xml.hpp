@@ -11,11 +11,11 @@ namespace lumora::dynamo {
 // Why a search stopped without a value.
 enum class SearchError {
   None,
-  Syntax,    // not well-formed XML (expat's error code and text in `code`, `message`)
-  Doctype,   // an entity declaration or an external DTD reference: refused
-  Undefined, // a reference to an entity that is not declared: refused
-  NoGuid,    // a "Node" element without a "guid" attribute
-  NoOutput,  // the matching "Node" has no direct "output0" child
+  Syntax,     // not well-formed XML (expat's error code and text in `code`, `message`)
+  Doctype,    // an entity declaration or an external DTD reference: refused
+  Undefined,  // a reference to an entity that is not declared: refused
+  NoGuid,     // a "Node" element without a "guid" attribute
+  NoOutput,   // the matching "Node" has no direct "output0" child
 };
 
 struct SearchState {
