@@ -21,7 +21,8 @@ namespace {
 // args: the constructor's arguments: `#` the object number, `name` the (default) name,
 //   a parameter, or `kw:param` passed by keyword.
 // prefix: default name prefix for a name that is None or empty; "!XX": always XX + number.
-// lists: parameters that become a new empty list when they are not true.
+// lists: parameters that become a new empty list when they are not true, tested just before
+//   their own check.
 struct BuilderSpec {
   const char* method;
   const char* collection;
