@@ -32,10 +32,6 @@ inline bool contains(Handle map, const char* key) {
   return found == 1;
 }
 
-inline bool is_empty_text(Handle value) {
-  return PyUnicode_Check(value.ptr()) && PyUnicode_GET_LENGTH(value.ptr()) == 0;
-}
-
 inline std::string utf8(Handle text) {
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
@@ -112,10 +108,9 @@ inline void raise_mapped(Handle message, Handle table) {
 // ---------------------------------------------------------------------------------
 // Output files
 
-// An output file's base64 body as a byte stream at its start. An empty body is an empty
-// file, not a missing one; other values go to the job protocol's decoder.
+// An output file's base64 body as a byte stream at its start, through the job protocol's
+// decoder: the empty text is none, with the error logged.
 inline py::object decode_body(Handle body) {
-  if (is_empty_text(body)) return rt::call(rt::global("BytesIO"_n));
   return rt::call(rt::global("_get_file_body"_n), body);
 }
 
@@ -125,24 +120,10 @@ inline py::object stream_or_file(py::object stream, bool as_file) {
   return rt::call(rt::global("File"_n), "from_data"_n, rt::call(stream, "getvalue"_n));
 }
 
-// The output file of a D-Udoziz worker result chosen by extension: the first "files" entry
-// whose "extension" equals it (none, with the reason logged, when no entry does), or the
-// single "body" when the result lists no files; none when it holds neither.
+// The output file of a D-Udoziz worker result chosen by extension, through the job protocol's
+// selection.
 inline py::object dudoziz_output(Handle result, Handle extension) {
-  if (contains(result, "files")) {
-    py::object files = result[py::str("files")];
-    for (py::handle entry : files) {
-      const int same = PyObject_RichCompareBool(py::object(entry[py::str("extension")]).ptr(),
-                                                extension.ptr(), Py_EQ);
-      if (same < 0) rt::throw_current();
-      if (same) return decode_body(py::object(entry[py::str("body")]));
-    }
-    rt::call(rt::logger("lumora.external.fenwix"), "error"_n,
-             "No file with extension '" + rt::str(extension) + "' returned by analysis");
-    return py::none();
-  }
-  if (contains(result, "body")) return decode_body(py::object(result[py::str("body")]));
-  return py::none();
+  return rt::call(rt::global("_get_dudoziz_file_body"_n), result, extension);
 }
 
 // ---------------------------------------------------------------------------------

@@ -172,28 +172,19 @@ void process_result(Handle self, Handle use_old_worker_interface) {
     section = "result";
     cells = item(content, "result");
   }
-  // The messages are kept only when the worker reported some: a clean run has none.
   py::object messages = rt::call(self, "_create_error_string"_n, content);
-  const std::string parts = message_parts(content);
-  rt::setattr(self, "_error_string"_n, parts.empty() ? py::object(py::none()) : messages);
+  rt::setattr(self, "_error_string"_n, messages);
   py::object success = get(cells, "success");
   rt::setattr(self, "_success"_n, success);
   // Only the value false stops the processing; without a verdict it goes on.
-  if (success.ptr() == Py_False) {
-    rt::setattr(self, "_error_string"_n, messages);
+  if (success.ptr() == Py_False)
     rt::raise(PyExc_RuntimeError, "External Excel run failed: " + rt::str(messages));
-  }
   if (!has_key(cells, "filled_template"))
     rt::raise(
         PyExc_KeyError,
         std::string("The worker's answer holds no \"filled_template\" in \"") + section + "\"");
   const py::object workbook = decoded_workbook(item(cells, "filled_template"));
   rt::setattr(self, "_filled_template"_n, rt::call(rt::global("BytesIO"_n), workbook));
-  // A new answer replaces what an earlier run gave the output cells.
-  for (rt::Name list : {"_named_output_cells"_n, "_direct_output_cells"_n}) {
-    for (py::handle cell : rt::getattr(self, list))
-      rt::setattr(cell, "_result_value"_n, py::none());
-  }
   rt::call(self, "_fill_output_cells"_n, rt::kw("named_cell_results"_n, get(cells, "named_cells")),
            rt::kw("direct_cell_results"_n, get(cells, "direct_cells")));
 }

@@ -325,63 +325,6 @@ py::object registry_list(Handle self, const char* registry) {
   return out;
 }
 
-// Bytes of the answer at `url`, at most the job protocol's result size limit (the platform's
-// storage serves the template service's output; nothing stops it from being huge).
-// len(chunk): a session may give chunks of any bytes-like type.
-unsigned long long chunk_size(py::handle chunk) {
-  const Py_ssize_t n = PyObject_Size(chunk.ptr());
-  if (n < 0) rt::throw_current();
-  return static_cast<unsigned long long>(n);
-}
-
-py::object download_bounded(py::handle url, bool as_file) {
-  py::object limit_obj =
-      rt::getattr(py::module_::import("lumora.external.fenwix"), "_RESULT_SIZE_LIMIT"_n);
-  const bool unlimited = limit_obj.is_none();
-  const unsigned long long limit = unlimited ? 0 : limit_obj.cast<unsigned long long>();
-  auto too_large = [&] {
-    rt::raise(PyExc_ValueError,
-              "Input file is larger than the size limit of " + std::to_string(limit) + " bytes");
-  };
-  py::object core = py::module_::import("lumora.core");
-  py::object session = rt::getattr(rt::getattr(core, "_Context"_n), "session"_n);
-  py::object response =
-      rt::call(session, "get"_n, url,
-               rt::kw("headers"_n, rt::call(core, "_get_requests_user_agent_header"_n)),
-               rt::kw("timeout"_n, 60), rt::kw("stream"_n, true));
-  rt::Closing closing(response);
-  rt::call(response, "raise_for_status"_n);
-  py::object length = rt::call(rt::getattr(response, "headers"_n), "get"_n, "Content-Length");
-  if (!unlimited && !length.is_none()) {
-    const std::string digits = length.cast<std::string>();
-    if (!digits.empty() && digits.size() < 20 &&
-        digits.find_first_not_of("0123456789") == std::string::npos && std::stoull(digits) > limit)
-      too_large();
-  }
-  if (as_file) {
-    py::object file = rt::call(rt::global("File"_n));
-    rt::Closing writer(rt::call(file, "open_binary"_n));
-    unsigned long long total = 0;
-    for (py::handle chunk : rt::call(response, "iter_content"_n, 65536)) {
-      total += chunk_size(chunk);
-      if (!unlimited && total > limit) too_large();
-      rt::call(writer.get(), "write"_n, chunk);
-    }
-    writer.close();
-    return file;
-  }
-  py::bytearray buffer;
-  unsigned long long total = 0;
-  for (py::handle chunk : rt::call(response, "iter_content"_n, 65536)) {
-    total += chunk_size(chunk);
-    if (!unlimited && total > limit) too_large();
-    rt::call(buffer, "extend"_n, chunk);
-  }
-  const py::object data = rt::steal(PyBytes_FromStringAndSize(PyByteArray_AS_STRING(buffer.ptr()),
-                                                              PyByteArray_GET_SIZE(buffer.ptr())));
-  return rt::call(rt::global("BytesIO"_n), data);
-}
-
 void base_bodies(rt::Module& m) {
   m.body("_Model.__init__", [](rt::Args& a) {
     // Slots: 1 construction_sequence, 2 calculation_options, 3 excavation_level,
@@ -429,7 +372,9 @@ void base_bodies(rt::Module& m) {
                                 "Input file could not be generated, please check your model"),
                        e);
                  });
-    return download_bounded(slot[2], rt::truth(as_file));
+    py::object file = rt::call(rt::global("File"_n), "from_url"_n, slot[2]);
+    if (rt::truth(as_file)) return file;
+    return rt::call(rt::global("BytesIO"_n), rt::call(file, "getvalue_binary"_n));
   });
   m.body("_Model._generate_input", [](Handle self, Handle metadata) {
     py::object chosen =
@@ -524,9 +469,10 @@ void base_bodies(rt::Module& m) {
       for (py::handle value : row) complete = complete && !value.is_none();
       if (complete) rows.append(row);
     }
-    // A manual ground level that tests false (none, 0) is not given: the test's own level is read.
+    // Only a manual ground level of none is not given (a level of 0 m is a level); then the
+    // test's own level is read.
     py::object ground_level;
-    if (rt::truth(manual_ground_level)) {
+    if (!manual_ground_level.is_none()) {
       ground_level = rt::borrow(manual_ground_level);
     } else {
       py::object level = get(gef, "ground_level_wrt_reference");

@@ -1376,24 +1376,16 @@ class _PreliminaryTensionParserV17(OutputFileParser):
     def results(self, as_pandas: bool = True) -> Dict[str, Any]: ...
 
 
-class _VerificationParserV17(OutputFileParser):
+# Construction always fails: no object reaches the readers it leaves to its base.
+class _VerificationParserV17(OutputFileParser):  # type: ignore[misc]
 
     def __init__(self, fod_file: StringIO): ...
 
-    @property
-    def calculation_parameters(self) -> Dict[str, Union[float, bool]]: ...
 
-    def results(self, as_pandas: bool = True) -> Dict[str, Union[pd.DataFrame, Dict[str, Any]]]: ...
-
-
-class _PreliminaryBearingParserV19(OutputFileParser, _ParserV19):
+# Construction always fails: no object reaches the readers it leaves to its base.
+class _PreliminaryBearingParserV19(OutputFileParser, _ParserV19):  # type: ignore[misc]
 
     def __init__(self, fod_file: StringIO): ...
-
-    @property
-    def calculation_parameters(self) -> Dict[str, Union[float, bool]]: ...
-
-    def results(self, as_pandas: bool = True) -> Dict[str, Union[pd.DataFrame, Dict[str, Any]]]: ...
 
 
 class _PreliminaryTensionParserV19(_PreliminaryTensionParserV17, _ParserV19):

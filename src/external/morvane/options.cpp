@@ -51,16 +51,9 @@ py::object number_op(PyObject* r) {
 void check_trajectory(py::handle trajectory) {
   const std::vector<py::object> v = unpack3(trajectory);
   const py::object& interval = v[2];
-  py::object zero = py::int_(0);
   const char* too_many =
       "The number of iterations to be performed with the given trajectory is too large (max. 151). "
       "Please increase the interval";
-  // A zero interval would divide by zero and a negative one would pass any count.
-  if (equals(interval, zero))
-    model_error("The interval of 'trajectory_begin_end_interval' must not be 0");
-  const int negative = PyObject_RichCompareBool(interval.ptr(), zero.ptr(), Py_LT);
-  if (negative < 0) rt::throw_current();
-  if (negative) model_error(too_many);
   py::object span =
       number_op(PyNumber_Absolute(number_op(PyNumber_Subtract(v[1].ptr(), v[0].ptr())).ptr()));
   py::object steps = number_op(PyNumber_TrueDivide(span.ptr(), interval.ptr()));

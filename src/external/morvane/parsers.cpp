@@ -576,16 +576,12 @@ void parser_bodies(rt::Module& m) {
     parsing_error(
         "Parser for calculation type 'Verification' is not (yet) implemented for version v17.");
   });
-  m.body("_VerificationParserV17.calculation_parameters", [](Handle) { return py::none(); });
-  m.body("_VerificationParserV17.results", [](Handle, Handle) { return py::none(); });
 
   m.body("_PreliminaryBearingParserV19.__init__", [](Handle, Handle) {
     parsing_error(
         "Parser for model type 'Bearing Piles', calculation type 'Preliminary Design' is not "
         "(yet)implemented for version v19.");
   });
-  m.body("_PreliminaryBearingParserV19.calculation_parameters", [](Handle) { return py::none(); });
-  m.body("_PreliminaryBearingParserV19.results", [](Handle, Handle) { return py::none(); });
 
   auto v19_results = [](Handle self, Handle as_pandas) {
     return rt::call(py::type::handle_of(self), "_parse_tables"_n,

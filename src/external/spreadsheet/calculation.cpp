@@ -24,13 +24,14 @@ py::object upload_workbook(py::handle api, py::handle file) {
 }
 
 py::dict create_request_body(Handle self, Handle inputs, Handle include_filled_file) {
-  // Names meet as the JSON keys they become, so two inputs never collapse into one.
+  // A name already stored, or one that meets another as a key of the JSON body: two inputs
+  // never collapse into one.
   py::dict variables;
   py::set seen;
   for (py::handle input : inputs) {
     py::object name = rt::getattr(input, "name"_n);
     py::object key = office::json_key(name);
-    if (contains(seen, key))
+    if (contains(variables, name) || contains(seen, key))
       rt::raise(rt::global("SpreadsheetError"_n),
                 "There are two equal named cell input names for name: " + rt::str(name));
     seen.add(key);

@@ -4,6 +4,11 @@
 namespace lumora::spreadsheet {
 
 py::object upload_whole(py::handle api, py::handle stream) {
+  // The upload reads from the stream's position: one that can seek is sent from its start
+  // and put back; any other is handed over as it is.
+  const py::object seekable = rt::getattr_or_null(stream, "seekable"_n);
+  if (!seekable || !rt::truth(rt::call(seekable)))
+    return rt::call(api, "_upload_temporary_file"_n, stream);
   office::FromStart from_start(stream);
   py::object url = rt::call(api, "_upload_temporary_file"_n, stream);
   from_start.restore();

@@ -31,7 +31,8 @@ py::dict create_fill_request_body(Handle template_, Handle cells) {
       py::object entry = rt::call(cell, "serialize_for_fill_spreadsheet"_n);
       py::object name = rt::getattr(cell, "name"_n);
       py::object key = office::json_key(name);
-      if (contains(named_keys, key))
+      // A name already in the map, or one that meets another as a key of the JSON body.
+      if (contains(named_cells, name) || contains(named_keys, key))
         rt::raise(rt::global("SpreadsheetError"_n),
                   "There are two equal named cells for name: " + rt::str(name));
       named_keys.add(key);

@@ -2,7 +2,7 @@ from io import BytesIO
 from typing import Optional, Union
 
 from lumora.core import File
-from lumora.external.fenwix import Fenwix, _JobContent, _dudoziz_exception_map, _get_file_body
+from lumora.external.fenwix import Fenwix, _JobContent, _dudoziz_exception_map, _get_dudoziz_file_body, _get_file_body
 
 
 class TevlinAnalysis(Fenwix):

@@ -64,13 +64,15 @@ void component_bodies(rt::Module& m) {
 }
 
 py::dict create_request_body(Handle template_, Handle components) {
-  // Identifiers meet as the JSON keys they become: None and "null" are one tag.
+  // An identifier already in the tags map, or one that meets another as a key of the JSON
+  // payload (None and "null" are one tag).
   py::dict tags;
   py::set seen;
   for (py::handle component : components) {
     py::object identifier = rt::getattr(component, "identifier"_n);
     py::object key = office::json_key(identifier);
-    const int known = PySet_Contains(seen.ptr(), key.ptr());
+    int known = PyDict_Contains(tags.ptr(), identifier.ptr());
+    if (known == 0) known = PySet_Contains(seen.ptr(), key.ptr());
     if (known < 0) rt::throw_current();
     if (known)
       rt::raise(rt::global("WordFileError"_n), "There are two equal tags: " + rt::str(identifier));

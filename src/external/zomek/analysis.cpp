@@ -67,8 +67,6 @@ py::object zomek_result_content(Handle self) {
   if (model.is_none() || !worker::contains(model, "body"))
     worker::raise_global("ExecutionError", kNoArchive);
   const py::object body = rt::steal(PyObject_GetItem(model.ptr(), "body"_n.ptr()));
-  // An empty body is no archive at all.
-  if (worker::is_empty_text(body)) worker::raise_global("ExecutionError", kNoArchive);
   py::object archive = rt::call(rt::global("_get_file_body"_n), body);
   if (archive.is_none()) worker::raise_global("ExecutionError", kNoArchive);
   return archive;

@@ -47,60 +47,9 @@ bool greater(Handle a, Handle b) {
   return r == 1;
 }
 
-// Damage found here rather than by zipfile or a decompressor: raised by `ArchiveErrors::guard`
-// as the error `type(message)` that it is made the cause of.
-struct Damage {
-  py::object type;
-  std::string message;
-};
-
-[[noreturn]] void damage(py::handle type, std::string message) {
-  throw Damage{rt::borrow(type), std::move(message)};
-}
-
 py::object bad_zip_file() {
   return rt::getattr(import_module("zipfile"_n), "BadZipFile"_n);
 }
-
-// The errors by which zipfile and the decompressors tell of an archive they cannot read
-// (damaged data, cut-short members, sizes past any file's, encrypted or unsupported members),
-// raised again as the BadZipFile that says the archive is damaged, with the original as its cause.
-class ArchiveErrors {
- public:
-  ArchiveErrors()
-      : bad_zip_(bad_zip_file()),
-        kinds_(py::make_tuple(bad_zip_, rt::getattr(import_module("zlib"_n), "error"_n),
-                              rt::getattr(import_module("lzma"_n), "LZMAError"_n),
-                              rt::getattr(import_module("struct"_n), "error"_n),
-                              rt::borrow(PyExc_EOFError), rt::borrow(PyExc_OverflowError),
-                              rt::borrow(PyExc_OSError), rt::borrow(PyExc_ValueError),
-                              rt::borrow(PyExc_RuntimeError),
-                              rt::borrow(PyExc_NotImplementedError))) {}
-
-  template <class Step>
-  py::object guard(Step step) const {
-    return rt::catching(
-        kinds_,
-        [&]() -> py::object {
-          try {
-            return step();
-          } catch (const Damage& d) {
-            rt::raise(d.type, d.message);
-          }
-        },
-        [&](py::error_already_set& e) -> py::object {
-          std::string reason = rt::str(e.value());
-          if (reason.empty()) reason = rt::str(rt::getattr(e.type(), "__name__"_n));
-          rt::raise_from(
-              rt::call(bad_zip_, "The result archive of the Zomek analysis is damaged: " + reason),
-              e);
-        });
-  }
-
- private:
-  py::object bad_zip_;
-  py::tuple kinds_;
-};
 
 // The compressed data of a member, read from the archive stream in blocks. An archive that
 // ends before the member's compressed size is read is an EOFError.
@@ -115,7 +64,7 @@ class CompressedData {
     const Py_ssize_t offset = as_size(rt::getattr(info, "header_offset"_n));
     rt::call(archive, "seek"_n, offset);
     const py::object header = rt::call(read_, kLocalHeader);
-    if (length(header) != kLocalHeader) damage(bad_zip_file(), "Truncated file header");
+    if (length(header) != kLocalHeader) rt::raise(bad_zip_file(), "Truncated file header");
     const unsigned char* h = bytes_data(header);
     const Py_ssize_t skip = (h[26] | h[27] << 8) + (h[28] | h[29] << 8);
     rt::call(archive, "seek"_n, offset + kLocalHeader + skip);
@@ -127,7 +76,7 @@ class CompressedData {
     py::object block = rt::call(read_, std::min(max, left_));
     const Py_ssize_t n = length(block);
     if (n == 0)
-      damage(PyExc_EOFError, "the archive ends inside the compressed data of " + file_name_);
+      rt::raise(PyExc_EOFError, "the archive ends inside the compressed data of " + file_name_);
     left_ -= n;
     return block;
   }
@@ -173,8 +122,9 @@ class MemberStream {
         break;
       default:
         // zipfile would read it, but its output could not be bounded here.
-        damage(PyExc_NotImplementedError, "compression method " + std::to_string(method) + " of " +
-                                              rt::repr(file_name) + " is not supported");
+        rt::raise(PyExc_NotImplementedError, "compression method " + std::to_string(method) +
+                                                 " of " + rt::repr(file_name) +
+                                                 " is not supported");
     }
     if (decompressor_) decompress_ = rt::getattr(decompressor_, "decompress"_n);
   }
@@ -226,16 +176,16 @@ class MemberStream {
     const py::object lzma = import_module("lzma"_n);
     const py::object error = rt::getattr(lzma, "LZMAError"_n);
     const py::object header = data_.take(4);
-    if (length(header) < 4) damage(error, "the LZMA header is cut short");
+    if (length(header) < 4) rt::raise(error, "the LZMA header is cut short");
     const unsigned char* h = bytes_data(header);
     const int size = h[2] | h[3] << 8;
     if (size != 5)
-      damage(error, "the LZMA properties hold " + std::to_string(size) + " bytes, not 5");
+      rt::raise(error, "the LZMA properties hold " + std::to_string(size) + " bytes, not 5");
     const py::object props = data_.take(5);
-    if (length(props) < 5) damage(error, "the LZMA properties are cut short");
+    if (length(props) < 5) rt::raise(error, "the LZMA properties are cut short");
     const unsigned char* p = bytes_data(props);
     const int lc = p[0] % 9, lp = p[0] / 9 % 5, pb = p[0] / 45;
-    if (pb > 4 || lc + lp > 4) damage(error, "Invalid or unsupported options");
+    if (pb > 4 || lc + lp > 4) rt::raise(error, "Invalid or unsupported options");
     const unsigned long dict = static_cast<unsigned long>(p[1]) | p[2] << 8 | p[3] << 16 |
                                static_cast<unsigned long>(p[4]) << 24;
     const unsigned long needed =
@@ -327,34 +277,30 @@ py::object read_member(Handle archive, Handle info, Handle file_name) {
   }
   const int same = PyObject_RichCompareBool(crc.ptr(), rt::getattr(info, "CRC"_n).ptr(), Py_EQ);
   if (same < 0) rt::throw_current();
-  if (!same) damage(bad_zip_file(), "Bad CRC-32 for file " + rt::repr(file_name));
+  if (!same) rt::raise(bad_zip_file(), "Bad CRC-32 for file " + rt::repr(file_name));
   return bytes.take();
 }
 
 }  // namespace
 
 // The member `file_name` of the result archive, read whole. A member that declares more than
-// the job protocol's size limit is refused before anything is decompressed; a damaged,
-// encrypted or unsupported archive is a BadZipFile that says so. A missing member is zipfile's
-// KeyError, which the getters translate.
+// the job protocol's size limit is refused before anything is decompressed; the errors of a
+// damaged, encrypted or unsupported archive are zipfile's and the decompressors' own. A missing
+// member is zipfile's KeyError, which the getters translate.
 py::object file_from_zip(Handle self, Handle file_name, bool as_file) {
   const py::object archive = rt::call(self, "_get_zomek_result_content"_n);
   const py::object zipfile = import_module("zipfile"_n);
-  const ArchiveErrors errors;
-  const py::object zip =
-      errors.guard([&] { return rt::call(rt::getattr(zipfile, "ZipFile"_n), archive); });
+  const py::object zip = rt::call(rt::getattr(zipfile, "ZipFile"_n), archive);
   rt::Closing closing(zip);
   const py::object info = rt::call(zip, "getinfo"_n, file_name);
   const py::object limit =
       rt::getattr(import_module("lumora.external.fenwix"_n), "_RESULT_SIZE_LIMIT"_n);
   if (!limit.is_none() && greater(rt::getattr(info, "file_size"_n), limit))
     over_limit(file_name, limit);
-  const py::object data = errors.guard([&] {
-    // zipfile's opening checks the local header, encryption and the method; its reader is
-    // closed again unused.
-    rt::Closing(rt::call(zip, "open"_n, info)).close();
-    return read_member(archive, info, file_name);
-  });
+  // zipfile's opening checks the local header, encryption and the method; its reader is
+  // closed again unused.
+  rt::Closing(rt::call(zip, "open"_n, info)).close();
+  const py::object data = read_member(archive, info, file_name);
   closing.close();
   if (as_file) return rt::call(rt::global("File"_n), "from_data"_n, data);
   return rt::call(rt::global("BytesIO"_n), data);

@@ -288,6 +288,32 @@ def test_builders_hand_on_values(frame):
     assert free._select is o.FreeLoad.Select.SELECT and free.selection == [plane]
 
 
+class Watched(list):
+    """A list that records each test of its truth."""
+
+    def __init__(self, items, log, label):
+        super().__init__(items)
+        self.log, self.label = log, label
+
+    def __len__(self):
+        self.log.append(self.label)
+        return super().__len__()
+
+
+def test_result_class_lists_are_tested_where_their_checks_run():
+    m = b.Model()
+    combo = m.create_load_combination("C", LoadCombination.Type.EN_ULS_SET_B, {})
+    nonlinear = m.create_nonlinear_load_combination(None, {})
+    foreign = b.Model().create_load_combination("F", LoadCombination.Type.EN_ULS_SET_B, {})
+    log = []
+    with pytest.raises(ValueError, match="^One or more load combinations not defined in current model$"):
+        m.create_result_class("R", Watched([foreign], log, "linear"), Watched([nonlinear], log, "nonlinear"))
+    assert log == ["linear"]
+    log.clear()
+    result = m.create_result_class("R", Watched([combo], log, "linear"), Watched([nonlinear], log, "nonlinear"))
+    assert log[:2] == ["linear", "nonlinear"] and result.combinations == [combo]
+
+
 def test_constructor_refusals_register_nothing(frame):
     m, n, cs, beam, plane, case = frame
     with pytest.raises(ValueError, match=r"edge must be between 1 and number of edges on plane \(4\)\."):

@@ -201,6 +201,24 @@ def test_free_surface_load_checks(kwargs, message):
     with pytest.raises(ValueError) as info:
         FS(1, "F", DEAD, o.FreeLoad.Direction.Z, 1, **kwargs)
     assert str(info.value) == message
+
+
+@pytest.mark.parametrize("points", [None, [], SQUARE[:2]])
+def test_a_refused_polygon_stores_nothing(points):
+    seen = []
+
+    class Watched(FS):
+        def __setattr__(self, name, value):
+            seen.append(name)
+            super().__setattr__(name, value)
+
+    with pytest.raises(ValueError, match="^Polygon must have at least 3 points$"):
+        Watched(1, "F", DEAD, o.FreeLoad.Direction.Z, 1, points=points)
+    assert seen == []
+    load = FS(7, "kept", DEAD, o.FreeLoad.Direction.Z, 1, q2=2, q3=3, points=SQUARE)
+    with pytest.raises(ValueError, match="^Polygon must have at least 3 points$"):
+        load.__init__(8, "other", DEAD, o.FreeLoad.Direction.Z, 1, points=points)
+    assert (load._object_id, load._name) == (7, "kept")
     assert FS(1, "F", DEAD, o.FreeLoad.Direction.Z, 1, q2=1, points=SQUARE, distribution=FS.Distribution.DIR_X)
 
 

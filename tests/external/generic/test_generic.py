@@ -311,11 +311,11 @@ def test_output_files_are_chosen_by_whole_name(platform, caplog):
     assert analysis.get_output_file("Output.txt", as_file=True).getvalue_binary() == b"capital"
     assert analysis.get_output_file("output") is None
     assert analysis.get_output_file("other.txt", as_file=True) is None
-    # An empty file the worker returned is an empty file, without a misleading log.
-    empty = analysis.get_output_file("empty.txt")
-    assert isinstance(empty, io.BytesIO) and empty.getvalue() == b""
-    assert analysis.get_output_file("empty.txt", as_file=True).getvalue_binary() == b""
     assert caplog.messages == []
+    # An empty body is no output: none, with the error logged.
+    assert analysis.get_output_file("empty.txt") is None
+    assert analysis.get_output_file("empty.txt", as_file=True) is None
+    assert [(r.levelno, r.getMessage()) for r in caplog.records] == [(logging.ERROR, RESULT_MISSING)] * 2
     with pytest.raises(TypeError, match="Argument 'filename' has incorrect type"):
         analysis.get_output_file(1)
 

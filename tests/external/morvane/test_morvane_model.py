@@ -101,34 +101,35 @@ def test_template_service_failure(platform, bearing_model):
     assert error.value.__cause__.__traceback__ is not None
 
 
-def test_downloaded_input_file_is_bounded(platform, monkeypatch, bearing_model):
-    from lumora.external import fenwix
-    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 100)
-    for as_file in (False, True):
-        with pytest.raises(ValueError, match="larger than the size limit of 100 bytes"):
-            bearing_model.generate_input_file(as_file=as_file)
-
-
 @pytest.mark.parametrize("as_file", [False, True])
-def test_download_bound_counts_any_bytes_like_chunk(platform, monkeypatch, bearing_model, as_file):
-    from lumora import core
-    from lumora.external import fenwix
-    session = core._Context.session
+def test_input_file_is_the_file_of_the_download_address(platform, monkeypatch, mv, bearing_model, as_file):
+    made = []
 
-    class Session:
-        def __getattr__(self, name):
-            return getattr(session, name)
+    class Stored:
+        def __init__(self, url):
+            self.url, self.reads = url, 0
 
-        def get(self, *args, **kwargs):
-            response = session.get(*args, **kwargs)
-            del response.headers["Content-Length"]
-            response.iter_content = lambda size: iter([memoryview(b"x" * 200)])
-            return response
+        def getvalue_binary(self):
+            self.reads += 1
+            return b"input file"
 
-    monkeypatch.setattr(core._Context, "session", Session())
-    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 100)
-    with pytest.raises(ValueError, match="larger than the size limit of 100 bytes"):
-        bearing_model.generate_input_file(as_file=as_file)
+    class FileStandIn:
+        @staticmethod
+        def from_url(url):
+            made.append(Stored(url))
+            return made[-1]
+
+    monkeypatch.setattr(mv, "File", FileStandIn)
+    result = bearing_model.generate_input_file(as_file=as_file)
+    [stored] = made
+    # The download address of the slot the service wrote the input file into.
+    from localplatform.addons.morvane import input_file
+    assert platform.read_temporary(stored.url) == input_file(platform.morvane_templates.documents[0])
+    if as_file:
+        assert result is stored and stored.reads == 0
+    else:
+        assert isinstance(result, io.BytesIO) and result.tell() == 0 and result.getvalue() == b"input file"
+        assert stored.reads == 1
 
 
 def test_incomplete_model_makes_no_request(platform, mv, bearing_options):

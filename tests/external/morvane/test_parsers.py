@@ -41,6 +41,12 @@ def test_refused_combinations(mv, kwargs, message):
     assert str(error.value) == message
 
 
+@pytest.mark.parametrize("name", ["_VerificationParserV17", "_PreliminaryBearingParserV19"])
+def test_refusing_readers_have_only_their_constructor(mv, name):
+    assert [n for n in vars(getattr(mv, name)) if not n.startswith("__")] == []
+    assert "__init__" in vars(getattr(mv, name))
+
+
 @pytest.mark.parametrize("text, message", [
     ("nothing", "Could not extract version number ([VERSION EXTERNALS]) from the output file."),
     (header().replace("[MODEL]\n1", "[MODEL]\n 1"), "Could not extract model-type ([MODEL]) from the output file."),

@@ -88,8 +88,11 @@ def test_gef_rows(mv, extra, rows):
 @pytest.mark.parametrize("manual, reference, level", [
     (-0.5, None, -0.5),
     (None, -500, -0.5),
-    (0, -500, -0.5),   # a manual ground level of 0 counts as not given
-    (0.0, -2500, -2.5),
+    # A manual ground level of 0 m is that level; the test's own level is not read.
+    (0, -500, 0),
+    (0.0, -2500, 0.0),
+    (-0.0, None, 0.0),
+    (0, ..., 0),
 ])
 def test_gef_ground_level(mv, manual, reference, level):
     _, cpt = mv._Model._cpt_from_gef_data(gef(ground_level_wrt_reference=reference), manual)
@@ -100,7 +103,7 @@ def test_gef_ground_level_unreadable(mv):
     with pytest.raises(mv.ModelError, match="^Could not read ground level from cpt. Please provide a manual ground level.$"):
         mv._Model._cpt_from_gef_data(gef(ground_level_wrt_reference=None))
     with pytest.raises(mv.ModelError, match="^Could not read ground level from cpt. Please provide a manual ground level.$"):
-        mv._Model._cpt_from_gef_data(gef(ground_level_wrt_reference=None), 0)
+        mv._Model._cpt_from_gef_data(gef(ground_level_wrt_reference=None), None)
     with pytest.raises(AttributeError):
         mv._Model._cpt_from_gef_data(gef(ground_level_wrt_reference=...))
 

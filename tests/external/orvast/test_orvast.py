@@ -75,13 +75,19 @@ def test_outputs(with_result, caplog):
     caplog.set_level(logging.INFO)
     caplog.clear()
     assert analysis.get_output_file().getvalue_binary() == b"first"
-    assert analysis.get_output_file(".log").getvalue_binary() == b""
     assert analysis.get_output_file(".STIX") is None
     assert caplog.messages == ["No file with extension '.STIX' returned by analysis"]
     assert with_result({"body": b64(b"only")}).get_output_file(".any").getvalue_binary() == b"only"
-    nothing = with_result({})
+
+
+@pytest.mark.parametrize("result", [{}, {"body": ""}, {"files": [{"extension": ".stix", "body": ""}]}],
+                         ids=["nothing", "empty body", "empty entry"])
+def test_no_output_or_an_empty_one_is_none_with_the_error_logged(with_result, caplog, result):
+    analysis = with_result(result)
+    caplog.set_level(logging.INFO)
     caplog.clear()
-    assert nothing.get_output_file() is None and caplog.messages == []
+    assert analysis.get_output_file() is None
+    assert [(r.levelno, r.getMessage()) for r in caplog.records] == [(logging.ERROR, RESULT_MISSING)]
 
 
 def test_get_output_file_before_execute():

@@ -52,10 +52,10 @@ def test_empty_files(platform, caplog):
     assert platform.workers.last.content["body"] == ""
     caplog.set_level(logging.INFO)
     caplog.clear()
-    # The worker's empty output is an empty file.
-    assert analysis.get_output_file().getvalue() == b""
-    assert analysis.get_output_file(as_file=True).getvalue_binary() == b""
-    assert caplog.messages == []
+    # An empty body is no output: none, with the error logged.
+    assert analysis.get_output_file() is None and analysis.get_output_file(as_file=True) is None
+    assert [(r.levelno, r.getMessage()) for r in caplog.records] == [
+        (logging.ERROR, "result_content is None, first call .execute() before calling get_output()")] * 2
 
 
 def test_results_without_a_body(platform):

@@ -100,9 +100,13 @@ def test_inputs_list_is_read_at_each_evaluation(platform, calculation_book):
     assert calculation.evaluate().get_value("area") == 5
 
 
-@pytest.mark.parametrize("names, repeated", [(["a", "b", "a"], "a"), ([None, "null"], "null"), (["x", "x"], "x")])
+@pytest.mark.parametrize("names, repeated", [(["a", "b", "a"], "a"), ([None, "null"], "null"), (["x", "x"], "x"),
+                                            ([1, 1.0], "1.0"), ([0, False], "False")])
 def test_duplicate_names_are_refused_before_any_request(platform, names, repeated):
-    calculation = SpreadsheetCalculation(io.BytesIO(b"not read"), [SpreadsheetCalculationInput(n, 1) for n in names])
+    given = [SpreadsheetCalculationInput("placeholder", 1) for _ in names]
+    for cell, name in zip(given, names):
+        cell.name = name  # after the cell was made, past the constructor's text check
+    calculation = SpreadsheetCalculation(io.BytesIO(b"not read"), given)
     with pytest.raises(SpreadsheetError, match=f"^There are two equal named cell input names for name: {repeated}$"):
         calculation.evaluate()
     assert platform.log == []

@@ -89,6 +89,52 @@ def test_refused_cells_upload_nothing(platform, cells, error, message):
     assert platform.log == []
 
 
+def named(*names):
+    """Named cells whose names are set after the cells were made (the constructor takes text)."""
+    cells = [NamedInputCell("placeholder", i) for i in range(len(names))]
+    for cell, name in zip(cells, names):
+        cell.name = name
+    return cells
+
+
+@pytest.mark.parametrize("names, shown", [((1, 1.0), "1.0"), ((0, False), "False"), ((True, 1), "1"),
+                                          (("a", None, "null"), "null")])
+def test_names_that_are_one_key_are_refused(platform, names, shown):
+    # As map keys (1 and 1.0) or as the keys of the JSON body (None and "null").
+    with pytest.raises(SpreadsheetError) as caught:
+        render_spreadsheet(io.BytesIO(b"never read"), named(*names))
+    assert str(caught.value) == "There are two equal named cells for name: " + shown
+    assert platform.log == []
+
+
+class OneWayStream(io.RawIOBase):
+    """A readable stream that cannot seek; it tells its position and its length, which the
+    upload's multipart encoder asks for."""
+
+    def __init__(self, data):
+        self._data = io.BytesIO(data)
+        self.len = len(data)
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        return self._data.readinto(buffer)
+
+    def tell(self):
+        return self._data.tell()
+
+    def seek(self, *args):
+        raise AssertionError("seek called on a stream that cannot seek")
+
+
+def test_a_stream_that_cannot_seek_is_uploaded_as_it_is(platform, template):
+    stream = OneWayStream(template)
+    render_spreadsheet(stream, [NamedInputCell("total", 1)])
+    assert platform.read_temporary(service_requests(platform, FILL)[0].json["download_url"]) == template
+    assert stream._data.tell() == len(template)
+
+
 def test_stream_is_uploaded_whole_and_left_where_it_was(platform, template):
     stream = io.BytesIO(template)
     stream.seek(11)

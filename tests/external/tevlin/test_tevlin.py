@@ -33,8 +33,9 @@ def test_whole_road(platform, caplog):
     assert job.queue == "tevlin" and list(job.content.items()) == [
         ("body", base64.b64encode(b"slope").decode()), ("version", 1), ("execution_timeout", 10)]
     assert analysis.get_output_file().getvalue() == b"safety factor 1.3"
-    assert analysis.get_output_file(".err", as_file=True).getvalue_binary() == b""
     caplog.set_level(logging.INFO)
+    assert analysis.get_output_file(".err", as_file=True) is None
+    assert caplog.messages[-1] == "result_content is None, first call .execute() before calling get_output()"
     assert analysis.get_output_file(".shd") is None
     assert caplog.messages[-1] == "No file with extension '.shd' returned by analysis"
 

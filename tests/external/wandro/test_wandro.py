@@ -49,9 +49,9 @@ def test_whole_road(platform, worker):
     assert isinstance(output, io.BytesIO) and output.tell() == 0 and output.getvalue() == b"deformations"
     file = analysis.get_output_file(as_file=True)
     assert isinstance(file, File) and file.getvalue_binary() == b"deformations"
-    # An empty file that the worker returned stays an empty file.
-    assert analysis.get_output_file(".err").getvalue() == b""
-    assert analysis.get_output_file(".err", as_file=True).getvalue_binary() == b""
+    # An empty body is no output: none, with the error logged.
+    assert analysis.get_output_file(".err") is None
+    assert analysis.get_output_file(".err", as_file=True) is None
 
 
 def test_input_is_read_at_execute(platform, worker):
@@ -97,13 +97,17 @@ def test_single_body_serves_every_extension(with_result):
     assert analysis.get_output_file(as_file=True).getvalue_binary() == b"single"
 
 
-@pytest.mark.parametrize("result", [{}, {"other": 1}])
-def test_no_output_at_all_is_none_without_a_misleading_log(with_result, caplog, result):
+@pytest.mark.parametrize("result", [
+    {}, {"other": 1},
+    {"body": ""},
+    {"files": [{"extension": ".shd", "body": ""}, {"extension": ".shd", "body": b64(b"second")}]},
+], ids=["nothing", "other keys", "empty body", "empty first entry"])
+def test_no_output_or_an_empty_one_is_none_with_the_error_logged(with_result, caplog, result):
     analysis = with_result(result)
     caplog.set_level(logging.INFO)
     caplog.clear()
     assert analysis.get_output_file() is None and analysis.get_output_file(as_file=True) is None
-    assert caplog.messages == []
+    assert [(r.levelno, r.getMessage()) for r in caplog.records] == [(logging.ERROR, RESULT_MISSING)] * 2
 
 
 @pytest.mark.parametrize("result, error", [

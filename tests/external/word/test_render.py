@@ -78,12 +78,21 @@ def test_template_position_is_kept_and_the_whole_template_sent(platform, report_
     assert base64.b64decode(payload["file_content"]) == report_template
 
 
+def retagged(first, first_identifier, second, second_identifier):
+    first.identifier, second.identifier = first_identifier, second_identifier
+    return [first, second]
+
+
 @pytest.mark.parametrize("components, shown", [
     ([WordFileTag("x", 1), WordFileTag("x", 2)], "x"),
     ([WordFileTag("fig", 1), WordFileImage(io.BytesIO(PNG), "fig")], "fig"),
     ([WordFileTag(None, 1), WordFileTag(None, 2)], "None"),
     ([WordFileTag(None, 1), WordFileTag("null", 2)], "null"),
     ([WordFileTag("null", 1), WordFileImage(io.BytesIO(PNG), None)], "None"),
+    # Identifiers set after the tags were made, one key of the tags map.
+    (retagged(WordFileTag("a", 1), 1, WordFileTag("b", 2), 1.0), "1.0"),
+    (retagged(WordFileTag("a", 1), 1, WordFileTag("b", 2), True), "True"),
+    (retagged(WordFileTag("a", 1), 0, WordFileImage(io.BytesIO(PNG), "b"), False), "False"),
 ])
 def test_duplicate_identifiers_send_nothing(platform, components, shown):
     class Untouchable:

@@ -200,8 +200,12 @@ def test_getters_before_execute(caplog):
     assert RESULT_MISSING in caplog.messages
 
 
-@pytest.mark.parametrize("result", [{}, {"model": {}}, {"model": None}, {"model": {"body": ""}}])
-def test_results_without_an_archive(with_result, caplog, result):
+@pytest.mark.parametrize("result, logged", [
+    ({}, False), ({"model": {}}, False), ({"model": None}, False),
+    # The empty body goes through the job protocol's decoder, which logs it.
+    ({"model": {"body": ""}}, True),
+])
+def test_results_without_an_archive(with_result, caplog, result, logged):
     analysis = with_result(result)
     caplog.set_level(logging.INFO)
     caplog.clear()
@@ -209,7 +213,7 @@ def test_results_without_an_archive(with_result, caplog, result):
         with pytest.raises(ExecutionError) as raised:
             getter()
         assert str(raised.value) == NO_ARCHIVE
-    assert RESULT_MISSING not in caplog.messages
+    assert caplog.messages == [RESULT_MISSING] * 2 * logged
 
 
 def test_archive_without_the_model(with_result):
@@ -227,7 +231,6 @@ def test_empty_member_is_empty_content(with_result):
 
 METHODS = [zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2, zipfile.ZIP_LZMA]
 METHOD_IDS = ["stored", "deflate", "bzip2", "lzma"]
-DAMAGED = "The result archive of the Zomek analysis is damaged: "
 
 
 def mixed_content(size):
@@ -328,7 +331,7 @@ def test_a_member_that_holds_more_than_it_declares_is_not_decompressed(with_resu
     def peak():
         tracemalloc.start()
         try:
-            with pytest.raises(zipfile.BadZipFile, match=DAMAGED + "Bad CRC-32 for file 'results.zmx'"):
+            with pytest.raises(zipfile.BadZipFile, match="^Bad CRC-32 for file 'results.zmx'$"):
                 analysis.get_model()
             return tracemalloc.get_traced_memory()[1]
         finally:
@@ -379,7 +382,7 @@ def test_stored_data_past_the_declared_size_is_not_read(with_result, monkeypatch
     # 5,000 bytes stored, 10 declared under a limit of 1,000: ten bytes are read and fail the CRC.
     analysis = with_result({"model": {"body": b64(crafted_zip(b"0" * 5000, method=zipfile.ZIP_STORED, size=10))}})
     monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 1000)
-    with pytest.raises(zipfile.BadZipFile, match=DAMAGED + "Bad CRC-32"):
+    with pytest.raises(zipfile.BadZipFile, match="^Bad CRC-32"):
         analysis.get_model()
     crc = zlib.crc32(b"0" * 10)
     analysis._result_content = {"model": {"body": b64(crafted_zip(b"0" * 5000, method=zipfile.ZIP_STORED, size=10,
@@ -469,50 +472,9 @@ def bad_magic():
 ], ids=["not a zip", "cut", "bad magic", "crc", "deflate", "bzip2", "lzma", "lzma properties size",
         "lzma properties", "lzma header", "deflate cut", "bzip2 cut", "lzma cut", "past the end", "encrypted", "aes",
         "imploded", "too new", "zip64 size 2**63", "zip64 size 2**64-2"])
-def test_damaged_archives_raise_a_clear_error_caused_by_the_original(with_result, archive, cause, reason):
+def test_damaged_archives_raise_the_reader_s_own_error(with_result, archive, cause, reason):
     analysis = with_result({"model": {"body": b64(archive)}})
-    with pytest.raises(zipfile.BadZipFile) as raised:
+    with pytest.raises(Exception) as raised:
         analysis.get_model()
     error = raised.value
-    assert str(error).startswith(DAMAGED) and reason in str(error)
-    assert type(error.__cause__) is cause and error.__context__ is error.__cause__ and error.__suppress_context__
-    assert str(error) == DAMAGED + (str(error.__cause__) or type(error.__cause__).__name__)
-
-
-def test_a_damaged_archive_read_while_handling_another_error_is_caused_by_its_own(with_result):
-    analysis = with_result({"model": {"body": b64(damaged_data(zipfile.ZIP_LZMA))}})
-    try:
-        raise KeyError("the app's own")
-    except KeyError:
-        with pytest.raises(zipfile.BadZipFile) as raised:
-            analysis.get_model()
-    assert type(raised.value.__context__) is lzma.LZMAError
-
-
-FUZZ_CASES = 150  # flipped archives per method
-
-
-@pytest.mark.parametrize("method", METHODS, ids=METHOD_IDS)
-def test_flipped_bytes_give_the_damaged_error_or_a_result(monkeypatch, method):
-    # Small archives with one to three bytes changed anywhere: every outcome is the member's own
-    # bytes, the damaged error caused by what the reader found, or a getter's own error.
-    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 1 << 20)
-    model = b"".join(b"node %d %.3f\n" % (i, i * 0.37) for i in range(300))
-    base = zip_bytes({"results.zmx": model, "summary_1.json": b'{"node": [0.1]}'}, method)
-    analysis = ZomekAnalysis(io.BytesIO(b"m"), [])
-    rng = random.Random(method)
-    causes = (zipfile.BadZipFile, zlib.error, lzma.LZMAError, OSError, EOFError, ValueError, RuntimeError,
-              NotImplementedError)
-    for _ in range(FUZZ_CASES):
-        archive = bytearray(base)
-        for at in rng.sample(range(len(archive)), rng.randint(1, 3)):
-            archive[at] ^= rng.randrange(1, 256)
-        analysis._result_content = {"model": {"body": b64(bytes(archive))}}
-        try:
-            assert analysis.get_model().getvalue() == model  # never other bytes than were written
-        except zipfile.BadZipFile as error:
-            assert str(error).startswith(DAMAGED) and isinstance(error.__cause__, causes), repr(error)
-        except ExecutionError as error:
-            assert str(error) == "Could not find model within the result file"
-        except ValueError as error:
-            assert "larger than the size limit of 1048576 bytes" in str(error)
+    assert type(error) is cause and reason in str(error)

@@ -5,6 +5,7 @@
 #include "external/brenko/brenko/brenko.hpp"
 #include "external/brenko/entry_checks.hpp"
 
+#include <bitset>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,7 +21,8 @@ namespace {
 // args: the constructor's arguments: `#` the object number, `name` the (default) name,
 //   a parameter, or `kw:param` passed by keyword.
 // prefix: default name prefix for a name that is None or empty; "!XX": always XX + number.
-// lists: parameters that become a new empty list when they are not true.
+// lists: parameters that become a new empty list when they are not true, tested just before
+//   their own check.
 struct BuilderSpec {
   const char* method;
   const char* collection;
@@ -375,14 +377,24 @@ py::object build(Builder& b, rt::Args& a) {
   for (int i = 0; i < n; ++i) values[i] = a.ptr(i);
   py::object owned[kMax];
   b.entry.apply(fn, values, owned);
-  for (int slot : b.lists) {
+  // A parameter of `lists` is tested for truth (and replaced) just before its own check, so
+  // that the checks before it run first.
+  std::bitset<kMax> listed;
+  for (int slot : b.lists) listed.set(slot);
+  auto as_list = [&](int slot) {
+    if (!listed.test(slot)) return;
+    listed.reset(slot);
     if (!rt::truth(values[slot])) {
       owned[slot] = rt::steal(PyList_New(0));
       values[slot] = owned[slot].ptr();
     }
-  }
+  };
   Handle model = a.self();
-  for (const CheckOp& op : b.checks) check_membership(model, op, values[op.slot]);
+  for (const CheckOp& op : b.checks) {
+    as_list(op.slot);
+    check_membership(model, op, values[op.slot]);
+  }
+  for (int slot : b.lists) as_list(slot);
 
   const BuilderSpec& s = *b.spec;
   py::object number = py::int_(collection_size(model, b.collection) + 1);

@@ -309,6 +309,7 @@ void construct(CtorState& st, rt::Args& a) {
   Handle self = a.self();
   Ctx ctx(self, st.names.data(), values, n);
   auto set = [&](rt::Name name, PyObject* value) { store(self, name, value); };
+  if (st.spec->first) st.spec->first(ctx);
   switch (st.spec->base) {
     case Base::Std:
       set("_object_id"_n, values[st.slot_id]);

@@ -57,6 +57,7 @@ struct CtorSpec {
   std::string stores;
   CheckFn check = nullptr;  // after the base fields are set, before the stores
   CheckFn post = nullptr;   // after the stores
+  CheckFn first = nullptr;  // before anything is stored
 };
 
 struct MapSpec {

@@ -139,7 +139,7 @@ const std::vector<CtorSpec>& constructor_specs() {
        "_load_case direction _validity _load_type _select=$ _c_sys<system q1 _q2 _q3 _points "
        "_distribution "
        "_location _selection",
-       checks::free_surface_load, checks::free_surface_load_q},
+       nullptr, checks::free_surface_load_q, checks::free_surface_load},
       {"LineLoad.__init__", S,
        "_load_case _beam load_type distribution load_start load_end direction c_sys position_start "
        "position_end "
