@@ -75,7 +75,7 @@ def controller_class():
         @MapView("Site", 1)
         def get_map_view(self, params, **kwargs):
             abutments = [MapPoint.from_geo_point(point, icon="square", title=title, identifier=i)
-                         for i, (point, title) in enumerate(((start, "West abutment"), (end, "East abutment")))]
+                         for i, (point, title) in enumerate(((start, "West abutment"), (end, "East abutment")), 1)]
             axis = MapPolyline(*abutments, color=steel, title="Bridge axis", identifier="axis")
             return MapResult([*abutments, axis], [MapLabel(start.lat, start.lon, "Bridge", 16)],
                              MapLegend([(steel, "deck"), (concrete, "abutments")]),

@@ -57,15 +57,6 @@ void geometry_view_init(rt::Args& a) {
            rt::kw("default_shadow"_n, default_shadow), rt::kw("up_axis"_n, up));
 }
 
-// True when `first` is an instance whose class holds this decorator's wrapper
-// under the view method's name: the controller the method was looked up on,
-// passed along by the caller.
-bool is_own_controller(Handle decorator, Handle first, Handle name) {
-  const py::object attr =
-      rt::getattr_or_null(reinterpret_cast<PyObject*>(Py_TYPE(first.ptr())), rt::Name(name.ptr()));
-  return attr && PyMethod_Check(attr.ptr()) && PyMethod_GET_SELF(attr.ptr()) == decorator.ptr();
-}
-
 py::object view_wrapper(Handle self, Handle args, Handle kwargs) {
   py::object function = rt::getattr(self, "_view_function"_n);
   py::object name = rt::getattr(function, "__name__"_n);
@@ -80,14 +71,9 @@ py::object view_wrapper(Handle self, Handle args, Handle kwargs) {
   const bool with_self =
       PyList_GET_SIZE(params.ptr()) > 0 &&
       PyUnicode_CompareWithASCIIString(PyList_GET_ITEM(params.ptr(), 0), "self") == 0;
-  py::object call_args = rt::borrow(args.ptr());
-  // A method without `self` receives the positional arguments it is given, less
-  // the controller instance that a caller passes first to reach it.
-  const Py_ssize_t n = PyTuple_GET_SIZE(args.ptr());
-  if (!with_self && n > 0 && PyUnicode_Check(name.ptr()) &&
-      is_own_controller(self, PyTuple_GET_ITEM(args.ptr(), 0), name))
-    call_args = rt::steal(PyTuple_GetSlice(args.ptr(), 1, n));
-  py::object result = rt::call_star(function, call_args, kwargs);
+  // A method without `self` is called with the keyword arguments alone.
+  py::object result = with_self ? rt::call_star(function, args, kwargs)
+                                : rt::call_star(function, py::tuple(), kwargs);
   py::object result_type = rt::getattr(self, "result_type"_n);
   const int fits = PyObject_IsInstance(result.ptr(), result_type.ptr());
   if (fits < 0) rt::throw_current();

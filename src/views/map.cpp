@@ -219,10 +219,9 @@ py::object kind_geometry(Handle f) {
 }
 
 // The identifier as written into a Feature and an interaction group, or null when it is not
-// set: None and the empty text are no identifier; 0 is one.
+// set: an identifier that counts as false (None, the empty text, 0) is none.
 py::object identifier_value(py::object id) {
-  if (is_none(id) || (PyUnicode_Check(id.ptr()) && PyUnicode_GET_LENGTH(id.ptr()) == 0))
-    return py::object();
+  if (!rt::truth(id)) return py::object();
   return id;
 }
 

@@ -118,6 +118,16 @@ py::object collection_of(Handle owner, Handle features, bool owner_is_class) {
   return ours ? features_to_geojson(features) : rt::call(owner, "_features_to_geojson"_n, features);
 }
 
+// `geojson` as read: only a map or None, refused with the message its setter gives.
+py::object geojson_read(Handle self) {
+  py::object value = field(self, "_geojson"_n);
+  if (!value.is_none() && !PyDict_CheckExact(value.ptr()))
+    rt::raise(PyExc_TypeError,
+              std::string("Argument 'value' has incorrect type (expected dict, got ") +
+                  Py_TYPE(value.ptr())->tp_name + ")");
+  return value;
+}
+
 void geojson_init(rt::Args& a, bool with_data) {
   Handle self = a.self();
   init_envelope(self);
@@ -229,13 +239,13 @@ void result_bodies(rt::Module& m) {
   for (const ImageKind& kind : kImageKinds) register_image_kind(m, kind);
 
   m.body("GeoJSONResult.__init__", [](rt::Args& a) { geojson_init(a, false); });
-  m.body("GeoJSONResult.geojson", [](Handle self) { return field(self, "_geojson"_n); });
+  m.body("GeoJSONResult.geojson", geojson_read);
   m.body("GeoJSONResult.geojson.setter",
          [](Handle self, Handle value) { set(self, "_geojson"_n, value); });
   m.body("GeoJSONResult._sub_results",
          [](Handle self) { return subs({{"geojson"_n, geojson_sub(self)}}); });
   m.body("GeoJSONAndDataResult.__init__", [](rt::Args& a) { geojson_init(a, true); });
-  m.body("GeoJSONAndDataResult.geojson", [](Handle self) { return field(self, "_geojson"_n); });
+  m.body("GeoJSONAndDataResult.geojson", geojson_read);
   m.body("GeoJSONAndDataResult.geojson.setter",
          [](Handle self, Handle value) { set(self, "_geojson"_n, value); });
   m.body("GeoJSONAndDataResult._sub_results", [](Handle self) {

@@ -82,8 +82,10 @@ def test_feature_options_by_keyword():
     assert point._geojson == point._geojson and point._geojson is not point._geojson
 
 
-@pytest.mark.parametrize("identifier, written", [(0, 0), (12, 12), ("a", "a"), ("", None), (None, None)])
-def test_identifier_zero_is_written(identifier, written):
+@pytest.mark.parametrize("identifier, written", [
+    (12, 12), ("a", "a"), (1.5, 1.5), (True, True), (0, None), (0.0, None), (False, None), ("", None), (None, None),
+])
+def test_an_identifier_that_counts_as_false_writes_no_id(identifier, written):
     feature = MapPoint(1, 2, identifier=identifier)._geojson
     assert feature.get("id", None) == written
     assert list(feature) == ["type", "properties", "geometry"] + (["id"] if written is not None else [])

@@ -54,7 +54,7 @@ class Controller:
 
     @v.MapView("Map", 1)
     def get_map_view(self, params, **kwargs):
-        site = v.MapPoint(52.1, 5.1, icon="star", identifier=0, title="Site")
+        site = v.MapPoint(52.1, 5.1, icon="star", identifier=1, title="Site")
         return v.MapResult([site], [v.MapLabel(52.1, 5.1, "Site", 12)], interaction_groups={"sites": [site]})
 
     @v.MapAndDataView("Map and results", 1)
@@ -136,9 +136,9 @@ EXPECTED = {
     "get_map_view": ("geojson", {"view_type": "geojson", **FRAME, "geojson": {
         "geojson": {"type": "FeatureCollection", "features": [
             {"type": "Feature", "properties": {"title": "Site", "marker-color": "#1e1e1e", "icon": "star"},
-             "geometry": {"type": "Point", "coordinates": [5.1, 52.1]}, "id": 0}]},
+             "geometry": {"type": "Point", "coordinates": [5.1, 52.1]}, "id": 1}]},
         "labels": [{"lat": 52.1, "lon": 5.1, "text": "Site", "scale": 12.0, "fixed_size": False}],
-        "legend": [], "interaction_groups": {"sites": [0]}}, "data": []}),
+        "legend": [], "interaction_groups": {"sites": [1]}}, "data": []}),
     "get_map_data_view": ("geojson_and_data", {"view_type": "geojson_and_data", **FRAME, "geojson": {
         "geojson": {"type": "FeatureCollection", "features": [
             {"type": "Feature", "properties": {"marker-color": "#1e1e1e", "icon": None},

@@ -137,19 +137,20 @@ def test_a_method_with_self_receives_everything_and_its_result_comes_back():
     assert isinstance(Controller.get_data_view.__self__, v.DataView)
 
 
-def test_a_method_without_self_receives_its_positional_arguments():
+def test_a_method_without_self_receives_the_keyword_arguments_alone():
     seen = []
 
     @v.DataView("Data", 2)
-    def get_data_view(params, **kwargs):
+    def get_data_view(params=None, **kwargs):
         seen.append((params, kwargs))
         return data_result()
 
     get_data_view({"a": 1}, entity_id=4)
-    assert seen == [({"a": 1}, {"entity_id": 4})]
+    get_data_view("x", params="p")
+    assert seen == [(None, {"entity_id": 4}), ("p", {})]
 
 
-def test_a_method_without_self_reached_through_its_controller_does_not_receive_it():
+def test_a_method_without_self_reached_through_its_controller_gets_no_positional_argument():
     class Controller:
         @v.DataView("Data", 2)
         def get_data_view(params, **kwargs):
@@ -157,7 +158,8 @@ def test_a_method_without_self_reached_through_its_controller_does_not_receive_i
             return data_result()
 
     assert isinstance(Controller.get_data_view(Controller(), params={"a": 1}, entity_id=4), v.DataResult)
-    assert isinstance(Controller.get_data_view(Controller(), {"a": 1}, entity_id=4), v.DataResult)
+    with pytest.raises(TypeError, match="params"):
+        Controller.get_data_view(Controller(), {"a": 1}, entity_id=4)
 
 
 @pytest.mark.parametrize("source", [

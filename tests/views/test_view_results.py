@@ -1,5 +1,6 @@
 """The results of each kind: geometry (GLB uploads read back with trimesh), images, GeoJSON and
 maps, web pages, PDF documents and Plotly figures."""
+import collections
 import io
 import json
 import math
@@ -208,7 +209,7 @@ def test_geojson_result_alone(no_warnings):
 
 
 def test_geojson_with_labels_legend_and_groups():
-    point, line = v.MapPoint(1, 2, identifier="p"), v.MapLine(v.MapPoint(0, 0), v.MapPoint(1, 1), identifier=0)
+    point, line = v.MapPoint(1, 2, identifier="p"), v.MapLine(v.MapPoint(0, 0), v.MapPoint(1, 1), identifier=9)
     result = v.GeoJSONAndDataResult(
         {"type": "FeatureCollection", "features": []}, v.DataGroup(v.DataItem("Sites", 2)),
         [v.MapLabel(52, 5, "Here", 10)], v.MapLegend([(Color(0, 0, 255), "water")]),
@@ -219,11 +220,11 @@ def test_geojson_with_labels_legend_and_groups():
     part = envelope["geojson"]
     assert part["labels"] == [{"lat": 52.0, "lon": 5.0, "text": "Here", "scale": 10.0, "fixed_size": False}]
     assert part["legend"] == [{"color": "#0000ff", "label": "water"}]
-    assert part["interaction_groups"] == {"sites": ["p", 7, "x", "p", 0, 0, ""], "empty": [], 3: ["p"]}
+    assert part["interaction_groups"] == {"sites": ["p", 7, "x", "p", 9, 0, ""], "empty": [], 3: ["p"]}
     assert envelope["data"][0]["label"] == "Sites"
 
 
-@pytest.mark.parametrize("identifier", [None, ""])
+@pytest.mark.parametrize("identifier", [None, "", 0, 0.0, False])
 def test_a_feature_without_identifier_in_a_group_is_refused(identifier):
     result = v.GeoJSONResult({}, interaction_groups={5: [v.MapPoint(1, 2, identifier=identifier)]})
     with pytest.raises(ValueError) as info:
@@ -242,6 +243,20 @@ def test_geojson_type_tests_and_setters():
     assert result._serialize()["geojson"]["geojson"] == {"b": 2} and len(result._serialize()["geojson"]["labels"]) == 1
     with pytest.raises(TypeError, match="Argument 'value' has incorrect type"):
         result.geojson = "text"
+
+
+@pytest.mark.parametrize("cls, args", [(v.GeoJSONResult, ()), (v.GeoJSONAndDataResult, (v.DataGroup(),))])
+@pytest.mark.parametrize("stored", [[1, 2], "text", collections.OrderedDict()])
+def test_reading_geojson_type_checks_as_writing_does(cls, args, stored):
+    result = cls({"a": 1}, *args)
+    with pytest.raises(TypeError) as written:
+        result.geojson = stored
+    result._geojson = stored
+    with pytest.raises(TypeError) as read:
+        result.geojson
+    assert str(read.value) == str(written.value)
+    result._geojson = None
+    assert result.geojson is None
 
 
 def test_map_result_builds_its_feature_collection():

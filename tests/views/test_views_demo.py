@@ -31,6 +31,6 @@ def test_demo_views_write_their_envelopes(platform, tmp_path):
     assert (tmp_path / "bridge_report.html").read_bytes().startswith(b"<html><body><h1>Bridge</h1>")
     largest = written["get_data_view"]["envelope"]["data"][1]["children"][0]
     assert (largest["key"], largest["display_value"], largest["status"]) == ("max", "222.2", "success")
-    assert written["get_map_view"]["envelope"]["geojson"]["interaction_groups"] == {"abutments": [0, 1]}
+    assert written["get_map_view"]["envelope"]["geojson"]["interaction_groups"] == {"abutments": [1, 2]}
     assert json.loads(written["get_plotly_view"]["envelope"]["plotly"]["figure"])["data"][0]["type"] == "scatter"
     assert "Largest moment: 222.2 kNm (success: below the 500 kNm limit)" in out.getvalue()

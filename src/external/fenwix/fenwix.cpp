@@ -49,13 +49,8 @@ py::dict merged(Handle first, Handle second) {
   return out;
 }
 
-// What a request was, for messages about its answer: "POST <address>".
-std::string request_text(const char* method, const std::string& url) {
-  return std::string(method) + " " + url;
-}
-
 std::string answered(const char* method, const std::string& url, long status) {
-  return request_text(method, url) + " answered " + std::to_string(status);
+  return std::string(method) + " " + url + " answered " + std::to_string(status);
 }
 
 // Raises `type(message)` with `note` added to it (shown after the message, not part of it):
@@ -67,46 +62,22 @@ std::string answered(const char* method, const std::string& url, long status) {
   rt::raise(error);
 }
 
-// The JSON map of a platform answer; a body that is not JSON, or JSON that is not a map,
-// is refused naming the request and its status instead of surfacing as a parser's error.
-py::dict answer_map(Handle response, const char* method, const std::string& url) {
-  const std::string what = answered(method, url, status_of(response));
-  py::object parsed = rt::catching(
-      PyExc_ValueError, [&] { return rt::call(response, "json"_n); },
-      [&]() -> py::object {
-        rt::raise(PyExc_ValueError, "The platform's answer is not JSON: " + what);
-      });
-  if (!PyDict_Check(parsed.ptr())) {
-    rt::raise(PyExc_ValueError,
-              "The platform's answer is not a map: " + what + " with " + rt::type_name(parsed));
-  }
-  return py::dict(std::move(parsed));
+// answer[key]: the JSON reader's and the lookup's own errors pass unchanged.
+py::object item(Handle answer, const char* key) {
+  return rt::steal(PyObject_GetItem(answer.ptr(), py::str(key).ptr()));
 }
 
-// answer[key], refused naming the request when the platform left it out.
-py::object answer_item(const py::dict& answer, const char* key, const char* method,
-                       const std::string& url) {
-  PyObject* v = PyDict_GetItemWithError(answer.ptr(), py::str(key).ptr());
-  if (!v) {
-    if (PyErr_Occurred()) rt::throw_current();
-    rt::raise(PyExc_ValueError,
-              "The platform's answer to " + request_text(method, url) + " has no \"" + key + "\"");
-  }
-  return rt::borrow(v);
-}
-
-// The job id as it goes into the start and poll addresses: an integer's decimal digits or a
-// text of ASCII digits; anything else could change which address the job token is sent to.
-std::string job_id_text(Handle id, const std::string& url) {
-  if (PyLong_CheckExact(id.ptr())) return rt::str(id);
-  if (PyUnicode_CheckExact(id.ptr())) {
-    const std::string text = id.cast<std::string>();
-    bool digits = !text.empty();
-    for (char c : text) digits = digits && c >= '0' && c <= '9';
-    if (digits) return text;
-  }
-  rt::raise(PyExc_ValueError, "The platform's answer to " + request_text("POST", url) +
-                                  " has a job id that is not a number: " + rt::repr(id));
+// The job id as one path segment of the start and poll addresses: its text, with every
+// character that could end the segment or the path escaped. Only "." and "..", which the
+// HTTP session would resolve to another address, are refused.
+std::string job_id_segment(Handle id) {
+  static PyObject* const quote =
+      rt::getattr(py::module_::import("urllib.parse"), "quote"_n).release().ptr();
+  const py::str text(rt::str(id));
+  const std::string segment = rt::str(rt::call(quote, text, rt::kw("safe"_n, "!$&'()*+,;=:@")));
+  if (segment == "." || segment == "..")
+    rt::raise(PyExc_ValueError, "The job id " + rt::repr(id) + " cannot be a path segment");
+  return segment;
 }
 
 [[noreturn]] void raise_execution_error(const std::string& message) {
@@ -117,9 +88,9 @@ std::string class_name(Handle self) {
   return rt::str(rt::getattr(py::type::handle_of(self), "__name__"_n));
 }
 
-// The job document of a streamed queue, written into a temporary File before anything is
-// sent: "{", the hook's members, then "version" and "execution_timeout". It must be one
-// valid JSON object, so a missing or faulty hook is refused before a job is created.
+// The job document of a streamed queue, written into a temporary File: "{", the hook's
+// members, then "version" and "execution_timeout". It must be one valid JSON object, so a
+// missing or faulty hook is refused before anything is uploaded.
 py::object write_job_file(Handle self, Handle timeout) {
   py::object file = rt::call(rt::global("File"_n));
   {
@@ -145,7 +116,7 @@ py::object write_job_file(Handle self, Handle timeout) {
 }
 
 // The job document of an in-memory queue as UTF-8 JSON; values that JSON cannot carry
-// (including NaN and infinities) are refused here, before a job is created.
+// (including NaN and infinities) are refused before anything is uploaded.
 py::object job_document(Handle self, Handle timeout) {
   py::dict content(rt::getattr(self, "_job_content"_n));
   content["execution_timeout"] = timeout;
@@ -154,12 +125,10 @@ py::object job_document(Handle self, Handle timeout) {
   return rt::call(text, "encode"_n, "utf-8");
 }
 
-// What the steps of one job share: the session, the headers and the job's addresses.
+// What the steps of one job share: the session, the headers and the addresses.
 struct JobRequest {
-  py::object queue, headers, user_agent;
-  py::object session;  // these three once the job is created
-  std::string api, create_url;
-  std::string url;  // the job's own address
+  py::object queue, headers, user_agent, session;
+  std::string job_url;  // the address of the job's queue, then of the job itself
 };
 
 JobRequest prepare(Handle self) {
@@ -168,48 +137,37 @@ JobRequest prepare(Handle self) {
   JobRequest job;
   job.queue = rt::getattr(self, "_queue_name"_n);
   job.user_agent = rt::global("_get_requests_user_agent_header"_n);
-  job.headers = merged(rt::call(rt::global("_get_requests_authorization_header"_n), token),
+  job.headers = merged(rt::call(rt::global("_get_requests_authorization_header"_n),
+                                rt::getattr(rt::global("_Context"_n), "job_token"_n)),
                        rt::call(job.user_agent));
   return job;
 }
 
-// Where the job document goes, as the platform's answer to the job's creation names it.
-struct Upload {
-  py::object url, fields;
-};
-
-// Creates the job; the platform's answer names where the document goes and the job's id.
-Upload create(JobRequest& job) {
+// Creates the job; its answer names where the document goes and the job's id.
+py::object create(JobRequest& job) {
   job.session = rt::getattr(rt::global("_Context"_n), "session"_n);
-  job.api = rt::str(rt::call(rt::global("_get_api_endpoint"_n)));
-  job.create_url = job.api + "jobs/" + rt::str(job.queue) + "/";
-  const std::string& url = job.create_url;
+  job.job_url =
+      rt::str(rt::call(rt::global("_get_api_endpoint"_n))) + "jobs/" + rt::str(job.queue) + "/";
   py::object created =
-      rt::call(job.session, "post"_n, url, rt::kw("json"_n, py::dict()),
+      rt::call(job.session, "post"_n, job.job_url, rt::kw("json"_n, py::dict()),
                rt::kw("headers"_n, job.headers), rt::kw("timeout"_n, kRequestTimeout));
   const long status = status_of(created);
   if (status != 200) {
-    if (status == 404) {
-      py::dict refusal = answer_map(created, "POST", url);
-      rt::raise(rt::call(PyExc_ConnectionError, answer_item(refusal, "detail", "POST", url)));
-    }
+    if (status == 404)
+      rt::raise(rt::call(PyExc_ConnectionError, item(rt::call(created, "json"_n), "detail")));
     raise_with_note(PyExc_ConnectionError, "External program is not accessible",
-                    answered("POST", url, status));
+                    answered("POST", job.job_url, status));
   }
-  py::dict answer = answer_map(created, "POST", url);
-  Upload upload{answer_item(answer, "upload_url", "POST", url),
-                answer_item(answer, "upload_data", "POST", url)};
-  job.url = url + job_id_text(answer_item(answer, "id", "POST", url), url);
-  return upload;
+  return rt::call(created, "json"_n);
 }
 
 // Sends the job document: streamed from its File as a multipart body, or as one file field.
-void upload(const JobRequest& job, const Upload& to, Handle document, bool streamed) {
-  const py::object& url = to.url;
-  const py::object& fields = to.fields;
+void upload(const JobRequest& job, Handle url, Handle fields, Handle self, Handle timeout,
+            bool streamed) {
   py::object uploaded;
   if (streamed) {
-    rt::Closing r(rt::call(document, "open_binary"_n));
+    py::object file = write_job_file(self, timeout);
+    rt::Closing r(rt::call(file, "open_binary"_n));
     py::object m = rt::call(rt::global("_MultipartEncoder"_n), fields, r.get());
     py::dict headers;
     headers["Content-Type"] = rt::getattr(m, "content_type"_n);
@@ -218,7 +176,7 @@ void upload(const JobRequest& job, const Upload& to, Handle document, bool strea
                         rt::kw("headers"_n, headers), rt::kw("timeout"_n, kRequestTimeout));
   } else {
     py::dict files;
-    files["file"] = document;
+    files["file"] = job_document(self, timeout);
     uploaded = rt::call(job.session, "post"_n, url, rt::kw("data"_n, fields),
                         rt::kw("files"_n, files), rt::kw("headers"_n, rt::call(job.user_agent)),
                         rt::kw("timeout"_n, kRequestTimeout));
@@ -227,29 +185,17 @@ void upload(const JobRequest& job, const Upload& to, Handle document, bool strea
     rt::raise(PyExc_ValueError, "Sending job to external program has failed.");
 }
 
-void start(const JobRequest& job) {
-  py::object started =
-      rt::call(job.session, "post"_n, job.url + "/start/", rt::kw("headers"_n, job.headers),
-               rt::kw("timeout"_n, kRequestTimeout));
-  // A refused start would otherwise only show as a time-out much later.
-  const long status = status_of(started);
-  if (status < 200 || status >= 300)
-    rt::raise(PyExc_ValueError, "Starting job on external program has failed.");
-}
-
 // The result of a finished job: a streamed map for the queues that stream it, else the
 // downloaded JSON document.
-py::object finished_result(const JobRequest& job, const py::dict& answer) {
-  py::object result_url = answer_item(answer, "result_url", "GET", job.url);
+py::object finished_result(const JobRequest& job, Handle result_url) {
   if (streamed_result(job.queue))
     return rt::call(rt::global("_StreamedDict"_n), "from_url"_n, result_url);
-  py::object text = download_result(result_url);
-  return rt::catching(
-      PyExc_ValueError, [&] { return rt::call(rt::global("json"_n), "loads"_n, text); },
-      [&]() -> py::object {
-        rt::raise(PyExc_ValueError,
-                  "The result document of " + request_text("GET", job.url) + " is not JSON");
-      });
+  py::object got =
+      rt::call(job.session, "get"_n, result_url, rt::kw("headers"_n, rt::call(job.user_agent)),
+               rt::kw("timeout"_n, kRequestTimeout));
+  if (status_of(got) != 200) rt::raise(PyExc_ValueError, "Result can not be obtained");
+  py::object text = rt::call(rt::getattr(got, "content"_n), "decode"_n, "utf-8");
+  return rt::call(rt::global("json"_n), "loads"_n, text);
 }
 
 // Asks for the job's state until it is finished or the timeout has passed, waiting a second
@@ -263,23 +209,24 @@ py::object poll(Handle self, const JobRequest& job, Handle timeout) {
     const int in_time = PyObject_RichCompareBool(elapsed.ptr(), timeout.ptr(), Py_LT);
     if (in_time < 0) rt::throw_current();
     if (!in_time) break;
-    py::object polled = rt::call(job.session, "get"_n, job.url, rt::kw("headers"_n, job.headers),
-                                 rt::kw("timeout"_n, kRequestTimeout));
+    py::object polled =
+        rt::call(job.session, "get"_n, job.job_url, rt::kw("headers"_n, job.headers),
+                 rt::kw("timeout"_n, kRequestTimeout));
     const long status = status_of(polled);
     if (status == 200) {
-      py::dict answer = answer_map(polled, "GET", job.url);
-      py::object response_status = answer_item(answer, "status", "GET", job.url);
-      py::object response_message = answer_item(answer, "message", "GET", job.url);
+      py::object answer = rt::call(polled, "json"_n);
+      py::object response_status = item(answer, "status");
+      py::object response_message = item(answer, "message");
+      py::object result_url = item(answer, "result_url");
       if (!equals(response_status, "SUCCESS")) {
         rt::call(self, "_handle_generic_error"_n, response_message, response_status);
         rt::call(self, "_handle_execution_error"_n, response_message);
         raise_execution_error("Something went wrong during the execution.");
       }
-      // Only a finished job's answer must name its result.
-      return finished_result(job, answer);
+      return finished_result(job, result_url);
     }
     if (status != 404)
-      raise_with_note(PyExc_ValueError, "Unexpected error", answered("GET", job.url, status));
+      raise_with_note(PyExc_ValueError, "Unexpected error", answered("GET", job.job_url, status));
     if (wait_time < 5) ++wait_time;
     rt::call(rt::global("logger"_n), "info"_n,
              "External analysis not yet finished, waiting " + std::to_string(wait_time) +
@@ -292,16 +239,19 @@ py::object poll(Handle self, const JobRequest& job, Handle timeout) {
 
 void execute(Handle self, Handle timeout) {
   JobRequest job = prepare(self);
-  // The whole job document is ready before the platform hears of the job.
-  const bool streamed = streamed_upload(job.queue);
-  py::object document = streamed ? write_job_file(self, timeout) : job_document(self, timeout);
-  const Upload to = create(job);
-  upload(job, to, document, streamed);
-  start(job);
-  py::object result = poll(self, job, timeout);
+  py::object result = create(job);
+  py::object upload_url = item(result, "upload_url");
+  py::object upload_fields = item(result, "upload_data");
+  py::object external_job_id = item(result, "id");
+  upload(job, upload_url, upload_fields, self, timeout, streamed_upload(job.queue));
+  job.job_url += job_id_segment(external_job_id);
+  // The answer to the start is not examined: polling tells what became of the job.
+  rt::call(job.session, "post"_n, job.job_url + "/start/", rt::kw("headers"_n, job.headers),
+           rt::kw("timeout"_n, kRequestTimeout));
+  py::object content = poll(self, job, timeout);
   rt::call(rt::global("logger"_n), "info"_n,
            "External analysis completed successfully, returning results");
-  rt::setattr(self, "_result_content"_n, result);
+  rt::setattr(self, "_result_content"_n, content);
 }
 
 // The binary buffer under `file_to` when the base64 text may go there as bytes: a plain

@@ -53,12 +53,10 @@ class PyWriter : public ByteWriter {
 const std::string& result_content_not_present();
 // Keeps the declared texts the bodies use (run after the declarations).
 void keep_texts();
-// The module's size limit for downloaded and decoded results (`_RESULT_SIZE_LIMIT`).
+// The module's size limit for decompressed results (`_RESULT_SIZE_LIMIT`).
 std::uint64_t size_limit();
 // `logger.error(message)` through the module's logger, looked up at call time.
 void log_error(const std::string& message);
-// GETs a map result's document (plain headers, within the size limit) as text.
-py::object download_result(Handle url);
 // Whether `encoding` names UTF-8 (any spelling Python accepts).
 bool is_utf8(const std::string& encoding);
 // Calls `read(chunk)` until it gives no more bytes and hands the text they decode to in

@@ -75,7 +75,7 @@ class _StreamedDict:
         ...
 
     def get_value_as_file(self, key: str, *, base64_decode: bool = True, decompress: bool = False) -> Optional[File]:
-        """Write the string value of a top-level key into a new File, decoding base64 (and decompressing gzip) block by block. Returns None, after logging an error, when the key is missing, holds null or its value does not decode as base64; gzip data that does not decompress raises a ValueError."""
+        """Write the string value of a top-level key into a new File, decoding base64 (and decompressing gzip) block by block. Returns None, after logging an error, when the key is missing, holds null or its value does not decode as base64; gzip data that does not decompress raises the decompressor's zlib.error, and a gzip stream cut short or followed by other bytes a ValueError."""
         ...
 
     @classmethod
@@ -139,5 +139,5 @@ def _get_file_body(file_content: str, encoding: str = 'utf-8') -> Optional[Bytes
 def _get_dudoziz_file_body(result_content: dict, extension: str) -> Optional[BytesIO]: ...
 
 
-# Largest result, in bytes, that is downloaded or decoded (None: no limit).
+# Largest value, in bytes, that a streamed result decompresses (None: no limit).
 _RESULT_SIZE_LIMIT = 16 << 30

@@ -15,8 +15,8 @@ bool has_key(Handle map, const char* key) {
 
 void file_bodies(rt::Module& m) {
   m.body("_get_file_body", [](Handle file_content, Handle encoding) -> py::object {
-    // The empty text, and a JSON null, stand for "no content".
-    if (file_content.is_none() || PyUnicode_GET_LENGTH(file_content.ptr()) == 0) {
+    // The empty text stands for "no content"; a JSON null is no text and fails to encode.
+    if (!file_content.is_none() && PyUnicode_GET_LENGTH(file_content.ptr()) == 0) {
       log_error(result_content_not_present());
       return py::none();
     }

@@ -199,38 +199,6 @@ struct BetweenPieces {
   }
 };
 
-// GET `url` with the plain headers and hand the body to `write` in pieces, refusing a body
-// larger than the module's size limit. Any status but 200 is "Result can not be obtained".
-void download(Handle url, Handle write) {
-  const std::uint64_t limit = size_limit();
-  auto too_large = [&] {
-    rt::raise(PyExc_ValueError,
-              "Result is larger than the size limit of " + std::to_string(limit) + " bytes");
-  };
-  py::object session = rt::getattr(rt::global("_Context"_n), "session"_n);
-  py::object headers = rt::call(rt::global("_get_requests_user_agent_header"_n));
-  rt::Closing response(rt::call(session, "get"_n, url, rt::kw("headers"_n, headers),
-                                rt::kw("timeout"_n, 10), rt::kw("stream"_n, true)));
-  if (rt::getattr(response.get(), "status_code"_n).cast<long>() != 200) {
-    rt::raise(PyExc_ValueError, "Result can not be obtained");
-  }
-  py::object length = rt::call(rt::getattr(response.get(), "headers"_n), "get"_n, "Content-Length");
-  if (!length.is_none()) {
-    const std::string digits = length.cast<std::string>();
-    if (!digits.empty() && digits.size() < 20 &&
-        digits.find_first_not_of("0123456789") == std::string::npos &&
-        std::stoull(digits) > limit) {
-      too_large();
-    }
-  }
-  std::uint64_t total = 0;
-  for (Handle chunk : rt::call(response.get(), "iter_content"_n, kPiece)) {
-    total += static_cast<std::uint64_t>(PyBytes_GET_SIZE(chunk.ptr()));
-    if (total > limit) too_large();
-    rt::call(write, chunk);
-  }
-}
-
 py::object to_dict(Handle self) {
   rt::Closing reader(rt::call(rt::getattr(self, "_file"_n), "open_binary"_n));
   py::object data = rt::call(reader.get(), "read"_n);
@@ -240,13 +208,6 @@ py::object to_dict(Handle self) {
 
 }  // namespace
 
-// Shared with Fenwix.execute: the body of a map result, read within the size limit.
-py::object download_result(Handle url) {
-  py::bytearray body;
-  download(url, rt::getattr(body, "extend"_n));
-  return rt::call(body, "decode"_n, "utf-8");
-}
-
 void streamed_dict_bodies(rt::Module& m) {
   m.body("_StreamedDict.__init__", [](Handle self, Handle file, Handle encoding) {
     rt::setattr(self, "_file"_n, file);
@@ -255,11 +216,7 @@ void streamed_dict_bodies(rt::Module& m) {
   });
 
   m.body("_StreamedDict.from_url", [](Handle cls, Handle url, Handle encoding) {
-    py::object file = rt::call(rt::global("File"_n));
-    {
-      rt::Closing writer(rt::call(file, "open_binary"_n));
-      download(url, rt::getattr(writer.get(), "write"_n));
-    }
+    py::object file = rt::call(rt::call(rt::global("File"_n), "from_url"_n, url), "copy"_n);
     return rt::call(cls, file, rt::kw("encoding"_n, encoding));
   });
 
@@ -335,7 +292,7 @@ void streamed_dict_bodies(rt::Module& m) {
            const bool decode = rt::truth(base64_decode);
            options.decompress = rt::truth(decompress);
            options.base64_decode = decode || options.decompress;
-           options.limit = size_limit();
+           if (options.decompress) options.limit = size_limit();
            const std::string encoding = encoding_of(self);
 
            py::object file = rt::call(rt::global("File"_n));
@@ -354,11 +311,20 @@ void streamed_dict_bodies(rt::Module& m) {
              } catch (const StreamError& e) {
                // A value that cannot be read or base64-decoded is logged and gives None, as a
                // missing one does; gzip data that does not decompress and a value past the size
-               // limit are the caller's errors.
+               // limit are the caller's errors: the decompressor's own, as zlib reports it, and
+               // the refusals of a stream cut short, of other bytes after it and of the limit.
                switch (e.kind()) {
                  case ErrorKind::Gzip:
+                   rt::raise(rt::getattr(rt::global("zlib"_n), "error"_n),
+                             std::string("Error -3 while decompressing data: ") + e.what());
+                 case ErrorKind::GzipTruncated:
                    rt::raise(PyExc_ValueError,
                              "Value of key " + key + " could not be decompressed: " + e.what());
+                 case ErrorKind::GzipTrailing:
+                   rt::raise(PyExc_ValueError, "Value of key " + key +
+                                                   " could not be decompressed: the gzip stream is "
+                                                   "followed by other data (" +
+                                                   e.what() + ")");
                  case ErrorKind::TooLarge:
                    rt::raise(PyExc_ValueError, "Value of key " + key + " is " + e.what());
                  default:

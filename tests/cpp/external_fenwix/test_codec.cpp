@@ -179,7 +179,8 @@ TEST(Gzip, ConcatenatedMembersAndZeroPadding) {
 TEST(Gzip, TruncatedStreamIsAnError) {
   const std::string packed = gzip(random_bytes(5000, 9));
   for (std::size_t cut : {std::size_t{1}, std::size_t{10}, packed.size() / 2, packed.size() - 1}) {
-    EXPECT_EQ(error_kind([&] { inflate_split(packed.substr(0, cut), 64); }), ErrorKind::Gzip)
+    EXPECT_EQ(error_kind([&] { inflate_split(packed.substr(0, cut), 64); }),
+              ErrorKind::GzipTruncated)
         << cut;
   }
 }
@@ -187,7 +188,7 @@ TEST(Gzip, TruncatedStreamIsAnError) {
 TEST(Gzip, CorruptOrTrailingDataIsAnError) {
   std::string packed = gzip(random_bytes(5000, 11));
   EXPECT_EQ(error_kind([&] { inflate_split("plain text, no gzip", 64); }), ErrorKind::Gzip);
-  EXPECT_EQ(error_kind([&] { inflate_split(packed + "xyz", 64); }), ErrorKind::Gzip);
+  EXPECT_EQ(error_kind([&] { inflate_split(packed + "xyz", 64); }), ErrorKind::GzipTrailing);
   packed[packed.size() / 2] ^= 0x55;
   packed[packed.size() / 2 + 1] ^= 0x55;
   EXPECT_EQ(error_kind([&] { inflate_split(packed, 64); }), ErrorKind::Gzip);

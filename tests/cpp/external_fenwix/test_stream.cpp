@@ -62,10 +62,14 @@ TEST(FindWord, StartAtOrPastTheEnd) {
   EXPECT_EQ(find("abc", "c", 10, 16), -1);
 }
 
-TEST(FindWord, NoMatchBeforeStart) {
-  // "ab" begins at 1, one byte before start; the next one is at 5.
-  EXPECT_EQ(find("xabxxab", "ab", 2, 4), 5);
-  EXPECT_EQ(find("xabxxab", "ab", 1, 4), 1);
+TEST(FindWord, FirstReadStartsTheOverlapBeforeStart) {
+  // "ab" begins at 1, one byte before start 2: the first read starts there and finds it.
+  EXPECT_EQ(find("xabxxab", "ab", 2, 4), 1);
+  EXPECT_EQ(find("0123456789abcdefghij", "345", 4, 65536), 3);
+  EXPECT_EQ(find("0123456789abcdefghij", "345", 6, 65536), -1);
+  // A start below the overlap reads from the start; a one-byte word from the start exactly.
+  EXPECT_EQ(find("abcabc", "abc", 1, 8), 3);
+  EXPECT_EQ(find("xax", "a", 2, 8), -1);
 }
 
 TEST(FindWord, AgreesWithPlainSearchOnRandomDocuments) {
@@ -77,7 +81,10 @@ TEST(FindWord, AgreesWithPlainSearchOnRandomDocuments) {
     for (auto& c : word) c = static_cast<char>('a' + rng() % 3);
     const std::size_t buffer = word.size() + rng() % 9;
     const std::uint64_t start = doc.empty() ? 0 : rng() % (doc.size() + 2);
-    const std::size_t expected = start <= doc.size() ? doc.find(word, start) : std::string::npos;
+    // The search begins len(word) - 1 bytes before a start inside the document.
+    const std::uint64_t from =
+        start >= word.size() - 1 && start < doc.size() ? start - (word.size() - 1) : start;
+    const std::size_t expected = from <= doc.size() ? doc.find(word, from) : std::string::npos;
     const std::int64_t want = expected == std::string::npos || start >= doc.size()
                                   ? -1
                                   : static_cast<std::int64_t>(expected);
@@ -100,6 +107,26 @@ TEST(ValueStream, KeyOnlyNestedIsNotFound) {
   EXPECT_EQ(error_kind([&] { stream_value(doc, "data", 64); }), ErrorKind::NotFound);
 }
 
+TEST(ValueStream, KeyIsMatchedAsWrittenWithItsColonRightAfterIt) {
+  const std::pair<const char*, const char*> cases[] = {{R"({"k" : "v"})", "k"},
+                                                       {R"({"a\"b": "v"})", "a\"b"},
+                                                       {R"({"caf\u00e9": "v"})", "caf\xc3\xa9"}};
+  for (const auto& [doc, key] : cases) {
+    EXPECT_EQ(error_kind([&] { stream_value(doc, key, 64); }), ErrorKind::NotFound) << doc;
+  }
+}
+
+TEST(ValueStream, ReadsNothingPastTheFirstPieceOfTheFirstMatch) {
+  const std::string doc =
+      R"({"k": "abc", "big": ")" + std::string(1 << 20, 'x') + R"(", "k": "z"})";
+  MemoryReader reader(doc);
+  ValueStream stream(reader, "k", 4096);
+  std::string piece;
+  ASSERT_TRUE(stream.next(piece, 3));
+  EXPECT_EQ(piece, "abc");
+  EXPECT_LE(reader.tell(), 4096u);
+}
+
 struct Case {
   const char* doc;
   const char* key;
@@ -119,9 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{R"({"k": "say \"hi\" \\ /\/"})", "k", "say \"hi\" \\ //"},
                       Case{R"({"k": "tab\tnl\nu\u00e9 pair\ud83d\ude00"})", "k",
                            "tab\tnl\nu\xc3\xa9 pair\xf0\x9f\x98\x80"},
-                      Case{R"({"k"   :   "spaced"})", "k", "spaced"},
-                      Case{R"({"a\"b": "escaped key"})", "a\"b", "escaped key"},
-                      Case{R"({"caf\u00e9": "unicode key"})", "caf\xc3\xa9", "unicode key"},
+                      Case{R"({"k":   "spaced"})", "k", "spaced"},
+                      Case{R"({"a\"b": "escaped key"})", "a\\\"b", "escaped key"},
+                      Case{R"({"caf\u00e9": "unicode key"})", "caf\\u00e9", "unicode key"},
                       Case{R"({"k": ""})", "k", ""},
                       Case{R"({"k": -12.5e+3, "n": 1})", "k", "-12.5e+3"},
                       Case{R"({"k": {"x": [1, "a\"]"], "y": null}, "z": 0})", "k",
@@ -129,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{R"({"k": [true, false]})", "k", "[true, false]"},
                       Case{R"({"k": true})", "k", "true"}, Case{R"({"k": null})", "k", "null"},
                       Case{R"({"first": "x", "k": "second"})", "k", "second"},
+                      Case{R"({"k": "first", "k": "second"})", "k", "first"},
                       Case{"\xEF\xBB\xBF{\"k\": \"after a byte-order mark\"}", "k",
                            "after a byte-order mark"}));
 

@@ -5,6 +5,7 @@ import math
 import types
 
 import pytest
+import requests
 
 from localplatform.jobs import Base64Value, write_result_file
 from lumora import core
@@ -116,7 +117,6 @@ def test_timeout(platform, probe_class, clock, timeout, sleeps):
      "POST {api}jobs/tavrel/ answered 403"),
     (("POST", "/workers/upload/*", 500), ValueError, "Sending job to external program has failed.", None),
     (("POST", "/workers/upload/*", 200), ValueError, "Sending job to external program has failed.", None),
-    (("POST", "jobs/tavrel/1/start/", 500), ValueError, "Starting job on external program has failed.", None),
     (("GET", "jobs/tavrel/1", 500), ValueError, "Unexpected error", "GET {api}jobs/tavrel/1 answered 500"),
     (("GET", "jobs/tavrel/1", 401), ValueError, "Unexpected error", "GET {api}jobs/tavrel/1 answered 401"),
     (("GET", "/workers/results/*", 404), ValueError, "Result can not be obtained", None),
@@ -139,21 +139,25 @@ def test_platform_faults(platform, probe_class, fault, error, message, note):
 
 @pytest.mark.parametrize("queue", ["ruvex", "brenko"])
 def test_streamed_result_that_cannot_be_fetched(platform, probe_class, queue):
+    # The download is the File's: its own error reaches the caller.
     platform.workers.script(queue)
     platform.inject("GET", "/workers/results/*", status=404)
     probe = probe_class(queue)
-    with pytest.raises(ValueError) as raised:
+    with pytest.raises(requests.HTTPError) as raised:
         probe.execute()
-    assert str(raised.value) == "Result can not be obtained"
+    assert raised.value.response.status_code == 404
     assert probe._result_content is None
 
 
-def test_refused_start_raises_without_polling(platform, probe_class):
+@pytest.mark.parametrize("status", [500, 404])
+def test_answer_to_the_start_is_not_examined(platform, probe_class, status):
+    # The refused start leaves the job waiting: polling begins at once and runs to the time-out.
     platform.workers.script("tavrel")
-    platform.inject("POST", "jobs/tavrel/1/start/", status=404)
-    with pytest.raises(ValueError, match="Starting job"):
-        probe_class().execute(timeout=1000)
-    assert platform.requests("GET", "jobs/*") == []
+    platform.inject("POST", "jobs/tavrel/1/start/", status=status)
+    with pytest.raises(TimeoutError):
+        probe_class().execute(timeout=2)
+    assert job_requests(platform)[2:] == [("POST", "/api/jobs/tavrel/1/start/", True)] + [
+        ("GET", "/api/jobs/tavrel/1", True)] * 2
 
 
 def test_create_404_shows_the_platform_detail(platform, probe_class):
@@ -216,7 +220,7 @@ def test_worker_failures_are_translated(platform, probe_class, status, message, 
 
 
 # --------------------------------------------------------------------------------------------
-# Job content refused before a job exists
+# Job content, built once the job exists
 
 
 class NoHook(fenwix.Fenwix):
@@ -239,12 +243,12 @@ class NotJson(fenwix.Fenwix):
     (BadHook("orvast", 1), ValueError, "The job content written by BadHook._write_job_content is not valid JSON"),
     (NotJson("tavrel", 1), ValueError, "Out of range float values are not JSON compliant"),
 ])
-def test_faulty_job_content_creates_no_job(platform, analysis, error, message):
+def test_faulty_job_content_is_refused_before_the_upload(platform, analysis, error, message):
     platform.workers.script(analysis._queue_name)
     with pytest.raises(error) as raised:
         analysis.execute()
     assert str(raised.value).startswith(message)
-    assert platform.log == [] and platform.workers.jobs == []
+    assert job_requests(platform) == [("POST", f"/api/jobs/{analysis._queue_name}/", True)]
 
 
 def test_hook_error_closes_the_job_file_and_passes_through(platform, monkeypatch):
@@ -255,26 +259,10 @@ def test_hook_error_closes_the_job_file_and_passes_through(platform, monkeypatch
             opened.append(w)
             raise KeyError("broken")
 
+    platform.workers.script("morvane")
     with pytest.raises(KeyError):
         Failing("morvane", 1).execute()
-    assert opened[0].closed and platform.log == []
-
-
-# --------------------------------------------------------------------------------------------
-# Size limit of downloaded results
-
-
-@pytest.mark.parametrize("queue", ["tavrel", "ruvex"])
-def test_result_larger_than_the_limit_is_refused(platform, probe_class, monkeypatch, queue):
-    platform.workers.script(queue, result={"body": "A" * 5000})
-    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 4096)
-    with pytest.raises(ValueError) as raised:
-        probe_class(queue).execute()
-    assert str(raised.value) == "Result is larger than the size limit of 4096 bytes"
-    monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 5100)
-    probe = probe_class(queue)
-    probe.execute()
-    assert probe._result_content["body"] == "A" * 5000
+    assert opened[0].closed and job_requests(platform) == [("POST", "/api/jobs/morvane/", True)]
 
 
 def test_repeated_execute_replaces_the_result(platform, probe_class):
@@ -303,45 +291,81 @@ def test_invalid_uploaded_document_is_reported_by_the_worker(platform):
     assert json.loads(requests.get(answer["result_url"]).content) == {}
 
 
-@pytest.mark.parametrize("fault, message", [
-    (("POST", "jobs/tavrel/", 200, "not json"),
-     "The platform's answer is not JSON: POST {api}jobs/tavrel/ answered 200"),
-    (("POST", "jobs/tavrel/", 200, [1, 2]),
-     "The platform's answer is not a map: POST {api}jobs/tavrel/ answered 200 with list"),
-    (("POST", "jobs/tavrel/", 404, "<html>"),
-     "The platform's answer is not JSON: POST {api}jobs/tavrel/ answered 404"),
-    (("POST", "jobs/tavrel/", 200, {"upload_url": "x", "upload_data": {}}),
-     "The platform's answer to POST {api}jobs/tavrel/ has no \"id\""),
-    (("GET", "jobs/tavrel/1", 200, "{"),
-     "The platform's answer is not JSON: GET {api}jobs/tavrel/1 answered 200"),
-    (("GET", "jobs/tavrel/1", 200, {"status": "SUCCESS", "message": ""}),
-     "The platform's answer to GET {api}jobs/tavrel/1 has no \"result_url\""),
-    (("GET", "/workers/results/*", 200, "{broken"),
-     "The result document of GET {api}jobs/tavrel/1 is not JSON"),
+def _not_json(text):
+    try:
+        json.loads(text)
+    except ValueError as error:
+        return error
+
+
+@pytest.mark.parametrize("fault, error, message", [
+    (("POST", "jobs/tavrel/", 200, "not json"), json.JSONDecodeError, str(_not_json("not json"))),
+    (("POST", "jobs/tavrel/", 200, [1, 2]), TypeError, "list indices must be integers or slices, not str"),
+    (("POST", "jobs/tavrel/", 404, "<html>"), json.JSONDecodeError, str(_not_json("<html>"))),
+    (("POST", "jobs/tavrel/", 404, {"message": "no"}), KeyError, "'detail'"),
+    (("POST", "jobs/tavrel/", 200, {"upload_url": "x", "upload_data": {}}), KeyError, "'id'"),
+    (("GET", "jobs/tavrel/1", 200, "{"), json.JSONDecodeError, str(_not_json("{"))),
+    (("GET", "jobs/tavrel/1", 200, {"status": "SUCCESS", "message": ""}), KeyError, "'result_url'"),
+    (("GET", "jobs/tavrel/1", 200, {"status": "FAILED", "message": "boom"}), KeyError, "'result_url'"),
+    (("GET", "jobs/tavrel/1", 200, {"message": "", "result_url": ""}), KeyError, "'status'"),
+    (("GET", "/workers/results/*", 200, "{broken"), json.JSONDecodeError, str(_not_json("{broken"))),
 ])
-def test_malformed_platform_answers_name_the_request(platform, probe_class, fault, message):
+def test_malformed_platform_answers_pass_the_reader_errors(platform, probe_class, fault, error, message):
     platform.workers.script("tavrel", result={"new": True})
     method, path, status, body = fault
     platform.inject(method, path, status=status, body=body, times=1)
     probe = probe_class()
-    with pytest.raises(ValueError) as raised:
+    with pytest.raises(error) as raised:
         probe.execute()
-    assert str(raised.value) == message.format(api=platform.url)
+    assert str(raised.value) == message
     assert probe._result_content is None
 
 
-@pytest.mark.parametrize("job_id", ["7/../../../../users/current", "", True, 1.5, None, "12a"])
-def test_job_id_must_be_a_number_before_it_enters_an_address(platform, probe_class, job_id):
+class SessionRecorder:
+    """The platform's session, recording the address of every request."""
+
+    def __init__(self, session):
+        self.session, self.urls = session, []
+
+    def post(self, url, **kwargs):
+        self.urls.append(url)
+        return self.session.post(url, **kwargs)
+
+    def get(self, url, **kwargs):
+        self.urls.append(url)
+        return self.session.get(url, **kwargs)
+
+
+@pytest.fixture
+def recorded(monkeypatch):
+    recorder = SessionRecorder(core._Context.session)
+    monkeypatch.setattr(core._Context, "session", recorder)
+    return recorder
+
+
+@pytest.mark.parametrize("job_id, segment", [
+    (7, "7"), ("7/../../../../users/current", "7%2F..%2F..%2F..%2F..%2Fusers%2Fcurrent"),
+    ("a b?c#d%", "a%20b%3Fc%23d%25"), ("", ""), (True, "True"), (1.5, "1.5"), (None, "None"),
+    ("12a", "12a"), ("...", "..."), ("x:y@z", "x:y@z"),
+])
+def test_job_id_goes_into_the_addresses_as_one_path_segment(platform, probe_class, recorded, job_id, segment):
     platform.inject("POST", "jobs/tavrel/", status=200,
                     body={"upload_url": platform.base_url + "nowhere/", "upload_data": {}, "id": job_id})
-    with pytest.raises(ValueError, match="has a job id that is not a number"):
+    platform.inject("POST", "/nowhere/", status=204)
+    platform.inject("GET", "jobs/tavrel/*", status=200,
+                    body={"status": "FAILED", "message": "", "result_url": ""})
+    with pytest.raises(ExecutionError):
         probe_class().execute()
-    # Nothing else was sent once the id was refused.
-    assert [r.path for r in platform.log] == ["/api/jobs/tavrel/"]
+    job = platform.url + "jobs/tavrel/" + segment
+    assert recorded.urls[2:] == [job + "/start/", job]
 
 
-def test_failed_job_without_result_address_reports_the_failure(platform, probe_class):
-    platform.workers.script("tavrel", status="FAILED")
-    platform.inject("GET", "jobs/tavrel/1", status=200, body={"status": "FAILED", "message": "boom"})
-    with pytest.raises(ExecutionError, match="Something went wrong during the execution."):
+@pytest.mark.parametrize("job_id", [".", ".."])
+def test_job_id_that_would_name_another_address_is_refused(platform, probe_class, recorded, job_id):
+    platform.inject("POST", "jobs/tavrel/", status=200,
+                    body={"upload_url": platform.base_url + "nowhere/", "upload_data": {}, "id": job_id})
+    platform.inject("POST", "/nowhere/", status=204)
+    with pytest.raises(ValueError, match="cannot be a path segment"):
         probe_class().execute()
+    # The job was created and its content sent; nothing goes to an address made with the id.
+    assert recorded.urls == [platform.url + "jobs/tavrel/", platform.base_url + "nowhere/"]

@@ -205,10 +205,15 @@ def test_get_result_arguments(call, name):
 # File bodies
 
 
-@pytest.mark.parametrize("value", ["", None])
-def test_file_body_without_content(errors, value):
-    assert fenwix._get_file_body(value) is None
+def test_file_body_without_content(errors):
+    assert fenwix._get_file_body("") is None
     assert errors.messages == [NOT_PRESENT]
+
+
+def test_file_body_of_a_null_value_is_the_encoding_error(errors):
+    with pytest.raises(AttributeError, match="'NoneType' object has no attribute 'encode'"):
+        fenwix._get_file_body(None)
+    assert errors.messages == []
 
 
 @pytest.mark.parametrize("value, content", [("AAEC", b"\x00\x01\x02"), ("aGVs\nbG8=", b"hello")])

@@ -6,6 +6,8 @@ import io
 import json
 import logging
 import os
+import random
+import zlib
 
 import pytest
 
@@ -119,6 +121,55 @@ def test_utf16_document_parses_whatever_the_encoding_says():
     assert streamed(json.dumps({"a": 1}).encode("utf-16"), "utf-8").to_dict() == {"a": 1}
 
 
+class UrlFiles:
+    """A stand-in for File's address files: records the calls, fails where told."""
+
+    def __init__(self, fail_fetch=None, fail_copy=None):
+        self.calls, self.fail_fetch, self.fail_copy = [], fail_fetch, fail_copy
+        self.copy = File.from_data(b'{"a": 1}')
+
+    def from_url(self, *args, **kwargs):
+        self.calls.append(("from_url", args, kwargs))
+        if self.fail_fetch:
+            raise self.fail_fetch
+        return self
+
+    def copy_of(self):
+        self.calls.append(("copy",))
+        if self.fail_copy:
+            raise self.fail_copy
+        return self.copy
+
+
+@pytest.fixture
+def url_files(monkeypatch):
+    def install(**faults):
+        files = UrlFiles(**faults)
+        address_file = type("AddressFile", (), {"copy": lambda self: files.copy_of()})()
+        from_url = lambda *args, **kwargs: files.from_url(*args, **kwargs) and address_file  # noqa: E731
+        monkeypatch.setattr(fenwix, "File", type("File", (), {"from_url": staticmethod(from_url)}))
+        return files
+    return install
+
+
+def test_from_url_builds_over_a_copy_of_the_address_file(url_files):
+    files = url_files()
+    result = StreamedDict.from_url("https://results.example/r.json", encoding="latin-1")
+    assert files.calls == [("from_url", ("https://results.example/r.json",), {}), ("copy",)]
+    assert result._file is files.copy and result.encoding == "latin-1" and result.to_dict() == {"a": 1}
+
+
+@pytest.mark.parametrize("faults", [
+    {"fail_fetch": OSError("no address")},
+    {"fail_copy": ConnectionError("refused")},
+])
+def test_from_url_failures_pass_unchanged(url_files, faults):
+    url_files(**faults)
+    with pytest.raises(type(*faults.values())) as raised:
+        StreamedDict.from_url("https://results.example/r.json")
+    assert raised.value is next(iter(faults.values()))
+
+
 @pytest.mark.parametrize("call", [
     lambda: StreamedDict(None, encoding=b"utf-8"),
     lambda: StreamedDict.from_dict([1]),
@@ -137,9 +188,10 @@ def test_argument_types(call):
 
 @pytest.mark.parametrize("document, key, value", [
     ('{"a": {"k": "nested"}, "k": "top"}', "k", "top"),
-    ('{"k"  :  "spaced"}', "k", "spaced"),
+    ('{"k":  "spaced"}', "k", "spaced"),
     ('{"k": "say \\"hi\\" \\\\"}', "k", 'say "hi" \\'),
-    ('{"q\\"k": "escaped key"}', 'q"k', "escaped key"),
+    ('{"q\\"k": "escaped key"}', 'q\\"k', "escaped key"),
+    ('{"k": "first", "k": "second"}', "k", "first"),
     ('{"k": "caf\\u00e9 \\ud83d\\ude00"}', "k", "café 😀"),
     ('{"k": ""}', "k", ""),
     ('{"k": 12.5, "n": "next"}', "k", "12.5"),
@@ -149,6 +201,84 @@ def test_argument_types(call):
 ])
 def test_stream_dict_value(document, key, value):
     assert "".join(streamed(document).stream_dict_value(key, buffer_size=3)) == value
+
+
+@pytest.mark.parametrize("document, key", [
+    ('{"k" : "v"}', "k"),
+    ('{"q\\"k": "v"}', 'q"k'),
+    ('{"caf\\u00e9": "v"}', "café"),
+])
+def test_key_is_matched_as_written_with_its_colon_right_after_it(document, key):
+    with pytest.raises(ValueError) as raised:
+        list(streamed(document).stream_dict_value(key))
+    assert str(raised.value) == f"Could not find key {key} in file"
+
+
+class PartSteps:
+    """The reads of the search steps up to the first piece of a value, for comparison."""
+
+    def __init__(self, data):
+        self.reader = io.BytesIO(data)
+        self.read = 0
+
+    def find(self, word, start):
+        f = self.reader
+        size = f.seek(0, io.SEEK_END)
+        f.seek(start)
+        overlap = len(word) - 1
+        while True:
+            if overlap <= f.tell() < size:
+                f.seek(f.tell() - overlap)
+            data = f.read(65536)
+            self.read += len(data)
+            if not data:
+                return -1
+            if (p := data.find(word)) >= 0:
+                return f.tell() - (len(data) - p)
+
+    def first_piece(self, key, buffer_size):
+        pattern = f'"{key}":'.encode()
+        pos_start = self.find(b'"', self.find(pattern, 0) + len(pattern)) + 1
+        pos_end = self.find(b'"', pos_start)
+        self.reader.seek(pos_start)
+        piece = self.reader.read(min(pos_end - pos_start, buffer_size))
+        self.read += len(piece)
+        return piece
+
+
+class CountingReader(io.BytesIO):
+    def __init__(self, data):
+        super().__init__(data)
+        self.count = 0
+
+    def read(self, n=-1):
+        data = super().read(n)
+        self.count += len(data)
+        return data
+
+    def readinto(self, buffer):
+        n = super().readinto(buffer)
+        self.count += n
+        return n
+
+
+@pytest.mark.parametrize("document", [
+    '{"k": "abc", "big": "' + "x" * 1_000_000 + '", "k": "last"}',
+    '{"big": "' + "x" * 200_000 + '", "k": "abc", "tail": "' + "y" * 1_000_000 + '"}',
+])
+def test_document_is_read_no_further_than_the_steps_read_before_the_first_piece(document):
+    data = document.encode()
+    steps = PartSteps(data)
+    assert steps.first_piece("k", 3) == b"abc"
+
+    class Document(CountingFile):
+        def open_binary(self):
+            self.readers.append(CountingReader(self.data))
+            return self.readers[-1]
+
+    result = StreamedDict(Document(data))
+    assert next(result.stream_dict_value("k", buffer_size=3)) == "abc"
+    assert result._file.readers[0].count <= steps.read < len(data)
 
 
 def test_stream_is_lazy_and_closes_its_reader():
@@ -244,15 +374,32 @@ def test_value_that_cannot_be_read_or_decoded_logs_and_gives_none(caplog, make, 
     assert caplog.messages == [NOT_PRESENT]
 
 
-@pytest.mark.parametrize("value, options, message", [
+def _corrupt(data):
+    data = bytearray(data)
+    data[12] ^= 0xFF
+    return bytes(data)
+
+
+def _zlib_error(data):
+    try:
+        zlib.decompressobj(31).decompress(data)
+    except zlib.error as error:
+        return error
+
+
+@pytest.mark.parametrize("value, options, error, message", [
     (base64.b64encode(gzip.compress(b"x" * 5000, mtime=0)[:-9]).decode(), {"decompress": True},
-     "Value of key v could not be decompressed: the gzip stream is truncated"),
+     ValueError, "Value of key v could not be decompressed: the gzip stream is truncated"),
     (base64.b64encode(b"not gzip").decode(), {"decompress": True},
-     "Value of key v could not be decompressed: not a valid gzip stream"),
+     zlib.error, str(_zlib_error(b"not gzip"))),
+    (base64.b64encode(b"\x1f\x8b\x09 rest").decode(), {"decompress": True},
+     zlib.error, str(_zlib_error(b"\x1f\x8b\x09 rest"))),
+    pytest.param(base64.b64encode(_corrupt(gzip.compress(random.Random(5).randbytes(5000), mtime=0))).decode(),
+                 {"decompress": True}, zlib.error, "Error -3 while decompressing data: ", id="corrupt-block"),
     (base64.b64encode(gzip.compress(b"x", mtime=0) + b"junk").decode(), {"decompress": True},
-     "Value of key v could not be decompressed: not a valid gzip stream"),
+     ValueError, "Value of key v could not be decompressed: the gzip stream is followed by other data"),
 ])
-def test_undecodable_value_raises(value, options, message, monkeypatch):
+def test_undecodable_value_raises(value, options, error, message, monkeypatch):
     made = []
     real_file = fenwix.File
 
@@ -262,9 +409,9 @@ def test_undecodable_value_raises(value, options, message, monkeypatch):
 
     tracking_file.from_data = real_file.from_data
     monkeypatch.setattr(fenwix, "File", tracking_file)
-    with pytest.raises(ValueError) as raised:
+    with pytest.raises(error) as raised:
         doc(value).get_value_as_file("v", **options)
-    assert str(raised.value).startswith(message)
+    assert type(raised.value) is error and str(raised.value).startswith(message)
     # The partial output was closed and is handed to no one.
     path = made[0].source
     del made[:]
@@ -301,7 +448,12 @@ def find(data, word, **kwargs):
     (b"xxkeyxx", b"key", {"buffer_size": 3}, 2),
     (b"abc", b"c", {"start": 3}, -1),
     (b"abc", b"c", {"start": 30}, -1),
-    (b"xabxxab", b"ab", {"start": 2, "buffer_size": 4}, 5),
+    (b"xabxxab", b"ab", {"start": 2, "buffer_size": 4}, 1),
+    (b"0123456789abcdefghij", b"345", {"start": 4}, 3),
+    (b"0123456789abcdefghij", b"345", {"start": 5}, 3),
+    (b"0123456789abcdefghij", b"345", {"start": 6}, -1),
+    (b"abcabc", b"abc", {"start": 1}, 3),
+    (b"xax", b"a", {"start": 2}, -1),
     (b'x"y', '"', {}, 1),
 ])
 def test_find_word_position(data, word, kwargs, position):
@@ -320,6 +472,7 @@ def test_find_word_buffer_below_the_word():
     (b'a"bcdefgh', b'"', b"", [b"bcd", b"efg", b"h"]),
     (b'abc"', b'"', None, []),
     (b'a<<b>>c', b"<<", b">>", [b"b"]),
+    (b"abc", b"ab", b"bc", []),
 ])
 def test_stream_between_strings(data, frm, to, pieces):
     reader = io.BytesIO(data)
@@ -338,9 +491,9 @@ def test_stream_between_missing_marker(data, message):
     assert str(raised.value) == message
 
 
-def test_repeated_key_gives_its_last_value_everywhere():
+def test_repeated_key_streams_its_first_value_and_maps_its_last():
     first, last = (base64.b64encode(t).decode() for t in (b"first", b"second"))
     result = streamed(f'{{"k": "{first}", "x": {{"k": 1}}, "k": "{last}", "y": 2}}')
     assert result["k"] == last
-    assert "".join(result.stream_dict_value("k")) == last
-    assert result.get_value_as_file("k").getvalue_binary() == b"second"
+    assert "".join(result.stream_dict_value("k")) == first
+    assert result.get_value_as_file("k").getvalue_binary() == b"first"

@@ -184,11 +184,12 @@ def test_names_and_key_are_escaped_as_json(platform):
     (("a.txt", io.BytesIO(), "extra"), ValueError),
     (("a.txt".encode(), io.BytesIO()), TypeError),
 ])
-def test_bad_entries_fail_before_a_job_exists(platform, entry, error):
+def test_bad_entries_fail_before_anything_is_uploaded(platform, entry, error):
     scripted(platform)
     with pytest.raises(error):
         GenericAnalysis(files=[("first.txt", io.BytesIO(b"1")), entry]).execute()
-    assert platform.workers.jobs == [] and platform.log == []
+    assert [job.upload for job in platform.workers.jobs] == [None]
+    assert [r.path for r in platform.log] == ["/api/jobs/generic/"]
 
 
 # --------------------------------------------------------------------------------------------

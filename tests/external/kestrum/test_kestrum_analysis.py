@@ -92,7 +92,7 @@ def test_input_forms(platform, worker):
     jobs = len(platform.workers.jobs)
     with pytest.raises(AttributeError):
         KestrumAnalysis(open(__file__, "rb")).execute()
-    assert len(platform.workers.jobs) == jobs
+    assert len(platform.workers.jobs) == jobs + 1 and platform.workers.last.upload is None
 
 
 def test_files_are_chosen_by_exact_extension(with_result, caplog):

@@ -78,13 +78,13 @@ def test_failure_table(worker, mv, message, expected):
 
 
 @pytest.mark.parametrize("input_file", ["text", "/some/path.foi"])
-def test_refused_before_any_job(worker, mv, input_file):
+def test_refused_before_anything_is_uploaded(worker, mv, input_file):
     worker.morvane.script(files={".fod": b"x"})
     analysis = mv.MorvaneAnalysis(input_file)
     with pytest.raises(NotImplementedError):
         analysis.execute(10)
-    assert worker.workers.jobs == []
-    assert worker.requests("POST", "jobs/morvane/") == []
+    assert [job.upload for job in worker.workers.jobs] == [None]
+    assert len(worker.requests("POST", "jobs/morvane/")) == 1
 
 
 def test_execute_is_the_job_protocols(worker, mv):

@@ -55,7 +55,7 @@ def test_document_is_streamed_exactly(platform, data):
 def test_input_must_be_a_file(platform):
     with pytest.raises(AttributeError):
         OrvastAnalysis(io.BytesIO(b"stream")).execute()
-    assert platform.workers.jobs == []
+    assert [job.upload for job in platform.workers.jobs] == [None]
 
 
 @pytest.fixture

@@ -86,4 +86,4 @@ def test_failure_table(platform, message, text):
 def test_input_that_is_not_a_file(platform):
     with pytest.raises(AttributeError):
         PindleAnalysis(b"raw bytes").execute()
-    assert platform.workers.jobs == []
+    assert [job.upload for job in platform.workers.jobs] == [None]

@@ -151,11 +151,11 @@ class TestOnTheWorker:
         second["Model"]["Calculation"] = DOCUMENTED_JOB["Model"]["Calculation"]
         assert second == DOCUMENTED_JOB
 
-    def test_nothing_to_run_is_refused_before_a_job_exists(self, tv, platform):
+    def test_nothing_to_run_is_refused_before_anything_is_uploaded(self, tv, platform):
         platform.tavrel.script()
         with pytest.raises(ValueError, match="^At least one of 'return_results'"):
             tv.TavrelAnalysis(tv.Model(), return_results=False).execute(timeout=10)
-        assert platform.workers.jobs == []
+        assert [job.upload for job in platform.workers.jobs] == [None]
 
     def test_results_and_files(self, tv, run):
         results = {"Forces": {"1": [1.5]}, "Displacements": {"2": [0.1]}, "Sections": {}}

@@ -61,7 +61,7 @@ def test_input_is_read_at_execute(platform, worker):
     assert platform.workers.last.content["body"] == ""
     with pytest.raises(AttributeError):
         WandroAnalysis(b"bytes").execute()
-    assert len(platform.workers.jobs) == 1
+    assert len(platform.workers.jobs) == 2 and platform.workers.last.upload is None
 
 
 @pytest.fixture

@@ -148,12 +148,12 @@ def test_no_actions(platform):
     assert analysis.get_model().getvalue() == b"m"
 
 
-def test_faulty_actions_fail_before_a_job_exists(platform):
+def test_faulty_actions_fail_before_anything_is_uploaded(platform):
     with pytest.raises(ValueError):
         ZomekAnalysis(io.BytesIO(b"m"), [CopyNodalLoadAction([(1, 2, 3)])]).execute()
     with pytest.raises(AttributeError):
         ZomekAnalysis(b"not a file", []).execute()
-    assert platform.workers.jobs == []
+    assert [job.upload for job in platform.workers.jobs] == [None, None]
 
 
 @pytest.mark.parametrize("message, text", [

@@ -148,19 +148,19 @@ namespace {
 const char* isal_message(int rc) {
   switch (rc) {
     case ISAL_INVALID_BLOCK:
-      return "invalid block";
+      return "invalid block type";
     case ISAL_INVALID_SYMBOL:
-      return "invalid code";
+      return "invalid literal/length code";
     case ISAL_INVALID_LOOKBACK:
-      return "invalid distance";
+      return "invalid distance too far back";
     case ISAL_INVALID_WRAPPER:
-      return "incorrect header";
+      return "incorrect header check";
     case ISAL_UNSUPPORTED_METHOD:
       return "unknown compression method";
     case ISAL_INCORRECT_CHECKSUM:
       return "incorrect data check";
     default:
-      return "invalid data";
+      return "invalid input data";
   }
 }
 }  // namespace
@@ -175,13 +175,12 @@ struct GzipInflater::State {
 namespace {
 // A member must start with the gzip magic number and the deflate method; checked as the bytes
 // arrive, because the inflater only reports a wrong header once it has all of it.
-void check_magic(int& checked, const unsigned char* p, std::size_t n) {
+void check_magic(int& checked, const unsigned char* p, std::size_t n, ErrorKind kind) {
   static constexpr unsigned char kMagic[3] = {0x1f, 0x8b, 8};
   for (std::size_t i = 0; checked < 3 && i < n; ++i, ++checked) {
     if (p[i] != kMagic[checked]) {
-      throw StreamError(ErrorKind::Gzip, checked == 2
-                                             ? "not a valid gzip stream: unknown compression method"
-                                             : "not a valid gzip stream: incorrect header check");
+      throw StreamError(kind,
+                        checked == 2 ? "unknown compression method" : "incorrect header check");
     }
   }
 }
@@ -209,7 +208,7 @@ void GzipInflater::feed(const char* data, std::size_t n) {
       in_member_ = true;
       state_->magic = 0;
     }
-    check_magic(state_->magic, p, n);
+    check_magic(state_->magic, p, n, error_kind());
     const auto take = static_cast<std::uint32_t>(std::min<std::size_t>(n, UINT32_MAX));
     is.next_in = const_cast<unsigned char*>(p);
     is.avail_in = take;
@@ -218,10 +217,7 @@ void GzipInflater::feed(const char* data, std::size_t n) {
       is.avail_out = static_cast<std::uint32_t>(state_->buffer.size());
       const int rc = isal_inflate(&is);
       const std::size_t produced = state_->buffer.size() - is.avail_out;
-      if (rc < 0) {
-        throw StreamError(ErrorKind::Gzip,
-                          std::string("not a valid gzip stream: ") + isal_message(rc));
-      }
+      if (rc < 0) throw StreamError(error_kind(), isal_message(rc));
       if (produced > 0) {
         out_.write(reinterpret_cast<const char*>(state_->buffer.data()), produced);
         written_ += produced;
@@ -233,7 +229,7 @@ void GzipInflater::feed(const char* data, std::size_t n) {
       }
       if (is.avail_out != 0) {
         if (is.avail_in == 0) break;  // all input taken for now
-        if (produced == 0) throw StreamError(ErrorKind::Gzip, "not a valid gzip stream: stalled");
+        if (produced == 0) throw StreamError(error_kind(), "invalid input data");
       }
     }
     const std::size_t used = take - is.avail_in;
@@ -282,8 +278,7 @@ void GzipInflater::feed(const char* data, std::size_t n) {
       const int rc = inflate(&zs, Z_NO_FLUSH);
       const std::size_t produced = state_->buffer.size() - zs.avail_out;
       if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && produced == 0)) {
-        throw StreamError(ErrorKind::Gzip, std::string("not a valid gzip stream: ") +
-                                               (zs.msg ? zs.msg : "invalid data"));
+        throw StreamError(error_kind(), zs.msg ? zs.msg : "invalid input data");
       }
       if (produced > 0) {
         out_.write(reinterpret_cast<const char*>(state_->buffer.data()), produced);
@@ -304,8 +299,12 @@ void GzipInflater::feed(const char* data, std::size_t n) {
 
 #endif  // LUMORA_HAVE_ISAL
 
+ErrorKind GzipInflater::error_kind() const {
+  return state_->members ? ErrorKind::GzipTrailing : ErrorKind::Gzip;
+}
+
 void GzipInflater::finish() {
-  if (in_member_) throw StreamError(ErrorKind::Gzip, "the gzip stream is truncated");
+  if (in_member_) throw StreamError(ErrorKind::GzipTruncated, "the gzip stream is truncated");
 }
 
 void LimitedWriter::write(const char* data, std::size_t n) {

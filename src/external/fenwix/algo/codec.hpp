@@ -28,8 +28,9 @@ class Base64Decoder {
 };
 
 // Decompresses gzip data (RFC 1952, concatenated members allowed) as it is fed. The stream
-// must be complete at `finish`; all-zero padding after the last member is ignored, anything
-// else after it is an error.
+// must be complete at `finish` (else GzipTruncated); all-zero padding after the last member is
+// ignored, anything else after it is an error (GzipTrailing). A fault of the first member is
+// Gzip, with the decompressor's own text.
 class GzipInflater {
  public:
   explicit GzipInflater(ByteWriter& out);
@@ -42,6 +43,10 @@ class GzipInflater {
   std::uint64_t written() const { return written_; }
 
  private:
+  // Gzip for a fault in the first member, where the decompressor itself fails; GzipTrailing
+  // for one in what follows it.
+  ErrorKind error_kind() const;
+
   struct State;
   std::unique_ptr<State> state_;
   ByteWriter& out_;

@@ -49,13 +49,15 @@ namespace {
 constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
 
 struct DiscardSink {
+  static constexpr bool kRaw = false;
   std::size_t room() const { return kUnlimited; }
   bool empty() const { return true; }
   void append(const char*, std::size_t) {}
 };
 
-// Compares the decoded text with a target without keeping it.
-struct CompareSink {
+// Compares the text as written, escapes as they stand, with a target without keeping it.
+struct RawCompareSink {
+  static constexpr bool kRaw = true;
   std::string_view target;
   std::size_t matched = 0;
   bool equal = true;
@@ -72,6 +74,7 @@ struct CompareSink {
 };
 
 struct StringSink {
+  static constexpr bool kRaw = false;
   std::string& out;
   std::size_t max;
   std::size_t room() const { return max > out.size() ? max - out.size() : 0; }
@@ -305,7 +308,15 @@ bool JsonScanner::scan_string(Sink& sink) {
     if (room < 4 && !sink.empty()) return false;
     char utf8[4];
     if (c == '\\') {
-      sink.append(utf8, encode_utf8(read_escape(), utf8));
+      if constexpr (Sink::kRaw) {
+        // The escape's own bytes stay buffered from its backslash on while it is read.
+        const std::uint64_t at = cur_.offset();
+        read_escape();
+        const auto length = static_cast<std::size_t>(cur_.offset() - at);
+        sink.append(cur_.data() - length, length);
+      } else {
+        sink.append(utf8, encode_utf8(read_escape(), utf8));
+      }
       continue;
     }
     unsigned char lo, hi;
@@ -331,7 +342,7 @@ bool JsonScanner::read_string(std::string& out, std::size_t max) {
 }
 
 void JsonScanner::read_key(std::string_view target, bool& equal) {
-  CompareSink sink{target};
+  RawCompareSink sink{target};
   scan_string(sink);
   equal = sink.equal && sink.matched == target.size();
 }
@@ -464,29 +475,23 @@ ValueKind JsonScanner::find_top_level(std::string_view key) {
   cur_.advance(1);
   skip_ws();
   if (cur_.peek() == '}') throw StreamError(ErrorKind::NotFound, "key not found");
-  // A repeated key means its last value, as a JSON parser reading the whole map gives it.
-  bool found = false;
-  std::uint64_t found_at = 0;
   for (;;) {
     skip_ws();
     expect('"');
     bool equal = false;
     read_key(key, equal);
+    // The first top-level key written as given, its colon right after its closing quote;
+    // nothing after it is read.
+    if (equal && cur_.peek() == ':') {
+      cur_.advance(1);
+      return peek_kind();
+    }
     skip_ws();
     expect(':');
-    if (equal) {
-      peek_kind();
-      found = true;
-      found_at = cur_.offset();
-    }
     skip_value();
     skip_ws();
     const int c = cur_.get();
-    if (c == '}') {
-      if (!found) throw StreamError(ErrorKind::NotFound, "key not found");
-      cur_.seek(found_at);
-      return peek_kind();
-    }
+    if (c == '}') throw StreamError(ErrorKind::NotFound, "key not found");
     if (c != ',') {
       if (c < 0) fail("unexpected end of the document");
       fail("expected ',' or '}'");

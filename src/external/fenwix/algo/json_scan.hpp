@@ -57,10 +57,10 @@ class JsonScanner {
   void skip_ws();
   // Skips a UTF-8 byte-order mark at the start of the document.
   void skip_bom();
-  // Positions the scanner at the value of the top-level key `key` (compared with the
-  // document's keys after their escapes are decoded). Throws NotFound when the document
-  // ends its top-level object without that key.
-  ValueKind find_top_level(std::string_view key);  // the last value of a repeated key
+  // Positions the scanner at the value of the first top-level key written exactly as `key`
+  // (its bytes as they stand, escapes included) with its colon right after its closing quote.
+  // Throws NotFound when the document ends its top-level object without that key.
+  ValueKind find_top_level(std::string_view key);
   // The kind of the value at the current position (white space skipped).
   ValueKind peek_kind();
   // Skips one complete value, checking it.

@@ -45,22 +45,23 @@ std::int64_t find_word_position(ByteReader& reader, std::string_view word, std::
         ErrorKind::Argument,
         "The buffer size must be equal or larger than the string being searched for.");
   }
-  const std::uint64_t size = reader.size();
-  if (start >= size) return -1;
-  if (word.empty()) return static_cast<std::int64_t>(start);
-
-  const std::size_t overlap = word.size() - 1;
+  const auto size = static_cast<std::int64_t>(reader.size());
+  const std::int64_t overlap = static_cast<std::int64_t>(word.size()) - 1;
   std::vector<char> buffer(buffer_size);
-  std::uint64_t pos = start;
+  auto pos = static_cast<std::int64_t>(start);
+  reader.seek(start);
   for (;;) {
-    reader.seek(pos);
+    // Each read, the first included, starts `overlap` bytes before the position, so that a
+    // word straddling two reads is whole in the second; at the end there is no step back.
+    if (overlap <= pos && pos < size) {
+      pos -= overlap;
+      reader.seek(static_cast<std::uint64_t>(pos));
+    }
     const std::size_t n = read_full(reader, buffer.data(), buffer_size);
-    if (n < word.size()) return -1;
-    const std::string_view view(buffer.data(), n);
-    const std::size_t found = view.find(word);
-    if (found != std::string_view::npos) return static_cast<std::int64_t>(pos + found);
-    if (pos + n >= size) return -1;
-    pos += n - overlap;  // n >= word.size(), so the search always advances
+    if (n == 0) return -1;
+    pos += static_cast<std::int64_t>(n);
+    const std::size_t found = std::string_view(buffer.data(), n).find(word);
+    if (found != std::string_view::npos) return pos - static_cast<std::int64_t>(n - found);
   }
 }
 

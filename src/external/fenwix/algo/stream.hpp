@@ -12,13 +12,15 @@ namespace lumora::fenwix {
 
 // What went wrong while a result document was read or a value was decoded.
 enum class ErrorKind {
-  Argument,  // a parameter outside its range (buffer size below the word length)
-  NotFound,  // the key (or marker) is not in the document
-  Json,      // the document is not the JSON it should be
-  Text,      // bytes that are not valid UTF-8, or an escape that is no character
-  Base64,    // the value does not decode as base64
-  Gzip,      // the decoded value is no complete gzip stream
-  TooLarge,  // the output would pass the size limit
+  Argument,       // a parameter outside its range (buffer size below the word length)
+  NotFound,       // the key (or marker) is not in the document
+  Json,           // the document is not the JSON it should be
+  Text,           // bytes that are not valid UTF-8, or an escape that is no character
+  Base64,         // the value does not decode as base64
+  Gzip,           // the decompressor fails on the first gzip member (its own text)
+  GzipTruncated,  // the gzip stream ends inside a member
+  GzipTrailing,   // bytes after the gzip stream that are not another member
+  TooLarge,       // the output would pass the size limit
 };
 
 class StreamError : public std::runtime_error {
@@ -70,10 +72,11 @@ class StringWriter : public ByteWriter {
 
 constexpr std::size_t kDefaultBuffer = 65536;
 
-// The absolute position of the first occurrence of `word` at or after `start`, or -1.
-// Reads at most `buffer_size` bytes at a time and steps back len(word) - 1 bytes between
-// reads, so a word straddling two reads is found. A match never begins before `start`.
-// Leaves the reader after the last bytes read.
+// The absolute position of the first occurrence of `word` in reads of at most `buffer_size`
+// bytes, or -1. Every read, the first included, starts len(word) - 1 bytes before the position
+// where the last one ended (or before `start`) unless that is the end, so a word straddling two
+// reads is found, and a match may begin up to len(word) - 1 bytes before `start`. Leaves the
+// reader after the last bytes read.
 std::int64_t find_word_position(ByteReader& reader, std::string_view word, std::uint64_t start,
                                 std::size_t buffer_size);
 
