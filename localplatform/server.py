@@ -732,7 +732,7 @@ class _handlers:
         if body.get("filename"):
             entity["file"] = {"filename": body["filename"], "content": b""}
         platform.store.add_revision(new_id)
-        return platform.json_response(_handlers.record(platform, entity), 201)
+        return platform.json_response(_handlers.record(platform, entity))
 
     @staticmethod
     def set_params(platform, request, entity_id):

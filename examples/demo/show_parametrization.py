@@ -88,15 +88,14 @@ def main(platform, folder=OUTPUT_FOLDER, out=sys.stdout):
           file=out)
 
     # A submission arrives as the plain maps of the editor's JSON.
-    checked = app._create_valid_params(json.loads(json.dumps(VALID, default=str)), entity_id=10,
-                                       entity_name="North bridge")
+    checked = app._create_valid_params(json.loads(json.dumps(VALID, default=str)))
     print(f"  valid submission accepted: span {checked['geometry']['deck']['span']} m, "
           f"{len(checked['geometry']['supports']['piers'])} piers", file=out)
     bad = violating()
     for violation in app._generate(_munch(bad), 1, "North bridge")["constraint_violations"]:
         print(f"  violation in the editor: {violation['label']} ({violation['parametrization_path']})", file=out)
     try:
-        app._create_valid_params(bad, entity_id=10, entity_name="North bridge")
+        app._create_valid_params(bad)
         print("  violating submission accepted (unexpected)", file=out)
     except ValueError as error:
         print(f"  violating submission refused: {error}", file=out)

@@ -55,21 +55,21 @@ auto relation_page(const char* segment, const char* not_found) {
       [segment, not_found](Handle api, Handle entity_id, Handle type_names, Handle include_params,
                            Handle privileged, Handle limit, Handle offset) -> py::object {
         if (empty_filter(type_names)) return py::make_tuple(0, py::list());
-        const std::string id = path_id(entity_id, "entity id");
+        const PathId id = path_id(entity_id, "entity id");
         py::dict query = entity_query(include_params, privileged, type_names, limit, offset);
-        return entity_page(api, "entities/" + id + "/" + segment + "/", query,
-                           not_found + id + kNoAccess, false);
+        return entity_page(api, "entities/" + id.segment + "/" + segment + "/", query,
+                           not_found + id.text + kNoAccess, false);
       };
 }
 
 // The record of an entity (`suffix` "" or "parents/").
 py::object request_entity(Handle api, Handle entity_id, Handle include_params, Handle privileged,
                           const char* suffix, const char* not_found) {
-  const std::string id = path_id(entity_id, "entity id");
-  const std::string path = "entities/" + id + "/" + suffix;
+  const PathId id = path_id(entity_id, "entity id");
+  const std::string path = "entities/" + id.segment + "/" + suffix;
   py::dict query = entity_query(include_params, privileged, py::none(), py::none(), py::none());
   py::object response = send(api, "get"_n, path, rt::kw("params"_n, query));
-  check_read(response, path, not_found + id + kNoAccess);
+  check_read(response, path, not_found + id.text + kNoAccess);
   return json_of(response);
 }
 
@@ -174,13 +174,14 @@ void revision_read_bodies(rt::Module& m) {
                     rt::kw("privileged"_n, privileged));
   });
   m.body("_API._request_entity_revisions", [](Handle self, Handle entity_id, Handle privileged) {
-    const std::string id = path_id(entity_id, "entity id");
-    const std::string path = "entities/" + id + "/revisions/";
+    const PathId id = path_id(entity_id, "entity id");
+    const std::string path = "entities/" + id.segment + "/revisions/";
     py::dict query;
     query["param_types"] = "true";
     query["privileged"] = lower_text(privileged);
     py::object response = send(self, "get"_n, path, rt::kw("params"_n, query));
-    check_read(response, path, "Could not obtain revisions of entity with id " + id + kNoAccess);
+    check_read(response, path,
+               "Could not obtain revisions of entity with id " + id.text + kNoAccess);
     py::object from_json = rt::getattr(rt::global("EntityRevision"_n), "_from_json"_n);
     return from_each(from_json, json_of(response), self);
   });
@@ -215,7 +216,7 @@ void entity_type_bodies(rt::Module& m) {
          [](Handle self, Handle entity_type_id, Handle include_params, Handle privileged,
             Handle limit, Handle offset) {
            const std::string path =
-               "entity_types/" + path_id(entity_type_id, "entity type id") + "/entities/";
+               "entity_types/" + path_id(entity_type_id, "entity type id").segment + "/entities/";
            py::dict query = entity_query(include_params, privileged, py::none(), limit, offset);
            py::object response = send(self, "get"_n, path, rt::kw("params"_n, query));
            const long status = status_of(response);

@@ -40,22 +40,45 @@ py::object call_with(Handle callable, Handle args, Handle kwargs) {
   return rt::call_star(callable, args, kwargs);
 }
 
-std::string path_id(Handle id, const char* what) {
-  PyObject* v = id.ptr();
-  if (PyLong_CheckExact(v)) return rt::str(id);
-  if (PyUnicode_Check(v)) {
-    Py_ssize_t n = 0;
-    const char* s = PyUnicode_AsUTF8AndSize(v, &n);
-    if (!s) rt::throw_current();
-    bool digits = n > 0;
-    for (Py_ssize_t i = 0; i < n && digits; ++i) digits = s[i] >= '0' && s[i] <= '9';
-    if (digits) return std::string(s, static_cast<size_t>(n));
-  } else if (!PyBool_Check(v) && PyIndex_Check(v)) {
-    // Integer types of other libraries (numpy) write their decimal value.
-    return rt::str(rt::steal(PyNumber_Index(v)));
+namespace {
+
+bool ascii_alnum(unsigned char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
+}
+
+// `text` with every byte for which `keep` is false written as a %XX escape.
+template <class Keep>
+std::string percent_escape(const std::string& text, Keep keep) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const unsigned char ch : text) {
+    if (keep(ch)) {
+      out.push_back(static_cast<char>(ch));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[ch >> 4]);
+      out.push_back(hex[ch & 15]);
+    }
   }
-  rt::raise(PyExc_TypeError,
-            std::string("Incorrect ") + what + " '" + rt::str(id) + "' (must be integer)");
+  return out;
+}
+
+}  // namespace
+
+PathId path_id(Handle id, const char* what) {
+  // Encoded here so that a text that has no UTF-8 form fails with the codec's own error.
+  const py::str form(id);
+  Py_ssize_t n = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(form.ptr(), &n);
+  if (!utf8) rt::throw_current();
+  std::string text(utf8, static_cast<size_t>(n));
+  if (text == "." || text == "..")
+    rt::raise(PyExc_ValueError, std::string("Incorrect ") + what + " '" + text +
+                                    "' (a dot segment names another path)");
+  std::string segment =
+      percent_escape(text, [](unsigned char ch) { return ascii_alnum(ch) || ch == '.'; });
+  return {std::move(text), std::move(segment)};
 }
 
 std::string exact_entity_id(Handle id) {
@@ -65,22 +88,9 @@ std::string exact_entity_id(Handle id) {
 }
 
 std::string escape_query_value(const std::string& value) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (unsigned char ch : value) {
-    const bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
-                            (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' || ch == '_' ||
-                            ch == '~';
-    if (unreserved) {
-      out.push_back(static_cast<char>(ch));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[ch >> 4]);
-      out.push_back(hex[ch & 15]);
-    }
-  }
-  return out;
+  return percent_escape(value, [](unsigned char ch) {
+    return ascii_alnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~';
+  });
 }
 
 void check_result(Handle value, PyTypeObject* expected, const char* expected_name,

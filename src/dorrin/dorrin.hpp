@@ -23,10 +23,15 @@ py::object item_or_none(Handle mapping, rt::Name key);  // mapping.get(key)
 // callable(*args, **kwargs) for a tuple of arguments and a dict of keywords.
 py::object call_with(Handle callable, Handle args, Handle kwargs);
 
-// The text of an id inside a REST path: the decimal digits of an integer, or a text of
-// ASCII digits as it is. Anything else raises TypeError "Incorrect <what> '<value>' (must
-// be integer)" before a request is built.
-std::string path_id(Handle id, const char* what);
+// An id written into a REST path: `text` is its text form (as error messages quote it),
+// `segment` that text as one path segment, ASCII letters, digits and dots as they are and
+// every other byte of its UTF-8 form percent-escaped. Only "." and "..", which the HTTP
+// session would collapse onto another path, are refused (ValueError naming `what`).
+struct PathId {
+  std::string text;
+  std::string segment;
+};
+PathId path_id(Handle id, const char* what);
 
 // The decimal text of an entity id that must be exactly an int (not a bool, a text of digits
 // or another integer-like kind); anything else raises TypeError "Incorrect entity id

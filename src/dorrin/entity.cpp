@@ -139,11 +139,9 @@ void entity_bodies(rt::Module& m) {
            rt::setattr(self, "_operations"_n, operations);
            rt::setattr(self, "_resolved"_n, resolved);
          });
-  // The chain keeps the privileged flag of the request that fetched the data, so that
-  // later reads of the entity (params, file) are made with the same permissions.
-  m.body("Entity._from_resolved", [](Handle cls, Handle resolved, Handle privileged) {
+  m.body("Entity._from_resolved", [](Handle cls, Handle resolved) {
     py::list chain;
-    chain.append(step("origin", privileged));
+    chain.append(step("origin", Py_False));
     return rt::call(cls, rt::getattr(resolved, "_api"_n), rt::getattr(resolved, "id"_n), chain,
                     resolved);
   });

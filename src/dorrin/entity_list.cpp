@@ -148,8 +148,7 @@ py::object resolve_page(Handle self, Handle include_params, Handle limit, Handle
   py::tuple pair = py::tuple(answer);
   py::object from_resolved = rt::getattr(rt::global("Entity"_n), "_from_resolved"_n);
   py::list entities;
-  for (Handle resolved : rt::iterate(pair[1]))
-    entities.append(rt::call(from_resolved, resolved, rt::kw("privileged"_n, privileged)));
+  for (Handle resolved : rt::iterate(pair[1])) entities.append(rt::call(from_resolved, resolved));
   return py::make_tuple(pair[0], entities);
 }
 

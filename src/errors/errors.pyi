@@ -6,7 +6,7 @@ class _OldExcelWorkerError(Exception):
 
 
 class _ParamNotFoundError(ValueError):
-    """Raised when a parameter cannot be found in the parametrization."""
+    """ Exception raised when a parameter cannot be found in the parametrization. """
 
     def __init__(self, key: str): ...
 
@@ -20,23 +20,23 @@ class EntityError(Error):
 
 
 class EntityCreateError(EntityError):
-    """Raised when creating an entity fails."""
+    """Exception raised if creation of an entity failed."""
 
 
 class EntityDeleteError(EntityError):
-    """Raised when deleting an entity fails."""
+    """Exception raised if deletion of an entity failed."""
 
 
 class EntityNotFoundError(EntityError):
-    """Raised when a requested entity does not exist."""
+    """Exception raised if an entity is requested using the api module but does not exist."""
 
 
 class EntityReviseError(EntityError):
-    """Raised when creating a revision of an entity fails, e.g. when setting its params or renaming it."""
+    """Exception raised if creating a revision (e.g. set params, rename) of an entity failed."""
 
 
 class ExecutionError(Error):
-    """Raised when an error occurs during the execution of an external analysis."""
+    """Exception raised if an error occurs during the execution of an external analysis."""
 
 
 class GEFClassificationError(Exception):
@@ -48,11 +48,11 @@ class GEFParsingError(Exception):
 
 
 class InternalError(Error):
-    """Raised when the internal logic of the kit reaches an incorrect state. Please contact the makers of lumora."""
+    """Exception applicable for incorrect internal LUMORA logic. Please contact LUMORA."""
 
 
 class LicenseError(Error):
-    """Raised when an external analysis cannot be executed because of license problems."""
+    """Exception raised if an external analysis cannot be executed due to license issues."""
 
 
 class ModelError(Error):
@@ -60,7 +60,7 @@ class ModelError(Error):
 
 
 class ParsingError(Error):
-    """Raised when an error occurs while parsing the output of an external program."""
+    """Exception raised if an error occurs during parsing."""
 
 
 class BrenkoParsingError(Exception):
@@ -72,12 +72,12 @@ class SpreadsheetError(Exception):
 
 
 class SummaryError(Exception):
-    """Raised when an error occurs while generating the summary of an entity."""
+    """Exception raised if an error occurs during the generation of the summary."""
 
 
 class ViewError(Exception):
-    """Raised when an error occurs while generating a view."""
+    """Exception raised if an error occurs during the generation of a view."""
 
 
 class WordFileError(Exception):
-    """Raised when an error occurs while rendering a Word file."""
+    """Exception raised if an error occurs during rendering of a Word file."""

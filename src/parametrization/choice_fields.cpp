@@ -148,14 +148,13 @@ py::list call_sanitize(Handle self, Handle options, Handle field_name) {
   return py::list(rt::call(self, "_sanitize_and_check_options"_n, options, field_name));
 }
 
-// The options a callback offers for `params`: its result, which must be a list, made into option
-// list elements. A result of another kind raises TypeError "Expected list, got ...".
-py::list callback_options(Handle self, Handle callback, Handle params, Handle entity_id,
-                          Handle entity_name) {
+// The result of an options callback for `params`, which must be exactly a list or None: a result
+// of another kind raises TypeError "Expected list, got ...".
+py::object callback_result(Handle callback, Handle params, Handle entity_id, Handle entity_name) {
   py::object result = call_callback(callback, params, entity_id, entity_name);
-  if (!PyList_CheckExact(result.ptr()))
+  if (!PyList_CheckExact(result.ptr()) && !result.is_none())
     rt::raise(PyExc_TypeError, std::string("Expected list, got ") + Py_TYPE(result.ptr())->tp_name);
-  return call_sanitize(self, result, self_attr(self, "_ui_name"_n));
+  return result;
 }
 
 bool contains(const py::list& values, Handle value) {
@@ -198,13 +197,16 @@ py::tuple handle_options(Handle self, Handle params, Handle dynamic_array_name, 
   if (quick) {
     options = rt::borrow<py::list>(constant);
   } else if (!callback.is_none()) {
-    // Whatever the callback gives that is not a list of options (None included) is the callback's
-    // failure, reported for this field.
-    auto error = exception_of(
-        [&] { options = callback_options(self, callback, params, entity_id, entity_name); });
+    // A callback that fails, or gives neither a list nor None, is reported for this field; what it
+    // gives is made into options as a fixed list is, and what that refuses reaches the caller.
+    py::object result;
+    auto error =
+        exception_of([&] { result = callback_result(callback, params, entity_id, entity_name); });
     if (error) {
       options = py::list();
       failure = callback_exception("options", *error);
+    } else {
+      options = call_sanitize(self, result, self_attr(self, "_ui_name"_n));
     }
   } else {
     options = call_sanitize(self, constant, self_attr(self, "_ui_name"_n));
@@ -352,9 +354,12 @@ void select_validate(Handle self, Handle value, Handle params) {
     rt::raise(PyExc_ValueError,
               "OptionField value " + text(value) + " is not a string but " + type_text(value));
   py::object callback = self_attr(self, "_dynamic_options"_n);
-  py::list options = callback.is_none() ? py::list(self_attr(self, "_options"_n))
-                                        : callback_options(self, callback, params,
-                                                           check_entity_id(), check_entity_name());
+  py::list options =
+      callback.is_none()
+          ? py::list(self_attr(self, "_options"_n))
+          : call_sanitize(self,
+                          callback_result(callback, params, check_entity_id(), check_entity_name()),
+                          self_attr(self, "_ui_name"_n));
   for (py::handle option : options) {
     if (!equals(option_value(option), value)) continue;
     if (rt::truth(option_is_visible(option, params))) return;

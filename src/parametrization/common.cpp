@@ -590,38 +590,13 @@ void field_init(Handle self, const FieldSettings& s) {
   rt::setattr(self, "_visible"_n, s.visible);
 }
 
-namespace {
-// The entity that a running check of submitted parameters was given, per thread (null: none given).
-thread_local PyObject* t_check_entity_id = nullptr;
-thread_local PyObject* t_check_entity_name = nullptr;
-}  // namespace
-
-CheckEntity::CheckEntity(Handle entity_id, Handle entity_name)
-    : id_(t_check_entity_id), name_(t_check_entity_name) {
-  if (!entity_id.is_none() || !entity_name.is_none()) {
-    t_check_entity_id = entity_id.ptr();
-    t_check_entity_name = entity_name.ptr();
-  }
-}
-
-CheckEntity::~CheckEntity() {
-  t_check_entity_id = id_;
-  t_check_entity_name = name_;
-}
-
-bool CheckEntity::placeholder() {
-  return t_check_entity_id == nullptr && t_check_entity_name == nullptr;
-}
-
 py::object check_entity_id() {
   static PyObject* one = PyLong_FromLong(1);
-  return rt::borrow(t_check_entity_id ? t_check_entity_id : one);
+  return rt::borrow(one);
 }
 
 py::object check_entity_name() {
   static PyObject* name = PyUnicode_InternFromString("entity");
-  if (t_check_entity_id || t_check_entity_name)
-    return rt::borrow(t_check_entity_name ? t_check_entity_name : Py_None);
   return rt::borrow(name);
 }
 

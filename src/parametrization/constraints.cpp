@@ -136,13 +136,9 @@ std::pair<Py_ssize_t, Py_ssize_t> positional_counts(Handle func) {
     py::object defaults = rt::getattr(spec, "defaults"_n);
     return {length(rt::getattr(spec, "args"_n)), defaults.is_none() ? 0 : length(defaults)};
   }
-  const py::object sig = rt::catching(
-      PyExc_ValueError, [&] { return rt::call(rt::global("signature"_n), func); },
-      [&]() -> py::object {
-        // getfullargspec raises its own TypeError for what it cannot inspect.
-        rt::call(rt::global("getfullargspec"_n), func);
-        throw;
-      });
+  // getfullargspec raises its own TypeError for what it cannot inspect.
+  rt::call(rt::global("getfullargspec"_n), func);
+  const py::object sig = rt::call(rt::global("signature"_n), func);
   py::object parameter = rt::getattr(py::module_::import("inspect"), "Parameter"_n);
   py::object empty = rt::getattr(parameter, "empty"_n);
   py::object positional_only = rt::getattr(parameter, "POSITIONAL_ONLY"_n);

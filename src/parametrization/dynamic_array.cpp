@@ -109,22 +109,14 @@ py::list checked_rows(Handle self, Handle name, Handle params, Handle valid_para
 
 py::object validate(Handle self, Handle name, Handle params, Handle valid_params) {
   py::list rows;
-  py::object visible = self_attr(self, "_visible"_n);
-  const bool shown = rt::truth(
-      get_valid_visible_evaluation(visible, params, check_entity_id(), check_entity_name()));
+  const bool shown = rt::truth(get_valid_visible_evaluation(
+      self_attr(self, "_visible"_n), params, check_entity_id(), check_entity_name()));
   if (shown) {
     py::object value = get_key(params, name);
     if (!PyList_Check(value.ptr()))
       rt::raise(PyExc_ValueError,
                 "Parameter for dynamic array " + text(name) + " does not contain a list");
     if (PyList_GET_SIZE(value.ptr()) > 0) rows = checked_rows(self, name, params, valid_params);
-  } else if (callable(visible) && CheckEntity::placeholder()) {
-    // Without the entity the check is made for, a callback may hide the array only because it
-    // sees the placeholder entity: rows that were submitted are checked and kept all the same.
-    const py::object value = rt::catching(
-        param_not_found, [&] { return get_key(params, name); }, [] { return py::object(); });
-    if (value && PyList_Check(value.ptr()) && PyList_GET_SIZE(value.ptr()) > 0)
-      rows = checked_rows(self, name, params, valid_params);
   }
   add_key(valid_params, name, rows);
   return rt::borrow(valid_params.ptr());

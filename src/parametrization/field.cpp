@@ -353,14 +353,7 @@ py::object validate(Handle self, Handle location, Handle params, Handle valid_pa
                           check_entity_id(), check_entity_name());
   if (!rt::truth(visibility)) return rt::borrow(valid_params);
   if (dynamic_array_name.is_none()) {
-    // A static text shows its own text: the submitted parameters need not hold anything for it.
-    const py::object value = rt::catching(
-        param_not_found, [&] { return get_key(params, name); },
-        [&]() -> py::object {
-          if (!is_instance(self, classes().Text)) throw;
-          return py::object();
-        });
-    if (!value) return rt::borrow(valid_params);
+    py::object value = get_key(params, name);
     call_specific_validation(self, value, params);
     add_key(valid_params, name, value);
     return rt::borrow(valid_params);

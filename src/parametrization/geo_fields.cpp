@@ -100,8 +100,6 @@ py::object read_polygon(Handle value) {
 using Reader = py::object (*)(Handle);
 
 py::object read_many(Handle value, Reader read, const char* kind) {
-  // A field without any value stored holds an empty list.
-  if (value.is_none()) return py::list();
   const std::string lead = std::string("Could not create a list of ") + kind + " objects: ";
   py::object it = iterator_or(value, lead + "value is not a sequence.");
   py::list out;

@@ -258,25 +258,22 @@ void parametrization_bodies(rt::Module& m) {
     }
     rt::setattr(self, "_width"_n, width);
   });
-  m.body("Parametrization._create_valid_params",
-         [](Handle self, Handle params, Handle entity_id, Handle entity_name) -> py::object {
-           CheckEntity entity(entity_id, entity_name);
-           rt::CollectorPause pause;
-           py::object valid = py::dict();
-           for_elements(self, [&](Handle name, Handle element) {
-             if (value_carrying(element)) valid = element_validate(element, name, params, valid);
-           });
-           // The platform's own entries come along, in place of what an element stored there.
-           for (rt::Name key : {"name"_n, "url"_n, "_is_processed"_n}) {
-             const int submitted = PySequence_Contains(params.ptr(), key.ptr());
-             if (submitted < 0) rt::throw_current();
-             if (!submitted) continue;
-             py::object value = rt::steal(PyObject_GetItem(params.ptr(), key.ptr()));
-             if (!value || PyObject_SetItem(valid.ptr(), key.ptr(), value.ptr()) < 0)
-               rt::throw_current();
-           }
-           return valid;
-         });
+  m.body("Parametrization._create_valid_params", [](Handle self, Handle params) -> py::object {
+    rt::CollectorPause pause;
+    py::object valid = py::dict();
+    for_elements(self, [&](Handle name, Handle element) {
+      if (value_carrying(element)) valid = element_validate(element, name, params, valid);
+    });
+    // The platform's own entries come along, in place of what an element stored there.
+    for (rt::Name key : {"name"_n, "url"_n, "_is_processed"_n}) {
+      const int submitted = PySequence_Contains(params.ptr(), key.ptr());
+      if (submitted < 0) rt::throw_current();
+      if (!submitted) continue;
+      py::object value = rt::steal(PyObject_GetItem(params.ptr(), key.ptr()));
+      if (!value || PyObject_SetItem(valid.ptr(), key.ptr(), value.ptr()) < 0) rt::throw_current();
+    }
+    return valid;
+  });
   m.body("Parametrization._validate_field_name",
          [](Handle, Handle parametrization) { check_names(parametrization); });
   m.body("Parametrization._generate_entity_type", [](Handle self) {

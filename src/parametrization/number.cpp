@@ -172,19 +172,9 @@ Limit limit_of(Handle self, bool is_min, Handle params, Handle dynamic_array_nam
           param_not_found, [&] { return get_key(params, param_path); },
           [] { return py::object(); });
     }
-    if (stored.value && !stored.value.is_none()) {
-      PyObject* r = PyObject_RichCompare(stored.value.ptr(), limit.ptr(), is_min ? Py_LT : Py_GT);
-      if (r) {
-        violated = rt::steal(r);
-      } else {
-        // A stored value that cannot be compared with a numeric limit (a text, for instance)
-        // breaks the limit; it is reported as a violation instead of failing the description.
-        if (!PyErr_ExceptionMatches(PyExc_TypeError) || !plain_number(limit.ptr()))
-          rt::throw_current();
-        PyErr_Clear();
-        violated = py::bool_(true);
-      }
-    }
+    if (stored.value && !stored.value.is_none())
+      violated =
+          rt::steal(PyObject_RichCompare(stored.value.ptr(), limit.ptr(), is_min ? Py_LT : Py_GT));
   }
   return Limit{limit, py::none(), violated};
 }

@@ -346,26 +346,10 @@ void field_init(Handle self, const FieldSettings& s);
 void number_check(Handle self, Handle value, Handle minimum, Handle maximum);
 void call_validate_parameters(Handle self);
 
-// The entity arguments that callbacks receive while submitted parameters are checked: the
-// entity that the check was given, else the placeholder id 1 and name "entity".
+// The placeholder entity that callbacks receive while submitted parameters are checked: the
+// id 1 and the name "entity".
 py::object check_entity_id();
 py::object check_entity_name();
-
-// Gives the checks that run in its scope the entity of a check of submitted parameters (when
-// `entity_id` or `entity_name` is not None), and restores the previous one afterwards.
-class CheckEntity {
- public:
-  CheckEntity(Handle entity_id, Handle entity_name);
-  ~CheckEntity();
-  CheckEntity(const CheckEntity&) = delete;
-  CheckEntity& operator=(const CheckEntity&) = delete;
-  // Whether the checks run with the placeholder entity.
-  static bool placeholder();
-
- private:
-  PyObject* id_;
-  PyObject* name_;
-};
 
 // d[key] of the descriptions and results handled here (KeyError when absent).
 py::object item_of(Handle d, rt::Name key);

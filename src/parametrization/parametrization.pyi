@@ -1622,7 +1622,7 @@ class Parametrization(metaclass=_OrderedClass):
         """
         ...
 
-    def _create_valid_params(self, params: dict, *, entity_id: int = None, entity_name: str = None) -> dict:
+    def _create_valid_params(self, params: dict) -> dict:
         """
         Every field of the parametrization is taken into the valid params. A parameter that the
         parametrization declares but the submitted params lack raises a specific error naming the missing
@@ -1630,9 +1630,6 @@ class Parametrization(metaclass=_OrderedClass):
         raises a specific error.
 
         :param params: the submitted params.
-        :param entity_id: id of the entity whose params are checked; with entity_name, what callbacks receive
-            while the params are checked (when not given: the id 1 and the name 'entity').
-        :param entity_name: name of that entity.
         :return: the valid params.
         """
         ...

@@ -218,18 +218,6 @@ void static_elements_bodies(rt::Module& m) {
                 });
 }
 
-// The value an output field shows for a constant: exact ints, floats and texts as they are, and
-// booleans and numpy numbers as the plain values they stand for. Null for any other kind.
-py::object shown_constant(Handle value) {
-  if (PyLong_CheckExact(value.ptr()) || PyFloat_CheckExact(value.ptr()) ||
-      PyUnicode_CheckExact(value.ptr()) || PyBool_Check(value.ptr()))
-    return rt::borrow(value);
-  py::object np = rt::global("np"_n);
-  for (rt::Name kind : {"integer"_n, "floating"_n, "bool_"_n})
-    if (is_instance(value, rt::getattr(np, kind))) return rt::call(value, "item"_n);
-  return py::object();
-}
-
 void output_field_bodies(rt::Module& m) {
   m.body("OutputField.__init__",
          [](Handle self, Handle ui_name, Handle value, Handle prefix, Handle suffix, Handle visible,
@@ -309,10 +297,12 @@ void output_field_bodies(rt::Module& m) {
                       failures.append(callback_exception("value", *error));
                     }
                     set_item(options, "value"_n, shown);
-                  } else {
-                    py::object shown = shown_constant(value);
-                    if (!shown) not_implemented();
-                    set_item(options, "value"_n, shown);
+                  } else if (PyLong_CheckExact(value.ptr()) || PyFloat_CheckExact(value.ptr()) ||
+                             PyUnicode_CheckExact(value.ptr())) {
+                    set_item(options, "value"_n, value);
+                  } else if (!PyBool_Check(value.ptr())) {
+                    // A boolean writes no value; any other kind cannot be shown.
+                    not_implemented();
                   }
                   set_item(element, "visible"_n, visibility[0]);
                   set_item(element, "callback_exceptions"_n, failures);

@@ -178,9 +178,14 @@ constexpr std::uintptr_t kStackMargin = 64 * 1024;
 
 namespace detail {
 
-thread_local constinit StackBound t_stack{UINTPTR_MAX, 0, 0};
+thread_local constinit StackBound t_stack{UINTPTR_MAX, 0, 0, 0};
 
 namespace {
+
+// How far the main thread's stack may grow past the deepest frame that checked it before the next
+// check reads the soft limit again: the program may lower that limit, and the stack's end with
+// it, at any time.
+constexpr std::uintptr_t kRecheckStep = 16 * 1024;
 
 // The soft limit of the stack (the main thread's stack may grow to it), or 0 where not known.
 std::uintptr_t soft_stack_limit() {
@@ -191,7 +196,7 @@ std::uintptr_t soft_stack_limit() {
 }
 
 StackBound read_stack_bound() {
-  StackBound bound{0, 0, gettid() == getpid() ? soft_stack_limit() : 0};
+  StackBound bound{0, 0, 0, gettid() == getpid() ? soft_stack_limit() : 0};
 #if defined(__GLIBC__)
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) == 0) {
@@ -199,27 +204,42 @@ StackBound read_stack_bound() {
     size_t size = 0;
     if (pthread_attr_getstack(&attr, &low, &size) == 0 && low && size) {
       bound.low = reinterpret_cast<std::uintptr_t>(low);
-      bound.limit = bound.low + std::min<std::uintptr_t>(kStackMargin, size / 4);
+      bound.floor = bound.low + std::min<std::uintptr_t>(kStackMargin, size / 4);
     }
     pthread_attr_destroy(&attr);
   }
 #endif
+  bound.limit = bound.floor;
   return bound;
+}
+
+// Where the next check of a frame at `here`, above the floor, comes: at the floor, or on the main
+// thread one step further down when that is higher.
+std::uintptr_t next_check(const StackBound& bound, std::uintptr_t here) {
+  if (bound.rlimit == 0 || bound.floor == 0 || here - bound.floor <= kRecheckStep)
+    return bound.floor;
+  return here - kRecheckStep;
 }
 
 }  // namespace
 
 bool stack_below_limit(std::uintptr_t here) {
   StackBound& bound = t_stack;
-  // Below the lowest address of the thread's own stack lies another stack, unless the main
-  // thread's stack has grown there since its limit was raised.
-  if (bound.limit != UINTPTR_MAX && here < bound.low &&
-      (bound.rlimit == 0 || bound.rlimit == soft_stack_limit()))
-    return false;
-  // Read before a refusal, the first time and again each time: the main thread's stack may have
-  // grown since, when a program raised its limit.
+  if (bound.limit != UINTPTR_MAX && (bound.rlimit == 0 || bound.rlimit == soft_stack_limit())) {
+    // Below the lowest address of the thread's own stack lies another stack.
+    if (here < bound.low) return false;
+    if (here >= bound.floor) {
+      bound.limit = next_check(bound, here);
+      return false;
+    }
+  }
+  // Read before a refusal, the first time and whenever the soft limit changed: the main thread's
+  // stack ends where that limit says.
   bound = read_stack_bound();
-  return here < bound.limit && here >= bound.low;
+  if (here < bound.low) return false;
+  if (here < bound.floor) return true;
+  bound.limit = next_check(bound, here);
+  return false;
 }
 
 }  // namespace detail

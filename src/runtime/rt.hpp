@@ -248,13 +248,17 @@ class Recursion {
 };
 
 namespace detail {
-// Of the running thread's stack: `limit`, the address below which less is left than a level of a
-// walk, the Python code it calls and the raising of an error may need, and `low`, its lowest
-// address. Before the thread's stack is read, `limit` is the highest address, so that the first
-// check reads it; where the stack is not known, `limit` is 0. The main thread's stack grows with
-// its soft limit, so for it `rlimit` keeps the limit the bound was read at (0 for other threads).
+// Of the running thread's stack: `floor`, the address below which less is left than a level of a
+// walk, the Python code it calls and the raising of an error may need; `low`, its lowest address;
+// and `limit`, the address below which a frame is checked. Before the thread's stack is read,
+// `limit` is the highest address, so that the first check reads it; where the stack is not known,
+// `floor` and `limit` are 0. The main thread's stack ends where its soft limit says, which the
+// program may raise or lower, so for it `rlimit` keeps the limit the bound was read at (0 for
+// other threads) and `limit` lies a step below the deepest frame checked, until the floor: a frame
+// past it reads the soft limit again.
 struct StackBound {
   std::uintptr_t limit;
+  std::uintptr_t floor;
   std::uintptr_t low;
   std::uintptr_t rlimit;
 };

@@ -17,7 +17,7 @@ def test_create_a_child(platform, api, sent):
     assert len(platform.log) == 2  # the new child arrives resolved
 
 
-def test_create_answered_201_is_a_success_and_makes_one_entity(platform, api):
+def test_create_makes_one_entity(platform, api):
     before = len(platform.store.entities)
     child = api.create_child_entity(1, "Section", "S1", params={"load": {"q": 3}})
     assert len(platform.store.entities) == before + 1
@@ -130,18 +130,19 @@ def test_change_with_an_unexpected_status(platform, api, change, status):
         call(api)
 
 
-@pytest.mark.parametrize("change, status", [("set params", 201), ("rename", 201), ("delete", 201)])
-def test_201_is_a_success_for_create_only(platform, api, change, status):
+@pytest.mark.parametrize("change", CHANGES)
+def test_only_200_is_a_success(platform, api, change):
     call, method, path, _, _ = CHANGES[change]
-    platform.inject(method, path, status=status, body={})
-    with pytest.raises(InternalError):
+    record = {"id": 77, "name": "S1", "entity_type": 4, "entity_type_name": "Section"}
+    platform.inject(method, path, status=201, body=record)
+    with pytest.raises(InternalError, match=f"^The platform answered {method} {path} with status 201$"):
         call(api)
 
 
 def test_privileged_changes(platform, api, sent):
     entity = api.get_entity(40, privileged=True)
     child = entity.create_child("Section", "Line item", privileged=True)
-    assert child._operations == [("origin", True)]
+    assert child._operations == [("origin", False)]
     entity.set_params({"costs": {"total": 1}}, privileged=True)
     entity.rename("Costs", privileged=True)
     child.delete(privileged=True)

@@ -5,7 +5,9 @@ import urllib.parse
 import pytest
 import requests
 
-from lumora.errors import EntityNotFoundError, InternalError
+from lumora import dorrin
+from lumora.errors import (EntityCreateError, EntityDeleteError, EntityNotFoundError, EntityReviseError,
+                           InternalError)
 
 
 def test_api_takes_token_and_address_from_the_context(platform, dorrin):
@@ -107,36 +109,96 @@ def test_malformed_body_reaches_the_caller(platform, api):
     assert len(platform.log) == 1
 
 
-# Ids are part of REST paths: anything but an integer or a text of digits could steer the
-# request elsewhere ("5/../6" deletes entity 6 once the HTTP layer normalises the path).
-@pytest.mark.parametrize("call", [
-    lambda api, bad: api.delete_entity(bad),
-    lambda api, bad: api.rename_entity(bad, "x"),
-    lambda api, bad: api.set_entity_params(bad, {}),
-    lambda api, bad: api.create_child_entity(bad, "Section", "x"),
-    lambda api, bad: api.get_entity_revisions(bad),
-    lambda api, bad: api._request_entity(entity_id=bad, include_params=False, privileged=False),
-    lambda api, bad: api._request_parent_entity(entity_id=bad, include_params=False, privileged=False),
-    lambda api, bad: api._request_children_entities(entity_id=bad, entity_type_names=None, include_params=False,
-                                                    privileged=False, limit=1, offset=0),
-    lambda api, bad: api._request_sibling_entities(entity_id=bad, entity_type_names=None, include_params=False,
-                                                   privileged=False, limit=1, offset=0),
-    lambda api, bad: api._request_entities_by_type(entity_type_id=bad, include_params=False, privileged=False,
-                                                   limit=1, offset=0),
-    lambda api, bad: api._get_file_resource(source_id=bad),
-    lambda api, bad: api._get_file_by_source_id(source_id=bad),
+def _children(api, id_):
+    return api._request_children_entities(entity_id=id_, entity_type_names=None, include_params=False,
+                                          privileged=False, limit=1, offset=0)
+
+
+def _siblings(api, id_):
+    return api._request_sibling_entities(entity_id=id_, entity_type_names=None, include_params=False,
+                                         privileged=False, limit=1, offset=0)
+
+
+def _by_type(api, id_):
+    return api._request_entities_by_type(entity_type_id=id_, include_params=False, privileged=False,
+                                         limit=1, offset=0)
+
+
+# Requests that write an id into their path as its text, without a test of its kind: the path
+# (with {} for the id) and the error the platform's 404 for it gives, with its message.
+PATH_REQUESTS = {
+    "delete": (lambda api, id_: api.delete_entity(id_), "entities/{}/", EntityDeleteError,
+               "Could not delete entity with id {}, or you do not have permission"),
+    "rename": (lambda api, id_: api.rename_entity(id_, "x"), "entities/{}/rename/", EntityReviseError,
+               "Could not rename entity with id {}, or you do not have permission"),
+    "set params": (lambda api, id_: api.set_entity_params(id_, {}), "entities/{}/", EntityReviseError,
+                   "Could not create a new revision for entity with id {}, or you do not have permission"),
+    "create": (lambda api, id_: api.create_child_entity(id_, "Section", "x"), "entities/{}/entities/",
+               EntityCreateError, "Could not create entity, or you do not have permission"),
+    "revisions": (lambda api, id_: api.get_entity_revisions(id_), "entities/{}/revisions/", EntityNotFoundError,
+                  "Could not obtain revisions of entity with id {}, or you do not have permission to access"),
+    "children": (_children, "entities/{}/entities/", EntityNotFoundError,
+                 "Could not find children of entity with id {}, or you do not have permission to access"),
+    "siblings": (_siblings, "entities/{}/siblings/", EntityNotFoundError,
+                 "Could not find siblings of entity with id {}, or you do not have permission to access"),
+    "by type": (_by_type, "entity_types/{}/entities/", InternalError,
+                "The platform answered GET entity_types/{}/entities/ with status 404"),
+    "file resource": (lambda api, id_: api._get_file_resource(source_id=id_), "files/{}/", FileNotFoundError,
+                      "Could not retrieve file."),
+    "resource filename": (lambda api, id_: dorrin.FileResource(id_, api).filename, "files/{}/", FileNotFoundError,
+                          "Could not retrieve file."),
+}
+
+
+@pytest.fixture
+def prepared(platform, dorrin):
+    """The paths of the addresses that the HTTP session sent, as it prepared them."""
+    seen = []
+    hook = lambda response, *args, **kwargs: seen.append(urllib.parse.urlsplit(response.request.url).path)
+    dorrin._Context.session.hooks["response"].append(hook)
+    yield seen
+    dorrin._Context.session.hooks["response"].remove(hook)
+
+
+@pytest.mark.parametrize("request_name", PATH_REQUESTS)
+@pytest.mark.parametrize("id_", [6.0, True, None, "abc"])
+def test_ids_are_sent_as_their_text_and_the_platform_decides(platform, api, prepared, request_name, id_):
+    call, path, error, message = PATH_REQUESTS[request_name]
+    with pytest.raises(error) as raised:
+        call(api, id_)
+    assert str(raised.value) == message.format(id_)
+    assert prepared[-1] == "/api/" + path.format(id_)
+
+
+@pytest.mark.parametrize("id_, segment", [
+    ("21/../12", "21%2F..%2F12"),
+    ("6?privileged=true", "6%3Fprivileged%3Dtrue"),
+    ("6#x", "6%23x"),
+    (" 6", "%206"),
+    ("..x", "..x"),
+    ("%2e%2e", "%252e%252e"),
+    ("\u0666", "%D9%A6"),
 ])
-@pytest.mark.parametrize("bad", ["5/../6", "6?privileged=true", "", " 6", "٦", 6.0, True, None])
-def test_ids_that_are_not_integers_are_refused_before_any_request(platform, api, call, bad):
-    with pytest.raises(TypeError, match=r"^Incorrect (entity|entity type|source) id '.*' \(must be integer\)$"):
-        call(api, bad)
-    assert platform.log == []
-
-
-def test_dot_segments_cannot_steer_a_delete(platform, api):
-    with pytest.raises(TypeError, match="Incorrect entity id '21/../12'"):
-        api.delete_entity("21/../12")
+def test_an_id_stays_one_path_segment(platform, api, prepared, dorrin, id_, segment):
+    with pytest.raises(EntityDeleteError):
+        api.delete_entity(id_)
+    assert prepared == ["/api/entities/" + segment + "/"]
     assert platform.store.entity(12) is not None and platform.store.entity(21) is not None
+    url = api._get_file_by_source_id(source_id=id_)._url
+    sent = dorrin._Context.session.prepare_request(requests.Request("GET", url)).url
+    assert urllib.parse.urlsplit(sent).path == "/api/files/" + segment + "/download/"
+
+
+@pytest.mark.parametrize("request_name", [*PATH_REQUESTS, "file by source id", "resource file"])
+@pytest.mark.parametrize("id_", [".", ".."])
+def test_a_dot_segment_is_refused_before_any_request(platform, api, request_name, id_):
+    call = {"file by source id": lambda api, id_: api._get_file_by_source_id(source_id=id_),
+            "resource file": lambda api, id_: dorrin.FileResource(id_, api).file}.get(request_name)
+    call = call or PATH_REQUESTS[request_name][0]
+    with pytest.raises(ValueError, match=rf"^Incorrect (entity|entity type|source) id '{id_}' "
+                                         r"\(a dot segment names another path\)$"):
+        call(api, id_)
+    assert platform.log == []
 
 
 def test_a_text_of_digits_is_an_id(platform, api, sent):

@@ -2,6 +2,7 @@
 
 import pytest
 
+from lumora.dorrin import Entity
 from lumora.errors import EntityNotFoundError
 
 NO_PARAMS = [("properties", "false"), ("param_types", "false"), ("privileged", "false")]
@@ -17,10 +18,17 @@ def test_get_entity_sends_nothing_until_a_value_is_read(platform, api, sent):
     assert sent() == [("GET", "entities/42/", NO_PARAMS)]
 
 
+@pytest.mark.parametrize("call", [
+    lambda api, bad: api.get_entity(bad),
+    lambda api, bad: api.get_entity_parent(bad),
+    lambda api, bad: api.get_entity_children(bad),
+    lambda api, bad: api.get_entity_siblings(bad),
+    lambda api, bad: Entity(api, bad, [("origin", False)]),
+])
 @pytest.mark.parametrize("bad", ["42", True, 42.0, None])
-def test_entity_ids_must_be_integers(platform, api, bad):
+def test_entity_ids_must_be_integers(platform, api, call, bad):
     with pytest.raises(TypeError, match=rf"^Incorrect entity id '{bad}' \(must be integer\)$"):
-        api.get_entity(bad)
+        call(api, bad)
     assert platform.log == []
 
 

@@ -193,11 +193,14 @@ def test_a_page_without_params_is_served_by_the_page_with_params(platform, api, 
     assert paths.count("entity_types/") == 1 and paths.count("entity_types/4/entities/") == 2
 
 
-def test_entities_from_a_privileged_list_stay_privileged(platform, api, sent):
+def test_entities_from_a_privileged_list_read_unprivileged(platform, api, sent):
     costs = [e for e in api.get_entity_children(1, include_params=False, privileged=True)
              if e.name == "Confidential costs"][0]
-    assert costs._operations == [("origin", True)]
-    assert costs.last_saved_params == {"costs": {"total": 1000000}}
+    assert costs._operations == [("origin", False)]
+    with pytest.raises(EntityNotFoundError):
+        costs.last_saved_params
     assert sent()[-1] == ("GET", "entities/40/", [("properties", "true"), ("param_types", "true"),
-                                                 ("privileged", "true")])
-    assert costs.get_file().getvalue().startswith("item,total")
+                                                 ("privileged", "false")])
+    with pytest.raises(ValueError, match="^Entity with id 40 does not have a file.$"):
+        costs.get_file()
+    assert sent()[-1] == ("GET", "entities/40/download/", [("privileged", "false")])

@@ -83,3 +83,29 @@ def test_param_not_found_signature():
     init = errors._ParamNotFoundError.__init__
     assert str(inspect.signature(init)) == "(self, key: str)"
     assert init.__doc__ is None
+
+
+@pytest.mark.parametrize(
+    "name, doc",
+    [
+        ("_ParamNotFoundError", " Exception raised when a parameter cannot be found in the parametrization. "),
+        ("EntityError", "Base class exception for all entity errors raised in the API."),
+        ("EntityCreateError", "Exception raised if creation of an entity failed."),
+        ("EntityDeleteError", "Exception raised if deletion of an entity failed."),
+        ("EntityNotFoundError",
+         "Exception raised if an entity is requested using the api module but does not exist."),
+        ("EntityReviseError",
+         "Exception raised if creating a revision (e.g. set params, rename) of an entity failed."),
+        ("ExecutionError",
+         "Exception raised if an error occurs during the execution of an external analysis."),
+        ("InternalError", "Exception applicable for incorrect internal LUMORA logic. Please contact LUMORA."),
+        ("LicenseError",
+         "Exception raised if an external analysis cannot be executed due to license issues."),
+        ("ParsingError", "Exception raised if an error occurs during parsing."),
+        ("SummaryError", "Exception raised if an error occurs during the generation of the summary."),
+        ("ViewError", "Exception raised if an error occurs during the generation of a view."),
+        ("WordFileError", "Exception raised if an error occurs during rendering of a Word file."),
+    ],
+)
+def test_documented_texts(name, doc):
+    assert getattr(errors, name).__doc__ == doc

@@ -67,7 +67,7 @@ def test_parents_nearest_first_and_root_has_none(platform, auth):
 def test_changes_create_revisions(platform, auth):
     created = requests.post(platform.url + "entities/1/entities/", json={"name": "West bridge", "entity_type": 2,
                                                                          "properties": {"a": 1}}, headers=auth)
-    assert created.status_code == 201
+    assert created.status_code == 200
     new_id = created.json()["id"]
     requests.post(platform.url + f"entities/{new_id}/rename/", json={"name": "Old bridge"}, headers=auth)
     requests.patch(platform.url + f"entities/{new_id}/", json={"properties": {"a": 2}}, headers=auth)

@@ -103,6 +103,8 @@ FOOTBRIDGE_PARAMS = {
 # The evaluated description reports the deck wider than the span; a submission must respect it.
 SUBMITTED = json.loads(json.dumps(FOOTBRIDGE_PARAMS))
 SUBMITTED["step_1"]["general"]["width"] = 3
+# A static text is checked as any field: the submission holds a value at its location.
+SUBMITTED["step_1"]["general"]["details"]["note"] = None
 
 
 def evaluated_footbridge():
@@ -147,7 +149,8 @@ def test_footbridge_submitted_params():
         Footbridge()._create_valid_params(FOOTBRIDGE_PARAMS)
     valid = Footbridge()._create_valid_params(dict(SUBMITTED, url="https://x", name="Footbridge"))
     assert valid == {
-        "step_1": {"general": {"span": 24.5, "width": 3, "material": "timber", "details": {"railing": False}}},
+        "step_1": {"general": {"span": 24.5, "width": 3, "material": "timber",
+                               "details": {"railing": False, "note": None}}},
         "step_2": {"crowd": 4, "vehicles": [{"name": "Sweeper", "axle_load": 20},
                                             {"name": "Ambulance", "axle_load": 35}], "total": 1},
         "url": "https://x", "name": "Footbridge"}
@@ -161,6 +164,7 @@ def test_footbridge_submitted_params():
      "NumberField value -1 is lower than minimum 0"),
     (lambda s: s["step_2"]["vehicles"][1].update(name=5), ValueError, "TextField value 5 is not a string but <class 'int'>"),
     (lambda s: s["step_2"].pop("crowd"), p._ParamNotFoundError, ""),
+    (lambda s: s["step_1"]["general"]["details"].pop("note"), p._ParamNotFoundError, ""),
     (lambda s: s["step_2"].update(total=None), p._ParamNotFoundError, ""),
 ])
 def test_footbridge_refused_params(change, error, message):
@@ -277,7 +281,7 @@ def test_declaration_order_is_the_editor_order():
 
     assert [e.get("name", e["type"]) for e in Ordered()._generate_entity_type()] == ["c", "a", "lineBreak",
                                                                                      "text_output"]
-    assert Ordered()._create_valid_params({"c": "1", "a": "2"}) == {"c": "1", "a": "2"}
+    assert Ordered()._create_valid_params({"c": "1", "a": "2", "d": "x"}) == {"c": "1", "a": "2", "d": "x"}
 
 
 @pytest.mark.parametrize("reserved", ["name", "filename"])

@@ -151,8 +151,7 @@ def test_callback_options():
 
 
 @pytest.mark.parametrize("returned, message", [
-    (UserException("No connection"), "No connection"), (ValueError("bad"), None), (("a",), None), (None, None),
-    (["a", None], None), ([""], None),
+    (UserException("No connection"), "No connection"), (ValueError("bad"), None), (("a",), None),
 ])
 def test_failing_callbacks_are_this_fields_callback_exceptions(logged, returned, message):
     def options(params, **kwargs):
@@ -170,6 +169,17 @@ def test_failing_callbacks_are_this_fields_callback_exceptions(logged, returned,
     assert [r["message"] for r in result["callback_exceptions"]] == [message, "visibility"]
     assert result["constraint_violations"] == [{"label": "Pick", "parametrization_path": "pick"}]
     assert len(logged()) == 2
+
+
+@pytest.mark.parametrize("returned", [None, ["a", None], [""], [True]])
+def test_options_of_a_callback_that_cannot_be_made_reach_the_caller(logged, returned):
+    field = p.OptionField("Pick", lambda params, **kwargs: returned)
+    with pytest.raises((TypeError, ValueError)) as error:
+        field._generate("pick", {"pick": "a"}, **E)
+    with pytest.raises(type(error.value)) as sanitized:
+        p.OptionField._sanitize_and_check_options(returned, "Pick")
+    assert str(error.value) == str(sanitized.value)
+    assert logged() == []
 
 
 def test_fixed_options_warn_again_on_every_evaluation():
@@ -216,5 +226,5 @@ def test_choices_of_a_callback_are_checked_against_what_it_offers():
     with pytest.raises(ValueError, match="^OptionField value c is not a valid option$"):
         field._validate("x", Munch(available=["a", "b"], x="c"), {})
     assert seen == [(1, "entity"), (1, "entity")]
-    with pytest.raises(TypeError, match="^Expected list, got NoneType$"):
-        field._specific_validation("a", Munch(available=None))
+    with pytest.raises(TypeError, match="^Expected list, got tuple$"):
+        field._specific_validation("a", Munch(available=("a",)))

@@ -1,4 +1,5 @@
 """Constraint operands: lookups, function lookups, boolean operators and dynamic array constraints."""
+import inspect
 import math
 import warnings
 
@@ -81,8 +82,15 @@ def test_function_lookup_state():
     lookup = p.FunctionLookup(Calculator().scaled, 1, ignored=True)
     assert (lookup._nargs, lookup._ndefaults, lookup._func_args) == (2, 1, (1,))
     assert p.FunctionLookup(lambda *a: 0)._nargs == 0
-    with pytest.raises(TypeError):
-        p.FunctionLookup(5)
+
+
+@pytest.mark.parametrize("func", [5, None, "text"])
+def test_function_lookup_of_what_cannot_be_inspected(func):
+    with pytest.raises(TypeError) as error:
+        p.FunctionLookup(func)
+    with pytest.raises(TypeError) as inspected:
+        inspect.getfullargspec(func)
+    assert str(error.value) == str(inspected.value) == "unsupported callable"
 
 
 def test_text_arguments_naming_a_parameter_warn():

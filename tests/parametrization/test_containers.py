@@ -1,5 +1,6 @@
 """Attribute groups, layout groups, dynamic arrays, tables, buttons and interactions."""
 import copy
+import inspect
 import pickle
 
 import pytest
@@ -301,31 +302,42 @@ def test_array_rows_are_checked_by_their_members():
     assert p.DynamicArray("Empty")._validate("e", {"e": [{"a": 1}]}, {}) == {"e": []}
 
 
-def test_invisible_arrays_store_no_rows():
-    array = p.DynamicArray("Rows", visible=p.Lookup("show"))
-    array.a = p.NumberField("A")
-    assert array._validate("rows", {"show": False}, {}) == {"rows": []}
-    assert array._validate("rows", {"show": False, "rows": [{"a": 1}]}, {}) == {"rows": []}
+def _hidden_by_callback(params, entity_id, entity_name, **kwargs):
+    _hidden_by_callback.seen.append((entity_id, entity_name))
+    return False
 
 
-def test_array_visibility_callbacks_get_the_real_entity_and_keep_rows():
+@pytest.mark.parametrize("visible", [False, p.Lookup("show"), p.IsEqual(p.Lookup("show"), True),
+                                     _hidden_by_callback])
+@pytest.mark.parametrize("rows", [{}, {"rows": [{"a": 1}, {"a": 2}]}, {"rows": [{"a": -5}]}, {"rows": [{}]},
+                                  {"rows": {"a": 1}}, {"rows": None}])
+def test_an_invisible_array_stores_no_rows_and_reads_none(visible, rows):
+    _hidden_by_callback.seen = []
+
+    class App(p.Parametrization):
+        rows = p.DynamicArray("Rows", visible=visible)
+        rows.a = p.NumberField("A", min=0)
+
+    assert App()._create_valid_params({"show": False, **rows}) == {"rows": []}
+    if visible is _hidden_by_callback:
+        assert _hidden_by_callback.seen == [(1, "entity")]
+
+
+def test_callbacks_checking_submitted_params_get_the_placeholder_entity():
     seen = []
 
     def shown(params, entity_id, entity_name, **kwargs):
         seen.append((entity_id, entity_name))
-        return entity_id == 42
+        return True
 
     class App(p.Parametrization):
         rows = p.DynamicArray("Rows", visible=shown)
-        rows.a = p.NumberField("A")
+        rows.a = p.NumberField("A", visible=shown)
+        b = p.NumberField("B", visible=shown)
 
-    submitted = {"rows": [{"a": 1}, {"a": 2}]}
-    assert App()._create_valid_params(submitted, entity_id=42, entity_name="Bridge") == {"rows": [{"a": 1}, {"a": 2}]}
-    assert App()._create_valid_params(submitted, entity_id=7, entity_name="Other") == {"rows": []}
-    # Without the entity, the placeholder may hide the array; the rows are kept all the same.
-    assert App()._create_valid_params(submitted) == {"rows": [{"a": 1}, {"a": 2}]}
-    assert App()._create_valid_params({}) == {"rows": []}
-    assert seen == [(42, "Bridge"), (7, "Other"), (1, "entity"), (1, "entity")]
+    assert App()._create_valid_params({"rows": [{"a": 1}], "b": 2}) == {"rows": [{"a": 1}], "b": 2}
+    assert set(seen) == {(1, "entity")} and len(seen) == 3
+    assert str(inspect.signature(App._create_valid_params)) == "(self, params: dict) -> dict"
 
 
 # ------------------------------------------------------------------------------------------

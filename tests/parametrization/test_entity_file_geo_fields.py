@@ -254,6 +254,11 @@ def test_stored_polygons_lose_only_a_repeated_first_point(stored, points):
      "Could not create a list of GeoPolyline objects: array value cannot be None."),
     (p._GeoMultiPolylineField, [5], TypeError, "GeoPolyline must be constructed from a sequence of GeoPoints."),
     (p._GeoMultiPolygonField, 7, TypeError, "Could not create a list of GeoPolygon objects: value is not a sequence."),
+    (p._GeoMultiPointField, None, TypeError, "Could not create a list of GeoPoint objects: value is not a sequence."),
+    (p._GeoMultiPolylineField, None, TypeError,
+     "Could not create a list of GeoPolyline objects: value is not a sequence."),
+    (p._GeoMultiPolygonField, None, TypeError,
+     "Could not create a list of GeoPolygon objects: value is not a sequence."),
     (p._GeoMultiPolylineField, [[A]], ValueError, "GeoPolyline should have at least two points."),
 ])
 def test_geo_reading_errors(cls, stored, error, message):
@@ -268,7 +273,7 @@ def test_geo_readings():
     assert (point.lat, point.lon) == (52.0, 4.0)
     assert coordinates(p.GeoPolylineField._deserialize_param(iter([A, B]))) == [(52.0, 4.0), (52.5, 4.5)]
     for cls in (p._GeoMultiPointField, p._GeoMultiPolylineField, p._GeoMultiPolygonField):
-        assert cls._deserialize_param(None) == [] and cls._deserialize_param([]) == []
+        assert cls._deserialize_param([]) == []
     assert [q.lat for q in p._GeoMultiPointField._deserialize_param(iter([A, B]))] == [52.0, 52.5]
     polygons = p._GeoMultiPolygonField._deserialize_param([[A, B, C, A]])
     assert p._GeoMultiPolygonField._serialize_param(polygons) == [[A, B, C, A]]
@@ -279,7 +284,8 @@ def test_geo_readings():
         p.GeoPointField._serialize_param(None)
 
 
-def test_stored_none_in_multiple_geo_fields_reads_as_empty(platform):
-    result = p._deserialize_params({"sites": {"type": "geo_multi_point"}, "one": {"type": "geo_point"}},
-                                   {"sites": None, "one": None})
-    assert result.sites == [] and result.one is None
+def test_stored_none_in_multiple_geo_fields_is_refused_on_reading(platform):
+    assert p._deserialize_params({"one": {"type": "geo_point"}}, {"one": None}).one is None
+    with pytest.raises(TypeError, match="^Could not create a list of GeoPoint objects: value is not a sequence.$"):
+        p._deserialize_params({"sites": {"type": "geo_multi_point"}, "one": {"type": "geo_point"}},
+                              {"sites": None, "one": None})

@@ -173,9 +173,14 @@ def test_evaluated_limits_and_violations():
         {"label": "Length", "parametrization_path": "length"}]
 
 
-def test_a_stored_text_is_a_violation_of_a_numeric_limit():
-    result = p.NumberField("Length", min=1)._generate("length", {"length": "3"}, **E)
-    assert result["constraint_violations"] == [{"label": "Length", "parametrization_path": "length"}]
+@pytest.mark.parametrize("limits, stored", [({"min": 1}, "3"), ({"max": 10}, "3"), ({"min": 1}, [1]),
+                                           ({"max": 10}, {"a": 1})])
+def test_a_stored_value_that_does_not_compare_with_a_limit(limits, stored):
+    with pytest.raises(TypeError) as error:
+        p.NumberField("Length", **limits)._generate("length", {"length": stored}, **E)
+    with pytest.raises(TypeError) as compared:
+        (stored < limits["min"]) if "min" in limits else (stored > limits["max"])
+    assert str(error.value) == str(compared.value)
 
 
 def test_the_stored_value_is_read_at_the_storage_name():

@@ -7,6 +7,7 @@ from munch import Munch
 
 import lumora.parametrization as p
 from lumora.core import UserException
+from lumora.errors import _ParamNotFoundError
 
 E = {"entity_id": 3, "entity_name": "Bridge"}
 
@@ -113,9 +114,12 @@ def test_text_evaluation_and_submission(logged):
     with pytest.warns(UserWarning, match="is not part of a dynamic array"):  # the text is evaluated as one value
         assert p.Text("Hello", visible=p.RowLookup("x"))._generate("info", {}, **E, dynamic_array_name="rows")[
             "parametrization"]["visible"] is True
-    # A static text holds no parameter: a submission without it is valid, one with it keeps it.
-    assert p.Text("Hello")._validate("info", {"other": 1}, {}) == {}
+    # A static text is checked as any field: its value is read at its location.
+    with pytest.raises(_ParamNotFoundError) as missing:
+        p.Text("Hello")._validate("info", {"other": 1}, {})
+    assert missing.value._key == "info"
     assert p.Text("Hello")._validate("info", {"info": "x"}, {}) == {"info": "x"}
+    assert p.Text("Hello", visible=False)._validate("info", {"other": 1}, {}) == {}
     with pytest.raises(TypeError):
         p.Text("Hello")._specific_validation("x")
 
@@ -156,8 +160,6 @@ class Colour(enum.IntEnum):
 
 @pytest.mark.parametrize("value, shown", [
     (5, {"value": 5}), (2.5, {"value": 2.5}), ("text", {"value": "text"}), (None, {"value": None}),
-    (True, {"value": True}), (False, {"value": False}),
-    (np.float64(2.5), {"value": 2.5}), (np.int32(3), {"value": 3}), (np.bool_(True), {"value": True}),
     (p.Lookup("length"), {"value": 12}), (p.Lookup("missing"), {"value": None}),
     (p.IsEqual(p.Lookup("length"), 12), {"value": True}),
     (p.FunctionLookup(lambda x: x * 2, p.Lookup("length")), {"value": 24}),
@@ -169,7 +171,13 @@ def test_output_values(value, shown):
     assert type(result["parametrization"]["options"]["value"]) is type(shown["value"])
 
 
-@pytest.mark.parametrize("value", [Colour.RED, [1], p.RowLookup("x"), {"a": 1}])
+@pytest.mark.parametrize("value", [True, False])
+def test_a_boolean_output_writes_no_value(value):
+    assert p.OutputField("Out", value=value)._generate("out", {}, **E)["parametrization"]["options"] == {}
+
+
+@pytest.mark.parametrize("value", [Colour.RED, [1], p.RowLookup("x"), {"a": 1}, np.float64(2.5), np.int32(3),
+                                   np.bool_(True)])
 def test_output_values_that_cannot_be_shown(value):
     with pytest.raises(NotImplementedError):
         p.OutputField("Out", value=value)._generate("out", {}, **E)
