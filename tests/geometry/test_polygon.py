@@ -77,13 +77,18 @@ NOT_FINITE = "Points with coordinates that are not finite numbers are not suppor
         ([(math.nan, 0)], "Point(nan, 0.000e+00, 0.000e+00)"),  # a ring of one corner equal to nothing
         ([(0, 0), (1, math.inf), (0, 1)], "Point(1.000e+00, inf, 0.000e+00)"),
         ([(0, 0), (1, 0), (0, 1, -math.inf)], "Point(0.000e+00, 1.000e+00, -inf)"),
-        ([(0, 0), (1, 0), (1, 0), (math.nan, 1)], "Point(nan, 1.000e+00, 0.000e+00)"),  # before the duplicate
+        ([(0, 0), (2, 2), (2, 0), (0, 2), (math.nan, 1)], "Point(nan, 1.000e+00, 0.000e+00)"),  # before the crossing
     ],
 )
 def test_corners_that_are_not_finite_numbers_are_refused(coords, shown):
     with pytest.raises(ValueError) as info:
         Polygon(pts(coords))
     assert str(info.value) == NOT_FINITE.format(shown)
+
+
+def test_a_duplicate_is_reported_before_a_corner_that_is_not_a_number():
+    with pytest.raises(ValueError, match=r"^Duplicate points are not supported \(Point\(1.000e\+00, 0.000e\+00"):
+        Polygon(pts([(0, 0), (1, 0), (1, 0), (math.nan, 1)]))
 
 
 def test_a_corner_next_to_the_largest_float_is_meshed():
