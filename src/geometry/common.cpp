@@ -33,6 +33,16 @@ void take_state() {
   s.scaling_matrix = keep(rt::declared("scaling_matrix"));
   s.rotation_matrix = keep(rt::declared("rotation_matrix"));
   s.reflection_matrix = keep(rt::declared("reflection_matrix"));
+  s.unit_vector = keep(rt::declared("unit_vector"));
+  s.circumference_is_clockwise = keep(rt::declared("circumference_is_clockwise"));
+  s.find_overlap = keep(rt::declared("find_overlap"));
+  s.surface_area_dome = keep(rt::declared("surface_area_dome"));
+}
+
+py::object replaced(rt::Name name, PyObject* own) {
+  py::object now = rt::global(name);
+  if (now.ptr() == own) return py::object();
+  return now;
 }
 
 algo::Tolerance package_tolerance() {

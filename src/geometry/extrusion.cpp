@@ -13,10 +13,15 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The module's rotation_matrix for an axis through the origin, or the one an app put there.
+// The module's rotation_matrix for an axis through the origin (with the module's unit_vector),
+// or the one an app put there.
 Mat4 rotation_about(double angle, const Vec3& axis) {
   py::object builder = rt::global("rotation_matrix"_n);
-  if (builder.ptr() == state().rotation_matrix) return *algo::rotation(angle, axis, nullptr);
+  if (builder.ptr() == state().rotation_matrix) {
+    if (!replaced("unit_vector"_n, state().unit_vector))
+      return *algo::rotation(angle, axis, nullptr);
+    return rotation_of(angle, py::make_tuple(axis.x, axis.y, axis.z), py::none());
+  }
   return read_matrix(rt::call(builder, angle, py::make_tuple(axis.x, axis.y, axis.z)));
 }
 

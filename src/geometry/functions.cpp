@@ -272,7 +272,23 @@ Mat4 scaling_of(Handle scaling_vector) {
   return read_matrix(m);
 }
 
+// A Vector argument's coordinates, any other as it is.
+py::object vector_like_value(Handle value) {
+  if (is_vector(value)) return rt::getattr(value, "coordinates"_n);
+  return rt::borrow(value);
+}
+
 Mat4 rotation_of(double angle, Handle direction, Handle point) {
+  if (py::object unit = replaced("unit_vector"_n, state().unit_vector)) {
+    // The axis as the module's unit_vector, an app's function, gives it.
+    py::object first3 = rt::steal(PySlice_New(nullptr, py::int_(3).ptr(), nullptr));
+    py::object axis = rt::steal(PyObject_GetItem(vector_like_value(direction).ptr(), first3.ptr()));
+    const Vec3 u = float_triple(rt::call(unit, axis), "direction");
+    Vec3 p;
+    const bool has_point = !point.is_none();
+    if (has_point) p = point_arg(point, "point");
+    return algo::rotation_about_unit(angle, u, has_point ? &p : nullptr);
+  }
   Vec3 d;
   if (is_vector(direction)) {
     d = vector_coords(direction);
@@ -289,6 +305,10 @@ Mat4 rotation_of(double angle, Handle direction, Handle point) {
 }
 
 Mat4 reflection_of(Handle point, Handle normal) {
+  if (py::object unit = replaced("unit_vector"_n, state().unit_vector)) {
+    const Vec3 n = float_triple(rt::call(unit, vector_like_value(normal)), "normal");
+    return algo::reflection_in_unit(point_arg(point, "point"), n);
+  }
   Vec3 n;
   if (is_vector(normal)) {
     n = vector_coords(normal);

@@ -62,10 +62,17 @@ struct State {
   PyObject* scaling_matrix = nullptr;
   PyObject* rotation_matrix = nullptr;
   PyObject* reflection_matrix = nullptr;
+  // The module's own helpers that other members look up by name when they run.
+  PyObject* unit_vector = nullptr;
+  PyObject* circumference_is_clockwise = nullptr;
+  PyObject* find_overlap = nullptr;
+  PyObject* surface_area_dome = nullptr;
 };
 State& state();
 // Fills the state (run after the declarations).
 void take_state();
+// The module global `name` where it is no longer the kit's own `own`, else null.
+py::object replaced(rt::Name name, PyObject* own);
 
 // The package tolerances, read from the module at every call.
 algo::Tolerance package_tolerance();
@@ -185,6 +192,10 @@ void set_transformation(Handle obj, const Mat4& m);
 
 // The transformed end points of a Line, or of any object with start_point and end_point.
 Segment line_segment(Handle line);
+// Line.find_overlap of two segments with `find_overlap` in the place of the module's interval
+// overlap.
+algo::LineOverlap line_overlap_through(Handle find_overlap, const Segment& s, const Segment& t,
+                                       Handle inclusive);
 
 // ValueError "Null vector can't be normalized", caused by the division by zero.
 [[noreturn]] void raise_null_vector();

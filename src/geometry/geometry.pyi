@@ -815,7 +815,7 @@ A partial revolution is made by a rotation_angle smaller than 2pi, e.g. pi/3.
 
 
 class Triangle:
-    """A triangle made from 3D vertices."""
+    """Creates a Triangle object from 3D vertices."""
 
     def __init__(self, point1: Point, point2: Point, point3: Point):
         """Creates a Triangle object from 3D vertices.

@@ -60,6 +60,22 @@ py::object check_overlap_sign(Handle overlap, double line_delta) {
   return rt::borrow(overlap);
 }
 
+// The two bounds of an overlap pair after the line's orientation test in that coordinate.
+std::pair<double, double> oriented_bounds(Handle overlap, double line_delta) {
+  const py::object pair = check_overlap_sign(overlap, line_delta);
+  return {rt::as_double(item(pair, 0)), rt::as_double(item(pair, 1))};
+}
+
+algo::LineOverlap point_or_line(const algo::Point2& first, const algo::Point2& second) {
+  algo::LineOverlap r;
+  r.first = first;
+  r.second = second;
+  const bool same = algo::is_close(Vec3{first.x, first.y, 0.0}, Vec3{second.x, second.y, 0.0},
+                                   package_tolerance());
+  r.kind = same ? algo::LineOverlap::Kind::Point : algo::LineOverlap::Kind::Line;
+  return r;
+}
+
 void line_type_bodies(rt::Module& m) {
   m.body("Line.__init__", [](Handle self, Handle start_point, Handle end_point, Handle color) {
     init_transformable(self);
@@ -153,7 +169,10 @@ void line_type_bodies(rt::Module& m) {
   m.body("Line.find_overlap", [](Handle self, Handle other, Handle inclusive) -> py::object {
     const Segment s = line_segment(self);
     const Segment t = line_segment(other);
-    const algo::LineOverlap o = algo::line_overlap(s, t, rt::truth(inclusive), line_tolerances());
+    const py::object through = replaced("find_overlap"_n, state().find_overlap);
+    const algo::LineOverlap o =
+        through ? line_overlap_through(through, s, t, inclusive)
+                : algo::line_overlap(s, t, rt::truth(inclusive), line_tolerances());
     switch (o.kind) {
       case algo::LineOverlap::Kind::Point:
         return point2(o.first);
@@ -239,6 +258,36 @@ void line_function_bodies(rt::Module& m) {
 void line_bodies(rt::Module& m) {
   line_type_bodies(m);
   line_function_bodies(m);
+}
+
+algo::LineOverlap line_overlap_through(Handle find_overlap, const Segment& s, const Segment& t,
+                                       Handle inclusive) {
+  const algo::LineTolerances tol = line_tolerances();
+  const auto overlap = [&](double a0, double a1, double b0, double b1) {
+    return rt::call(find_overlap, py::make_tuple(a0, a1), py::make_tuple(b0, b1), inclusive);
+  };
+  const bool self_vertical = algo::is_vertical(s, tol.package);
+  if (self_vertical && algo::is_vertical(t, tol.package)) {
+    if (!algo::is_close(s.start.x, t.start.x, tol.bound)) return {};
+    const double x = s.start.x;
+    const py::object oy = overlap(s.start.y, s.end.y, t.start.y, t.end.y);
+    if (oy.is_none()) return {};
+    const auto [y0, y1] = oriented_bounds(oy, s.end.y - s.start.y);
+    return point_or_line({x, y0}, {x, y1});
+  }
+  if (self_vertical || algo::is_vertical(t, tol.package)) return {};
+  const auto [a, b] = algo::line_function(s, tol.package);
+  const auto [other_a, other_b] = algo::line_function(t, tol.package);
+  if (!algo::is_close(a, other_a, tol.package) || !algo::is_close(b, other_b, tol.package))
+    return {};
+  const py::object ox = overlap(s.start.x, s.end.x, t.start.x, t.end.x);
+  const py::object oy = algo::is_close(a, 0.0, tol.package)
+                            ? py::object(py::make_tuple(b, b))
+                            : overlap(s.start.y, s.end.y, t.start.y, t.end.y);
+  if (ox.is_none() || oy.is_none()) return {};
+  const auto [x0, x1] = oriented_bounds(ox, s.end.x - s.start.x);
+  const auto [y0, y1] = oriented_bounds(oy, s.end.y - s.start.y);
+  return point_or_line({x0, y0}, {x1, y1});
 }
 
 }  // namespace lumora::geometry

@@ -288,10 +288,10 @@ py::object material_library(const std::vector<obj::MtlMaterial>& materials) {
 }
 
 // A mesh material of the diffuse colour of a library material: each component times 255,
-// truncated. A library material without a diffuse colour keeps the default colour.
+// truncated. A library material without a diffuse colour is the KeyError of its "Kd".
 py::object library_material(const obj::MtlMaterial& m) {
   const obj::MtlValue* kd = m.find("Kd");
-  if (!kd) return rt::call(rt::global("Material"_n), "mesh_material");
+  if (!kd) rt::raise(PyExc_KeyError, "Kd");
   const auto& rgb = std::get<std::array<double, 3>>(*kd);
   py::object parts[3];
   for (int k = 0; k < 3; ++k) parts[k] = rt::steal(PyLong_FromDouble(rgb[k] * 255));

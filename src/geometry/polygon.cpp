@@ -58,14 +58,28 @@ const rt::Own own_triangles("_triangles"_n, "Polygon._triangles");
 const rt::Own own_vertices_and_faces("_triangle_vertices_and_faces"_n,
                                      "Polygon._triangle_vertices_and_faces");
 
+const rt::Own own_has_clockwise("has_clockwise_circumference"_n,
+                                "Polygon.has_clockwise_circumference");
+
+// circumference_is_clockwise of the module namespace where an app replaced it, else null.
+py::object replaced_orientation() {
+  return replaced("circumference_is_clockwise"_n, state().circumference_is_clockwise);
+}
+
 // Whether the polygon still tests corners with the module's own tests.
 bool own_ear_tests(Handle self) {
   return own_convex.used_by(self) && own_in_triangle.used_by(self) && own_on_triangle.used_by(self);
 }
 
+// Whether the polygon's orientation is still the module's own test.
+bool own_orientation(Handle self) {
+  return own_has_clockwise.used_by(self) && !replaced_orientation();
+}
+
 // Whether none of the members that cut the polygon has been replaced.
 bool own_cutting(Handle self) {
-  return own_triangulate.used_by(self) && own_get_ear.used_by(self) && own_ear_tests(self);
+  return own_triangulate.used_by(self) && own_get_ear.used_by(self) && own_ear_tests(self) &&
+         own_orientation(self);
 }
 
 // ---------------------------------------------------------------------------------
@@ -485,7 +499,15 @@ bool py_equal(PyObject* a, PyObject* b) {
   return rt::truth(rt::steal(PyObject_RichCompare(a, b, Py_EQ)));
 }
 
+// circumference_is_clockwise of the ring closed with its first point, by the module's function
+// (an app's where it replaced it).
 bool ring_clockwise(Handle circumference) {
+  if (py::object orientation = replaced_orientation()) {
+    py::list ring(rt::steal(PySequence_List(circumference.ptr())));
+    if (PyList_GET_SIZE(ring.ptr()) == 0) index_out_of_range();
+    ring.append(ring[0]);
+    return rt::truth(rt::call(orientation, ring));
+  }
   Points ring = coords_of(circumference);
   if (ring.empty()) index_out_of_range();
   ring.push_back(ring.front());
@@ -523,8 +545,12 @@ py::object get_ear(Handle self, Handle circumference) {
   PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
   shape::EarStep step;
   if (own_ear_tests(self)) {
+    // The orientation test first, by an app's function where it replaced the module's.
+    const bool own = !replaced_orientation();
+    if (!own && ring_clockwise(fast))
+      rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
     const Points circ = coords_of(fast);
-    step = guarded([&] { return shape::get_ear(circ, line_tolerances()); });
+    step = guarded([&] { return shape::get_ear(circ, line_tolerances(), own); });
   } else {
     step = shape::find_ear(n, MethodTests{self, fast, items});
   }
@@ -888,6 +914,7 @@ void polygon_type_bodies(rt::Module& m) {
   m.body("Polygon._is_simple",
          [](Handle points) { return shape::is_simple(coords_of(points), line_tolerances()); });
   m.body("Polygon.has_clockwise_circumference", [](Handle self) {
+    if (replaced_orientation()) return ring_clockwise(rt::getattr(self, "points"_n));
     return shape::has_clockwise_circumference(polygon_points(self), line_tolerances());
   });
   m.body("Polygon.cross_sectional_area", [](Handle self) -> py::object {
@@ -924,7 +951,8 @@ void polygon_type_bodies(rt::Module& m) {
   });
   m.body("Polygon._get_ear", get_ear);
   m.body("Polygon._triangulate_by_earclipping", [](Handle self) {
-    if (!(own_get_ear.used_by(self) && own_ear_tests(self))) return triangulate_by_steps(self);
+    if (!(own_get_ear.used_by(self) && own_ear_tests(self) && own_orientation(self)))
+      return triangulate_by_steps(self);
     return triangulate_own(self);
   });
   m.body("Polygon._triangle_vertices_and_faces", triangle_vertices_and_faces);

@@ -95,6 +95,23 @@ shape::Tol tolerances() {
   return line_tolerances();
 }
 
+// The segment overlap of Line.find_overlap where an app replaced the module's find_overlap.
+class OverlapRule {
+ public:
+  OverlapRule() : through_(replaced("find_overlap"_n, state().find_overlap)) {
+    if (through_)
+      rule_ = [this](const algo::Segment& s, const algo::Segment& t) {
+        return line_overlap_through(through_, s, t, Py_False);
+      };
+  }
+  // Null where the kernel's own overlap is the rule.
+  const shape::SegmentOverlap* get() const { return through_ ? &rule_ : nullptr; }
+
+ private:
+  py::object through_;
+  shape::SegmentOverlap rule_;
+};
+
 // The extreme of one coordinate: the first strict improvement wins, None when empty.
 py::object extreme(Handle self, int axis, bool lowest) {
   std::optional<double> v;
@@ -234,13 +251,17 @@ void polyline_profile_bodies(rt::Module& m) {
   m.body("Polyline.find_overlaps", [](Handle self, Handle other) {
     py::list out;
     const Points mine = points_of(self);
-    for (const Points& region : shape::find_overlaps(mine, points_of(other), tolerances()))
+    const Points theirs = points_of(other);
+    const OverlapRule rule;
+    for (const Points& region : shape::find_overlaps(mine, theirs, tolerances(), rule.get()))
       out.append(plain(region));
     return out;
   });
   m.body("Polyline.combine_with", [](Handle self, Handle other) {
     const Points mine = points_of(self);
-    return plain(shape::combine(mine, points_of(other), tolerances()));
+    const Points theirs = points_of(other);
+    const OverlapRule rule;
+    return plain(shape::combine(mine, theirs, tolerances(), rule.get()));
   });
   m.body("Polyline._concatenate", [](Handle polyline_1, Handle polyline_2) {
     const Points first = points_of(polyline_1);
@@ -259,12 +280,14 @@ void polyline_profile_bodies(rt::Module& m) {
     py::object first = rt::call(polyline_class, point_list(before, point, point));
     return py::make_tuple(first, rt::call(polyline_class, point_list(after, point, point)));
   });
-  m.body("Polyline.get_lowest_or_highest_profile_x", [](Handle, Handle profile_1, Handle profile_2,
-                                                        Handle lowest) {
-    const Points first = points_of(profile_1);
-    const Points second = points_of(profile_2);
-    return plain(shape::lowest_or_highest_profile(first, second, rt::truth(lowest), tolerances()));
-  });
+  m.body("Polyline.get_lowest_or_highest_profile_x",
+         [](Handle, Handle profile_1, Handle profile_2, Handle lowest) {
+           const Points first = points_of(profile_1);
+           const Points second = points_of(profile_2);
+           const OverlapRule rule;
+           return plain(shape::lowest_or_highest_profile(first, second, rt::truth(lowest),
+                                                         tolerances(), rule.get()));
+         });
   m.body("Polyline._find_lowest_or_highest_profile", [](Handle p1, Handle p2, Handle lowest) {
     const Points first = points_of(p1);
     const Points second = points_of(p2);

@@ -168,6 +168,13 @@ void arc_revolve_bodies(rt::Module& m) {
   m.body("ArcRevolve.surface_area", [](Handle self) {
     const rev::ArcShape arc = revolved_arc(self);
     const double angle = rotation_angle_of(self);
+    if (py::object dome = replaced("surface_area_dome"_n, state().surface_area_dome)) {
+      // The areas from the function an app put in the module's place.
+      const rev::Dome area = [&](double theta1, double theta2, double r, double R) {
+        return rt::as_double(rt::call(dome, theta1, theta2, r, R));
+      };
+      return rev::arc_revolve_surface_area(arc, angle, &area);
+    }
     return measure([&] { return rev::arc_revolve_surface_area(arc, angle); });
   });
   m.body("ArcRevolve.inner_volume", [](Handle self) {

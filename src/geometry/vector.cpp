@@ -147,6 +147,87 @@ SlotFields& vector_slots() {
   return s;
 }
 
+// The iterator of a Point or Vector: the three fields are read together when the first value
+// is asked for, then handed out in turn.
+struct CoordinateIterator {
+  PyObject_HEAD PyObject* owner;  // until the fields are read
+  rt::InstanceFields* fields;
+  PyObject* values[3];
+  int position;  // -1 before the read; 3 when done
+};
+
+CoordinateIterator* coordinate_iterator_of(PyObject* self) {
+  return reinterpret_cast<CoordinateIterator*>(self);
+}
+
+int coordinate_iterator_clear(PyObject* self) {
+  CoordinateIterator* it = coordinate_iterator_of(self);
+  Py_CLEAR(it->owner);
+  for (PyObject*& v : it->values) Py_CLEAR(v);
+  return 0;
+}
+
+int coordinate_iterator_traverse(PyObject* self, visitproc visit, void* arg) {
+  CoordinateIterator* it = coordinate_iterator_of(self);
+  Py_VISIT(it->owner);
+  for (PyObject* v : it->values) Py_VISIT(v);
+  return 0;
+}
+
+void coordinate_iterator_dealloc(PyObject* self) {
+  PyObject_GC_UnTrack(self);
+  coordinate_iterator_clear(self);
+  rt::free_instance(self);
+}
+
+PyObject* coordinate_iterator_next(PyObject* self) {
+  CoordinateIterator* it = coordinate_iterator_of(self);
+  if (it->position < 0) {
+    // Done from here on, also when a read fails.
+    it->position = 3;
+    const py::object owner = rt::steal(it->owner);
+    it->owner = nullptr;
+    try {
+      py::object x = it->fields->get(owner, 0);
+      py::object y = it->fields->get(owner, 1);
+      py::object z = it->fields->get(owner, 2);
+      it->values[0] = x.release().ptr();
+      it->values[1] = y.release().ptr();
+      it->values[2] = z.release().ptr();
+    } catch (...) {
+      rt::set_python_error();
+      return nullptr;
+    }
+    it->position = 0;
+  }
+  if (it->position >= 3) return nullptr;
+  PyObject* v = it->values[it->position];
+  it->values[it->position++] = nullptr;
+  return v;
+}
+
+PyTypeObject* coordinate_iterator_type() {
+  const auto slot = [](int id, auto* f) { return PyType_Slot{id, reinterpret_cast<void*>(f)}; };
+  static PyTypeObject* const type = rt::new_type(
+      "lumora.geometry.coordinate_iterator", sizeof(CoordinateIterator),
+      {slot(Py_tp_dealloc, coordinate_iterator_dealloc),
+       slot(Py_tp_traverse, coordinate_iterator_traverse),
+       slot(Py_tp_clear, coordinate_iterator_clear), slot(Py_tp_iter, PyObject_SelfIter),
+       slot(Py_tp_iternext, coordinate_iterator_next)},
+      Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC);
+  return type;
+}
+
+py::object coordinate_iterator(Handle self, rt::InstanceFields& fields) {
+  PyTypeObject* const type = coordinate_iterator_type();
+  py::object made = rt::steal(type->tp_alloc(type, 0));
+  CoordinateIterator* it = coordinate_iterator_of(made.ptr());
+  it->owner = Py_NewRef(self.ptr());
+  it->fields = &fields;
+  it->position = -1;
+  return made;
+}
+
 // __getitem__, __iter__ and __eq__ of the value class `cls` with the coordinate fields `f`:
 // the field by index, the three fields in turn, and equality within the package tolerances
 // (x first; NotImplemented for another kind).
@@ -157,12 +238,7 @@ void coordinate_member_bodies(rt::Module& m, const std::string& cls, rt::Instanc
     if (i < 0 || i > 2) index_out_of_range();
     return f.get(self, static_cast<std::size_t>(i));
   });
-  m.body((cls + ".__iter__").c_str(), [&f](Handle self) {
-    py::object x = f.get(self, 0);
-    py::object y = f.get(self, 1);
-    py::tuple t = py::make_tuple(x, y, f.get(self, 2));
-    return rt::iter(t);
-  });
+  m.body((cls + ".__iter__").c_str(), [&f](Handle self) { return coordinate_iterator(self, f); });
   m.body((cls + ".__eq__").c_str(), [&f, type](Handle self, Handle other) {
     if (!is_instance_of(other, state().*type)) return not_implemented();
     const algo::Tolerance t = package_tolerance();

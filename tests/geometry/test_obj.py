@@ -298,7 +298,7 @@ MTL = (
     "newmtl lilac\nKd 0.8 0.5 1\n"
     "newmtl navy\nKd 0.1 0.3 0.7\n"
     "newmtl glass\nKd 1 1 1\nd 0.5\n"
-    "newmtl bare\nNs 10\n"
+    "newmtl bare\nNs 10\nKd 0.2 0.2 0.2\n"
 )
 
 
@@ -309,10 +309,24 @@ def test_assembly_from_obj_colours_each_group_from_the_library(write):
     assert [m._faces for m in meshes] == [[[0, 1, 2]], [[1, 3, 2]], [[0, 1, 3]], [[0, 2, 3]], [[1, 2, 3]]]
     assert [m.material.name for m in meshes] == ["mesh_material"] * 4 + ["default-material"]
     assert [m.material.color.rgb for m in meshes] == [(204, 127, 255), (25, 76, 178), (255, 255, 255),
-                                                      (221, 221, 221), (221, 221, 221)]
+                                                      (51, 51, 51), (221, 221, 221)]
     assert all(m.material._opacity == 1.0 for m in meshes)
     assert all(m._vertices is meshes[0]._vertices and len(m._vertices) == 4 for m in meshes)
     assert all(m._to_trimesh().vertices.shape == (4, 3) for m in meshes)
+
+
+@pytest.mark.parametrize("mtl", [
+    "newmtl bare\nNs 10\nnewmtl other\nKd 1 0 0\n",  # a material with other properties only
+    "newmtl other\nKd 1 0 0\nnewmtl bare\nmap_Kd bare.png\n",  # the last one, no property read
+])
+def test_a_library_material_without_a_diffuse_colour_is_a_key_error(mtl, monkeypatch):
+    made = []
+    monkeypatch.setattr(g, "_Mesh", lambda **kwargs: made.append(kwargs) or kwargs)
+    text = TRIANGLE + "g a\nusemtl other\nf 1 2 3\ng b\nusemtl bare\nf 1 2 3\n"
+    with pytest.raises(KeyError) as info:
+        _MeshAssembly.from_obj(io.StringIO(text), io.StringIO(mtl))
+    assert info.value.args == ("Kd",)
+    assert len(made) == 1  # the group before it; no assembly is made
 
 
 def test_a_group_without_a_library_material_gets_its_own_default_material(write):

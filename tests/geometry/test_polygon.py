@@ -77,13 +77,18 @@ NOT_FINITE = "Points with coordinates that are not finite numbers are not suppor
         ([(math.nan, 0)], "Point(nan, 0.000e+00, 0.000e+00)"),  # a ring of one corner equal to nothing
         ([(0, 0), (1, math.inf), (0, 1)], "Point(1.000e+00, inf, 0.000e+00)"),
         ([(0, 0), (1, 0), (0, 1, -math.inf)], "Point(0.000e+00, 1.000e+00, -inf)"),
-        ([(0, 0), (1, 0), (1, 0), (math.nan, 1)], "Point(nan, 1.000e+00, 0.000e+00)"),  # before the duplicate
+        ([(0, 0), (2, 2), (2, 0), (0, 2), (math.nan, 1)], "Point(nan, 1.000e+00, 0.000e+00)"),  # before the crossing
     ],
 )
 def test_corners_that_are_not_finite_numbers_are_refused(coords, shown):
     with pytest.raises(ValueError) as info:
         Polygon(pts(coords))
     assert str(info.value) == NOT_FINITE.format(shown)
+
+
+def test_a_duplicate_is_reported_before_a_corner_that_is_not_a_number():
+    with pytest.raises(ValueError, match=r"^Duplicate points are not supported \(Point\(1.000e\+00, 0.000e\+00"):
+        Polygon(pts([(0, 0), (1, 0), (1, 0), (math.nan, 1)]))
 
 
 def test_a_corner_next_to_the_largest_float_is_meshed():
@@ -291,14 +296,16 @@ def test_points_held_in_a_tuple_are_cut_alike():
     assert corners_of(polygon) == expected
 
 
-@pytest.mark.parametrize("unit", [1e-3, 1e-5])
-def test_small_shapes_triangulate_like_their_drawing(unit):
-    # A profile drawn in millimetres, given in metres (and smaller): the same ears in the same order.
+@pytest.mark.parametrize("unit, same_ears", [(1e-3, True), (1e-5, False)])
+def test_small_shapes_are_cut_with_the_fixed_inside_term(unit, same_ears):
+    # A profile drawn in millimetres, given in metres and smaller: the inside test's fixed term
+    # widens the small ears' triangles, so that other ears come first; the cut still covers it.
     drawing = [(0, 0), (6, 0), (6, 1), (3.5, 1), (3.5, 5), (6, 5), (6, 6), (0, 6), (0, 5), (2.5, 5),
                (2.5, 1), (0, 1)]
     big = Polygon(pts(drawing))
     small = Polygon([Point(x * unit, y * unit) for x, y in drawing])
-    assert corners_of(small) == corners_of(big)
+    assert (corners_of(small) == corners_of(big)) is same_ears
+    assert len(small._triangles()) == len(drawing) - 2
     assert small.cross_sectional_area == pytest.approx(big.cross_sectional_area * unit**2)
 
 
@@ -309,6 +316,20 @@ def test_small_shapes_triangulate_like_their_drawing(unit):
 )
 def test_in_triangle(point, inside):
     assert Polygon._in_triangle(Point(0, 0), Point(1, 0), Point(0, 1), Point(*point)) is inside
+
+
+@pytest.mark.parametrize(
+    "unit, point, inside",
+    [
+        (1000, (500, -1e-5), False),  # just outside a large triangle's base
+        (1000, (500, 1e-5), True),
+        (1e-3, (2e-3, -1e-6), True),  # the fixed term widens a small triangle past its base
+        (1e-3, (2e-3, -1e-4), False),
+    ],
+)
+def test_in_triangle_adds_a_fixed_term(unit, point, inside):
+    corners = [Point(0, 0), Point(4 * unit, 0), Point(0, 3 * unit)]
+    assert Polygon._in_triangle(*corners, Point(*point)) is inside
 
 
 def test_geometric_tests_on_the_class():

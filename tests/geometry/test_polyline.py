@@ -337,6 +337,9 @@ def test_between_finds_a_point_just_beyond_the_cut():
 # Combination
 
 
+LOOP = [(0, 0), (1, 0), (1, 1), (3, 1), (3, 0), (5, 0)]
+
+
 def test_concatenate():
     assert xy(Polyline._concatenate(P((0, 0), (1, 0)), P((1, 0), (2, 0)))) == f((0, 0), (1, 0), (2, 0))
     assert xy(Polyline._concatenate(Polyline([]), P((2, 0), (3, 0)))) == f((2, 0), (3, 0))
@@ -363,6 +366,11 @@ def test_concatenate():
         ([(0, 0), (2, 0)], [(1, 0), (3, 0)], [(0, 0), (1, 0), (2, 0), (3, 0)]),  # A
         ([(0, 0), (2, 0)], [(3, 0), (1, 0)], [(0, 0), (1, 0), (2, 0), (3, 0)]),  # A, reversed
         ([(1, 0), (3, 0)], [(0, 0), (2, 0)], [(0, 0), (1, 0), (2, 0), (3, 0)]),  # B
+        # Two common stretches: joined at the ends, both polylines whole.
+        (LOOP, [(0, 0), (5, 0)], LOOP + [(0, 0)]),
+        (LOOP, [(5, 0), (0, 0)], LOOP + [(0, 0)]),
+        (LOOP, [(6, 0), (0, 0)], [(6, 0)] + LOOP),
+        (LOOP, [(0, 0), (6, 0)], [(6, 0)] + LOOP),
     ],
 )
 def test_combine_with(this, other, result):
@@ -376,9 +384,6 @@ def test_combine_with(this, other, result):
         ([(0, 0), (1, 0)], [(5, 5), (6, 6)],
          "Only polylines with exactly one overlapping region can be combined, 0 were found."),
         ([(0, 0), (1, 0), (1, 1), (3, 1), (3, 0), (5, 0)], [(-1, 0), (6, 0)],
-         "Only polylines with exactly one overlapping region can be combined, 2 were found."),
-        # Two common stretches with common ends: any join would run along both twice.
-        ([(0, 0), (1, 0), (1, 1), (3, 1), (3, 0), (5, 0)], [(0, 0), (5, 0)],
          "Only polylines with exactly one overlapping region can be combined, 2 were found."),
         ([(0, 0), (2, 0)], [(1, 1), (1, 0), (3, 0)], BRANCH),
         # One stretch inside self that other leaves as a side branch: no empty result.
@@ -465,3 +470,16 @@ def test_find_lowest_or_highest_profile_returns_one_of_its_arguments():
     assert Polyline._find_lowest_or_highest_profile(flat, same, True) is flat
     with pytest.raises(IndexError):
         Polyline._find_lowest_or_highest_profile(P((0, 1), (3, 1)), P((0, 1), (2, 1)), True)
+
+NAN = float("nan")
+
+
+@pytest.mark.parametrize("nan_side", ["self", "other", "both"])
+def test_points_that_are_not_numbers_meet_nothing(nan_side):
+    valid = P((0, 0), (2, 0), (2, 2), (0, 2))
+    nan = Polyline([Point(NAN, NAN)] * 3 + [Point(1, NAN), Point(NAN, 1)])
+    this, other = {"self": (nan, valid), "other": (valid, nan), "both": (nan, nan)}[nan_side]
+    assert this.intersections_with_polyline(other) == []
+    assert this.find_overlaps(other) == []
+    with pytest.raises(ValueError, match="0 were found"):
+        this.combine_with(other)

@@ -75,6 +75,28 @@ def test_bad_indices(index, error, message):
         assert str(info.value) == message
 
 
+def test_iteration_reads_the_three_values_at_the_first_request():
+    v = Vector(1, 2, 3)
+    it = iter(v)
+    v.x = 9.0
+    assert next(it) == 9.0
+    v.y = v.z = 0.0
+    assert list(it) == [2.0, 3.0] and list(it) == []
+    p = Point(1, 2, 3)
+    it = iter(p)
+    p._x = 7.0
+    assert list(it) == [7.0, 2.0, 3.0]
+
+
+def test_iteration_that_fails_to_read_is_over():
+    v = Vector(1, 2, 3)
+    it = iter(v)
+    del v.y
+    with pytest.raises(AttributeError):
+        next(it)
+    assert list(it) == []
+
+
 @pytest.mark.parametrize("other", [(1.0, 2.0, 3.0), Point(1, 2, 3), None, 1, "Vector"])
 def test_vector_is_unequal_to_other_kinds_without_error(other):
     assert not Vector(1, 2, 3) == other

@@ -30,6 +30,10 @@ Mat4 scaling(const Vec3& factors) {
 std::optional<Mat4> rotation(double angle, const Vec3& direction, const Vec3* point) {
   Vec3 u;
   if (!normalized(direction, u)) return std::nullopt;
+  return rotation_about_unit(angle, u, point);
+}
+
+Mat4 rotation_about_unit(double angle, const Vec3& u, const Vec3* point) {
   const double sina = std::sin(angle);
   const double cosa = std::cos(angle);
   // R = cos(a) I + (1 - cos(a)) u u^T + sin(a) [u]x, accumulated in this order.
@@ -57,6 +61,10 @@ std::optional<Mat4> rotation(double angle, const Vec3& direction, const Vec3* po
 std::optional<Mat4> reflection(const Vec3& point, const Vec3& normal) {
   Vec3 n;
   if (!normalized(normal, n)) return std::nullopt;
+  return reflection_in_unit(point, n);
+}
+
+Mat4 reflection_in_unit(const Vec3& point, const Vec3& n) {
   const double nn[3] = {n.x, n.y, n.z};
   Mat4 m = identity();
   for (int i = 0; i < 3; ++i)

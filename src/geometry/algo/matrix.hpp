@@ -23,6 +23,9 @@ Mat4 scaling(const Vec3& factors);
 std::optional<Mat4> rotation(double angle, const Vec3& direction, const Vec3* point);
 // Mirroring in the plane through `point` with normal `normal`. Empty for a zero normal.
 std::optional<Mat4> reflection(const Vec3& point, const Vec3& normal);
+// The same about an axis, or in a plane, whose direction `unit` is normalised already.
+Mat4 rotation_about_unit(double angle, const Vec3& unit, const Vec3* point);
+Mat4 reflection_in_unit(const Vec3& point, const Vec3& unit);
 
 // a times b.
 Mat4 multiply(const Mat4& a, const Mat4& b);

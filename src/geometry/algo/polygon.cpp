@@ -352,10 +352,10 @@ bool is_simple(const Points& pts, const Tol& tol) {
 }
 
 void verify_polygon(const Points& pts, const Tol& tol) {
-  // A coordinate that is not a number equals nothing, not even itself, so every later
-  // check would see such a corner wrongly.
-  check_finite_points(pts);
   check_duplicate_points(pts, tol);
+  // A coordinate that is not a finite number passes the edge checks unseen (NaN meets nothing)
+  // or makes them test every pair of edges: such a corner is refused before them.
+  check_finite_points(pts);
   if (!is_simple(pts, tol))
     throw std::invalid_argument(
         "Constructed polygon has self-intersecting lines, which is not supported.");

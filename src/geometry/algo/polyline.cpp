@@ -59,13 +59,12 @@ Points reversed(const Points& pts) {
   return Points(pts.rbegin(), pts.rend());
 }
 
-// Stable ascending sort of items by key; NaN keys keep their place.
+// Stable ascending sort of items by key, as an insertion sort by `<` gives it: a NaN key keeps
+// its place and nothing passes it, so each run between NaN keys is sorted on its own.
 template <class T>
 void sort_by_key(std::vector<T>& items, std::vector<double>& keys) {
   const std::size_t n = items.size();
-  bool nan = false;
-  for (double k : keys) nan = nan || std::isnan(k);
-  if (n <= 32 || nan) {
+  if (n <= 32) {
     for (std::size_t i = 1; i < n; ++i) {
       for (std::size_t j = i; j > 0 && keys[j] < keys[j - 1]; --j) {
         std::swap(keys[j], keys[j - 1]);
@@ -76,12 +75,24 @@ void sort_by_key(std::vector<T>& items, std::vector<double>& keys) {
   }
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  const auto by_key = [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; };
+  for (std::size_t begin = 0; begin < n;) {
+    std::size_t end = begin;
+    while (end < n && !std::isnan(keys[end])) ++end;
+    std::stable_sort(order.begin() + static_cast<long>(begin),
+                     order.begin() + static_cast<long>(end), by_key);
+    begin = end + 1;
+  }
   std::vector<T> sorted;
+  std::vector<double> sorted_keys;
   sorted.reserve(n);
-  for (std::size_t i : order) sorted.push_back(items[i]);
+  sorted_keys.reserve(n);
+  for (std::size_t i : order) {
+    sorted.push_back(items[i]);
+    sorted_keys.push_back(keys[i]);
+  }
   items.swap(sorted);
+  keys.swap(sorted_keys);
 }
 
 // How a point lies on the pair (a, b) that contains it, as the split walk sees it.
@@ -354,8 +365,9 @@ void Path::rebuild_from(std::size_t pair) {
     const P3& a = pts_[i];
     const P3& b = pts_[i + 1];
     if (std::isnan(a.x) || std::isnan(b.x)) {
-      minx_[i] = -kInf;
-      maxx_[i] = kInf;
+      // A pair whose x is not a number meets nothing: no search finds it.
+      minx_[i] = kInf;
+      maxx_[i] = -kInf;
     } else {
       minx_[i] = std::min(a.x, b.x);
       maxx_[i] = std::max(a.x, b.x);
@@ -388,8 +400,9 @@ void Path::pairs_in_x(double lo, double hi, std::vector<std::size_t>& out) const
   if (!growable_)
     end =
         static_cast<std::size_t>(std::upper_bound(smin_.begin(), smin_.end(), hi) - smin_.begin());
+  // An empty range (a pair whose x is not a number) lies in no interval, an unbounded one too.
   for (std::size_t i = i0; i < end; ++i)
-    if (maxx_[i] >= lo && minx_[i] <= hi) out.push_back(i);
+    if (maxx_[i] >= lo && minx_[i] <= hi && minx_[i] <= maxx_[i]) out.push_back(i);
 }
 
 void Path::truncate(std::size_t n) {
@@ -449,7 +462,7 @@ Points intersections_with_polyline(const Path& self, const Path& other,
   std::vector<std::size_t> cand;
   for (std::size_t i = 0; i + 1 < sp.size(); ++i) {
     const Segment s{sp[i], sp[i + 1]};
-    if (same_point(s.start, s.end, tol)) continue;
+    if (same_point(s.start, s.end, tol) || std::isnan(s.start.x) || std::isnan(s.end.x)) continue;
     other.pairs_in_x(std::min(s.start.x, s.end.x), std::max(s.start.x, s.end.x), cand);
     found.clear();
     for (std::size_t j : cand) {
@@ -538,28 +551,33 @@ std::optional<P3> first_intersection_with_x(const Path& path, double x) {
   return std::nullopt;
 }
 
-std::vector<Points> find_overlaps(const Path& self, const Path& other) {
+std::vector<Points> find_overlaps(const Path& self, const Path& other,
+                                  const SegmentOverlap* through) {
   const Tol& tol = self.tol();
   std::vector<Points> result;
   if (self.pairs() == 0 || other.pairs() == 0) return result;
   const Points& sp = self.points();
   const Points& op = other.points();
+  std::vector<std::size_t> own, cand;
+  if (through) {
+    // Another overlap rule may find a stretch anywhere: every pair is a candidate.
+    for (std::size_t i = 0; i < self.pairs(); ++i) own.push_back(i);
+  }
 
-  // Own pairs that can share a stretch with some pair of `other`.
+  // Own pairs that can share a stretch with some pair of `other` (pairs whose x is not a
+  // number share none).
   double olo = kInf, ohi = -kInf;
   for (const P3& p : op) {
-    if (std::isnan(p.x)) {
-      olo = -kInf;
-      ohi = kInf;
-      break;
-    }
+    if (std::isnan(p.x)) continue;
     olo = std::min(olo, p.x);
     ohi = std::max(ohi, p.x);
   }
-  const double om =
-      4 * close_window(std::max(std::fabs(olo), std::fabs(ohi)), tol.bound.rel, tol.bound.abs);
-  std::vector<std::size_t> own, cand;
-  self.pairs_in_x(olo - om, ohi + om, own);
+  if (!through) {
+    if (olo > ohi) return result;
+    const double om =
+        4 * close_window(std::max(std::fabs(olo), std::fabs(ohi)), tol.bound.rel, tol.bound.abs);
+    self.pairs_in_x(olo - om, ohi + om, own);
+  }
 
   using Piece = std::pair<P3, P3>;
   std::vector<Piece> run, pieces;
@@ -573,14 +591,19 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other) {
   for (std::size_t i : own) {
     const Segment s{sp[i], sp[i + 1]};
     if (same_point(s.start, s.end, tol)) continue;
-    const double m = 2 * close_window(std::max(std::fabs(s.start.x), std::fabs(s.end.x)),
-                                      tol.bound.rel, tol.bound.abs);
-    other.pairs_in_x(std::min(s.start.x, s.end.x) - m, std::max(s.start.x, s.end.x) + m, cand);
+    if (through) {
+      cand.clear();
+      for (std::size_t j = 0; j < other.pairs(); ++j) cand.push_back(j);
+    } else {
+      const double m = 2 * close_window(std::max(std::fabs(s.start.x), std::fabs(s.end.x)),
+                                        tol.bound.rel, tol.bound.abs);
+      other.pairs_in_x(std::min(s.start.x, s.end.x) - m, std::max(s.start.x, s.end.x) + m, cand);
+    }
     pieces.clear();
     for (std::size_t j : cand) {
       const Segment t{op[j], op[j + 1]};
       if (same_point(t.start, t.end, tol)) continue;
-      const algo::LineOverlap o = algo::line_overlap(s, t, false, tol);
+      const algo::LineOverlap o = through ? (*through)(s, t) : algo::line_overlap(s, t, false, tol);
       if (o.kind == algo::LineOverlap::Kind::Point)
         pieces.emplace_back(flat(o.first), flat(o.first));
       if (o.kind == algo::LineOverlap::Kind::Line)
@@ -601,8 +624,9 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other) {
   return result;
 }
 
-std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol) {
-  return find_overlaps(Path(self, tol), Path(other, tol));
+std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol,
+                                  const SegmentOverlap* through) {
+  return find_overlaps(Path(self, tol), Path(other, tol), through);
 }
 
 std::pair<Tagged, Tagged> split(const Points& pts, const P3& point, const Tol& tol) {
@@ -722,13 +746,11 @@ Points concatenate(const Points& first, const Points& second, const Tol& tol) {
   return out;
 }
 
-void combine_into(Path& self, const Points& other) {
+void combine_into(Path& self, const Points& other, const SegmentOverlap* through) {
   const Tol& tol = self.tol();
-  const std::vector<Points> regions = find_overlaps(self, Path(other, tol));
-  // Two or more common stretches close a loop: any join would run along one twice.
-  if (regions.size() >= 2) region_count_error(regions.size());
-
-  if (regions.empty()) {
+  const std::vector<Points> regions = find_overlaps(self, Path(other, tol), through);
+  // Without exactly one common stretch the two join at their ends, taken whole.
+  if (regions.size() != 1) {
     const Points& s = self.points();
     if (s.empty() || other.empty() || same_point(s.back(), other.front(), tol)) {
       append_concat(self, other);
@@ -739,7 +761,7 @@ void combine_into(Path& self, const Points& other) {
     } else if (same_point(s.front(), other.front(), tol)) {
       self.assign(concatenate(reversed(other), s, tol));
     } else {
-      region_count_error(0);
+      region_count_error(regions.size());
     }
     return;
   }
@@ -787,7 +809,7 @@ void combine_into(Path& self, const Points& other) {
     combined = concatenate(combined, split(s, r, tol).second.pts, tol);
   } else if (eq(q, s.front()) && eq(r, s.back())) {
     // Self lies within other; cut other in its own direction or reversed.
-    const std::vector<Points> back = find_overlaps(other, ov, tol);
+    const std::vector<Points> back = find_overlaps(other, ov, tol, through);
     if (back.empty()) throw std::out_of_range("list index out of range");
     const Points base = equal_points(back.front(), ov, tol) ? other : reversed(other);
     combined = split(base, q, tol).first.pts;
@@ -801,9 +823,10 @@ void combine_into(Path& self, const Points& other) {
   self.assign(std::move(combined));
 }
 
-Points combine(const Points& self, const Points& other, const Tol& tol) {
+Points combine(const Points& self, const Points& other, const Tol& tol,
+               const SegmentOverlap* through) {
   Path path(self, tol, true);
-  combine_into(path, other);
+  combine_into(path, other, through);
   return path.points();
 }
 

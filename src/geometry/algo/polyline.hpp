@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -63,16 +64,23 @@ Points intersections_with_polyline(const Points& self, const Points& other, cons
 // given, receives the pair (i, i + 1) each point was found on.
 Points intersections_with_x(const Points& pts, double x, const Tol& tol,
                             std::vector<std::size_t>* pairs = nullptr);
+// The common part of two segments where it is not algo::line_overlap's (a function an app
+// put in the place of the module's interval overlap): every pair of segments is compared.
+using SegmentOverlap =
+    std::function<algo::LineOverlap(const algo::Segment& self, const algo::Segment& other)>;
+
 // The stretches along which the two run together, each in the direction of `self`.
 // Separate stretches are never joined across a gap.
-std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol);
+std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol,
+                                  const SegmentOverlap* through = nullptr);
 // The parts before and after `point` (First marks the given point).
 std::pair<Tagged, Tagged> split(const Points& pts, const P3& point, const Tol& tol);
 // The piece from `start` (First) to `end` (Second).
 Tagged between(const Points& pts, const P3& start, const P3& end, bool inclusive, const Tol& tol);
 Points concatenate(const Points& first, const Points& second, const Tol& tol);
-// Joins two polylines that meet at their ends or share exactly one stretch at an end.
-Points combine(const Points& self, const Points& other, const Tol& tol);
+// Joins two polylines that share exactly one stretch at an end, or else meet at their ends.
+Points combine(const Points& self, const Points& other, const Tol& tol,
+               const SegmentOverlap* through = nullptr);
 
 // axis 0 = x, 1 = y.
 bool monotonic_ascending(const Points& pts, int axis, bool strict);
@@ -99,7 +107,9 @@ class Path {
   // The first pair whose x range may reach lo or beyond; every earlier pair lies left.
   std::size_t first_pair_reaching(double lo) const;
   // Whether the x range of pair i reaches lo or beyond.
-  bool pair_reaches(std::size_t i, double lo) const { return maxx_[i] >= lo; }
+  bool pair_reaches(std::size_t i, double lo) const {
+    return maxx_[i] >= lo && minx_[i] <= maxx_[i];
+  }
   // Largest pair length (for tolerance margins).
   double max_pair_length() const { return plen_.empty() ? 0.0 : plen_.back(); }
 
@@ -114,7 +124,7 @@ class Path {
   Points pts_;
   Tol tol_;
   bool growable_;
-  std::vector<double> minx_, maxx_;  // per pair; NaN widened to the whole line
+  std::vector<double> minx_, maxx_;  // per pair; empty where x is not a number
   std::vector<double> pmax_;         // prefix max of maxx_
   std::vector<double> smin_;         // suffix min of minx_ (fixed paths)
   std::vector<double> plen_;         // prefix max of pair lengths
@@ -125,7 +135,8 @@ class Path {
 Points intersections_with_polyline(
     const Path& self, const Path& other,
     std::vector<std::pair<std::size_t, std::size_t>>* pairs = nullptr);
-std::vector<Points> find_overlaps(const Path& self, const Path& other);
+std::vector<Points> find_overlaps(const Path& self, const Path& other,
+                                  const SegmentOverlap* through = nullptr);
 // `start_pair` / `end_pair` name the pair a point was computed on; it counts as lying
 // there when no pair passes the on-segment test (a crossing computed a rounding error
 // off a segment, close to a vertex, fails the test's angular tolerance).
@@ -135,6 +146,6 @@ Tagged between(const Path& path, const P3& start, const P3& end, bool inclusive,
 // The first point that intersections_with_x would give, if any.
 std::optional<P3> first_intersection_with_x(const Path& path, double x);
 // Replaces `self` by its combination with `other`.
-void combine_into(Path& self, const Points& other);
+void combine_into(Path& self, const Points& other, const SegmentOverlap* through = nullptr);
 
 }  // namespace lumora::geometry::shape

@@ -47,7 +47,7 @@ int lower_or_higher_piece(const Points& p1, const Points& p2, bool lowest, const
 }
 
 Points lowest_or_highest_profile(const Points& profile_1, const Points& profile_2, bool lowest,
-                                 const Tol& tol) {
+                                 const Tol& tol, const SegmentOverlap* through) {
   if (!monotonic_ascending(profile_1, 0, false))
     throw std::invalid_argument("profile_1 is not monotonic ascending in x direction");
   if (!monotonic_ascending(profile_2, 0, false))
@@ -106,7 +106,7 @@ Points lowest_or_highest_profile(const Points& profile_1, const Points& profile_
       part_2.emplace(piece(cut_2, ends_2[i], ends_2[i + 1]));
     if (!part_1 || !part_2) continue;
     const bool first = choose(*part_1, *part_2, lowest, tol) == 0;
-    combine_into(result, (first ? part_1 : part_2)->points());
+    combine_into(result, (first ? part_1 : part_2)->points(), through);
   }
   return result.points();
 }

@@ -10,7 +10,7 @@ namespace lumora::geometry::shape {
 // Profiles whose x ranges do not overlap leave one end of the range on neither of them: an
 // index error (std::out_of_range), as for a profile of one point.
 Points lowest_or_highest_profile(const Points& profile_1, const Points& profile_2, bool lowest,
-                                 const Tol& tol);
+                                 const Tol& tol, const SegmentOverlap* through = nullptr);
 
 // Of two pieces over one stretch that do not cross in between, 0 when the first lies
 // lower (`lowest`) or higher, or when the two coincide; 1 for the second.

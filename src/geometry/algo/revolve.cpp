@@ -259,10 +259,13 @@ double surface_area_dome(double theta1, double theta2, double r, double R) {
   return dome_integral(theta1, theta2, r, R);
 }
 
-double arc_revolve_surface_area(const ArcShape& arc, double rotation_angle) {
+double arc_revolve_surface_area(const ArcShape& arc, double rotation_angle, const Dome* dome) {
   const Range range = arc_range(arc);
-  if (close_relative(range.theta_e, range.theta_s))
+  if (!dome && close_relative(range.theta_e, range.theta_s))
     value_error("Point revolve (two equal points) does not have a surface area");
+  const auto part = [&](double theta1, double theta2, double r, double R) {
+    return dome ? (*dome)(theta1, theta2, r, R) : dome_integral(theta1, theta2, r, R);
+  };
   const double R = arc.centre.x;
   const double r = arc.radius;
   // Split where the arc crosses the axis (R + r cos t = 0), so every part counts |x|.
@@ -279,11 +282,10 @@ double arc_revolve_surface_area(const ArcShape& arc, double rotation_angle) {
   cuts.push_back(range.hi());
   double total;
   if (cuts.size() == 2)
-    total = dome_integral(range.to, range.theta_s, r, R);
+    total = part(range.to, range.theta_s, r, R);
   else {
     total = 0.0;
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
-      total += dome_integral(cuts[i + 1], cuts[i], r, R);
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) total += part(cuts[i + 1], cuts[i], r, R);
   }
   return (rotation_angle / (2 * kPi)) * total;
 }

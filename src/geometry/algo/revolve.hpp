@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -80,8 +81,11 @@ double surface_area_dome(double theta1, double theta2, double r, double R);
 
 // Full-turn area of the surface swept by the arc over its actual angular range (also when it
 // passes the direction of angle +-pi, and with |x| where it crosses the axis), times
-// rotation_angle / 2 pi.
-double arc_revolve_surface_area(const ArcShape& arc, double rotation_angle);
+// rotation_angle / 2 pi. Each part's area is `dome(theta1, theta2, r, R)` where it is given
+// (it then makes its own checks), surface_area_dome otherwise.
+using Dome = std::function<double(double theta1, double theta2, double r, double R)>;
+double arc_revolve_surface_area(const ArcShape& arc, double rotation_angle,
+                                const Dome* dome = nullptr);
 
 // Volume between the axis and the swept arc over its actual angular range, times
 // rotation_angle / 2 pi. MeasureError (not implemented) for a long arc, end points on both

@@ -35,15 +35,9 @@ double size_of(const P3& p1, const P3& p2, const P3& p3) {
   return std::max(w, h);
 }
 
-// The term added to the barycentric denominator: 1e-7 of the squared size of the
-// triangle, so the test does not depend on the unit (1e-7 for a unit triangle).
-double term_of_size(double size) {
-  const double t = 1e-7 * size * size;
-  return t > 0 ? t : 1e-7;
-}
-double size_term(const P3& p1, const P3& p2, const P3& p3) {
-  return term_of_size(size_of(p1, p2, p3));
-}
+// The term added to the signed barycentric denominator, whatever the triangle's size: it keeps
+// the division defined for a degenerate triangle.
+constexpr double kInsideTerm = 1e-7;
 
 double twice_area(const P3& p1, const P3& p2, const P3& p3) {
   return (p2.y - p3.y) * (p1.x - p3.x) + (p3.x - p2.x) * (p1.y - p3.y);
@@ -917,7 +911,7 @@ class EarClipper {
 
     const double d = twice_area(p1, p2, p3);
     const double size = size_of(p1, p2, p3);
-    const double term = term_of_size(size);
+    const double term = kInsideTerm;
     if (d > 0 && term <= 1e3 * d) {
       // The inside test accepts the triangle scaled about p3 by s; the edge test a
       // band of the tolerances around the edges. Margins cover both and rounding (also
@@ -1156,7 +1150,7 @@ std::optional<std::size_t> exact_ear(const Points& c, const Tol& tol) {
 }
 
 bool in_triangle(const P3& p1, const P3& p2, const P3& p3, const P3& p) {
-  const double den = twice_area(p1, p2, p3) + size_term(p1, p2, p3);
+  const double den = twice_area(p1, p2, p3) + kInsideTerm;
   if (den == 0) throw std::domain_error("float division by zero");
   const double a = ((p2.y - p3.y) * (p.x - p3.x) + (p3.x - p2.x) * (p.y - p3.y)) / den;
   const double b = ((p3.y - p1.y) * (p.x - p3.x) + (p1.x - p3.x) * (p.y - p3.y)) / den;
@@ -1175,11 +1169,14 @@ bool on_triangle(const P3& p1, const P3& p2, const P3& p3, const P3& p, const To
   return on_edge(p1, p2) || on_edge(p2, p3) || on_edge(p3, p1);
 }
 
-EarStep get_ear(const Points& circumference, const Tol& tol) {
+EarStep get_ear(const Points& circumference, const Tol& tol, bool check_orientation) {
   struct Tests {
     const Points& c;
     const Tol& tol;
-    bool clockwise() const { return circumference_is_clockwise(closed(c), tol); }
+    bool check_orientation;
+    bool clockwise() const {
+      return check_orientation && circumference_is_clockwise(closed(c), tol);
+    }
     bool convex(std::size_t i1, std::size_t i2, std::size_t i3) const {
       return convex_angle_when_ccw(c[i1], c[i2], c[i3]);
     }
@@ -1188,7 +1185,7 @@ EarStep get_ear(const Points& circumference, const Tol& tol) {
     }
   };
   if (const std::optional<EarStep> step =
-          first_ear(circumference.size(), Tests{circumference, tol}))
+          first_ear(circumference.size(), Tests{circumference, tol, check_orientation}))
     return *step;
   const std::optional<std::size_t> i = exact_ear(circumference, tol);
   if (!i) no_ear();

@@ -7,12 +7,12 @@
 // goes, a blocked corner is looked at again only when its blocker or a neighbour goes)
 // and looks for blockers through a kd-tree of the remaining corners.
 //
-// The inside test widens a thin triangle (its term keeps the division defined), so on a
-// long band of dense corners every corner can be blocked by a neighbour that lies just
-// outside its triangle. A step where that happens takes the exact ear instead: the corner
-// with the lowest position that is strictly convex and whose closed triangle holds no
-// other remaining corner, by exact orientation tests. A simple ring always has one, and
-// every step where the first rule finds an ear is left as it is.
+// The inside test widens a small or thin triangle (the fixed term that keeps the division
+// defined), so on a long band of dense corners every corner can be blocked by a neighbour
+// that lies just outside its triangle. A step where that happens takes the exact ear instead: the
+// corner with the lowest position that is strictly convex and whose closed triangle holds no other
+// remaining corner, by exact orientation tests. A simple ring always has one, and every step where
+// the first rule finds an ear is left as it is.
 #pragma once
 
 #include <array>
@@ -29,8 +29,8 @@ using Triangle3 = std::array<std::size_t, 3>;
 // Whether the corner p2 between p1 and p3 of a counter-clockwise ring is convex
 // (collinear corners count).
 bool convex_angle_when_ccw(const P3& p1, const P3& p2, const P3& p3);
-// Whether p lies inside the triangle by its barycentric coefficients; a term relative
-// to the triangle's size keeps the division defined for a degenerate triangle.
+// Whether p lies inside the triangle by its barycentric coefficients; 1e-7 added to the
+// signed denominator keeps the division defined for a degenerate triangle.
 bool in_triangle(const P3& p1, const P3& p2, const P3& p3, const P3& p);
 // Whether p lies on one of the edges p1-p2, p2-p3, p3-p1.
 bool on_triangle(const P3& p1, const P3& p2, const P3& p3, const P3& p, const Tol& tol);
@@ -43,8 +43,9 @@ struct EarStep {
   std::size_t removed = 0;
   bool last = false;
 };
-// The ear of the rule above, or the exact ear where that rule finds none.
-EarStep get_ear(const Points& circumference, const Tol& tol);
+// The ear of the rule above, or the exact ear where that rule finds none. Without
+// `check_orientation` the caller has made the orientation test.
+EarStep get_ear(const Points& circumference, const Tol& tol, bool check_orientation = true);
 
 // The ear step of get_ear on n corners through the corner tests of `tests`: clockwise()
 // (whether the closed ring runs clockwise), convex(i1, i2, i3) and blocks(i1, i2, i3, k)

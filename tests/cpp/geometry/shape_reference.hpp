@@ -117,14 +117,13 @@ inline Points combine(const Points& self, const Points& other, const Tol& tol) {
       "The overlapping region of two combined polylines must lie at either end of those "
       "polylines");
   const auto regions = shape_ref::find_overlaps(self, other, tol);
-  if (regions.size() >= 2) throw count_error(regions.size());
-  if (regions.empty()) {
+  if (regions.size() != 1) {
     if (self.empty() || other.empty() || eq(self.back(), other.front()))
       return concatenate(self, other, tol);
     if (eq(self.back(), other.back())) return concatenate(self, reversed(other), tol);
     if (eq(self.front(), other.back())) return concatenate(other, self, tol);
     if (eq(self.front(), other.front())) return concatenate(reversed(other), self, tol);
-    throw count_error(0);
+    throw count_error(regions.size());
   }
   const Points& ov = regions.front();
   const P3 q = ov.front(), r = ov.back();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "shape_reference.hpp"
@@ -239,6 +240,10 @@ TEST(PolylineCombine, Examples) {
       {{{0, 0}, {2, 0}}, {{1, 0}, {3, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
       {{{0, 0}, {2, 0}}, {{3, 0}, {1, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
       {{{1, 0}, {3, 0}}, {{0, 0}, {2, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+      // Two common stretches, end points in common: the two joined whole.
+      {{{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0}, {5, 0}},
+       {{0, 0}, {5, 0}},
+       {{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0}, {5, 0}, {0, 0}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(xy(combine(line(c.self), line(c.other), kTol)), c.want);
@@ -260,8 +265,6 @@ TEST(PolylineCombine, Errors) {
   const std::vector<Case> cases = {
       {{{0, 0}, {1, 0}}, {{5, 5}, {6, 6}}, count(0)},
       {{{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0}, {5, 0}}, {{-1, 0}, {6, 0}}, count(2)},
-      // Two common stretches and common end points: joining would run along both twice.
-      {{{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0}, {5, 0}}, {{0, 0}, {5, 0}}, count(2)},
       {{{0, 0}, {2, 0}}, {{1, 1}, {1, 0}, {3, 0}}, branch},
       // One stretch inside self that other leaves as a side branch.
       {{{0, 0}, {3, 0}}, {{1, 0}, {2, 0}, {2, 1}}, branch},
@@ -342,6 +345,18 @@ TEST(PolylineIndexed, IntersectionsOverlapsAndCombinations) {
       ASSERT_TRUE(shape_ref::bitwise_equal(*c1.value, *c2.value)) << round;
     }
   }
+}
+
+TEST(PolylineIndexed, PairsWhoseXIsNotANumberAreNoCandidates) {
+  // They meet nothing, so no search looks at them: the searches stay linear in such input.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Path path(Points{P(0, 0), P(nan, 0), P(nan, nan), P(1, 0), P(2, 0)}, kTol);
+  std::vector<std::size_t> pairs;
+  path.pairs_in_x(-1e300, 1e300, pairs);
+  EXPECT_EQ(pairs, (std::vector<std::size_t>{3}));
+  path.pairs_in_x(nan, nan, pairs);
+  EXPECT_EQ(pairs, (std::vector<std::size_t>{3}));
+  EXPECT_EQ(path.first_pair_reaching(1.5), 3u);
 }
 
 TEST(PolylineBasics, MonotonicAndDuplicates) {
