@@ -303,11 +303,13 @@ void parametrization_bodies(rt::Module& m) {
 
 }  // namespace
 
+// A static text is a field that carries no value: the containers do not ask it.
 bool value_carrying(Handle element) {
   const Classes& c = classes();
   PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(element.ptr()));
   return type == c.OutputField || type == c.DynamicArray || type == c.HiddenField ||
-         is_instance(element, c.Group) || is_instance(element, c.Field);
+         is_instance(element, c.Group) ||
+         (is_instance(element, c.Field) && !is_instance(element, c.Text));
 }
 
 void groups_bodies(rt::Module& m) {

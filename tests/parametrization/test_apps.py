@@ -103,8 +103,6 @@ FOOTBRIDGE_PARAMS = {
 # The evaluated description reports the deck wider than the span; a submission must respect it.
 SUBMITTED = json.loads(json.dumps(FOOTBRIDGE_PARAMS))
 SUBMITTED["step_1"]["general"]["width"] = 3
-# A static text is checked as any field: the submission holds a value at its location.
-SUBMITTED["step_1"]["general"]["details"]["note"] = None
 
 
 def evaluated_footbridge():
@@ -149,8 +147,7 @@ def test_footbridge_submitted_params():
         Footbridge()._create_valid_params(FOOTBRIDGE_PARAMS)
     valid = Footbridge()._create_valid_params(dict(SUBMITTED, url="https://x", name="Footbridge"))
     assert valid == {
-        "step_1": {"general": {"span": 24.5, "width": 3, "material": "timber",
-                               "details": {"railing": False, "note": None}}},
+        "step_1": {"general": {"span": 24.5, "width": 3, "material": "timber", "details": {"railing": False}}},
         "step_2": {"crowd": 4, "vehicles": [{"name": "Sweeper", "axle_load": 20},
                                             {"name": "Ambulance", "axle_load": 35}], "total": 1},
         "url": "https://x", "name": "Footbridge"}
@@ -164,7 +161,6 @@ def test_footbridge_submitted_params():
      "NumberField value -1 is lower than minimum 0"),
     (lambda s: s["step_2"]["vehicles"][1].update(name=5), ValueError, "TextField value 5 is not a string but <class 'int'>"),
     (lambda s: s["step_2"].pop("crowd"), p._ParamNotFoundError, ""),
-    (lambda s: s["step_1"]["general"]["details"].pop("note"), p._ParamNotFoundError, ""),
     (lambda s: s["step_2"].update(total=None), p._ParamNotFoundError, ""),
 ])
 def test_footbridge_refused_params(change, error, message):
@@ -281,7 +277,9 @@ def test_declaration_order_is_the_editor_order():
 
     assert [e.get("name", e["type"]) for e in Ordered()._generate_entity_type()] == ["c", "a", "lineBreak",
                                                                                      "text_output"]
-    assert Ordered()._create_valid_params({"c": "1", "a": "2", "d": "x"}) == {"c": "1", "a": "2", "d": "x"}
+    # The containers do not ask a static text: whatever is submitted at its location is left out.
+    for submitted in ({"c": "1", "a": "2"}, {"c": "1", "a": "2", "d": "x"}):
+        assert Ordered()._create_valid_params(submitted) == {"c": "1", "a": "2"}
 
 
 @pytest.mark.parametrize("reserved", ["name", "filename"])

@@ -147,7 +147,7 @@ def test_groups_ask_only_value_carrying_elements():
     tab.derived = MyOutput("Derived")
     tab.hidden = p.HiddenField("Hidden")
     params = {"t": {"text": "kept", "output": 1, "hidden": [1], "derived": 2}}
-    assert tab._validate("t", params, {}) == {"t": {"text": "kept", "output": 1, "hidden": [1]}}
+    assert tab._validate("t", params, {}) == {"t": {"output": 1, "hidden": [1]}}
     with pytest.raises(TypeError):
         tab._validate("t", p.Munch(params), {})
 
