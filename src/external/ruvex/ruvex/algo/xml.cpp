@@ -47,6 +47,8 @@ namespace {
 
 // Expat takes sizes as int.
 constexpr std::size_t kMaxParse = std::size_t{1} << 30;
+// Room for input kept between parses; more is given back once used.
+constexpr std::size_t kKeptWaiting = std::size_t{1} << 22;
 // Attribute defaults of the document type may take this much memory per byte read, beside a
 // fixed allowance, so that a few declared defaults cannot fill memory on many small elements.
 constexpr unsigned long long kDefaultsPerByte = 64;
@@ -239,6 +241,7 @@ bool Reader::parse() {
       std::memcpy(buffer, waiting_.data() + waiting_taken_, n);
       waiting_taken_ += n;
       if (waiting_taken_ == waiting_.size()) {
+        if (waiting_.capacity() > kKeptWaiting) std::string().swap(waiting_);  // after a long token
         waiting_.clear();
         waiting_taken_ = 0;
       }
