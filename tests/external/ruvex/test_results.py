@@ -91,25 +91,40 @@ def test_failures_end_the_whole_call(rv, base, error):
         s.extremes()
 
 
-def test_files_without_result_elements(rv):
-    """Older files have no Result elements: the checks read them as None instead of failing."""
-    no_result = {k: v for k, v in SHEAR.items() if k != "Result"}
-    crack = {"Check": "CrackWidthShort", "N": 1, "My": 2, "Mz": 3, "W": 0.1, "Wlim": 0.3, "CheckValue": 0.3}
-    detailing = {"CheckValueLongReinf": 0.5, "CheckValue": 0.5}
-    fatigue = {"Check": "Fatigue", "CheckValue": 0.9, "DecissionMethod": "Damage", "InternalForceMax": FORCES,
-               "InternalForceMin": FORCES}
-    s = first_section(rv, extreme(check("Shear", no_result), check("CrackWidth", crack),
-                                  check("Detailing", detailing),
-                                  check("Fatigue", fatigue, dict(no_result, Check="Shear", Forces=FORCES)),
-                                  check("Capacity", {"Fu": FORCES, "CheckValue": 1.0}),
-                                  check("Shear", dict(SHEAR, Result=None))))
-    assert s.shear() == [dict(no_result, Result=None)]
-    assert s.crack_width()[0]["short"]["Result"] is None
-    assert s.detailing()[0]["Result"] is None
-    assert s.capacity()[0]["Result"] is None
-    entry = s.fatigue()[0]
-    assert entry["fatigue"] == {"CheckValue": 0.9, "DecisionMethod": "Damage", "Result": None}
-    assert entry["shear"]["max"] == dict(no_result, Result=None) == entry["shear"]["min"]
+def without_result(values):
+    return {k: v for k, v in values.items() if k != "Result"}
+
+
+FATIGUE = {"Check": "Fatigue", "CheckValue": 0.9, "DecissionMethod": "Damage", "Result": "OK",
+           "InternalForceMax": FORCES, "InternalForceMin": FORCES}
+CRACK = {"Check": "CrackWidthShort", "N": 1, "My": 2, "Mz": 3, "W": 0.1, "Wlim": 0.3, "CheckValue": 0.3,
+         "Result": "OK"}
+
+
+@pytest.mark.parametrize("method, block", [
+    ("capacity", check("Capacity", {"Fu": FORCES, "CheckValue": 1.0})),
+    ("shear", check("Shear", without_result(SHEAR))),
+    ("torsion", check("Torsion", {"Ted": 1, "Trdc": 1, "Trdmax": 1, "Trds": 1, "Trd": 1, "CheckValue": 1})),
+    ("interaction", check("Interaction", {"Ned": 1, "Medy": 1, "Medz": 1, "Ved": 1, "Ted": 1, "CheckValue": 1,
+                                          "CheckValueShearAndTorsion": 1, "CheckValueShearTorsionAndBending": 1})),
+    ("crack_width", check("CrackWidth", without_result(CRACK))),
+    ("detailing", check("Detailing", {"CheckValueLongReinf": 0.5, "CheckValue": 0.5})),
+    ("fatigue", check("Fatigue", without_result(FATIGUE))),
+    ("fatigue", check("Fatigue", FATIGUE, dict(without_result(SHEAR), Check="Shear", Forces=FORCES))),
+    ("stress_limitation", check("StressLimitation", stress("Check_7_2_2_Concrete_fck", "StressLimitationLong",
+                                                           1.0, result=...))),
+])
+def test_a_present_check_without_result_fails(rv, method, block):
+    s = first_section(rv, extreme(block))
+    with pytest.raises(AttributeError):
+        getattr(s, method)()
+    with pytest.raises(AttributeError):
+        s.extremes()
+
+
+def test_an_empty_result_reads_as_none(rv):
+    s = first_section(rv, extreme(check("Shear", dict(SHEAR, Result=None))))
+    assert s.shear() == [dict(SHEAR, Result=None)]
 
 
 def test_crack_width(rv):
@@ -142,7 +157,8 @@ def test_detailing(rv):
 def test_stress_limitation(rv):
     bases = [
         stress("Check_7_2_2_Concrete_fck", "StressLimitationShort", 12.5),
-        stress("Check_7_2_5_ReinforcementBars_fyk", "StressLimitationShort", None),   # empty stress
+        stress("Check_7_2_5_ReinforcementBars_fyk", "StressLimitationShort", "nan"),
+        stress("Other", "StressLimitationShort", None),                               # empty stress: None
         stress("Concrete", "StressLimitationShort", ...),                             # no Stress: skipped
         stress("Check_7_2_2_Concrete_fck", "StressLimitationLong", "nan", 0.1),
         stress("Check_7_2_2_Concrete_fck", "StressLimitationLong", "20", 0.2, "Not OK"),  # replaces the first
@@ -154,17 +170,29 @@ def test_stress_limitation(rv):
     assert list(full) == ["short", "long", "Check_7_2_2_Concrete_fck", "Check_7_2_3_Concrete_fck",
                           "Check_7_2_5_Tendons_fpk", "Check_7_2_5_ReinforcementBars_fyk", "Check_5_10_3_2_Tendons",
                           "Check_5_10_2_1_1_Tendons"]
-    assert full["short"] == {"Check_7_2_2_Concrete_fck": 12.5, "Check_7_2_5_ReinforcementBars_fyk": None}
+    assert full["short"] == {"Check_7_2_2_Concrete_fck": 12.5, "Check_7_2_5_ReinforcementBars_fyk": None,
+                             "Other": None}
     assert full["long"] == {"Check_7_2_2_Concrete_fck": 20.0, "Check_5_10_3_2_Tendons": None}
     assert full["Check_7_2_2_Concrete_fck"] == {
         "short": {"Stress": 12.5, "CheckValue": 0.4, "Result": "OK"},
         "long": {"Stress": 20.0, "CheckValue": 0.2, "Result": "Not OK"}}
-    # An empty stress is no stress, in the summary and in the check's own map.
     assert full["Check_7_2_5_ReinforcementBars_fyk"] == {"short": {"Stress": None, "CheckValue": 0.4,
                                                                    "Result": "OK"}}
     assert full["Check_5_10_3_2_Tendons"] == {"long": {"Stress": None, "CheckValue": 0.4, "Result": "OK"}}
     assert full["Check_7_2_3_Concrete_fck"] is None and full["Check_5_10_2_1_1_Tendons"] is None
     assert other["short"] is None and other["long"] == {"Other": 1.0}
+
+
+@pytest.mark.parametrize("value, error", [(None, ValueError), (..., AttributeError), ("n/a", ValueError)])
+def test_stress_of_a_named_check_is_a_number_or_nan(rv, value, error):
+    """In a per-check map only "nan" is no stress: an empty stress is no number, a missing one no element."""
+    s = first_section(rv, extreme(check("StressLimitation", stress("Check_5_10_3_2_Tendons", "StressLimitationShort",
+                                                                   value))))
+    with pytest.raises(error):
+        s.stress_limitation()
+    spaced = first_section(rv, extreme(check("StressLimitation", stress("Check_5_10_3_2_Tendons",
+                                                                        "StressLimitationShort", " nan "))))
+    assert math.isnan(spaced.stress_limitation()[0]["Check_5_10_3_2_Tendons"]["short"]["Stress"])
 
 
 def test_stress_limitation_of_an_unknown_term_fails(rv):
@@ -178,15 +206,14 @@ def shear_result(forces, **values):
     return dict(SHEAR, Check="Shear", **values, InternalForces=forces)
 
 
-def test_fatigue_shear_matched_by_value(rv):
+def test_fatigue_shear_matched_as_written(rv):
     maximum = {"N": "1000", "Qy": "0", "Qz": "25.5", "Mx": "0", "My": "1.5e2", "Mz": "0"}
     minimum = {"N": "-1000", "Qy": "0", "Qz": "-25.5", "Mx": "0", "My": "-150", "Mz": "0"}
     fatigue = {"Check": "Fatigue", "CheckValue": 0.4, "DecissionMethod": "Simplified", "Result": "OK",
                "InternalForceMax": maximum, "InternalForceMin": minimum}
-    same_max = {"N": "1000.0", "Qy": "0.0", "Qz": "25.50", "Mx": "0", "My": "150", "Mz": "-0"}
     s = first_section(rv, extreme(check("Fatigue", fatigue, shear_result(minimum, Ved=7.0),
-                                        shear_result(same_max, Ved=8.0),
-                                        shear_result(dict(same_max, N="999"), Ved=9.0))),
+                                        shear_result(maximum, Ved=8.0),
+                                        shear_result(dict(maximum, N="999"), Ved=9.0))),
                       extreme(check("Fatigue", fatigue)))
     matched, alone = s.fatigue()
     assert matched["fatigue"] == {"CheckValue": 0.4, "DecisionMethod": "Simplified", "Result": "OK"}
@@ -194,6 +221,16 @@ def test_fatigue_shear_matched_by_value(rv):
     assert matched["shear"]["min"]["Ved"] == 7.0 and matched["shear"]["max"]["Ved"] == 8.0
     assert list(matched["shear"]["max"]) == ["Ved", "Vrd", "Vrdc", "Vrdmax", "Vrdr", "Vrds", "CheckValue", "Result"]
     assert alone["shear"] == {}
+
+
+@pytest.mark.parametrize("written", [{"N": "1000.0"}, {"Qz": "25.50"}, {"My": "150"}, {"Mz": "-0"}, {"Qy": " 0"}])
+def test_fatigue_forces_of_one_value_written_otherwise_do_not_match(rv, written):
+    maximum = {"N": "1000", "Qy": "0", "Qz": "25.5", "Mx": "0", "My": "1.5e2", "Mz": "0"}
+    fatigue = {"Check": "Fatigue", "CheckValue": 0.4, "DecissionMethod": "Simplified", "Result": "OK",
+               "InternalForceMax": maximum, "InternalForceMin": dict(maximum, N="1")}
+    s = first_section(rv, extreme(check("Fatigue", fatigue, shear_result(dict(maximum, **written)),
+                                        shear_result(dict(maximum, N="1.0")))))
+    assert s.fatigue()[0]["shear"] == {}
 
 
 def test_fatigue_match_rules(rv):
@@ -240,8 +277,8 @@ def test_section_without_extremes(rv, body):
 
 def test_section_result_reads_elementtree_elements(rv):
     """A section result made on an element of xml.etree gives what the kit's own reader gives."""
-    doc = result_document(section(5, extreme(check("Shear", SHEAR), check("Capacity",
-                                                                         {"Fu": FORCES, "CheckValue": 1.0}))))
+    doc = result_document(section(5, extreme(check("Shear", SHEAR), check(
+        "Capacity", {"Fu": FORCES, "CheckValue": 1.0, "Result": "OK"}))))
     native = rv.RcsOutputFileParser(io.BytesIO(doc)).section_result(5)
     element_ = ET.fromstring(doc).find("SectionConcreteCheckResult")
     other = rv.RcsOutputFileParser.SectionResult(5, element_)

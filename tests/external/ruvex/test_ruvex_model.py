@@ -129,6 +129,30 @@ def test_numbering_names_and_references(rv):
     assert pairs[1][1]["cross_section_type"] == rv.CrossSectionType.RECT.value
 
 
+class OwnList(list):
+    """A list of the app's own: the model numbers and appends through its len() and append()."""
+
+    def __len__(self):
+        return super().__len__() + 10
+
+    def append(self, obj):
+        self.appended = obj
+        super().append(obj)
+
+
+@pytest.mark.parametrize("value, error", [((), AttributeError), (None, TypeError), ({}, AttributeError)])
+def test_object_lists_are_used_as_they_are(rv, value, error):
+    model = rv.OpenModel()
+    model._check_member_list = value
+    with pytest.raises(error):
+        model.create_check_member1d()
+    own = model._check_member_list = OwnList()
+    member = model.create_check_member1d()
+    assert member.id == 11 and own.appended is member and own == [member]
+    model._check_member_list = (member, member)  # iterated as it is
+    assert [pair[0] for pair in model._serialize()["check_member_list"]] == ["CheckMember1D"] * 2
+
+
 def test_member_data_passes_what_it_is_given(rv, record):
     data = record("ConcreteMemberDataEc2")
     model = rv.OpenModel()

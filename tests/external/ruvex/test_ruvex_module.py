@@ -108,3 +108,22 @@ def test_signatures(rv):
     assert isinstance(inspect.getattr_static(rv.OutputFileParser, "section_ids"), property)
     assert isinstance(inspect.getattr_static(rv.RcsOutputFileParser.SectionResult, "id_"), property)
     assert not isinstance(inspect.getattr_static(rv.OutputFileParser, "raw_results"), property)
+
+
+STRESS_CHECKS = ["Check_7_2_2_Concrete_fck", "Check_7_2_3_Concrete_fck", "Check_7_2_5_Tendons_fpk",
+                 "Check_7_2_5_ReinforcementBars_fyk", "Check_5_10_3_2_Tendons", "Check_5_10_2_1_1_Tendons"]
+
+
+@pytest.mark.parametrize("method, later", [
+    ("crack_width", []),
+    ("detailing", ["'CheckValue': float", "'CheckValueLongReinf': float or None",
+                   "'CheckValueShearReinf': float or None"]),
+    ("stress_limitation", ["'long': {...}} or None"] + [f"'{name}': ... or None" for name in STRESS_CHECKS[1:]]),
+    ("fatigue", []),
+])
+def test_later_additions_are_marked(rv, method, later):
+    doc = getattr(rv.RcsOutputFileParser.SectionResult, method).__doc__
+    assert doc.count("'Result': str") == doc.count("'Result': str (added later)") > 0
+    for entry in later:
+        assert entry + " (added later)" in doc
+    assert "Entries marked (added later) are later additions to the result format." in doc

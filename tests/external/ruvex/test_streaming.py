@@ -69,22 +69,22 @@ def test_one_byte_reads_give_the_same_sections(rv):
 
 
 def test_stream_positions(rv):
-    data = document(1, 2, 3)
-    stream = io.BytesIO(b"")
-    stream.write(data)
+    data = document(*range(1, 2001))
+    stream = CountingStream(data)
     stream.seek(40)  # a parser made in the middle still reads from the start
     parser = rv.RcsOutputFileParser(stream)
-    assert [s.id_ for s in parser.section_results()] == [1, 2, 3]
+    assert [s.id_ for s in parser.section_results()] == list(range(1, 2001))
     assert stream.tell() == 40
-    # An iteration left unfinished leaves the stream where it was, after every step.
+    # An iteration left unfinished leaves the stream where the reader stopped.
+    stream.read_bytes = 0
     for s in parser.section_results():
-        assert stream.tell() == 40
+        assert 0 < stream.tell() == stream.read_bytes < len(data)
         if s.id_ == 2:
             break
-    assert stream.tell() == 40
+    assert stream.tell() == stream.read_bytes
     assert parser.section_result(3).id_ == 3 and stream.tell() == 40
     with pytest.raises(ParsingError):
-        parser.section_result(9)
+        parser.section_result(9999)
     assert stream.tell() == 40
 
 
@@ -116,6 +116,30 @@ def test_section_lookup(rv):
     assert info.value.__cause__ is None
 
 
+@pytest.mark.parametrize("id_", ["\ud800", "a\x00b", "\u20ac 4"])
+def test_lookup_messages_show_the_whole_id(rv, id_):
+    data = document(1)
+    with pytest.raises(ParsingError) as streamed:
+        rv.RcsOutputFileParser(io.BytesIO(data)).section_result(id_)
+    assert str(streamed.value) == f"section with id '{id_}' is not available in the result file."
+    with pytest.raises(ParsingError) as whole:
+        rv.OutputFileParser(io.BytesIO(data)).shear_results(id_)
+    assert str(whole.value) == f"section with id 'section_id = {id_}' is not available in the result file."
+
+
+@pytest.mark.parametrize("piece, size", [(1, 50_000), (3, 200_000), (4096, 1_000_000), (None, 3_000_000)])
+def test_long_tokens_read_in_small_pieces(rv, piece, size):
+    """Input is gathered while expat holds a long unfinished token; nothing of it is lost or repeated."""
+    note = "\u20ac" + "x" * size
+    long_section = (f'<SectionConcreteCheckResult note="{note}"><SectionId>1</SectionId>'
+                    f"<!-- {note} --><Text>{note}</Text></SectionConcreteCheckResult>")
+    data = result_document(long_section, shear_section(2), shear_section(3))
+    sections = rv.RcsOutputFileParser(CountingStream(data, piece=piece)).section_results()
+    first = next(sections)
+    assert first._element.get("note") == note and first._element[1].text == note
+    assert [s.id_ for s in sections] == [2, 3]
+
+
 def test_sections_at_any_depth_and_none_at_all(rv):
     nested = element("Group", [("Inner", [("SectionConcreteCheckResult", [("SectionId", 8)])])])
     stream = io.BytesIO(result_document(nested, shear_section(9)))
@@ -143,12 +167,13 @@ def test_text_stream_and_own_section_class(rv):
     (element("SectionConcreteCheckResult", [("SectionId", "1.5")]), ValueError),
 ])
 def test_malformed_section_ids(rv, body, error):
-    stream = io.BytesIO(result_document(shear_section(1), body))
+    stream = CountingStream(result_document(shear_section(1), body))
+    stream.seek(3)
     sections = rv.RcsOutputFileParser(stream).section_results()
     assert next(sections).id_ == 1
     with pytest.raises(error):
         next(sections)
-    assert list(sections) == [] and stream.tell() == 0
+    assert list(sections) == [] and stream.tell() == stream.read_bytes  # not put back
 
 
 def test_malformed_xml(rv):
@@ -158,6 +183,7 @@ def test_malformed_xml(rv):
     parser = rv.RcsOutputFileParser(stream)
     with pytest.raises(ET.ParseError):
         list(parser.section_results())
+    assert stream.tell() == len(stream.getvalue())  # where the reader stopped, not put back
     parser = rv.RcsOutputFileParser(io.BytesIO(data.replace(b"</ConcreteCheckResults>", b"")))
     sections = parser.section_results()
     first = next(sections)
@@ -210,6 +236,13 @@ def test_a_doctype_without_entities_is_read(rv, doctype):
     ('<!DOCTYPE r PUBLIC "-//L//DTD R//EN" "http://example.invalid/r.dtd" [<!ELEMENT r ANY>]>', "",
      "document type declarations are not allowed"),
     ("<!DOCTYPE r>", "<L>&e;</L>", "undefined entity"),
+    # Expat reports no declaration after a parameter-entity reference, nor an undeclared entity in an
+    # attribute: the reference itself is refused.
+    ('<!DOCTYPE r [%p;<!ENTITY e SYSTEM "file:///etc/hostname">]>', "<L>&e;</L>",
+     "parameter entity references are not allowed"),
+    ("<!DOCTYPE r [%p;]>", "", "parameter entity references are not allowed"),
+    ('<!DOCTYPE r [<!ELEMENT r ANY>%p;<!ENTITY e "x">]>', '<L v="12&e;34"/>',
+     "parameter entity references are not allowed"),
 ])
 def test_entity_declarations_external_dtds_and_undeclared_entities_are_refused(rv, doctype, leak, reason):
     data = with_doctype(doctype, leak)
@@ -218,6 +251,19 @@ def test_entity_declarations_external_dtds_and_undeclared_entities_are_refused(r
     with pytest.raises(ParsingError) as whole:
         rv.OutputFileParser(io.BytesIO(data))
     assert isinstance(whole.value.__cause__, ET.ParseError) and reason in str(whole.value.__cause__)
+
+
+@pytest.mark.parametrize("subset, leak, reason", [
+    ('%p;<!ENTITY e "x">', "<L>&e;</L>", "entity declarations are not allowed"),
+    ("%p;", '<L v="1&e;2"/>', "undefined entity"),
+])
+def test_a_standalone_document_reports_what_follows_a_parameter_entity_reference(rv, subset, leak, reason):
+    data = with_doctype(f"<!DOCTYPE r [{subset}]>", leak).replace(b'"1.0"?>', b'"1.0" standalone="yes"?>', 1)
+    with pytest.raises(ET.ParseError, match=reason):
+        list(rv.RcsOutputFileParser(io.BytesIO(data)).section_results())
+    with pytest.raises(ParsingError) as whole:
+        rv.OutputFileParser(io.BytesIO(data))
+    assert reason in str(whole.value.__cause__)
 
 
 def test_entity_expansion_and_deep_nesting_are_refused(rv):

@@ -82,6 +82,35 @@ def test_raw_results(rv):
     assert rv.OutputFileParser._element_to_dict(ET.fromstring("<a><b>1</b><b/></a>")) == {"a": [{"b": "1"}, {"b": None}]}
 
 
+def test_elements_carry_their_attributes(rv):
+    doc = ('<?xml version="1.0"?><!DOCTYPE r [<!ATTLIST SectionConcreteCheckResult state CDATA "done">]>'
+           '<r xmlns:u="urn:u"><SectionConcreteCheckResult kind="beam" u:n="2"><SectionId>1</SectionId>'
+           '<Note a="&amp;&#65;" b=""/></SectionConcreteCheckResult></r>')
+    expected = ET.fromstring(doc).find("SectionConcreteCheckResult")
+    section_ = rv.OutputFileParser(io.StringIO(doc))._section_element(1)
+    assert section_.get("kind") == "beam" and section_.get("other") is None and section_.get("other", 0) == 0
+    assert section_.attrib == expected.attrib == {"kind": "beam", "{urn:u}n": "2", "state": "done"}
+    assert section_.keys() == expected.keys() and section_.items() == expected.items()
+    assert (section_.tag, section_.text, len(section_), section_[0].text) == (expected.tag, None, 2, "1")
+    assert section_[1].attrib == expected[1].attrib == {"a": "&A", "b": ""}
+    section_.attrib["kind"] = "slab"  # the element is read-only: its attrib is a new dict
+    assert section_.get("kind") == "beam"
+    streamed = rv.RcsOutputFileParser(io.StringIO(doc)).section_result(1)._element
+    assert streamed.attrib == expected.attrib
+
+
+def test_attribute_defaults_are_bounded(rv):
+    """A few declared defaults on many small elements would fill memory: refused as the reader's error."""
+    defaults = " ".join(f"a{i} CDATA 'v'" for i in range(2000))
+    doc = (f"<!DOCTYPE r [<!ATTLIST row {defaults}>]><r><SectionConcreteCheckResult><SectionId>1</SectionId>"
+           + "<row/>" * 2000 + "</SectionConcreteCheckResult></r>")
+    with pytest.raises(ParsingError) as whole:
+        rv.OutputFileParser(io.StringIO(doc))
+    assert "attribute defaults take too much memory" in str(whole.value.__cause__)
+    with pytest.raises(ET.ParseError, match="attribute defaults take too much memory"):
+        list(rv.RcsOutputFileParser(io.StringIO(doc)).section_results())
+
+
 def test_text_and_bytes_give_the_same_tree(rv):
     data = result_document(rich_section(1))  # UTF-16 with a byte-order mark
     text = data.decode("utf-16")

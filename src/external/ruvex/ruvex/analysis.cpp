@@ -5,8 +5,9 @@
 
 namespace lumora::ruvex {
 
-void parsing_error(const std::string& message) {
-  rt::raise(rt::global("ParsingError"_n), message);
+void parsing_error(const char* format, Handle value) {
+  py::object message = rt::steal(PyUnicode_FromFormat(format, value.ptr()));
+  rt::raise(rt::call(rt::global("ParsingError"_n), message));
 }
 
 namespace {

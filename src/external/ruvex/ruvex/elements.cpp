@@ -12,8 +12,8 @@ namespace lumora::ruvex {
 namespace {
 
 // An element of one of the readers' trees: read-only, with the tree kept alive. It offers what
-// an xml.etree.ElementTree element offers for reading: tag, text, tail, len() and its children
-// by index or iteration.
+// an xml.etree.ElementTree element offers for reading: tag, text, tail, its attributes (attrib,
+// get, keys, items), len() and its children by index or iteration.
 struct ElementObject {
   PyObject_HEAD xml::Ref ref;
 };
@@ -44,6 +44,62 @@ PyObject* element_tail(PyObject* self, void*) {
   return text_or_none(element(self)->ref.node->tail);
 }
 
+PyObject* utf8_object(const std::string& s) {
+  return PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "surrogateescape");
+}
+
+// A new dict of the element's attributes, in document order.
+PyObject* element_attrib(PyObject* self, void*) {
+  const xml::Ref& r = element(self)->ref;
+  PyObject* dict = PyDict_New();
+  if (!dict) return nullptr;
+  for (const xml::Attribute& a : r.node->attributes) {
+    PyObject* key = utf8_object(r.tree->names->tag(a.name));
+    PyObject* value = key ? utf8_object(a.value) : nullptr;
+    const int failed = !value || PyDict_SetItem(dict, key, value) < 0;
+    Py_XDECREF(key);
+    Py_XDECREF(value);
+    if (failed) {
+      Py_DECREF(dict);
+      return nullptr;
+    }
+  }
+  return dict;
+}
+
+PyObject* element_get(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static char key_name[] = "key";
+  static char default_name[] = "default";
+  static char* names[] = {key_name, default_name, nullptr};
+  PyObject* key = nullptr;
+  PyObject* otherwise = Py_None;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|O:get", names, &key, &otherwise))
+    return nullptr;
+  PyObject* attrib = element_attrib(self, nullptr);
+  if (!attrib) return nullptr;
+  PyObject* found = PyDict_GetItemWithError(attrib, key);
+  PyObject* out = found ? found : PyErr_Occurred() ? nullptr : otherwise;
+  Py_XINCREF(out);
+  Py_DECREF(attrib);
+  return out;
+}
+
+PyObject* element_keys(PyObject* self, PyObject*) {
+  PyObject* attrib = element_attrib(self, nullptr);
+  if (!attrib) return nullptr;
+  PyObject* keys = PyDict_Keys(attrib);
+  Py_DECREF(attrib);
+  return keys;
+}
+
+PyObject* element_items(PyObject* self, PyObject*) {
+  PyObject* attrib = element_attrib(self, nullptr);
+  if (!attrib) return nullptr;
+  PyObject* items = PyDict_Items(attrib);
+  Py_DECREF(attrib);
+  return items;
+}
+
 Py_ssize_t element_length(PyObject* self) {
   return static_cast<Py_ssize_t>(element(self)->ref.node->children.size());
 }
@@ -72,7 +128,16 @@ PyGetSetDef element_getset[] = {
     {"tag", element_tag, nullptr, nullptr, nullptr},
     {"text", element_text, nullptr, nullptr, nullptr},
     {"tail", element_tail, nullptr, nullptr, nullptr},
+    {"attrib", element_attrib, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyMethodDef element_methods[] = {
+    {"get", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(element_get)),
+     METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"keys", element_keys, METH_NOARGS, nullptr},
+    {"items", element_items, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
 };
 
 PyTypeObject* element_type() {
@@ -83,6 +148,7 @@ PyTypeObject* element_type() {
        {Py_sq_length, reinterpret_cast<void*>(element_length)},
        {Py_sq_item, reinterpret_cast<void*>(element_item)},
        {Py_tp_getset, element_getset},
+       {Py_tp_methods, element_methods},
        {Py_tp_doc, const_cast<char*>("An element of a Ruvex result file (read-only).")}});
   return type;
 }

@@ -23,19 +23,21 @@ py::object attr(Handle obj, const char* name) {
   return rt::getattr(obj, rt::Name(name));
 }
 
-py::list object_list(Handle self, const char* name) {
-  py::object list = attr(self, name);
-  if (!PyList_Check(list.ptr())) rt::raise(PyExc_TypeError, std::string(name) + " must be a list");
-  return rt::borrow<py::list>(list.ptr());
+// One of the model's object lists, whatever object the attribute holds now: it is used through
+// len(), append() and iteration.
+py::object object_list(Handle self, const char* name) {
+  return attr(self, name);
 }
 
 // The number of the next object of a list: its length + 1.
-py::object next_number(const py::list& list) {
-  return py::int_(PyList_GET_SIZE(list.ptr()) + 1);
+py::object next_number(Handle list) {
+  const Py_ssize_t n = PyObject_Length(list.ptr());
+  if (n < 0) rt::throw_current();
+  return py::int_(n + 1);
 }
 
-void append(const py::list& list, Handle obj) {
-  if (PyList_Append(list.ptr(), obj.ptr()) < 0) rt::throw_current();
+void append(Handle list, Handle obj) {
+  rt::call(list, "append"_n, obj);
 }
 
 py::object item(Handle container, const char* key) {
@@ -85,7 +87,7 @@ py::object construct(Handle cls, std::initializer_list<py::handle> values) {
 
 py::object create_concrete(rt::Args& a) {
   Handle self = a.self(), base = a[1];
-  py::list list = object_list(self, "_mat_concrete_list");
+  py::object list = object_list(self, "_mat_concrete_list");
   py::object number = next_number(list);
   py::object name = material_name(a[2], base);
   py::object fck = times(
@@ -117,7 +119,7 @@ py::object create_concrete(rt::Args& a) {
 
 py::object create_reinforcement(rt::Args& a) {
   Handle self = a.self(), base = a[1];
-  py::list list = object_list(self, "_mat_reinforcement_list");
+  py::object list = object_list(self, "_mat_reinforcement_list");
   py::object number = next_number(list);
   py::object name = material_name(a[2], base);
   py::object thermal = new_thermal_state(a[12]);
@@ -189,7 +191,7 @@ void model_bodies(rt::Module& m) {
   m.body("_Model._create_matreinforcement_ec2", create_reinforcement);
 
   m.body("_Model._create_cross_section_component", [](Handle self, Handle name) {
-    py::list list = object_list(self, "_cross_section_list");
+    py::object list = object_list(self, "_cross_section_list");
     py::object cs =
         construct(rt::global("CrossSectionComponent"_n), {next_number(list), empty_or(name)});
     append(list, cs);
@@ -198,7 +200,7 @@ void model_bodies(rt::Module& m) {
   m.body(
       "_Model._create_cross_section_parameter",
       [](Handle self, Handle cross_section_type, Handle material, Handle name, Handle parameters) {
-        py::list list = object_list(self, "_cross_section_list");
+        py::object list = object_list(self, "_cross_section_list");
         py::object number = next_number(list);
         py::object cs_name = empty_or(name);
         py::object material_ref = reference(material, "MatConcrete");
@@ -210,7 +212,7 @@ void model_bodies(rt::Module& m) {
       });
   m.body("_Model._create_reinforced_cross_section",
          [](Handle self, Handle cross_section, Handle name) {
-           py::list list = object_list(self, "_reinforced_cross_section_list");
+           py::object list = object_list(self, "_reinforced_cross_section_list");
            py::object number = next_number(list);
            py::object rcs_name = numbered_name(name, "R", number);
            py::object rcs = construct(rt::global("ReinforcedCrossSection"_n),
@@ -219,14 +221,14 @@ void model_bodies(rt::Module& m) {
            return rcs;
          });
   m.body("_Model._create_check_member1d", [](Handle self) {
-    py::list list = object_list(self, "_check_member_list");
+    py::object list = object_list(self, "_check_member_list");
     py::object member = construct(rt::global("CheckMember1D"_n), {next_number(list)});
     append(list, member);
     return member;
   });
   m.body("_Model._add_check_section",
          [](Handle self, Handle check_member, Handle reinf_section, Handle description) {
-           py::list list = object_list(self, "_check_section_list");
+           py::object list = object_list(self, "_check_section_list");
            py::object number = next_number(list);
            py::object name = numbered_name(description, "S", number);
            py::object member_ref = reference(check_member, "CheckMember");
@@ -237,7 +239,7 @@ void model_bodies(rt::Module& m) {
            return section;
          });
   m.body("_Model._add_member_data_ec2", [](rt::Args& a) {
-    py::list list = object_list(a.self(), "_attribute_list");
+    py::object list = object_list(a.self(), "_attribute_list");
     py::object data =
         construct(rt::global("ConcreteMemberDataEc2"_n),
                   {reference(a[1], "CheckMember"), a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
@@ -274,7 +276,7 @@ void model_bodies(rt::Module& m) {
     py::dict model;
     for (const auto& [name, key] : kLists) {
       py::list pairs;
-      for (Handle obj : object_list(self, name)) {
+      for (py::handle obj : object_list(self, name)) {
         py::object class_name = rt::getattr(py::type::handle_of(obj), "__name__"_n);
         pairs.append(py::make_tuple(class_name, obj));
       }

@@ -102,10 +102,11 @@ py::object section_id(const xml::Ref& section) {
 // ---------------------------------------------------------------------------------
 // The lazy sequence of section_results
 
-// One pass over the file. Between steps the file stands where the parser was created: each
-// step moves it to where the pass had read to, reads on and puts it back, so a pass that is
-// left unfinished (or runs beside another) leaves the stream as the app had it. Sections are
-// handed out as soon as they end; the pass keeps none of them once the next is asked for.
+// One pass over the file. Each read first moves the file to where this pass had read to, so
+// that two passes over one file keep apart; between steps the file stands where the pass
+// stopped reading, and only a pass read to its end puts it back where the parser was created.
+// Sections are handed out as soon as they end; the pass keeps none of them once the next is
+// asked for.
 struct Pass {
   std::unique_ptr<xml::Reader> reader;
   py::object position;  // where the pass reads on (the file's tell() after its last read)
@@ -148,18 +149,7 @@ PyObject* pass_iter(PyObject* self) {
   return self;
 }
 
-// Puts the file back after a step that moved it; while an error is on its way out, a failure
-// to do so gives way to that error.
-void put_back(Handle parser, bool moved, bool failing) {
-  if (!moved) return;
-  if (!failing) {
-    rt::call(parser, "_reset_file"_n);
-    return;
-  }
-  rt::catching(PyExc_BaseException, [&] { rt::call(parser, "_reset_file"_n); }, [] {});
-}
-
-py::object step(Handle parser, Pass& pass, bool& moved) {
+py::object step(Handle parser, Pass& pass) {
   for (;;) {
     if (pass.reader && !pass.reader->sections().empty()) {
       xml::Ref ref = std::move(pass.reader->sections().front());
@@ -174,13 +164,8 @@ py::object step(Handle parser, Pass& pass, bool& moved) {
     }
     if (pass.final_fed) return py::object();
     py::object file = rt::getattr(parser, "_file"_n);
-    if (!pass.started) {
-      pass.started = true;
-      rt::call(file, "seek"_n, 0);
-    } else if (!moved) {
-      rt::call(file, "seek"_n, pass.position);
-    }
-    moved = true;
+    rt::call(file, "seek"_n, pass.started ? pass.position : py::object(py::int_(0)));
+    pass.started = true;
     py::object chunk = rt::call(file, "read"_n, kChunk);
     pass.position = rt::call(file, "tell"_n);
     if (!pass.reader)
@@ -198,37 +183,22 @@ PyObject* pass_next(PyObject* self) {
   if (pass.done || !p->parser) return nullptr;
   if (rt::stack_nearly_used()) return rt::refuse_call();  // the file is read by Python code
   py::handle parser(p->parser);
-  bool moved = false;
+  // A failure ends the pass and leaves the file where the reader stopped.
   try {
-    py::object section = step(parser, pass, moved);
-    if (section) {
-      put_back(parser, moved, false);
-      return section.release().ptr();
-    }
-    pass.done = true;
-    pass.reader.reset();
-    rt::call(parser, "_reset_file"_n);
-    return nullptr;
-  } catch (const xml::ParseError& e) {
-    pass.done = true;
-    pass.reader.reset();
     try {
-      put_back(parser, moved, true);
+      py::object section = step(parser, pass);
+      if (section) return section.release().ptr();
+      pass.done = true;
+      pass.reader.reset();
+      rt::call(parser, "_reset_file"_n);
+      return nullptr;
+    } catch (const xml::ParseError& e) {
       rt::raise(parse_error(e));
-    } catch (...) {
-      rt::set_python_error();
     }
-    return nullptr;
   } catch (...) {
     pass.done = true;
     pass.reader.reset();
     rt::set_python_error();
-    py::error_already_set error;  // held while the file is put back
-    try {
-      put_back(parser, moved, true);
-    } catch (...) {
-    }
-    error.restore();
     return nullptr;
   }
 }
@@ -362,7 +332,7 @@ void parser_bodies(rt::Module& m) {
         return rt::borrow(section);
       }
     }
-    parsing_error("section with id '" + rt::str(id) + "' is not available in the result file.");
+    parsing_error("section with id '%S' is not available in the result file.", id);
   });
   section_bodies(m);
 
@@ -407,8 +377,8 @@ void parser_bodies(rt::Module& m) {
       return same == 1;
     });
     if (!found)
-      parsing_error("section with id 'section_id = " + rt::str(section_id) +
-                    "' is not available in the result file.");
+      parsing_error("section with id 'section_id = %S' is not available in the result file.",
+                    section_id);
     return found;
   });
   m.body("OutputFileParser.capacity_results", section_getter("capacity"_n));

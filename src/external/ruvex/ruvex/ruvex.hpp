@@ -19,8 +19,9 @@ void model_bodies(rt::Module& m);
 void design_bodies(rt::Module& m);
 void parser_bodies(rt::Module& m);
 
-// Raises the kit's ParsingError (looked up at call time) with `message`.
-[[noreturn]] void parsing_error(const std::string& message);
+// Raises the kit's ParsingError (looked up at call time) with the message
+// PyUnicode_FromFormat(format, value), so that any text of `value` shows whole.
+[[noreturn]] void parsing_error(const char* format, Handle value);
 
 // Element handles: the readers' own trees as Python objects.
 py::object wrap(xml::Ref ref);

@@ -829,9 +829,11 @@ class RcsOutputFileParser:
 
                 {
                     'short': {'N': float, 'My': float, 'Mz': float, 'W': float, 'Wlim': float,
-                              'CheckValue': float, 'Result': str} or None,
+                              'CheckValue': float, 'Result': str (added later)} or None,
                     'long': {...} or None,
                 }
+
+            Entries marked (added later) are later additions to the result format.
             """
             ...
 
@@ -845,11 +847,13 @@ class RcsOutputFileParser:
                 {
                     'longitudinal': float or None,
                     'shear': float or None,
-                    'CheckValue': float,
-                    'CheckValueLongReinf': float or None,
-                    'CheckValueShearReinf': float or None,
-                    'Result': str,
+                    'CheckValue': float (added later),
+                    'CheckValueLongReinf': float or None (added later),
+                    'CheckValueShearReinf': float or None (added later),
+                    'Result': str (added later),
                 }
+
+            Entries marked (added later) are later additions to the result format.
             """
             ...
 
@@ -863,14 +867,16 @@ class RcsOutputFileParser:
                     'short': {type_check: float or None, ...} or None,
                     'long': {type_check: float or None, ...} or None,
                     'Check_7_2_2_Concrete_fck': {'short': {'Stress': float or None, 'CheckValue': float,
-                                                           'Result': str},
-                                                 'long': {...}} or None,
-                    'Check_7_2_3_Concrete_fck': ... or None,
-                    'Check_7_2_5_Tendons_fpk': ... or None,
-                    'Check_7_2_5_ReinforcementBars_fyk': ... or None,
-                    'Check_5_10_3_2_Tendons': ... or None,
-                    'Check_5_10_2_1_1_Tendons': ... or None,
+                                                           'Result': str (added later)},
+                                                 'long': {...}} or None (added later),
+                    'Check_7_2_3_Concrete_fck': ... or None (added later),
+                    'Check_7_2_5_Tendons_fpk': ... or None (added later),
+                    'Check_7_2_5_ReinforcementBars_fyk': ... or None (added later),
+                    'Check_5_10_3_2_Tendons': ... or None (added later),
+                    'Check_5_10_2_1_1_Tendons': ... or None (added later),
                 }
+
+            Entries marked (added later) are later additions to the result format.
             """
             ...
 
@@ -881,9 +887,14 @@ class RcsOutputFileParser:
             :returns: list of dicts (None for an extreme without the check):
 
                 {
-                    'fatigue': {'CheckValue': float, 'DecisionMethod': str, 'Result': str},
+                    'fatigue': {'CheckValue': float, 'DecisionMethod': str, 'Result': str (added later)},
                     'shear': {'max': {<shear result>}, 'min': {<shear result>}},
                 }
+
+            with <shear result>: 'Ved', 'Vrd', 'Vrdc', 'Vrdmax', 'Vrdr', 'Vrds', 'CheckValue' (floats) and
+            'Result': str (added later).
+
+            Entries marked (added later) are later additions to the result format.
             """
             ...
 

@@ -247,11 +247,7 @@ struct Reader {
     return node->text.empty() ? Value::none() : Value::str(node->text);
   }
 
-  // The verdict text; older files have no Result elements, which reads as none.
-  Value verdict(const Node* node) const {
-    const Node* r = first_child(node, result);
-    return r ? text_of(r) : Value::none();
-  }
+  Value verdict(const Node* node) const { return text_of(first_child(node, result)); }
 
   Value keyed(const Node* node, std::initializer_list<const char*> keys) const {
     Value m = Value::map();
@@ -356,10 +352,13 @@ struct Reader {
           fail(Error::Kind::NotImplemented, "");
         }
         if (per_check.is_none()) per_check = Value::map();
-        // A missing or empty stress, or one written as nan, is no stress.
+        // Only a stress written as nan is no stress; an empty one is no number.
         const Node* st = first_child(c, stress);
-        Value stress_value =
-            (!st || st->text.empty() || iequals(st->text, "nan")) ? Value::none() : number_of(st);
+        if (!st) fail(Error::Kind::Attribute, "'NoneType' object has no attribute 'text'");
+        double d;
+        if (!iequals(st->text, "nan") && !parse_number(st->text, d))
+          fail(Error::Kind::Value, "could not convert string to float: " + quoted(st->text));
+        Value stress_value = iequals(st->text, "nan") ? Value::none() : Value::num(d);
         Value part = Value::map();
         part.set("Stress", std::move(stress_value));
         part.set("CheckValue", number(c, "CheckValue"));
@@ -371,8 +370,8 @@ struct Reader {
     return entry;
   }
 
-  // Internal forces agree when each of the six has the same value in both (a text that is no
-  // number compared as it is written); an element missing in both agrees.
+  // Internal forces agree when each of the six is written alike in both, character for
+  // character; an element missing in both agrees.
   bool same_forces(const Node* shear_result, const Node* forces_element) const {
     if (!forces_element) fail(Error::Kind::Attribute, "'NoneType' object has no attribute 'find'");
     for (const char* name : {"N", "Qy", "Qz", "Mx", "My", "Mz"}) {
@@ -383,12 +382,7 @@ struct Reader {
         if (a || b) return false;
         continue;
       }
-      double x, y;
-      if (parse_number(a->text, x) && parse_number(b->text, y)) {
-        if (!(x == y || (std::isnan(x) && std::isnan(y)))) return false;
-      } else if (a->text != b->text) {
-        return false;
-      }
+      if (a->text != b->text) return false;
     }
     return true;
   }
@@ -404,8 +398,7 @@ struct Reader {
     Value summary = Value::map();
     summary.set("CheckValue", number_of(base_child(r, "Fatigue", tags("CheckValue"))));
     summary.set("DecisionMethod", text_of(base_child(r, "Fatigue", tags("DecissionMethod"))));
-    const Node* verdict_node = base_child(r, "Fatigue", result);
-    summary.set("Result", verdict_node ? text_of(verdict_node) : Value::none());
+    summary.set("Result", text_of(base_child(r, "Fatigue", result)));
     entry.set("fatigue", std::move(summary));
     Value& shear = *entry.get("shear");
     each_base(r, check, "Shear", [&](const Node* c) {

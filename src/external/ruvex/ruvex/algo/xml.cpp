@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace lumora::ruvex::xml {
@@ -44,12 +45,21 @@ struct Reader::Impl {
 
 namespace {
 
+// Expat takes sizes as int.
+constexpr std::size_t kMaxParse = std::size_t{1} << 30;
+// Room for input kept between parses; more is given back once used.
+constexpr std::size_t kKeptWaiting = std::size_t{1} << 22;
+// Attribute defaults of the document type may take this much memory per byte read, beside a
+// fixed allowance, so that a few declared defaults cannot fill memory on many small elements.
+constexpr unsigned long long kDefaultsPerByte = 64;
+constexpr unsigned long long kDefaultsAllowance = 1 << 20;
+
 Reader* self(void* data) {
   return static_cast<Reader*>(data);
 }
 
-void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char**) {
-  self(data)->start(name);
+void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
+  self(data)->start(name, attributes);
 }
 void XMLCALL on_end(void* data, const XML_Char*) {
   self(data)->end();
@@ -66,11 +76,18 @@ void XMLCALL on_skipped_entity(void* data, const XML_Char*, int) {
 // A document type declaration is read unless it names an external DTD, an outside reference.
 void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char* system_id,
                         const XML_Char* public_id, int) {
-  if (system_id || public_id) self(data)->refuse("document type declarations are not allowed");
+  self(data)->doctype(system_id || public_id);
 }
 void XMLCALL on_entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                        const XML_Char*, const XML_Char*, const XML_Char*) {
   self(data)->refuse("entity declarations are not allowed");
+}
+// Called where the document stops being standalone: at the system id of an external DTD (before
+// the document type declaration is reported) or at a parameter-entity reference, after which
+// expat reports no further declarations. Returning 0 ends the parse.
+int XMLCALL on_not_standalone(void* data) {
+  self(data)->not_standalone();
+  return 0;
 }
 int XMLCALL on_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*,
                                const XML_Char*) {
@@ -103,6 +120,7 @@ Reader::Reader(Mode mode, const char* encoding, std::string section_tag)
   XML_SetSkippedEntityHandler(p, on_skipped_entity);
   XML_SetEntityDeclHandler(p, on_entity);
   XML_SetExternalEntityRefHandler(p, on_external_entity);
+  XML_SetNotStandaloneHandler(p, on_not_standalone);
   XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
   XML_SetUnknownEncodingHandler(p, on_unknown_encoding, this);
   if (mode_ == Mode::Document) tree_ = std::make_shared<Tree>(names_);
@@ -112,12 +130,22 @@ Reader::~Reader() {
   if (impl_->parser) XML_ParserFree(impl_->parser);
 }
 
+void Reader::doctype(bool external) {
+  doctype_ = true;
+  if (external) refuse("document type declarations are not allowed");
+}
+
+void Reader::not_standalone() {
+  refuse(doctype_ ? "parameter entity references are not allowed"
+                  : "document type declarations are not allowed");
+}
+
 void Reader::refuse(const char* reason) {
   if (refusal_.empty()) refusal_ = reason;
   XML_StopParser(impl_->parser, XML_FALSE);
 }
 
-void Reader::start(const char* name) {
+void Reader::start(const char* name, const char** attributes) {
   if (!refusal_.empty()) return;  // expat may still report an element after a refusal
   if (++depth_ > kMaxDepth) {
     refuse("elements are nested too deeply");
@@ -129,6 +157,17 @@ void Reader::start(const char* name) {
     tree_ = std::make_shared<Tree>(names_);
   }
   Node* node = tree_->make(tag);
+  // Expat lists the attributes written first, then the defaults of the document type.
+  const int specified = XML_GetSpecifiedAttributeCount(impl_->parser);
+  for (int i = 0; attributes[i]; i += 2) {
+    node->attributes.push_back({names_->intern(attributes[i]), attributes[i + 1]});
+    if (i < specified) continue;
+    defaults_ += sizeof(Attribute) + node->attributes.back().value.size();
+    if (defaults_ > kDefaultsPerByte * fed_ + kDefaultsAllowance) {
+      refuse("attribute defaults take too much memory");
+      return;
+    }
+  }
   if (stack_.empty()) {
     tree_->root = node;
   } else {
@@ -180,24 +219,54 @@ bool Reader::check(int status) {
   XML_ParsingStatus state;
   XML_GetParsingStatus(impl_->parser, &state);
   if (state.parsing == XML_FINISHED) finished_ = true;
+  // What expat keeps for its next parse: the input from the start of its unfinished token.
+  const XML_Index at = XML_GetCurrentByteIndex(impl_->parser);
+  hold_ = at < 0 ? 0 : static_cast<std::size_t>(fed_ - static_cast<unsigned long long>(at));
+  return true;
+}
+
+bool Reader::parse() {
+  XML_Parser p = impl_->parser;
+  while (!finished_) {
+    const std::size_t waiting = waiting_.size() - waiting_taken_;
+    if (!final_ && (waiting == 0 || waiting < hold_)) return true;
+    const std::size_t n = std::min(waiting, kMaxParse);
+    const XML_Bool last = final_ && n == waiting ? XML_TRUE : XML_FALSE;
+    int status;
+    if (n == 0) {
+      status = XML_Parse(p, "", 0, last);
+    } else {
+      void* buffer = XML_GetBuffer(p, static_cast<int>(n));
+      if (!buffer) fail();
+      std::memcpy(buffer, waiting_.data() + waiting_taken_, n);
+      waiting_taken_ += n;
+      if (waiting_taken_ == waiting_.size()) {
+        if (waiting_.capacity() > kKeptWaiting) std::string().swap(waiting_);  // after a long token
+        waiting_.clear();
+        waiting_taken_ = 0;
+      }
+      fed_ += n;
+      status = XML_ParseBuffer(p, static_cast<int>(n), last);
+    }
+    if (!check(status)) return false;
+    if (last) return true;
+  }
   return true;
 }
 
 bool Reader::feed(const char* data, std::size_t size, bool final) {
   if (finished_) return true;
   stopped_ = false;
-  const XML_Bool is_final = final ? XML_TRUE : XML_FALSE;
-  if (!size) return check(XML_Parse(impl_->parser, "", 0, is_final));
-  void* buffer = XML_GetBuffer(impl_->parser, static_cast<int>(size));
-  if (!buffer) fail();
-  std::memcpy(buffer, data, size);
-  return check(XML_ParseBuffer(impl_->parser, static_cast<int>(size), is_final));
+  waiting_.append(data, size);
+  if (final) final_ = true;
+  return parse();
 }
 
 bool Reader::resume() {
   if (finished_) return true;
   stopped_ = false;
-  return check(XML_ResumeParser(impl_->parser));
+  if (!check(XML_ResumeParser(impl_->parser))) return false;
+  return parse();
 }
 
 }  // namespace lumora::ruvex::xml

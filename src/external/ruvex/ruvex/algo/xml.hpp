@@ -1,12 +1,14 @@
 // Element trees of the Ruvex result XML and the expat reader that builds them, either for a
 // whole document or one section at a time.
 //
-// The reader reads a document type declaration but refuses entity declarations and references
-// to undeclared entities; nothing external (an external subset or entity) is ever loaded. It
-// bounds the nesting depth. Tags are interned per document;
-// namespaced tags read "{uri}local". An element keeps its text (character data before its
-// first child) and its tail (character data after it inside its parent); attributes, comments
-// and processing instructions are not kept.
+// The reader reads a document type declaration but refuses entity declarations, parameter-entity
+// references (declarations after one would go unreported) and references to undeclared
+// entities; nothing external (an external subset or entity) is ever loaded. It bounds the
+// nesting depth and the memory that attribute defaults of the document type may take. Tags and
+// attribute names are interned per document; namespaced names read "{uri}local". An element
+// keeps its attributes, its text (character data before its first child) and its tail
+// (character data after it inside its parent); comments and processing instructions are not
+// kept.
 #pragma once
 
 #include <cstddef>
@@ -48,10 +50,16 @@ class Names {
   std::deque<std::string> tags_;
 };
 
+struct Attribute {
+  int name;
+  std::string value;
+};
+
 struct Node {
   int tag = -1;
   std::string text;  // empty: no character data
   std::string tail;
+  std::vector<Attribute> attributes;  // in document order, defaults last
   std::vector<Node*> children;
 };
 
@@ -88,9 +96,12 @@ class Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  // Parses the next piece of input (`final` for the last one, possibly empty). Throws
+  // Takes the next piece of input (`final` for the last one, possibly empty). Throws
   // ParseError. Returns false when parsing stopped at a finished section (take them, then
-  // call resume()), true when the piece is used up.
+  // call resume()), true when the piece is used up. While expat holds an unfinished token
+  // (one long attribute, say) input is gathered until it is at least as large as that token,
+  // since expat scans the token again at every parse: a token costs time in proportion to its
+  // length however small the pieces are.
   bool feed(const char* data, std::size_t size, bool final);
   // Goes on after a stop at a finished section; same result as feed().
   bool resume();
@@ -110,16 +121,19 @@ class Reader {
   }
 
   // expat callbacks
-  void start(const char* name);
+  void start(const char* name, const char** attributes);
   void end();
   void characters(const char* s, int len);
   void refuse(const char* reason);
+  void doctype(bool external);
+  void not_standalone();
   bool lookup_encoding(const char* name, int* map) const {
     return lookup_ && lookup_(lookup_data_, name, map);
   }
 
  private:
   bool check(int status);
+  bool parse();
   [[noreturn]] void fail();
 
   struct Impl;
@@ -133,6 +147,13 @@ class Reader {
   int depth_ = 0;
   bool stopped_ = false;
   bool finished_ = false;
+  bool final_ = false;    // the last piece is in
+  bool doctype_ = false;  // the document type declaration has begun
+  std::string waiting_;   // input not given to expat yet, from waiting_taken_ on
+  std::size_t waiting_taken_ = 0;
+  std::size_t hold_ = 0;             // bytes expat holds unparsed after its last parse
+  unsigned long long fed_ = 0;       // bytes given to expat
+  unsigned long long defaults_ = 0;  // memory taken by defaulted attributes, in bytes
   std::string refusal_;
   std::deque<Ref> ready_;
   EncodingLookup lookup_ = nullptr;
