@@ -1,10 +1,9 @@
 # Two entry points: `make test` and `make demo`. Each sets up everything on a fresh machine.
 #   make test                       the machine's python3, in .venv and build/
 #   make test PYTHON=/path/python   any other interpreter, in .venv-<X.Y> and build-<X.Y>/
-#   make test-3.13                  a CPython 3.13 built once from Debian's source package into
-#                                   ~/.cache/lumora (tools/build-python.sh) and reused
-#   make test-3.14                  Debian's CPython 3.14, unpacked once from its binary packages
-#                                   into ~/.cache/lumora (tools/fetch-python.sh) and reused
+#   make test-3.13, make test-3.14  Debian's CPython 3.13 (trixie) or 3.14 (forky), unpacked once
+#                                   from its binary packages into ~/.cache/lumora
+#                                   (tools/fetch-python.sh) and reused
 #   make test-oldest                the Python tests over the build once more, beside the oldest
 #                                   releases of the dependencies that the package admits
 #   make wheel                      a manylinux wheel for $(PYTHON) in dist/; make wheel-check
@@ -30,9 +29,8 @@ SYSTEM_PACKAGES := zlib1g-dev libexpat1-dev libgtest-dev libisal-dev
 RUN_ENV := PYTHONPATH=$(CURDIR)/$(BUILD)/python:$(CURDIR) PYTHONDONTWRITEBYTECODE=1
 # The C++ sources held to .clang-format.
 FORMAT_DIRS := src tests/cpp tests/runtime/ext bench/ext
-# The Debian suite whose source package of CPython 3.13 the interpreter is built from.
+# The Debian suites whose binary packages of CPython 3.13 and 3.14 are unpacked.
 DEBIAN_SUITE_3.13 := trixie
-# The Debian suite whose binary packages of CPython 3.14 are unpacked.
 DEBIAN_SUITE_3.14 := forky
 # ccache serves a compile made in another folder at the same depth below this one (build/,
 # build-3.13/, the wheel's build-wheel/, another clone of the repository).
@@ -42,7 +40,7 @@ WHEEL_BUILD ?= build-wheel$(PYTAG)
 DIST ?= dist
 OLDEST_VENV ?= .venv-oldest$(PYTAG)
 
-.PHONY: all test demo bench bench-interpreters build toolchain sysdeps format-check format python-3.13 test-3.13 test-oldest \
+.PHONY: all test demo bench bench-interpreters build toolchain sysdeps format-check format test-oldest \
         wheel wheel-check test-asan clean
 
 all: build
@@ -151,7 +149,9 @@ UBSAN_ENV := UBSAN_OPTIONS=print_stacktrace=1:abort_on_error=1
 # ulimit -s: ASan's red zones make stack frames far bigger (a level of parameter nesting takes
 #   about 5 KB instead of 300 bytes), so the tests that walk deep nesting get 16 times the usual
 #   8 MiB of stack, keeping the margin they have in the normal build.
-ASAN_PYTHON_ENV := ASAN_OPTIONS=abort_on_error=1:detect_leaks=0 $(UBSAN_ENV) PYTHONMALLOC=malloc \
+# Recursive (=), so that gcc runs only when test-asan does: `make test` and `make demo` read this
+# Makefile before they install the toolchain.
+ASAN_PYTHON_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=0 $(UBSAN_ENV) PYTHONMALLOC=malloc \
   LD_PRELOAD="$(ASAN_PRELOAD)" \
   PYTHONPATH=$(CURDIR)/$(ASAN_BUILD)/python:$(CURDIR) PYTHONDONTWRITEBYTECODE=1
 
@@ -187,27 +187,20 @@ bench-interpreters: build $(VENV)/.bench-stamp
 	@$(MAKE) --no-print-directory build BUILD=build-off$(PYTAG) \
 	  CMAKE_OPTIONS="$(CMAKE_OPTIONS) -DLUMORA_CPYTHON_INTERNALS=OFF" >/dev/null
 	@sides="on=$(PY):$(BUILD)/python off=$(PY):build-off$(PYTAG)/python"; \
-	for python in $$(tools/find-python.sh 3.12) $$(tools/build-python.sh 3.13 $(DEBIAN_SUITE_3.13)); do \
+	for python in $$(tools/find-python.sh 3.12) $$(tools/fetch-python.sh 3.13 $(DEBIAN_SUITE_3.13)); do \
 	  tag=$$($$python -c 'import sys; print("%d.%d%s" % (*sys.version_info[:2], sys.abiflags))'); \
 	  $(MAKE) --no-print-directory build .venv-$$tag/.bench-stamp PYTHON=$$python >/dev/null || exit 1; \
 	  sides="$$sides $$tag=.venv-$$tag/bin/python:build-$$tag/python"; \
 	done; \
 	$(PY) bench/interpreters.py $$sides $(BENCH_ARGS)
 
-# The interpreter is built once into the cache outside the work tree; later runs reuse it.
-python-3.13:
-	@tools/build-python.sh 3.13 $(DEBIAN_SUITE_3.13)
+# The interpreters are unpacked once into the cache outside the work tree; later runs reuse them.
+.PHONY: python-3.13 test-3.13 python-3.14 test-3.14
+python-3.13 python-3.14: python-%:
+	@tools/fetch-python.sh $* $(DEBIAN_SUITE_$*)
 
-test-3.13:
-	python=$$(tools/build-python.sh 3.13 $(DEBIAN_SUITE_3.13)) && \
-	  $(MAKE) --no-print-directory test PYTHON=$$python
-
-.PHONY: python-3.14 test-3.14
-python-3.14:
-	@tools/fetch-python.sh 3.14 $(DEBIAN_SUITE_3.14)
-
-test-3.14:
-	python=$$(tools/fetch-python.sh 3.14 $(DEBIAN_SUITE_3.14)) && \
+test-3.13 test-3.14: test-%:
+	python=$$(tools/fetch-python.sh $* $(DEBIAN_SUITE_$*)) && \
 	  $(MAKE) --no-print-directory test PYTHON=$$python
 
 clean:

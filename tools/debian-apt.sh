@@ -1,7 +1,7 @@
-# Sourced by the tools that take CPython from Debian's archive (build-python.sh: a source
-# package; fetch-python.sh: binary packages). Defines the cache folder, the Debian mirror that this
-# machine's apt uses, and a private apt configuration for one suite that leaves the system's own
-# sources, lists and package state as they are.
+# Sourced by tools/fetch-python.sh, which takes CPython from the binary packages of Debian's
+# archive. Defines the cache folder, the Debian mirror that this machine's apt uses, and a private
+# apt configuration for one suite that leaves the system's own sources, lists and package state
+# as they are.
 cache=${LUMORA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lumora}
 tool=$(basename "$0")
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
@@ -50,8 +50,11 @@ Suites: $suite
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
+  # The package caches are kept in DIR (a system's apt configuration may turn them off), so that
+  # each of the many look-ups of fetch-python.sh does not parse the suite's lists again.
   apt_opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$dir/parts"
             -o Dir::State::Lists="$dir/lists" -o Dir::Cache="$dir/cache"
+            -o Dir::Cache::pkgcache=pkgcache.bin -o Dir::Cache::srcpkgcache=srcpkgcache.bin
             -o Dir::State::status=/dev/null -o APT::Sandbox::User=root)
   apt-get "${apt_opts[@]}" update -qq >&2 || {
     echo "$tool: apt could not fetch the lists of Debian's suite '$suite' from $mirror" >&2

@@ -72,7 +72,7 @@ auto list_of(const char* relation) {
       };
 }
 
-void entity_type_bodies(rt::Module& m) {
+void entity_class_bodies(rt::Module& m) {
   m.body("EntityType.__init__", [](Handle self, Handle name, Handle id) {
     rt::setattr(self, "name"_n, name);
     rt::setattr(self, "id"_n, id);
@@ -128,7 +128,7 @@ void resolved_entity_bodies(rt::Module& m) {
 }  // namespace
 
 void entity_bodies(rt::Module& m) {
-  entity_type_bodies(m);
+  entity_class_bodies(m);
   resolved_entity_bodies(m);
 
   m.body("Entity.__init__",

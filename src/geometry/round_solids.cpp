@@ -9,8 +9,6 @@ namespace {
 
 namespace rev = algo::revolve;
 
-constexpr double kPi = std::numbers::pi;
-
 py::object create_cone(Handle self) {
   const double d = attr_double(self, "_diameter"_n);
   const double h = attr_double(self, "_height"_n);
@@ -110,10 +108,12 @@ void sphere_bodies(rt::Module& m) {
     py::object r = rt::getattr(self, "radius"_n);
     return rt::steal(PyNumber_Multiply(py::int_(2).ptr(), r.ptr()));
   });
-  m.body("Sphere.circumference", [](Handle self) { return radius_times(self, 2 * kPi, 1); });
-  m.body("Sphere.surface_area", [](Handle self) { return radius_times(self, 4 * kPi, 2); });
+  m.body("Sphere.circumference",
+         [](Handle self) { return radius_times(self, 2 * std::numbers::pi, 1); });
+  m.body("Sphere.surface_area",
+         [](Handle self) { return radius_times(self, 4 * std::numbers::pi, 2); });
   m.body("Sphere.volume",
-         [](Handle self) { return radius_times(self, 1.3333333333333333 * kPi, 3); });
+         [](Handle self) { return radius_times(self, 1.3333333333333333 * std::numbers::pi, 3); });
   m.body("Sphere._name", [](Handle) { return py::str("sphere"); });
   m.body("Sphere._to_trimesh", [](Handle self) {
     py::object visual = visual_of(self);

@@ -97,9 +97,9 @@ py::object read_polygon(Handle value) {
   return construct("GeoPolygon"_n, points);
 }
 
-using Reader = py::object (*)(Handle);
+using ItemReader = py::object (*)(Handle);
 
-py::object read_many(Handle value, Reader read, const char* kind) {
+py::object read_many(Handle value, ItemReader read, const char* kind) {
   const std::string lead = std::string("Could not create a list of ") + kind + " objects: ";
   py::object it = iterator_or(value, lead + "value is not a sequence.");
   py::list out;

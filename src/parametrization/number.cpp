@@ -192,7 +192,7 @@ py::tuple handle_min_max(Handle self, Handle params, Handle dynamic_array_name, 
   return py::make_tuple(l.value, l.failure, l.violated);
 }
 
-py::tuple as_triple(const py::object& result) {
+py::tuple unpack_triple(const py::object& result) {
   py::tuple t = rt::steal<py::tuple>(PySequence_Tuple(result.ptr()));
   if (t.size() != 3)
     rt::raise(PyExc_ValueError, t.size() > 3 ? "too many values to unpack (expected 3)"
@@ -209,10 +209,10 @@ py::tuple handle_limit(Handle self, const char* which, Handle params, Handle dyn
   if (uses(own, self))
     return handle_min_max(self, params, dynamic_array_name, py::str(which), entity_id, entity_name,
                           param_path);
-  return as_triple(rt::call(self, "_handle_min_max_constraint"_n, params, dynamic_array_name,
-                            rt::kw("origin"_n, py::str(which)), rt::kw("entity_id"_n, entity_id),
-                            rt::kw("entity_name"_n, entity_name),
-                            rt::kw("param_path"_n, param_path)));
+  return unpack_triple(
+      rt::call(self, "_handle_min_max_constraint"_n, params, dynamic_array_name,
+               rt::kw("origin"_n, py::str(which)), rt::kw("entity_id"_n, entity_id),
+               rt::kw("entity_name"_n, entity_name), rt::kw("param_path"_n, param_path)));
 }
 
 // self._handle_min_constraint(...) or self._handle_max_constraint(...).
@@ -225,10 +225,10 @@ py::tuple call_handle_limit(Handle self, const char* which, Handle params,
   if (uses(is_min ? own_min : own_max, self))
     return handle_limit(self, which, params, dynamic_array_name, entity_id, entity_name,
                         param_path);
-  return as_triple(rt::call(self, is_min ? "_handle_min_constraint"_n : "_handle_max_constraint"_n,
-                            params, dynamic_array_name, rt::kw("entity_id"_n, entity_id),
-                            rt::kw("entity_name"_n, entity_name),
-                            rt::kw("param_path"_n, param_path)));
+  return unpack_triple(
+      rt::call(self, is_min ? "_handle_min_constraint"_n : "_handle_max_constraint"_n, params,
+               dynamic_array_name, rt::kw("entity_id"_n, entity_id),
+               rt::kw("entity_name"_n, entity_name), rt::kw("param_path"_n, param_path)));
 }
 
 void number_generate(Evaluation& out, Handle self, Handle name, Handle params, Handle entity_id,

@@ -11,7 +11,7 @@ namespace lumora::parametrization {
 
 namespace {
 
-PyDateTime_CAPI* datetime_api() {
+PyDateTime_CAPI* datetime_capi() {
   static PyDateTime_CAPI* api = [] {
     auto* capi = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
     if (!capi) rt::throw_current();
@@ -176,7 +176,7 @@ class Serializer {
 
   Kind classify(PyObject* raw) {
     const Handle data(raw);
-    if (PyObject_TypeCheck(raw, datetime_api()->DateType)) return Kind::Date;
+    if (PyObject_TypeCheck(raw, datetime_capi()->DateType)) return Kind::Date;
     if (is_instance(data, ndarray_)) return Kind::Array;
     if (is_instance(data, generic_)) {
       if (is_instance(data, floating_)) return Kind::Floating;
@@ -260,7 +260,7 @@ class Serializer {
   }
 
   static py::object iso_text(PyObject* data) {
-    if (Py_TYPE(data) == datetime_api()->DateType) {
+    if (Py_TYPE(data) == datetime_capi()->DateType) {
       const int y = PyDateTime_GET_YEAR(data), m = PyDateTime_GET_MONTH(data),
                 d = PyDateTime_GET_DAY(data);
       const char text[10] = {char('0' + y / 1000),
@@ -691,7 +691,7 @@ void for_items(Handle map, F&& f) {
   }
 }
 
-bool equals(Handle a, Handle b) {
+bool equal_values(Handle a, Handle b) {
   if (a.ptr() == b.ptr()) return true;
   const int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
   if (r < 0) rt::throw_current();
@@ -716,7 +716,7 @@ py::object deserialize_params(Handle param_types, Handle params, Handle api) {
     Located at;
     if (!locator.locate(copy, k, at)) return;
     py::object type = item(v, "type"_n);
-    if (equals(type, array_type) || equals(type, table_type)) {
+    if (equal_values(type, array_type) || equal_values(type, table_type)) {
       py::object sub_types = item(v, "sub_types"_n);
       if (sub_types.is_none()) rt::getattr(sub_types, "items"_n);  // AttributeError, as for items()
       for_items(sub_types, [&](const py::object& sub_key, const py::object& sub_entry) {

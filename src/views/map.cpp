@@ -433,7 +433,7 @@ py::object legend_serialize(Handle self, HexMemo* memo) {
   return out;
 }
 
-void label_init(rt::Args& a) {
+void map_label_init(rt::Args& a) {
   Handle self = a.self();
   rt::setattr(self, "_lat"_n, a[1]);
   rt::setattr(self, "_lon"_n, a[2]);
@@ -442,7 +442,7 @@ void label_init(rt::Args& a) {
   rt::setattr(self, "_fixed_size"_n, a[5]);
 }
 
-py::object label_serialize(Handle self) {
+py::object map_label_serialize(Handle self) {
   py::object d = new_dict();
   put(d, "lat"_n, rt::getattr(self, "_lat"_n));
   put(d, "lon"_n, rt::getattr(self, "_lon"_n));
@@ -507,8 +507,8 @@ void map_bodies(rt::Module& m) {
          [](Handle self, Handle entries) { rt::setattr(self, "_entries"_n, entries); });
   m.body("MapLegend._serialize", [](Handle self) { return legend_serialize(self, nullptr); });
 
-  m.body("MapLabel.__init__", label_init);
-  m.body("MapLabel._serialize", label_serialize);
+  m.body("MapLabel.__init__", map_label_init);
+  m.body("MapLabel._serialize", map_label_serialize);
 }
 
 }  // namespace lumora::views

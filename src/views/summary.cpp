@@ -17,7 +17,7 @@ bool same(Handle a, PyTypeObject* type) {
   return r != 0;
 }
 
-void item_init(rt::Args& a) {
+void summary_item_init(rt::Args& a) {
   Handle self = a.self();
   Handle item_type = a[2];
   // The allowed item types and the text stored for each, in this order.
@@ -44,7 +44,7 @@ void item_init(rt::Args& a) {
   rt::setattr(self, "_prefix"_n, a[6]);
 }
 
-void item_validate(Handle self, Handle key, Handle existing_view_methods) {
+void summary_item_validate(Handle self, Handle key, Handle existing_view_methods) {
   py::object source = rt::getattr(self, "_source"_n);
   if (PyUnicode_Check(source.ptr()) &&
       PyUnicode_CompareWithASCIIString(source.ptr(), "parametrization") == 0)
@@ -110,8 +110,8 @@ py::object summary_serialize(Handle self) {
 }  // namespace
 
 void summary_bodies(rt::Module& m) {
-  m.body("SummaryItem.__init__", item_init);
-  m.body("SummaryItem._validate", item_validate);
+  m.body("SummaryItem.__init__", summary_item_init);
+  m.body("SummaryItem._validate", summary_item_validate);
   m.body("SummaryItem._serialize", item_serialize);
   m.body("Summary.__init__", summary_init);
   m.body("Summary._validate", summary_validate);

@@ -16,7 +16,7 @@ namespace lumora::kestrum {
 
 namespace {
 
-py::object base(Handle self) {
+py::object super_2d(Handle self) {
   return rt::call(rt::global("super"_n), rt::global("Model2D"_n), self);
 }
 
@@ -572,7 +572,8 @@ void builder_bodies(rt::Module& m) {
                                            "vertical_drain"};
     py::dict kwargs;
     for (int i = 0; i < 12; ++i) kwargs[settings[i]] = a[5 + i];
-    rt::call_star(rt::getattr(base(self), "__init__"_n), py::make_tuple(a[1], a[2], a[4]), kwargs);
+    rt::call_star(rt::getattr(super_2d(self), "__init__"_n), py::make_tuple(a[1], a[2], a[4]),
+                  kwargs);
     rt::setattr(self, "_points"_n, py::list());
     rt::setattr(self, "_pl_lines"_n, py::list());
     rt::setattr(self, "_phreatic_line"_n, py::int_(0));
@@ -611,7 +612,7 @@ void builder_bodies(rt::Module& m) {
 
 void document_bodies(rt::Module& m) {
   m.body("Model2D._validate", [](Handle self) {
-    rt::call(base(self), "_validate"_n);
+    rt::call(super_2d(self), "_validate"_n);
     py::list layers = list_of(self, "_layers"_n);
     if (layers.size() == 0) model_error("Model should have at least 1 layer.");
     py::object top = rt::getattr(layers[layers.size() - 1], "pl_line_top"_n);
@@ -622,7 +623,7 @@ void document_bodies(rt::Module& m) {
   });
 
   m.body("Model2D._serialize", [](Handle self) {
-    py::dict document(rt::call(base(self), "_serialize"_n));
+    py::dict document(rt::call(super_2d(self), "_serialize"_n));
     document["model_type"] = 1;
     document["points"] = rt::call(self, "_serialize_points"_n);
     document["curves"] = rt::call(self, "_serialize_curves"_n);

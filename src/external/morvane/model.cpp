@@ -286,14 +286,6 @@ py::object soil_table(const SoilRow* rows, std::size_t n) {
   return out;
 }
 
-py::object get(Handle self, const char* name) {
-  return rt::getattr(self, rt::Name(name));
-}
-
-py::object member(rt::Name enumeration, const char* name) {
-  return rt::getattr(rt::global(enumeration), rt::Name(name));
-}
-
 bool contains(py::handle container, py::handle key) {
   const int r = PySequence_Contains(container.ptr(), key.ptr());
   if (r < 0) rt::throw_current();

@@ -55,4 +55,15 @@ inline std::string text(py::handle value) {
 // JSON text of `value` exactly as json.dumps(value) writes it with its default settings.
 std::string json_text(py::handle value);
 
+// Attribute and enumeration-member reads and writes by C name, as the model classes use them.
+inline py::object get(Handle self, const char* name) {
+  return rt::getattr(self, rt::Name(name));
+}
+inline void set_attr(Handle self, const char* name, py::handle value) {
+  rt::setattr(self, rt::Name(name), value);
+}
+inline py::object member(rt::Name enumeration, const char* name) {
+  return rt::getattr(rt::global(enumeration), rt::Name(name));
+}
+
 }  // namespace lumora::morvane

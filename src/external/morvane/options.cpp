@@ -12,10 +12,6 @@ bool equals(py::handle a, py::handle b) {
   return r != 0;
 }
 
-py::object member(rt::Name enumeration, const char* name) {
-  return rt::getattr(rt::global(enumeration), rt::Name(name));
-}
-
 bool is_type(py::handle value, std::initializer_list<const char*> names) {
   for (const char* n : names)
     if (equals(value, member("CalculationType"_n, n))) return true;

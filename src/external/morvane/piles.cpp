@@ -4,10 +4,6 @@
 namespace lumora::morvane {
 namespace {
 
-py::object member(rt::Name enumeration, const char* name) {
-  return rt::getattr(rt::global(enumeration), rt::Name(name));
-}
-
 bool is(py::handle value, rt::Name enumeration, const char* name) {
   return value.ptr() == member(enumeration, name).ptr();
 }
@@ -35,14 +31,6 @@ py::tuple pile_types(std::initializer_list<const char*> names) {
   size_t i = 0;
   for (const char* n : names) t[i++] = member("PileType"_n, n);
   return t;
-}
-
-void set_attr(Handle self, const char* name, py::handle value) {
-  rt::setattr(self, rt::Name(name), value);
-}
-
-py::object get(Handle self, const char* name) {
-  return rt::getattr(self, rt::Name(name));
 }
 
 // A member as the record writes it: (value, display text), or None when absent.

@@ -4,14 +4,6 @@
 namespace lumora::morvane {
 namespace {
 
-void set_attr(Handle self, const char* name, py::handle value) {
-  rt::setattr(self, rt::Name(name), value);
-}
-
-py::object get(Handle self, const char* name) {
-  return rt::getattr(self, rt::Name(name));
-}
-
 void material_bodies(rt::Module& m) {
   m.body("_Material.__init__", [](rt::Args& a) {
     // Slots: 1 soil_type, 2 gam_dry, 3 gam_wet, 4 color, then the keyword-only values.

@@ -72,7 +72,7 @@ void instruction_list_bodies(rt::Module& m) {
 }
 
 // The reference kinds and the reference-data record they serialise into.
-void references_bodies(rt::Module& m) {
+void object_references_bodies(rt::Module& m) {
   m.body("Object.__init__", [](Handle self, Handle id) { rt::setattr(self, "_id"_n, id); });
   m.body("Object.id", [](Handle self) { return rt::getattr(self, "_id"_n); });
   m.body("Reference._type", [](Handle) -> py::object { raise_bare(PyExc_NotImplementedError); });
@@ -245,7 +245,7 @@ void handles_bodies(rt::Module& m) {
 void objects_bodies(rt::Module& m) {
   values_bodies(m);
   instruction_list_bodies(m);
-  references_bodies(m);
+  object_references_bodies(m);
   handles_bodies(m);
 }
 
