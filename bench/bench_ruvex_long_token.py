@@ -11,6 +11,8 @@ import io
 import sys
 import time
 
+from one_byte_stream import OneByteStream
+
 MB = 1_000_000
 
 
@@ -18,11 +20,6 @@ def document(attribute_size):
     return (b'<?xml version="1.0" encoding="utf-8"?><r><SectionConcreteCheckResult note="'
             + b"x" * attribute_size
             + b'"><SectionId>1</SectionId></SectionConcreteCheckResult></r>')
-
-
-class OneByteStream(io.BytesIO):
-    def read(self, size=-1):
-        return super().read(1)
 
 
 def best(run):

@@ -8,7 +8,6 @@ of the token shows here: the time per MB must stay flat as the size grows. A las
 90 KB value from a stream that gives one byte per read.
 """
 
-import io
 import os
 import sys
 import tempfile
@@ -20,6 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from lumora.external.brenko.brenko import OutputFileParser  # noqa: E402
 from lumora.external.dynamo import get_dynamo_result  # noqa: E402
+from one_byte_stream import OneByteStream  # noqa: E402
 
 MB = 1 << 20
 NS = OutputFileParser.NS["brenko"]
@@ -49,23 +49,6 @@ def lxml_value(tag):
     return read
 
 
-class OneByteAtATime(io.RawIOBase):
-    def __init__(self, data):
-        self.data = io.BytesIO(data)
-
-    def readable(self):
-        return True
-
-    def read(self, size=-1):
-        return self.data.read(1)
-
-    def tell(self):
-        return self.data.tell()
-
-    def seek(self, position, whence=0):
-        return self.data.seek(position, whence)
-
-
 def timed(read, stream):
     start = time.perf_counter()
     value = read(stream)
@@ -90,7 +73,7 @@ def main():
                       f"lxml {anchor_time:.3f} s, ratio {kit_time / anchor_time:.2f}", flush=True)
         for name, make, kit, _ in cases:
             document = make(90_000)
-            kit_time, value = timed(kit, OneByteAtATime(document))
+            kit_time, value = timed(kit, OneByteStream(document))
             assert len(value) == 90_000
             print(f"{name} 90 KB token, one byte per read: kit {kit_time:.3f} s", flush=True)
 

@@ -11,8 +11,29 @@ namespace lumora::xml {
 
 // expat scans a token that is still incomplete from its start again at every piece it gets,
 // so one long token that arrives in small pieces costs quadratic time. While a token is
-// pending, pieces are held back until they are at least as long as the bytes expat keeps
-// for it: every scan then covers at least twice the one before, and the total stays linear.
+// pending, input is held back until there is at least as much as the bytes expat keeps for
+// it: every scan then covers at least twice the one before, and the total stays linear.
+class TokenHold {
+ public:
+  // Counts bytes given to expat.
+  void fed(std::size_t size) { fed_ += size; }
+  std::size_t total() const { return fed_; }
+  // Whether `size` bytes of input, not the last, are too few to be worth a parse yet.
+  bool holds(std::size_t size) const { return size < pending_; }
+  // Called after a parse that returned: expat's current event is then the start of the token
+  // it still holds.
+  void parsed(XML_Parser parser) {
+    const XML_Index index = XML_GetCurrentByteIndex(parser);
+    const auto fed = static_cast<XML_Index>(fed_);
+    pending_ = index < 0 ? fed_ : static_cast<std::size_t>(fed - (index < fed ? index : fed));
+  }
+
+ private:
+  std::size_t fed_ = 0;
+  std::size_t pending_ = 0;
+};
+
+// Feeds pieces as they come, holding them back under the rule of TokenHold.
 class PendingFeed {
  public:
   explicit PendingFeed(XML_Parser parser) : parser_(parser) {}
@@ -20,31 +41,27 @@ class PendingFeed {
   // Gives `data` to `parse(data, size, last)` now, or holds it for a later call.
   template <class Parse>
   void operator()(const char* data, std::size_t size, bool last, Parse&& parse) {
-    if (!last && held_.size() + size < pending_) {
+    if (!last && hold_.holds(held_.size() + size)) {
       held_.append(data, size);
       return;
     }
     if (held_.empty()) {
       parse(data, size, last);
-      fed_ += size;
+      hold_.fed(size);
     } else {
       std::string piece;
       piece.swap(held_);
       piece.append(data, size);
       parse(piece.data(), piece.size(), last);
-      fed_ += piece.size();
+      hold_.fed(piece.size());
     }
-    // After a parse expat's current event is the start of the token it still holds.
-    const XML_Index index = XML_GetCurrentByteIndex(parser_);
-    const auto fed = static_cast<XML_Index>(fed_);
-    pending_ = index < 0 ? fed_ : static_cast<std::size_t>(fed - (index < fed ? index : fed));
+    hold_.parsed(parser_);
   }
 
  private:
   XML_Parser parser_;
+  TokenHold hold_;
   std::string held_;
-  std::size_t fed_ = 0;
-  std::size_t pending_ = 0;
 };
 
 }  // namespace lumora::xml

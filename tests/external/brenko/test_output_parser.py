@@ -7,6 +7,7 @@ import pytest
 from localplatform.workers.brenko import output_document
 from lumora.errors import BrenkoParsingError
 from lumora.external.brenko.brenko import OutputFileParser as P
+from one_byte_stream import OneByteAtATime
 
 NS = P.NS["brenko"]
 
@@ -224,25 +225,6 @@ def test_attribute_defaults_are_bounded_by_the_document():
                         f'<obj><r h="R"><h><h0 t="c"/></h>{"<row><p0/></row>" * 3000}</r></obj></table>'
                         f'</project>'.encode())
     assert P.get_result(stream, "T") == {"R": {"c": ["d"] * 3000}}
-
-
-class OneByteAtATime(io.RawIOBase):
-    """A stream whose reads give at most one byte."""
-
-    def __init__(self, data):
-        self.data = io.BytesIO(data)
-
-    def readable(self):
-        return True
-
-    def read(self, size=-1):
-        return self.data.read(1)
-
-    def tell(self):
-        return self.data.tell()
-
-    def seek(self, position, whence=0):
-        return self.data.seek(position, whence)
 
 
 def test_long_values_from_a_stream_read_byte_by_byte():

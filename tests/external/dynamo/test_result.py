@@ -5,6 +5,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from lumora.external.dynamo import get_dynamo_result
+from one_byte_stream import OneByteAtATime
 
 RESULT = b"""<?xml version="1.0" encoding="utf-8"?>
 <Results>
@@ -166,25 +167,6 @@ def test_odd_ids_are_written_whole(id_):
     with pytest.raises(ValueError) as info:
         get_dynamo_result(io.BytesIO(RESULT), id_)
     assert str(info.value) == f"Could not find output Node with id '{id_}'"
-
-
-class OneByteAtATime(io.RawIOBase):
-    """A stream whose reads give at most one byte."""
-
-    def __init__(self, data):
-        self.data = io.BytesIO(data)
-
-    def readable(self):
-        return True
-
-    def read(self, size=-1):
-        return self.data.read(1)
-
-    def tell(self):
-        return self.data.tell()
-
-    def seek(self, position, whence=0):
-        return self.data.seek(position, whence)
 
 
 def test_long_value_from_a_stream_read_byte_by_byte():

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/xml_feed.hpp"
+
 namespace lumora::ruvex::xml {
 
 int Names::add(std::string_view tag) {
@@ -41,6 +43,7 @@ int Names::find(std::string_view tag) const {
 
 struct Reader::Impl {
   XML_Parser parser = nullptr;
+  lumora::xml::TokenHold hold;  // the bytes given to expat and what it keeps of them
 };
 
 namespace {
@@ -163,7 +166,7 @@ void Reader::start(const char* name, const char** attributes) {
     node->attributes.push_back({names_->intern(attributes[i]), attributes[i + 1]});
     if (i < specified) continue;
     defaults_ += sizeof(Attribute) + node->attributes.back().value.size();
-    if (defaults_ > kDefaultsPerByte * fed_ + kDefaultsAllowance) {
+    if (defaults_ > kDefaultsPerByte * impl_->hold.total() + kDefaultsAllowance) {
       refuse("attribute defaults take too much memory");
       return;
     }
@@ -219,9 +222,7 @@ bool Reader::check(int status) {
   XML_ParsingStatus state;
   XML_GetParsingStatus(impl_->parser, &state);
   if (state.parsing == XML_FINISHED) finished_ = true;
-  // What expat keeps for its next parse: the input from the start of its unfinished token.
-  const XML_Index at = XML_GetCurrentByteIndex(impl_->parser);
-  hold_ = at < 0 ? 0 : static_cast<std::size_t>(fed_ - static_cast<unsigned long long>(at));
+  impl_->hold.parsed(impl_->parser);
   return true;
 }
 
@@ -229,7 +230,7 @@ bool Reader::parse() {
   XML_Parser p = impl_->parser;
   while (!finished_) {
     const std::size_t waiting = waiting_.size() - waiting_taken_;
-    if (!final_ && (waiting == 0 || waiting < hold_)) return true;
+    if (!final_ && (waiting == 0 || impl_->hold.holds(waiting))) return true;
     const std::size_t n = std::min(waiting, kMaxParse);
     const XML_Bool last = final_ && n == waiting ? XML_TRUE : XML_FALSE;
     int status;
@@ -245,7 +246,7 @@ bool Reader::parse() {
         waiting_.clear();
         waiting_taken_ = 0;
       }
-      fed_ += n;
+      impl_->hold.fed(n);
       status = XML_ParseBuffer(p, static_cast<int>(n), last);
     }
     if (!check(status)) return false;

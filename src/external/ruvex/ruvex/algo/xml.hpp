@@ -151,8 +151,6 @@ class Reader {
   bool doctype_ = false;  // the document type declaration has begun
   std::string waiting_;   // input not given to expat yet, from waiting_taken_ on
   std::size_t waiting_taken_ = 0;
-  std::size_t hold_ = 0;             // bytes expat holds unparsed after its last parse
-  unsigned long long fed_ = 0;       // bytes given to expat
   unsigned long long defaults_ = 0;  // memory taken by defaulted attributes, in bytes
   std::string refusal_;
   std::deque<Ref> ready_;
