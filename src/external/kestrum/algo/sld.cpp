@@ -695,7 +695,6 @@ std::vector<double> numbers(std::string_view block, const std::vector<Line>& lin
 
 void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& slow,
                           VerticalResult& r) {
-  static constexpr std::string_view kMarker = "[Time-Settlement per Load]";
   Match found;
   if (!m.search(Pattern::TimeSettlementPerLoad, block, 0, found)) return;
   r.has_time_settlement = true;
