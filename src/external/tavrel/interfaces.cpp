@@ -39,7 +39,7 @@ struct Lookups {
   std::uint64_t names_changes = 0;  // changes() when the names were read
   // Member look-up of a line interface: the `_members` map the node index was made from (not
   // held: its stamp tells of its end), its stamp then, changes() then, weak references to its
-  // members and their lines, and the index: id(node) -> tuple of the line ids of the members that
+  // members, and the index: id(node) -> tuple of the line ids of the members that
   // end at it (one entry per end).
   PyObject* members = nullptr;
   std::uint64_t version = 0;

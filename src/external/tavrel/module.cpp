@@ -6,40 +6,30 @@ namespace {
 
 namespace rt = lumora::rt;
 namespace py = pybind11;
+using namespace lumora::rt::literals;
 
-// The `__import__` of the builtins the module is loaded with (the capsule's pointer).
-PyObject* real_import(PyObject* capsule) {
-  return static_cast<PyObject*>(PyCapsule_GetPointer(capsule, nullptr));
-}
-
-// `__import__` while the declarations run: the builtins' own, after which a name of the from-list
-// that the imported module lacks is refused with the module's own import error text.
+// `__import__` while the declarations run: the builtins' own (the capsule's pointer), after which
+// a name of the from-list that the imported module lacks is refused with the module's own import
+// error text.
 PyObject* import_names(PyObject* capsule, PyObject* args, PyObject* kwargs) {
-  PyObject* real = real_import(capsule);
-  if (!real) return nullptr;
-  PyObject* module = PyObject_Call(real, args, kwargs);
-  if (!module) return nullptr;
-  PyObject* names = PyTuple_GET_SIZE(args) > 3 ? PyTuple_GET_ITEM(args, 3) : nullptr;
-  if (!names && kwargs) names = PyDict_GetItemString(kwargs, "fromlist");
-  if (!names || names == Py_None || !PyTuple_Check(names)) return module;
-  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(names); ++i) {
-    PyObject* name = PyTuple_GET_ITEM(names, i);
-    if (!PyUnicode_Check(name) || PyUnicode_CompareWithASCIIString(name, "*") == 0) continue;
-    PyObject* value = PyObject_GetAttr(module, name);
-    if (value) {
-      Py_DECREF(value);
-      continue;
+  try {
+    auto* real = static_cast<PyObject*>(PyCapsule_GetPointer(capsule, nullptr));
+    if (!real) rt::throw_current();
+    py::object module = rt::steal(PyObject_Call(real, args, kwargs));
+    PyObject* names = PyTuple_GET_SIZE(args) > 3 ? PyTuple_GET_ITEM(args, 3) : nullptr;
+    if (!names && kwargs) names = PyDict_GetItemString(kwargs, "fromlist");
+    if (!names || !PyTuple_Check(names)) return module.release().ptr();
+    for (py::handle name : rt::borrow(names)) {
+      if (!PyUnicode_Check(name.ptr()) || PyUnicode_CompareWithASCIIString(name.ptr(), "*") == 0)
+        continue;
+      if (!rt::getattr_or_null(module, rt::Name(name.ptr())))
+        rt::raise(PyExc_ImportError, "cannot import name " + rt::str(name));
     }
-    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) {
-      Py_DECREF(module);
-      return nullptr;
-    }
-    PyErr_Clear();
-    PyErr_Format(PyExc_ImportError, "cannot import name %S", name);
-    Py_DECREF(module);
+    return module.release().ptr();
+  } catch (...) {
+    rt::set_python_error();
     return nullptr;
   }
-  return module;
 }
 
 PyMethodDef import_def = {"__import__",
@@ -49,16 +39,14 @@ PyMethodDef import_def = {"__import__",
 // The namespace's builtins while the declarations run: the loading builtins, with `import_names`
 // as `__import__`; the loading builtins come back once the module is loaded.
 void import_through_names(rt::Module& m) {
-  py::dict loading = py::reinterpret_borrow<py::dict>(PyEval_GetBuiltins());
+  const py::object loading = rt::borrow(PyEval_GetBuiltins());
   // The capsule owns a reference to the builtins' own `__import__`.
   py::object real = loading["__import__"];
-  py::object capsule = py::reinterpret_steal<py::object>(PyCapsule_New(
-      real.release().ptr(), nullptr,
-      [](PyObject* c) { Py_XDECREF(static_cast<PyObject*>(PyCapsule_GetPointer(c, nullptr))); }));
-  if (!capsule) throw py::error_already_set();
-  py::object hook = py::reinterpret_steal<py::object>(PyCFunction_New(&import_def, capsule.ptr()));
-  if (!hook) throw py::error_already_set();
-  py::dict builtins = loading.attr("copy")();
+  py::object capsule = rt::steal(PyCapsule_New(real.release().ptr(), nullptr, [](PyObject* c) {
+    Py_XDECREF(static_cast<PyObject*>(PyCapsule_GetPointer(c, nullptr)));
+  }));
+  py::object hook = rt::steal(PyCFunction_New(&import_def, capsule.ptr()));
+  py::object builtins = rt::call(loading, "copy"_n);
   builtins["__import__"] = hook;
   m.dict()["__builtins__"] = builtins;
   m.after([dict = m.dict(), loading]() mutable { dict["__builtins__"] = loading; });
