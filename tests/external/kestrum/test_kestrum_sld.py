@@ -296,12 +296,15 @@ class TestResidualSettlements:
             OutputFileParser._parse_residual_settlements(results(residuals(["V", "T", "S"], rows)))
         assert message in str(raised.value)
 
-    def test_table_that_cannot_be_read(self):
-        table = residuals(["V", "T"], [(1, 2)]).replace("[END OF DATA COUNT]", "[END OF DATACOUNT]")
-        with pytest.raises(ValueError) as raised:
-            OutputFileParser._parse_residual_settlements(results(table))
-        assert str(raised.value) == ("Residual settlements, line 2 of the Results block: the block opened here "
-                                     "cannot be read: '[RESIDUAL SETTLEMENTS]'")
+    # A table whose markers or line ends differ from the grammar is not found: an empty map.
+    @pytest.mark.parametrize("old, new", [("[END OF DATA COUNT]", "[END OF DATACOUNT]"),
+                                          ("[Column Indication]", "[COLUMN INDICATION]"),
+                                          ("[RESIDUAL SETTLEMENT DATA]\n", "[RESIDUAL SETTLEMENT DATA] \n")])
+    def test_table_that_differs_from_the_grammar(self, line_ends, old, new):
+        table = residuals(["V", "T"], [(1, 2)])
+        assert old in table
+        text = with_line_ends(results(table.replace(old, new)), line_ends)
+        assert OutputFileParser._parse_residual_settlements(text) == {}
 
 
 class TestKeptMaps:

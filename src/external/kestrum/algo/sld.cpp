@@ -563,16 +563,6 @@ std::string_view strip(std::string_view s) {
 // ---------------------------------------------------------------------------------
 // Blocks
 
-// The first `marker` at or after `from` that stands alone on its line.
-std::size_t lone_marker(std::string_view text, std::string_view marker, std::size_t from) {
-  for (std::size_t at = text.find(marker, from); at != kNone; at = text.find(marker, at + 1)) {
-    const std::size_t end = at + marker.size();
-    if ((at == 0 || is_break(text[at - 1])) && (end == text.size() || is_break(text[end])))
-      return at;
-  }
-  return kNone;
-}
-
 // The closing marker of a pattern: its last literal.
 std::string_view closing_marker(Pattern p) {
   const Program prog = program_of(p);
@@ -589,39 +579,6 @@ bool is_data_line(std::string_view line) {
   for (std::string_view f : fields)
     if (!fast_number(f, ignored)) return false;
   return !fields.empty();
-}
-
-// Whether the lines after the marker line at `at`, up to the line that opens with `closer` or
-// the next line of the marker alone (or the end of the text), hold a row of data. Each line is
-// looked at once for a run of markers, so that a run of them is read in linear time.
-bool holds_data(std::string_view text, std::size_t at, std::string_view marker,
-                std::string_view closer) {
-  std::size_t pos = at + marker.size();
-  while (pos < text.size()) {
-    pos += text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
-    std::size_t end = pos;
-    while (end < text.size() && !is_break(text[end])) ++end;
-    const std::string_view line = text.substr(pos, end - pos);
-    if (line.substr(0, closer.size()) == closer || line == marker) return false;
-    if (is_data_line(line)) return true;
-    pos = end;
-  }
-  return false;
-}
-
-// Searches a section whose pattern begins with `marker`, as the pattern finds it. A marker
-// standing alone on its line that opens no section of the pattern is left out when nothing
-// is lost by it; when a row of data follows it before its closing marker, the section
-// cannot be read (FormatError). Markers named inside a line of text are left to the pattern.
-bool find_block(Matcher& m, Pattern p, std::string_view marker, std::string_view text, Match& out,
-                const char* problem, std::string_view base) {
-  const bool found = m.search(p, text, 0, out);
-  const std::size_t first = lone_marker(text, marker, 0);
-  if (first == kNone || (found && out.whole.begin <= first)) return found;
-  if (holds_data(text, first, marker, closing_marker(p)))
-    throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + first),
-                      problem);
-  return found;
 }
 
 std::size_t offset_in(std::string_view base, std::string_view part) {
@@ -986,9 +943,7 @@ VerticalResult parse_vertical(Matcher& m, std::string_view block, const SlowNumb
 ResidualTable read_residuals(Matcher& m, std::string_view results) {
   ResidualTable table;
   Match found;
-  if (!find_block(m, Pattern::ResidualSettlements, "[RESIDUAL SETTLEMENTS]", results, found,
-                  "the block opened here cannot be read", results))
-    return table;
+  if (!m.search(Pattern::ResidualSettlements, results, 0, found)) return table;
   const std::vector<Line> headers = split_lines(found.group[0].in(results));
   for (std::size_t i = 1; i < headers.size(); ++i) table.names.push_back(headers[i].text);
   const std::size_t width = table.names.size() + 1;
