@@ -30,21 +30,21 @@ const char* const kInterfaces[] = {"ReferenceInterface",
 // answers only while it holds for the objects as they are now; otherwise it is made again.
 struct Lookups {
   py::object ref;  // weak reference to the interface
-  // Name check: the objects of `_objects` whose names were read, in their places, a weak
-  // reference to each that counts its end as a change, their classes and the set of the names.
+  // Name check: the objects of `_objects` whose names were read, in their places, the watch of
+  // each, their classes and the set of the names.
   std::vector<PyObject*> named;
-  std::vector<py::object> named_ends;
+  std::vector<Watch> named_ends;
   std::vector<PyTypeObject*> named_types;
   py::object names;
   std::uint64_t names_changes = 0;  // changes() when the names were read
   // Member look-up of a line interface: the `_members` map the node index was made from (not
-  // held: its stamp tells of its end), its stamp then, changes() then, weak references to its
-  // members, and the index: id(node) -> tuple of the line ids of the members that
-  // end at it (one entry per end).
+  // held: its stamp tells of its end), its stamp then, changes() then, the watches of its
+  // members and their lines, and the index: id(node) -> tuple of the line ids of the members
+  // that end at it (one entry per end).
   PyObject* members = nullptr;
   std::uint64_t version = 0;
   std::uint64_t nodes_changes = 0;
-  std::vector<py::object> node_ends;
+  std::vector<Watch> node_ends;
   py::object nodes;
 #if !LUMORA_INTERNALS && PY_VERSION_HEX < 0x030C0000
   // The map's entries as the index read them (keys held), compared at each look-up.
@@ -219,7 +219,7 @@ std::optional<bool> kept_name_taken(Handle self, Handle objects, Handle name) {
     PyObject* obj = items[i];
     PyTypeObject* type = Py_TYPE(obj);
     const py::object held = rt::borrow(obj);
-    py::object end = shown(obj) || !reads_as_declared(type, true) ? py::object() : watch_end(held);
+    Watch end = shown(obj) || !reads_as_declared(type, true) ? Watch() : Watch(held);
     if (!end) {
       forget_names(l);
       return std::nullopt;
@@ -577,8 +577,9 @@ void file_member(Handle self, Handle key, Handle member, Handle line) {
   }
   members[key] = member;
   if (!l) return;
-  py::object member_end = follow ? watch_end(member) : py::object();
-  py::object line_end = member_end ? watch_end(line) : py::object();
+  // Watched, so that a change of the member's line or of the line's ends is counted.
+  Watch member_end = follow ? Watch(member) : Watch();
+  Watch line_end = member_end ? Watch(line) : Watch();
   const bool kept =
       line_end &&
       (!old_line || old_line.ptr() == line.ptr() || index_ends(l->nodes, old_line, key, false)) &&
@@ -768,14 +769,14 @@ bool make_node_index(Handle lines, Handle members) {
   const std::uint64_t seen = changes();
   const py::object entries = rt::steal(PyDict_Items(members.ptr()));
   py::dict index;
-  std::vector<py::object> ends;
+  std::vector<Watch> ends;
   for (py::handle entry : entries) {
     Handle key = PyTuple_GET_ITEM(entry.ptr(), 0);
     Handle member = PyTuple_GET_ITEM(entry.ptr(), 1);
     if (!PyLong_CheckExact(key.ptr())) return false;
     py::object line = rt::getattr_or_null(member, "_line"_n);
     if (!line || !indexable(member, line)) return false;
-    py::object member_end = watch_end(member), line_end = watch_end(line);
+    Watch member_end(member), line_end(line);
     if (!member_end || !line_end) return false;
     ends.push_back(std::move(member_end));
     ends.push_back(std::move(line_end));

@@ -2,6 +2,7 @@
 // changes that could make a kept look-up disagree with what the objects hold now.
 #include "external/tavrel/tavrel.hpp"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -28,27 +29,24 @@ bool is_read_by_look_ups(PyObject* name) {
   return false;
 }
 
+// The objects watched by kept look-ups, with the number of watches of each. An address may stay
+// listed for a while after its object ended, which only counts a few changes too many.
+std::unordered_map<PyObject*, std::size_t>& watched() {
+  static auto* objects = new std::unordered_map<PyObject*, std::size_t>();  // kept for the process
+  return *objects;
+}
+
 bool is_dunder(PyObject* name, rt::Name dunder) {
   return name == dunder.ptr() ||
          (PyUnicode_Check(name) && PyUnicode_Compare(name, dunder.ptr()) == 0);
 }
 
-// Counts a change when an attribute that a look-up may have read is set again or deleted (its
-// first setting, by the constructor, is read by none), or when the object's class or `__dict__`
-// is replaced.
+// Counts a change when an attribute the look-ups read, the class or the `__dict__` of a watched
+// object is set or deleted.
 void note_setting(PyObject* self, PyObject* name) {
-  if (is_dunder(name, "__class__"_n) || is_dunder(name, "__dict__"_n)) {
+  if (watched().count(self) && (is_read_by_look_ups(name) || is_dunder(name, "__class__"_n) ||
+                                is_dunder(name, "__dict__"_n)))
     ++g_changes;
-    return;
-  }
-  if (!is_read_by_look_ups(name)) return;
-  PyObject* old = PyObject_GenericGetAttr(self, name);
-  if (old) {
-    Py_DECREF(old);
-    ++g_changes;
-  } else {
-    PyErr_Clear();
-  }
 }
 
 // The attribute setting of the kit's model classes: the generic one, after `note_setting`.
@@ -72,13 +70,13 @@ PyObject* object_delattr(PyObject* self, PyObject* name) {
 }
 
 PyObject* get_dict(PyObject* self, void*) {
-  ++g_changes;
+  if (watched().count(self)) ++g_changes;
   shown_objects().insert(self);
   return PyObject_GenericGetDict(self, nullptr);
 }
 
 int set_dict(PyObject* self, PyObject* value, void*) {
-  ++g_changes;
+  if (watched().count(self)) ++g_changes;
   shown_objects().insert(self);
   return PyObject_GenericSetDict(self, value, nullptr);
 }
@@ -172,15 +170,43 @@ bool shown(PyObject* obj) {
   return shown_objects().count(obj) != 0;
 }
 
-py::object watch_end(Handle obj) {
+Watch::Watch(Handle obj) {
   static PyObject* callback = PyCFunction_New(&note_end_def, nullptr);  // kept for the process
   if (!callback) rt::throw_current();
   PyObject* ref = PyWeakref_NewRef(obj.ptr(), callback);
   if (!ref) {
     PyErr_Clear();
-    return py::object();
+    return;
   }
-  return rt::steal(ref);
+  ref_ = rt::steal(ref);
+  obj_ = obj.ptr();
+  ++watched()[obj_];
+}
+
+Watch::Watch(Watch&& other) noexcept : obj_(other.obj_), ref_(std::move(other.ref_)) {
+  other.obj_ = nullptr;
+}
+
+Watch& Watch::operator=(Watch&& other) noexcept {
+  if (this != &other) {
+    release();
+    obj_ = other.obj_;
+    ref_ = std::move(other.ref_);
+    other.obj_ = nullptr;
+  }
+  return *this;
+}
+
+Watch::~Watch() {
+  release();
+}
+
+void Watch::release() {
+  if (!obj_) return;
+  auto it = watched().find(obj_);
+  if (it != watched().end() && --it->second == 0) watched().erase(it);
+  obj_ = nullptr;
+  ref_ = py::object();
 }
 
 void track_objects() {
