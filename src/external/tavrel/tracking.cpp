@@ -90,8 +90,20 @@ PyMethodDef delattr_def = {"__delattr__", object_delattr, METH_O,
 PyGetSetDef dict_def = {"__dict__", get_dict, set_dict,
                         "dictionary for instance variables (if defined)", nullptr};
 
-PyObject* note_end(PyObject*, PyObject*) {
+// The object of each watch's weak reference, so that the end of an object takes it off the
+// watched objects at once (another object made at its place is not watched).
+std::unordered_map<PyObject*, PyObject*>& watch_objects() {
+  static auto* objects = new std::unordered_map<PyObject*, PyObject*>();  // kept for the process
+  return *objects;
+}
+
+PyObject* note_end(PyObject*, PyObject* ref) {
   ++g_changes;
+  auto it = watch_objects().find(ref);
+  if (it != watch_objects().end()) {
+    watched().erase(it->second);
+    watch_objects().erase(it);
+  }
   Py_RETURN_NONE;
 }
 
@@ -181,6 +193,7 @@ Watch::Watch(Handle obj) {
   ref_ = rt::steal(ref);
   obj_ = obj.ptr();
   ++watched()[obj_];
+  watch_objects()[ref] = obj_;
 }
 
 Watch::Watch(Watch&& other) noexcept : obj_(other.obj_), ref_(std::move(other.ref_)) {
@@ -203,8 +216,11 @@ Watch::~Watch() {
 
 void Watch::release() {
   if (!obj_) return;
-  auto it = watched().find(obj_);
-  if (it != watched().end() && --it->second == 0) watched().erase(it);
+  // Where the object ended, its end already took it off (its place may be another's now).
+  if (watch_objects().erase(ref_.ptr()) != 0) {
+    auto it = watched().find(obj_);
+    if (it != watched().end() && --it->second == 0) watched().erase(it);
+  }
   obj_ = nullptr;
   ref_ = py::object();
 }
