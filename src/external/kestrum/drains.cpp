@@ -5,13 +5,17 @@ namespace lumora::kestrum {
 
 namespace {
 
-enum class ScheduleKind { None, Simple, Detailed };
+enum class ScheduleKind { None, Simple, Detailed, Other };
 
 ScheduleKind schedule_kind(Handle schedule) {
   if (schedule.is_none()) return ScheduleKind::None;
   if (is_instance(schedule, rt::global("DrainageSimpleMode"_n))) return ScheduleKind::Simple;
   if (PyList_Check(schedule.ptr())) return ScheduleKind::Detailed;
-  // Anything else would be ignored by the checks and the document alike.
+  return ScheduleKind::Other;
+}
+
+// A schedule of another kind would be left out of the document without a word, so it is refused.
+void refuse_other(Handle schedule) {
   rt::raise(PyExc_TypeError, std::string("'schedule' must be a DrainageSimpleMode or a list of "
                                          "(time, underpressure, water head or "
                                          "tube pressure) entries, not ") +
@@ -123,6 +127,7 @@ void schedule_bodies(rt::Module& m) {
                 "'center_to_center' must be between 0.001 and 1000 (" + text(a[5]) + ")");
     check_range(a[6], 0.001, 1000,
                 "'width_diameter' must be between 0.001 and 1000 (" + text(a[6]) + ")");
+    if (kind == ScheduleKind::Other) refuse_other(schedule);
 
     rt::setattr(self, "_drain_type"_n, drain_type);
     rt::setattr(self, "range_from"_n, a[2]);
@@ -144,6 +149,7 @@ void schedule_bodies(rt::Module& m) {
   m.body("VerticalDrain._serialize", [](Handle self) {
     py::object schedule = rt::getattr(self, "_schedule"_n);
     const ScheduleKind kind = schedule_kind(schedule);
+    if (kind == ScheduleKind::Other) refuse_other(schedule);
     py::object grid = rt::getattr(self, "_grid"_n);
     py::dict d;
     d["type"] = rt::getattr(rt::getattr(self, "_drain_type"_n), "value"_n);

@@ -4,21 +4,36 @@
 namespace lumora::kestrum {
 
 void metadata_bodies(rt::Module& m) {
-  m.body("Metadata.__init__", [](rt::Args& a) {
-    // Titles: at most 50 characters (code points) each, the first too long one reported.
-    for (int i = 4; i <= 6; ++i) {
-      if (a.is_none(i)) continue;
-      const Py_ssize_t n = length(a[i]);
-      if (n > 50)
-        model_error("Max amount of character of identification title is 50: " + std::to_string(n) +
-                    " present.");
-    }
-    static const rt::Name fields[] = {rt::Name("_file_name"),  rt::Name("_company"),
-                                      rt::Name("_created_by"), rt::Name("_title_1"),
-                                      rt::Name("_title_2"),    rt::Name("_title_3"),
-                                      rt::Name("_write_date"), rt::Name("_write_time")};
-    for (int i = 1; i <= 8; ++i) rt::setattr(a.self(), fields[i - 1], a[i]);
-  });
+  m.body("Metadata.__init__",
+         [](rt::Args& a) {
+           // The six texts, None included, are checked here so that the first one that is no str
+           // is the one reported.
+           for (int i = 1; i <= 6; ++i) {
+             if (PyUnicode_CheckExact(a.ptr(i))) continue;
+             PyErr_Format(PyExc_TypeError,
+                          "Argument '%U' has incorrect type (expected str, got %s)",
+                          a.name(i).ptr(), Py_TYPE(a.ptr(i))->tp_name);
+             rt::throw_current();
+           }
+           // Titles: at most 50 characters (code points) each, the first too long one reported.
+           for (int i = 4; i <= 6; ++i) {
+             const Py_ssize_t n = length(a[i]);
+             if (n > 50)
+               model_error("Max amount of character of identification title is 50: " +
+                           std::to_string(n) + " present.");
+           }
+           static const rt::Name fields[] = {rt::Name("_file_name"),  rt::Name("_company"),
+                                             rt::Name("_created_by"), rt::Name("_title_1"),
+                                             rt::Name("_title_2"),    rt::Name("_title_3"),
+                                             rt::Name("_write_date"), rt::Name("_write_time")};
+           for (int i = 1; i <= 8; ++i) rt::setattr(a.self(), fields[i - 1], a[i]);
+         },
+         {{"file_name", rt::Check::None},
+          {"company", rt::Check::None},
+          {"created_by", rt::Check::None},
+          {"title_1", rt::Check::None},
+          {"title_2", rt::Check::None},
+          {"title_3", rt::Check::None}});
 
   m.body("Metadata._serialize", [](Handle self) {
     // The clock is read once per call, whatever is written.

@@ -343,16 +343,16 @@ py::object create_pl_line(Handle self, Handle points, Handle is_phreatic) {
   const bool own = own_curve_list(pl_line);
   py::object key = own ? curve_list_key(pl_line) : py::object();
   if (py::object existing = registered(ix.pl_lines, pl_lines, pl_line, key, own)) return existing;
-  // A second phreatic line is refused before the pl-line becomes part of the model.
-  const bool phreatic = rt::truth(is_phreatic);
-  py::object current = rt::getattr(self, "_phreatic_line"_n);
-  if (phreatic && !equal(current, py::int_(0)))
-    model_error("Phreatic line is already set: " + text(current));
   pl_lines.append(pl_line);
   if (key) set_default(ix.pl_lines, key, pl_line);
   ix.add_curves(pl_line);
   ix.remember(self);
-  if (phreatic) rt::setattr(self, "_phreatic_line"_n, py::int_(py::len(pl_lines)));
+  // A second phreatic line is refused once it is part of the model, as an ordinary pl-line.
+  if (rt::truth(is_phreatic)) {
+    py::object current = rt::getattr(self, "_phreatic_line"_n);
+    if (!equal(current, py::int_(0))) model_error("Phreatic line is already set: " + text(current));
+    rt::setattr(self, "_phreatic_line"_n, py::int_(py::len(pl_lines)));
+  }
   return pl_line;
 }
 

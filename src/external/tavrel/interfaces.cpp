@@ -2,9 +2,13 @@
 // operations that record calls of the Tavrel object model.
 #include "external/tavrel/tavrel.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace lumora::tavrel {
 namespace {
@@ -22,18 +26,30 @@ const char* const kInterfaces[] = {"ReferenceInterface",
                                    "LoadCombinationInterface",
                                    "SectionInterface"};
 
-// Look-up state of one interface, kept beside it rather than among its attributes, and made
-// again from its attributes as soon as they are not what it was made from.
+// Look-ups of one interface, kept beside it rather than among its attributes. A kept look-up
+// answers only while it holds for the objects as they are now; otherwise it is made again.
 struct Lookups {
-  py::object ref;               // weak reference to the interface
-  PyObject* objects = nullptr;  // the `_objects` list the names were read from (not held)
-  PyObject* last = nullptr;     // its last object read (not held)
-  Py_ssize_t named = 0;         // how many of its objects' names `names` holds
-  py::object names;             // set of those names
-  PyObject* members = nullptr;  // the `_members` map `nodes` describes (not held)
-  std::uint64_t version = 0;    // that map's stamp then (see members_stamp)
-  py::object nodes;  // id(node) -> tuple of the line ids of the members that end at it (one entry
-                     // per end); tuples of ids, unlike lists, are soon left alone by the collector
+  py::object ref;  // weak reference to the interface
+  // Name check: the objects of `_objects` whose names were read, in their places, the watch of
+  // each, their classes and the set of the names.
+  std::vector<PyObject*> named;
+  std::vector<Watch> named_ends;
+  std::vector<PyTypeObject*> named_types;
+  py::object names;
+  std::uint64_t names_changes = 0;  // changes() when the names were read
+  // Member look-up of a line interface: the `_members` map the node index was made from (not
+  // held: its stamp tells of its end), its stamp then, changes() then, the watches of its
+  // members and their lines, and the index: id(node) -> tuple of the line ids of the members
+  // that end at it (one entry per end).
+  PyObject* members = nullptr;
+  std::uint64_t version = 0;
+  std::uint64_t nodes_changes = 0;
+  std::vector<Watch> node_ends;
+  py::object nodes;
+#if !LUMORA_INTERNALS && PY_VERSION_HEX < 0x030C0000
+  // The map's entries as the index read them (keys held), compared at each look-up.
+  std::vector<std::pair<py::object, PyObject*>> entries;
+#endif
 };
 
 using LookupTable = std::unordered_map<PyObject*, Lookups>;
@@ -177,55 +193,74 @@ void keep(Handle self, Handle obj) {
   }
 }
 
-// The names of the objects a named interface holds. The set is brought up to date with the
-// objects appended since it was last used, and made anew when `_objects` is another list, is
-// shorter, or holds another object at the last place read.
-py::object names_of(Handle self) {
-  py::object objects = rt::getattr(self, "_objects"_n);
-  Lookups* l = PyList_CheckExact(objects.ptr()) ? lookups(self) : nullptr;
-  if (!l) {
-    py::set made;
-    for (py::handle obj : objects) made.add(rt::getattr(obj, "name"_n));
-    return made;
-  }
-  PyObject* list = objects.ptr();
-  if (!l->names || l->objects != list || PyList_GET_SIZE(list) < l->named ||
-      (l->named && PyList_GET_ITEM(list, l->named - 1) != l->last)) {
-    l->names = py::set();
-    l->objects = list;
-    l->named = 0;
-    l->last = nullptr;
-  }
-  // Held: the names are read through properties, which may run any code.
-  const py::object names = l->names;
-  while (true) {
-    l = lookups(self);
-    if (!l || l->names.ptr() != names.ptr() || l->named >= PyList_GET_SIZE(list)) break;
-    const py::object obj = rt::borrow(PyList_GET_ITEM(list, l->named));
-    const py::object name = rt::getattr(obj, "name"_n);
-    if (PySet_Add(names.ptr(), name.ptr()) < 0) rt::throw_current();
-    l = lookups(self);
-    if (!l || l->names.ptr() != names.ptr()) break;
-    l->named += 1;
-    l->last = obj.ptr();
-  }
-  return names;
+void forget_names(Lookups* l) {
+  l->named.clear();
+  l->named_ends.clear();
+  l->named_types.clear();
+  l->names = py::set();
 }
 
-bool has_name(Handle names, Handle name) {
-  const int found = PySet_Contains(names.ptr(), name.ptr());
+// The kept answer of the name check, where the kept names hold: every object read is still at its
+// place in `_objects` and is read as its class declares, and nothing changed since. The names of
+// the objects appended since are read now. None where no kept answer can be given.
+std::optional<bool> kept_name_taken(Handle self, Handle objects, Handle name) {
+  Lookups* l = lookups(self);
+  if (!l) return std::nullopt;
+  PyObject* list = objects.ptr();
+  const auto size = static_cast<std::size_t>(PyList_GET_SIZE(list));
+  PyObject** items = PySequence_Fast_ITEMS(list);
+  const std::size_t kept = l->named.size();
+  bool holds = l->names && l->names_changes == changes() && size >= kept &&
+               (kept == 0 || std::memcmp(items, l->named.data(), kept * sizeof(PyObject*)) == 0);
+  for (PyTypeObject* type : l->named_types) holds = holds && reads_as_declared(type, true);
+  if (!holds) forget_names(l);
+  l->names_changes = changes();
+  for (std::size_t i = l->named.size(); i < size; ++i) {
+    PyObject* obj = items[i];
+    PyTypeObject* type = Py_TYPE(obj);
+    const py::object held = rt::borrow(obj);
+    Watch end = shown(obj) || !reads_as_declared(type, true) ? Watch() : Watch(held);
+    if (!end) {
+      forget_names(l);
+      return std::nullopt;
+    }
+    // The class's own `name`, which runs no code of the app.
+    const py::object read = rt::getattr(held, "name"_n);
+    if (!read.is_none() && !PyUnicode_CheckExact(read.ptr())) {
+      forget_names(l);
+      return std::nullopt;
+    }
+    if (PySet_Add(l->names.ptr(), read.ptr()) < 0) rt::throw_current();
+    l->named.push_back(obj);
+    l->named_ends.push_back(std::move(end));
+    if (std::find(l->named_types.begin(), l->named_types.end(), type) == l->named_types.end())
+      l->named_types.push_back(type);
+  }
+  const int found = PySet_Contains(l->names.ptr(), name.ptr());
   if (found < 0) rt::throw_current();
-  return found;
+  return found != 0;
+}
+
+// Whether an object of the interface has the name: the `name` of every object in `_objects` now,
+// compared with it.
+bool name_taken(Handle self, Handle name) {
+  py::object objects = rt::getattr(self, "_objects"_n);
+  if (PyList_CheckExact(objects.ptr()) && PyUnicode_CheckExact(name.ptr()))
+    if (const std::optional<bool> kept = kept_name_taken(self, objects, name)) return *kept;
+  py::list names;
+  for (py::handle obj : objects) names.append(rt::getattr(obj, "name"_n));
+  const int found = PySequence_Contains(names.ptr(), name.ptr());
+  if (found < 0) rt::throw_current();
+  return found != 0;
 }
 
 // A given non-empty name, else the identifier as decimal text; refused when another object of
 // the interface has it.
 py::object effective_name(Handle self, Handle name, Py_ssize_t id, const char* kind) {
-  py::object names = names_of(self);
   py::object effective = PyUnicode_Check(name.ptr()) && PyUnicode_GET_LENGTH(name.ptr()) > 0
                              ? rt::borrow(name)
                              : py::object(py::str(std::to_string(id)));
-  if (has_name(names, effective))
+  if (name_taken(self, effective))
     model_error(std::string(kind) + " with name '" + rt::str(effective) + "' already exists");
   return effective;
 }
@@ -479,8 +514,7 @@ bool watch_members(Handle) {
 // A stamp of the `_members` map that changes with its contents, and that another map made at the
 // same place does not share: with the internals the dict's version tag (new at every change and
 // never given to another dict); where the interpreter tells of dict changes, the count of changes
-// of the watched maps (the end of a map counts too); elsewhere the map's size, which does not
-// tell of a change that keeps it.
+// of the watched maps (the end of a map counts too). Elsewhere the entries are compared instead.
 std::uint64_t members_stamp(Handle members) {
 #if LUMORA_INTERNALS
   return rt::cpython::dict_version(members.ptr());
@@ -488,24 +522,50 @@ std::uint64_t members_stamp(Handle members) {
   (void)members;
   return g_member_changes;
 #else
-  return static_cast<std::uint64_t>(PyDict_GET_SIZE(members.ptr()));
+  (void)members;
+  return 0;
 #endif
 }
 
+// Whether a member and its line are read as their classes declare, so that an index of them
+// follows every change (see changes()).
+bool indexable(Handle member, Handle line) {
+  PyTypeObject* member_type = declared_type("Member");
+  PyTypeObject* line_type = declared_type("Line");
+  return Py_TYPE(member.ptr()) == member_type && Py_TYPE(line.ptr()) == line_type &&
+         !shown(member.ptr()) && !shown(line.ptr()) && reads_as_declared(member_type, false) &&
+         reads_as_declared(line_type, false) && has_ends(line);
+}
+
 // Whether the line interface's node index describes its `_members` map as it is now: the same
-// map, with the stamp it had when the index was last brought up to date.
-bool index_follows(const Lookups* l, Handle members) {
-  return l && l->nodes && l->members == members.ptr() && l->version == members_stamp(members);
+// map with the same entries, nothing changed since, and members and lines read as declared.
+bool index_holds(const Lookups* l, Handle members) {
+  if (!l || !l->nodes || l->members != members.ptr() || l->nodes_changes != changes()) return false;
+  PyTypeObject* member_type = declared_type("Member");
+  PyTypeObject* line_type = declared_type("Line");
+  if (!member_type || !line_type || !reads_as_declared(member_type, false) ||
+      !reads_as_declared(line_type, false))
+    return false;
+#if LUMORA_INTERNALS || PY_VERSION_HEX >= 0x030C0000
+  return l->version == members_stamp(members);
+#else
+  if (static_cast<std::size_t>(PyDict_GET_SIZE(members.ptr())) != l->entries.size()) return false;
+  Py_ssize_t pos = 0;
+  PyObject *key, *value;
+  for (std::size_t i = 0; PyDict_Next(members.ptr(), &pos, &key, &value); ++i)
+    if (key != l->entries[i].first.ptr() || value != l->entries[i].second) return false;
+  return true;
+#endif
 }
 
 // Files the member under its line's id (replacing an earlier member of that line, which keeps
-// its place in the map's order) and keeps a node index that follows the map in step.
+// its place in the map's order) and keeps a node index that held before in step with the map.
 void file_member(Handle self, Handle key, Handle member, Handle line) {
   py::object members = rt::getattr(self, "_members"_n);
-  const bool plain = PyDict_CheckExact(members.ptr());
+  Lookups* l = PyDict_CheckExact(members.ptr()) ? lookups(self) : nullptr;
   // Keys other than plain integers could run code while the map is changed.
-  bool follow = plain && PyLong_CheckExact(key.ptr()) && index_follows(lookups(self), members) &&
-                has_ends(line);
+  bool follow =
+      l && PyLong_CheckExact(key.ptr()) && index_holds(l, members) && indexable(member, line);
   py::object old_line;
   if (follow) {
     PyObject* old = PyDict_GetItemWithError(members.ptr(), key.ptr());
@@ -516,24 +576,33 @@ void file_member(Handle self, Handle key, Handle member, Handle line) {
     }
   }
   members[key] = member;
-  const std::uint64_t version = plain ? members_stamp(members) : 0;
-  Lookups* l = plain ? lookups(self) : nullptr;
   if (!l) return;
-  if (!follow || l->members != members.ptr()) {
+  // Watched, so that a change of the member's line or of the line's ends is counted.
+  Watch member_end = follow ? Watch(member) : Watch();
+  Watch line_end = member_end ? Watch(line) : Watch();
+  const bool kept =
+      line_end &&
+      (!old_line || old_line.ptr() == line.ptr() || index_ends(l->nodes, old_line, key, false)) &&
+      (old_line.ptr() == line.ptr() || index_ends(l->nodes, line, key, true));
+  if (!kept) {
     l->nodes = py::object();  // made again at the next look-up
     return;
   }
-  const py::object index = l->nodes;
-  bool kept = true;
-  if (!old_line || old_line.ptr() != line.ptr())
-    kept = (!old_line || index_ends(index, old_line, key, false)) &&
-           index_ends(index, line, key, true);
-  l = lookups(self);
-  if (!l || l->nodes.ptr() != index.ptr()) return;
-  if (kept)
-    l->version = version;  // any change made to the map meanwhile leaves the index behind
+  l->node_ends.push_back(std::move(member_end));
+  l->node_ends.push_back(std::move(line_end));
+  l->version = members_stamp(members);
+#if !LUMORA_INTERNALS && PY_VERSION_HEX < 0x030C0000
+  auto at = std::find_if(l->entries.begin(), l->entries.end(),
+                         [&](const auto& e) { return e.first.ptr() == key.ptr(); });
+  if (old_line && at == l->entries.end()) {
+    l->nodes = py::object();  // an equal key of another object: made again
+    return;
+  }
+  if (at != l->entries.end())
+    at->second = member.ptr();
   else
-    l->nodes = py::object();
+    l->entries.emplace_back(rt::borrow(key), member.ptr());
+#endif
 }
 
 void lines_bodies(rt::Module& m) {
@@ -692,28 +761,45 @@ void domains_bodies(rt::Module& m) {
 const rt::Name kSix[] = {"x"_n, "y"_n, "z"_n, "xx"_n, "yy"_n, "zz"_n};
 
 // A node index of the members of a line interface, kept in its look-ups; false when a member
-// or its line lacks what the index is made from.
+// or its line is not one the index can follow.
 bool make_node_index(Handle lines, Handle members) {
-  if (!watch_members(members)) return false;
+  Lookups* l = lookups(lines);
+  if (!l || !watch_members(members)) return false;
   const std::uint64_t version = members_stamp(members);
+  const std::uint64_t seen = changes();
   const py::object entries = rt::steal(PyDict_Items(members.ptr()));
   py::dict index;
+  std::vector<Watch> ends;
   for (py::handle entry : entries) {
-    if (!PyLong_CheckExact(PyTuple_GET_ITEM(entry.ptr(), 0))) return false;
-    py::object line = rt::getattr_or_null(PyTuple_GET_ITEM(entry.ptr(), 1), "_line"_n);
-    if (!line || !has_ends(line)) return false;
-    if (!index_ends(index, line, PyTuple_GET_ITEM(entry.ptr(), 0), true)) return false;
+    Handle key = PyTuple_GET_ITEM(entry.ptr(), 0);
+    Handle member = PyTuple_GET_ITEM(entry.ptr(), 1);
+    if (!PyLong_CheckExact(key.ptr())) return false;
+    py::object line = rt::getattr_or_null(member, "_line"_n);
+    if (!line || !indexable(member, line)) return false;
+    Watch member_end(member), line_end(line);
+    if (!member_end || !line_end) return false;
+    ends.push_back(std::move(member_end));
+    ends.push_back(std::move(line_end));
+    if (!index_ends(index, line, key, true)) return false;
   }
-  Lookups* l = lookups(lines);
-  if (!l) return false;
+  // Reading members and lines of the kit's own classes runs no code that could change them.
+  if (changes() != seen) return false;
   l->nodes = index;
   l->members = members.ptr();
-  l->version = version;  // a change made while the index was made leaves it behind
+  l->version = version;
+  l->nodes_changes = seen;
+  l->node_ends = std::move(ends);
+#if !LUMORA_INTERNALS && PY_VERSION_HEX < 0x030C0000
+  l->entries.clear();
+  for (py::handle entry : entries)
+    l->entries.emplace_back(rt::borrow(PyTuple_GET_ITEM(entry.ptr(), 0)),
+                            PyTuple_GET_ITEM(entry.ptr(), 1));
+#endif
   return true;
 }
 
-// The member whose line ends at `node`: through the node index when it follows the members,
-// else by going through the members.
+// The member whose line ends at `node`: through the node index where it holds (made again where
+// it does not), else by reading every member's line and its ends now.
 py::object find_node_member(Handle lines, Handle node) {
   py::object members = rt::getattr(lines, "_members"_n);
   py::object found;
@@ -721,16 +807,12 @@ py::object find_node_member(Handle lines, Handle node) {
   py::object index;
   if (PyDict_CheckExact(members.ptr())) {
     Lookups* l = lookups(lines);
-    if (l && !index_follows(l, members) && make_node_index(lines, members)) l = lookups(lines);
-    if (index_follows(l, members)) index = l->nodes;
+    if (index_holds(l, members) || make_node_index(lines, members)) index = l->nodes;
   }
-  PyObject* entries = nullptr;
   if (index) {
     const py::object node_key = rt::steal(PyLong_FromVoidPtr(node.ptr()));
-    entries = PyDict_GetItemWithError(index.ptr(), node_key.ptr());
+    PyObject* entries = PyDict_GetItemWithError(index.ptr(), node_key.ptr());
     if (!entries && PyErr_Occurred()) rt::throw_current();
-  }
-  if (index) {
     count = entries ? PyTuple_GET_SIZE(entries) : 0;
     if (count == 1) found = members[py::handle(PyTuple_GET_ITEM(entries, 0))];
   } else {

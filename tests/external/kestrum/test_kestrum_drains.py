@@ -92,8 +92,6 @@ def test_stored_values():
     assert (d.range_from, d.range_to, d.bottom_position, d.center_to_center, d.width_diameter) == (5.0, 90.0, 0.0, 2.0, 4.0)
     assert all(isinstance(v, float) for v in (d.range_from, d.center_to_center))
     assert d.position_drain is None and d._start_of_drainage == 2 and isinstance(d._start_of_drainage, int)
-    with pytest.raises(TypeError, match="'schedule' must be a DrainageSimpleMode or a list"):
-        drain(STRIP, schedule=((0, 0, 0),))
     s = DrainageSimpleMode(1, 2, 3, 4)
     assert (s.begin_time, s.end_time, s.underpressure, s.dewatering_head_or_pressure) == (1.0, 2.0, 3.0, 4.0)
 
@@ -117,3 +115,25 @@ def test_document(d, expected):
     got = d._serialize()
     assert got == document and list(got) == list(document)
     assert all(type(got[k]) is type(v) for k, v in document.items())
+
+
+# A schedule that is neither a DrainageSimpleMode nor a list: the drain's own checks come first,
+# then the schedule is refused, as the document would leave it out.
+@pytest.mark.parametrize("drain_type, sizes, kwargs, message", [
+    (STRIP, (), dict(thickness=...), "'thickness' must be set for vertical drain of type 'DrainType.STRIP'"),
+    (COLUMN, (), dict(grid=...), "'grid' must be set for vertical drain of type 'DrainType.COLUMN'"),
+    (STRIP, (), dict(start_of_drainage=...), "'start_of_drainage' and 'phreatic_level_in_drain' must be set if "
+                                             "drainage schedule is not of type 'List' (detailed input)"),
+    (SAND_WALL, (), dict(start_of_drainage=-1), "'start_of_drainage' must be between 0 and 100000 (-1)"),
+    (STRIP, (5.0, 90.0, 0.0, 0.0005, 4.0), {}, "'center_to_center' must be between 0.001 and 1000 (0.0005)"),
+    (COLUMN, (5.0, 90.0, 0.0, 2.0, 1000.5), {}, "'width_diameter' must be between 0.001 and 1000 (1000.5)"),
+])
+def test_schedule_of_another_kind_after_the_checks(drain_type, sizes, kwargs, message):
+    with pytest.raises(ModelError) as raised:
+        drain(drain_type, *sizes, schedule=((0, 0, 0),), **kwargs)
+    assert str(raised.value) == message
+    for other in ((0, 0, 0),), SIMPLE.__dict__:
+        with pytest.raises(TypeError) as raised:
+            drain(drain_type, schedule=other)
+        assert str(raised.value) == ("'schedule' must be a DrainageSimpleMode or a list of (time, underpressure, "
+                                     f"water head or tube pressure) entries, not {type(other).__name__}")

@@ -315,6 +315,19 @@ class TestMetadata:
         assert str(raised.value) == message
         Metadata(title_1="x" * 50, title_2="é" * 50, file_name="f" * 200, company="c" * 200, created_by="a" * 200)
 
+    @pytest.mark.parametrize("texts, name, got", [
+        (dict(file_name=None), "file_name", "NoneType"),
+        (dict(company=5, file_name=None), "file_name", "NoneType"),  # the first one in order is reported
+        (dict(created_by=b"x"), "created_by", "bytes"),
+        (dict(title_1=None, title_2="x" * 60), "title_1", "NoneType"),  # before the length check
+        (dict(title_2=None), "title_2", "NoneType"),
+        (dict(title_3=["-"]), "title_3", "list"),
+    ])
+    def test_texts_must_be_str(self, texts, name, got):
+        with pytest.raises(TypeError) as raised:
+            Metadata(**texts)
+        assert str(raised.value) == f"Argument '{name}' has incorrect type (expected str, got {got})"
+
     def test_clock(self, monkeypatch):
         import datetime as real
 

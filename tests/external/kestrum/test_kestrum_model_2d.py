@@ -191,16 +191,16 @@ class TestPlLinesAndLayers:
         assert m.create_pl_line(points(m, (0, 2), (100, 2)), is_phreatic=True) is first
         assert m._pl_lines == [first] and m._phreatic_line == 0
 
-    def test_a_second_phreatic_line_leaves_the_model_as_it_was(self):
+    def test_a_second_phreatic_line_stays_as_an_ordinary_one(self):
         m = model()
         m.create_pl_line(points(m, (0, 2), (100, 2)), is_phreatic=True)
         curves = len(m._curves)
         with pytest.raises(ModelError, match="^Phreatic line is already set: 1$"):
             m.create_pl_line(points(m, (0, 3), (100, 3)), is_phreatic=True)
-        assert len(m._pl_lines) == 1 and len(m._curves) == curves and m._phreatic_line == 1
-        assert len(m._serialize_pl_lines()) == 1
-        later = m.create_pl_line(points(m, (0, 3), (100, 3)))
-        assert m._pl_lines[-1] is later and m._serialize_pl_lines() == [[2], [3]]
+        # The refused line stays as an ordinary pl-line, written with its curve.
+        assert len(m._pl_lines) == 2 and len(m._curves) == curves + 1 and m._phreatic_line == 1
+        assert m._serialize_pl_lines() == [[2], [3]]
+        assert m.create_pl_line(points(m, (0, 3), (100, 3))) is m._pl_lines[1] and len(m._pl_lines) == 2
 
     @pytest.mark.parametrize("xy, message", [
         ([(0, 2), (60, 2), (40, 3), (100, 3)], "Points of the pl-line must be ascending in X-direction"),

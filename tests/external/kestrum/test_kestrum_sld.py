@@ -137,13 +137,28 @@ class TestVerticalBlock:
         ("[Leakages]\n[End of Leakages]\n", "leakages"),
         (stresses(["A", "B"], []), "stresses"),
         (time_dependent(["A"]), "vertical_data"),
-        (time_dependent(["A"], "[Vertical Data at Time]\n1.0 = Time in days\n[End of Vertical Data at Time]",
-                        time_block("2.0", [(1,)])), "vertical_data"),
     ])
     def test_sections_written_without_data(self, part, key):
-        # Nothing to read, so nothing is lost: the empty value, as for an absent section.
-        expected = {2.0: {"A": [1.0]}} if "2.0" in part else EMPTY[key]
-        assert vertical_of(part)[key] == expected
+        assert vertical_of(part)[key] == EMPTY[key]
+
+    # A sub-block whose markers, count lines or line ends differ from the grammar is not found:
+    # its empty value, and the rest of the vertical is read.
+    @pytest.mark.parametrize("old, new, key, value", [
+        ("[End of Time dependent Data]", "[End of Time-dependent Data]", "vertical_data", {}),
+        ("10.000 = Time in days", "10 = Time in days", "vertical_data", {20.0: FULL_VERTICAL["vertical_data"][20.0]}),
+        ("20.000 = Time in days", "20.000 = Time in days ", "vertical_data",
+         {10.0: FULL_VERTICAL["vertical_data"][10.0]}),
+        ("[End of Depths]", "[End of depths]", "depths", []),
+        ("Depth step count", "Depth step count ", "stresses", {}),
+        ("Depth step count", "depth step count", "stresses", {}),
+        ("Load step count", "Load step  count", "time_settlement_per_load", {}),
+        ("[Drained Layers]\n", "[Drained Layers] \n", "drained_layers", []),
+    ])
+    def test_sub_blocks_that_differ_from_the_grammar(self, line_ends, old, new, key, value):
+        block = full_vertical()
+        assert old in block
+        expected = dict(FULL_VERTICAL, **{key: value})
+        assert OutputFileParser._parse_vertical(with_line_ends(block.replace(old, new), line_ends)) == expected
 
     def test_sub_blocks_in_any_order_and_other_text_between(self):
         block = vertical(time_settlement([(0.0, 0.0), (10.0, 0.05)]), "noise", coordinates(),
@@ -166,22 +181,14 @@ class TestVerticalBlock:
     (stresses(["A", "B"], [(1, 2), (3,)]), 12, "the row has 1 field where the column indication names 2", "3"),
     (stresses(["A", "B"], [(1, 2), (), (3, 4)]), 12,
      "the row has 0 fields where the column indication names 2", ""),
-    (time_dependent(["A"], time_block("1.0", [(1,)])).replace("Time dependent", "Time-dependent"), 4,
-     "the block opened here cannot be read", "[Time-dependent Data]"),
-    (time_dependent(["A"], time_block("5", [(1,)])), 8, "the time block opened here cannot be read",
-     "[Vertical Data at Time]"),
-    (time_dependent(["A"], time_block("5.0", [(1,)]).replace("days", "days ")), 8,
-     "the time block opened here cannot be read", "[Vertical Data at Time]"),
     (time_dependent(["A"], time_block("5.0", [(1,)]).replace("\n[End of Vertical Data at Time]", ""),
                     time_block("6.0", [(2,)])), 11,
-     "a time block opens before the previous one ends with '[End of Vertical Data at Time]'",
-     "[Vertical Data at Time]"),
+     "field 1 of the row is not a number", "[Vertical Data at Time]"),  # its body runs on into the next one
+    (time_dependent(["A"], "[Vertical Data at Time]\n1.0 = Time in days\n[End of Vertical Data at Time]",
+                    time_block("2.0", [(1,)])), 10, "field 1 of the row is not a number",
+     "[End of Vertical Data at Time]"),  # a time block without rows runs on into the next one
     (time_dependent(["A", "B"], time_block("5.0", [(1, 2), (3,)])), 12,
      "the row has 1 field where the column indication names 2", "3"),
-    (numbers_block("Depths", [1.0]).replace("[End of Depths]", "[End of depths]"), 4,
-     "the block opened here cannot be read", "[Depths]"),
-    (stresses(["A"], [(1,)]).replace("Depth step count", "depth step count"), 4,
-     "the block opened here cannot be read", "[Stresses]"),
     # Text that is no number, where a number must stand.
     (stresses(["A", "B"], [(1, 2), (3, "4,5")]), 12, "field 2 of the row is not a number", "3 4,5"),
     (stresses(["A", "B"], [("1e", 2)]), 11, "field 1 of the row is not a number", "1e 2"),
@@ -289,12 +296,15 @@ class TestResidualSettlements:
             OutputFileParser._parse_residual_settlements(results(residuals(["V", "T", "S"], rows)))
         assert message in str(raised.value)
 
-    def test_table_that_cannot_be_read(self):
-        table = residuals(["V", "T"], [(1, 2)]).replace("[END OF DATA COUNT]", "[END OF DATACOUNT]")
-        with pytest.raises(ValueError) as raised:
-            OutputFileParser._parse_residual_settlements(results(table))
-        assert str(raised.value) == ("Residual settlements, line 2 of the Results block: the block opened here "
-                                     "cannot be read: '[RESIDUAL SETTLEMENTS]'")
+    # A table whose markers or line ends differ from the grammar is not found: an empty map.
+    @pytest.mark.parametrize("old, new", [("[END OF DATA COUNT]", "[END OF DATACOUNT]"),
+                                          ("[Column Indication]", "[COLUMN INDICATION]"),
+                                          ("[RESIDUAL SETTLEMENT DATA]\n", "[RESIDUAL SETTLEMENT DATA] \n")])
+    def test_table_that_differs_from_the_grammar(self, line_ends, old, new):
+        table = residuals(["V", "T"], [(1, 2)])
+        assert old in table
+        text = with_line_ends(results(table.replace(old, new)), line_ends)
+        assert OutputFileParser._parse_residual_settlements(text) == {}
 
 
 class TestKeptMaps:

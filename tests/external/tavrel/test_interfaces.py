@@ -579,11 +579,13 @@ class TestLookups:
         pytest.param(lambda lines, members, other: (members.pop(3), members.__setitem__(7, members[1])),
                      id="member-taken-out-and-another-added"),
         pytest.param(lambda lines, members, other: setattr(members[1], "_line", other),
-                     id="a-member-given-another-line",
-                     marks=pytest.mark.xfail(strict=True, reason="a held object's attributes are not followed")),
+                     id="a-member-given-another-line"),
         pytest.param(lambda lines, members, other: setattr(members[1]._line, "_node1", other._node1),
-                     id="a-line-given-another-end",
-                     marks=pytest.mark.xfail(strict=True, reason="a held object's attributes are not followed")),
+                     id="a-line-given-another-end"),
+        pytest.param(lambda lines, members, other: vars(members[3]._line).__setitem__("_node2", other._node2),
+                     id="a-line-end-changed-through-its-dict"),
+        pytest.param(lambda lines, members, other: delattr(members[3], "_line") or setattr(members[3], "_line", other),
+                     id="a-line-taken-away-and-given-again"),
     ]
 
     @pytest.mark.parametrize("change", CHANGES)
@@ -606,15 +608,24 @@ class TestLookups:
         except ModelError as error:
             return "several" if "2 or more" in str(error) else "none"
 
+    @staticmethod
+    def list_made_anew(cases, tv):
+        rest = cases._objects[1:]
+        cases._objects = None  # the list ends here, so that the next one may be made at its place
+        cases._objects = [tv.LoadCase(1, "z"), *rest]
+
     NAME_CHANGES = [
         pytest.param(lambda cases, tv: setattr(cases, "_objects", [tv.LoadCase(1, "z")]), id="list-replaced"),
         pytest.param(lambda cases, tv: cases._objects.append(tv.LoadCase(4, "z")), id="object-appended"),
         pytest.param(lambda cases, tv: cases._objects.__setitem__(-1, tv.LoadCase(3, "z")), id="last-object-replaced"),
         pytest.param(lambda cases, tv: cases._objects.__setitem__(0, tv.LoadCase(1, "z")),
-                     id="an-earlier-object-replaced",
-                     marks=pytest.mark.xfail(strict=True, reason="only the last place read is compared")),
-        pytest.param(lambda cases, tv: setattr(cases._objects[0], "_name", "z"), id="a-name-changed",
-                     marks=pytest.mark.xfail(strict=True, reason="a held object's attributes are not followed")),
+                     id="an-earlier-object-replaced"),
+        pytest.param(lambda cases, tv: TestLookups.list_made_anew(cases, tv), id="list-made-anew-with-later-objects"),
+        pytest.param(lambda cases, tv: setattr(cases._objects[0], "_name", "z"), id="a-name-changed"),
+        pytest.param(lambda cases, tv: vars(cases._objects[1]).__setitem__("_name", "z"),
+                     id="a-name-changed-through-its-dict"),
+        pytest.param(lambda cases, tv: setattr(cases._objects[1], "__dict__", {"_id": 2, "_name": "z"}),
+                     id="a-dict-replaced"),
     ]
 
     @pytest.mark.parametrize("change", NAME_CHANGES)
@@ -633,6 +644,24 @@ class TestLookups:
             assert refused == taken, name
             if not refused:
                 cases._objects.pop()  # back to the state the change made
+
+    def test_attributes_are_set_through_the_class(self, tv, model):
+        cases = model.load_cases
+        case = cases.create("a")
+        with pytest.raises(TypeError, match="^can't apply this __setattr__ to LoadCase object$"):
+            object.__setattr__(case, "_name", "z")
+        with pytest.raises(TypeError, match="^can't apply this __delattr__ to LoadCase object$"):
+            object.__delattr__(case, "_name")
+
+        class Own(tv.LoadCase):
+            def __setattr__(self, name, value):
+                super().__setattr__(name, value.upper() if name == "_name" else value)
+
+        cases._objects.append(Own(2, "b"))
+        cases._objects[1]._name = "c"
+        assert cases._objects[1].name == "C"
+        with pytest.raises(ModelError, match="'C' already exists"):
+            cases.create("C")
 
     def test_a_model_is_still_collected(self, tv):
         import gc

@@ -81,7 +81,8 @@ MEMBERS = {  # class: its own functions and properties, in declaration order
     "_Point3D": ["__init__", "from_tuple", "serialize"],
     "CircleArc": ["__init__", "_serialize"],
     "_InstructionList": ["__init__", "add_function", "add_property", "serialize"],
-    "Object": ["__init__", "id"],
+    # Attribute setting and deletion tell the kept look-ups of the interfaces of what changes.
+    "Object": ["__init__", "id", "__setattr__", "__delattr__"],
     "Reference": ["_type", "_serialize"],
     "_ReferenceData": ["__init__", "serialize"],
     "Material": ["__init__", "name"], "Node": ["__init__", "x", "y", "z"], "CrossSection": ["__init__", "name"],
@@ -124,6 +125,8 @@ SIGNATURES = {  # functions with parameters besides the instance, annotations le
     "_InstructionList.add_function": "(self, name, parameters)",
     "_InstructionList.add_property": "(self, name, value)",
     "Object.__init__": "(self, id_)",
+    "Object.__setattr__": "(self, name, value, /)",
+    "Object.__delattr__": "(self, name, /)",
     "_ReferencePoint.__init__": "(self, id_, x, y, z)",
     "_ReferenceVector.__init__": "(self, id_, point_1, point_2)",
     "_ReferenceAxis.__init__": "(self, id_, point_1, point_2)",
@@ -481,3 +484,24 @@ def test_a_load_that_failed_leaves_nothing_and_is_tried_again():
         print(len([n for n in vars(tavrel) if not n.startswith("__")]), tavrel.Model.__module__)
     """)
     assert out == ["refused", "True", "False", "59", "lumora.external.tavrel"]
+
+
+@pytest.mark.parametrize("module, name", [("lumora.external.fenwix", "_get_file_body"), ("lumora.core", "File"),
+                                          ("abc", "abstractmethod"), ("lumora.errors", "ModelError")])
+def test_a_name_missing_from_an_imported_module(module, name):
+    out = run_python(f"""
+        import importlib, sys, traceback
+        import lumora.external.fenwix  # loaded whole first, so that the name is missing from tavrel's import only
+        source = importlib.import_module("{module}")
+        kept = getattr(source, "{name}")
+        delattr(source, "{name}")
+        try:
+            import lumora.external.tavrel
+        except ImportError as error:
+            print(type(error).__name__, str(error) == "cannot import name {name}", "lumora.external.tavrel" in sys.modules)
+            print([entry.name for entry in traceback.extract_tb(error.__traceback__)][-1].replace(" ", "|"))
+        setattr(source, "{name}", kept)
+        from lumora.external import tavrel
+        print(tavrel.{name} is kept, tavrel.__builtins__ is __builtins__.__dict__)
+    """)
+    assert out == ["ImportError", "True", "False", "init|lumora.external.tavrel", "True", "True"]

@@ -240,10 +240,8 @@ Program program_of(Pattern p) {
 
 class Engine {
  public:
-  // `relaxed`: a body between two line ends may also be absent together with its second line
-  // end, as a section written without any body line is.
-  Engine(std::string_view text, Program prog, const IsDecimal& is_decimal, bool relaxed = false)
-      : t_(text), prog_(prog), is_decimal_(is_decimal), relaxed_(relaxed) {}
+  Engine(std::string_view text, Program prog, const IsDecimal& is_decimal)
+      : t_(text), prog_(prog), is_decimal_(is_decimal) {}
 
   bool match_at(std::size_t pos, Match& out) {
     groups_ = {};
@@ -283,12 +281,6 @@ class Engine {
     const std::size_t j = next_consuming(i);
     return j < prog_.size && prog_.nodes[j].op == Op::LineEnd;
   }
-  bool line_end_precedes(std::size_t i) const {
-    std::size_t j = i;
-    while (j > 0 && (prog_.nodes[j - 1].op == Op::Open || prog_.nodes[j - 1].op == Op::Close)) --j;
-    return j > 0 && prog_.nodes[j - 1].op == Op::LineEnd;
-  }
-
   bool run(std::size_t i, std::size_t pos) {
     if (i == prog_.size) {
       end_ = pos;
@@ -312,12 +304,6 @@ class Engine {
         // As few characters as let the rest match; when a line end must follow, only the
         // positions of CR and LF can end the repetition.
         if (line_end_follows(i)) {
-          if (relaxed_ && line_end_precedes(i)) {
-            // First the body left out together with its closing line end: an empty group.
-            for (std::size_t j = i + 1; j < prog_.size && prog_.nodes[j].op == Op::Close; ++j)
-              groups_[prog_.nodes[j].group].end = pos;
-            if (run(next_consuming(i) + 1, pos)) return true;
-          }
           for (std::size_t k = pos; k < t_.size(); ++k) {
             const char c = t_[k];
             if (c != '\r' && c != '\n') continue;
@@ -373,7 +359,6 @@ class Engine {
   std::string_view t_;
   Program prog_;
   const IsDecimal& is_decimal_;
-  bool relaxed_;
   std::array<Span, 3> groups_{};
   std::size_t end_ = 0;
 };
@@ -578,41 +563,6 @@ std::string_view strip(std::string_view s) {
 // ---------------------------------------------------------------------------------
 // Blocks
 
-// The group of each pattern that holds its data (its rows, lines or blocks).
-int data_group(Pattern p) {
-  switch (p) {
-    case Pattern::Stresses:
-    case Pattern::TimeDependentData:
-    case Pattern::VerticalDataAtTime:
-    case Pattern::ResidualSettlements:
-      return 1;
-    case Pattern::TimeSettlementPerLoad:
-      return 2;
-    default:
-      return 0;
-  }
-}
-
-// Whether the section that `marker` opens at `at` is written without any data, so that it
-// holds nothing although its pattern does not match it.
-bool empty_section(const Matcher& m, Pattern p, std::string_view text, std::size_t at) {
-  Engine engine(text, program_of(p), m.is_decimal(), true);
-  Match relaxed;
-  if (!engine.match_at(at, relaxed)) return false;
-  const Span data = relaxed.group[data_group(p)];
-  return !data.matched() || data.end == data.begin;
-}
-
-// The first `marker` at or after `from` that stands alone on its line.
-std::size_t lone_marker(std::string_view text, std::string_view marker, std::size_t from) {
-  for (std::size_t at = text.find(marker, from); at != kNone; at = text.find(marker, at + 1)) {
-    const std::size_t end = at + marker.size();
-    if ((at == 0 || is_break(text[at - 1])) && (end == text.size() || is_break(text[end])))
-      return at;
-  }
-  return kNone;
-}
-
 // The closing marker of a pattern: its last literal.
 std::string_view closing_marker(Pattern p) {
   const Program prog = program_of(p);
@@ -629,81 +579,6 @@ bool is_data_line(std::string_view line) {
   for (std::string_view f : fields)
     if (!fast_number(f, ignored)) return false;
   return !fields.empty();
-}
-
-// Whether the lines after the marker line at `at`, up to the line that opens with `closer` or
-// the next line of the marker alone (or the end of the text), hold a row of data. Each line is
-// looked at once for a run of markers, so that a run of them is read in linear time.
-bool holds_data(std::string_view text, std::size_t at, std::string_view marker,
-                std::string_view closer) {
-  std::size_t pos = at + marker.size();
-  while (pos < text.size()) {
-    pos += text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
-    std::size_t end = pos;
-    while (end < text.size() && !is_break(text[end])) ++end;
-    const std::string_view line = text.substr(pos, end - pos);
-    if (line.substr(0, closer.size()) == closer || line == marker) return false;
-    if (is_data_line(line)) return true;
-    pos = end;
-  }
-  return false;
-}
-
-// Searches a section whose pattern begins with `marker`, as the pattern finds it. A marker
-// standing alone on its line that opens no section of the pattern is left out when nothing
-// is lost by it; when a row of data follows it before its closing marker, the section
-// cannot be read (FormatError). Markers named inside a line of text are left to the pattern.
-bool find_block(Matcher& m, Pattern p, std::string_view marker, std::string_view text, Match& out,
-                const char* problem, std::string_view base) {
-  const bool found = m.search(p, text, 0, out);
-  const std::size_t first = lone_marker(text, marker, 0);
-  if (first == kNone || (found && out.whole.begin <= first)) return found;
-  if (holds_data(text, first, marker, closing_marker(p)))
-    throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + first),
-                      problem);
-  return found;
-}
-
-// Every section of a list of sections (vertical blocks, time blocks) in order. Each `marker`
-// opens a section that is read, or one without data, which is left out; a marker that opens
-// neither, or one inside another section (whose closing marker is then missing), is a
-// FormatError.
-//
-// With `lone_markers`, only markers that stand alone on their line must open a section, and one
-// that opens none is left out unless a row of data follows it before its closing marker (the
-// rule of find_block); markers named inside a line of text are left to the pattern.
-void for_each_section(Matcher& m, Pattern p, std::string_view marker, std::string_view text,
-                      std::string_view base, const char* unreadable, const char* unclosed,
-                      bool lone_markers, const std::function<void(const Match&)>& visit) {
-  const auto fail = [&](std::size_t at, const char* problem) {
-    throw FormatError(line_start(base, static_cast<std::size_t>(text.data() - base.data()) + at),
-                      problem);
-  };
-  for (std::size_t pos = 0; pos <= text.size();) {
-    const std::size_t at = lone_markers ? lone_marker(text, marker, pos) : text.find(marker, pos);
-    Match found;
-    const bool ok = m.search(p, text, pos, found);
-    if (ok && (at == kNone || found.whole.begin < at)) {
-      // Only patterns that do not open with the marker match here.
-      visit(found);
-      pos = found.whole.end > pos ? found.whole.end : pos + 1;
-      continue;
-    }
-    if (at == kNone) return;
-    if (ok && found.whole.begin == at) {
-      const std::size_t inner = text.find(marker, at + 1);
-      if (inner == kNone || inner >= found.whole.end) {
-        visit(found);
-        pos = found.whole.end;
-        continue;
-      }
-      if (!empty_section(m, p, text, at)) fail(inner, unclosed);
-    } else if (lone_markers ? holds_data(text, at, marker, closing_marker(p))
-                            : !empty_section(m, p, text, at)) {
-      fail(at, unreadable);
-    }
-    pos = at + 1;
-  }
 }
 
 std::size_t offset_in(std::string_view base, std::string_view part) {
@@ -757,11 +632,9 @@ std::vector<Column> read_table(std::string_view block, const std::vector<Line>& 
   return columns;
 }
 
-std::vector<Line> data_lines(Matcher& m, Pattern p, std::string_view marker,
-                             std::string_view block) {
+std::vector<Line> data_lines(Matcher& m, Pattern p, std::string_view block) {
   Match found;
-  if (!find_block(m, p, marker, block, found, "the block opened here cannot be read", block))
-    return {};
+  if (!m.search(p, block, 0, found)) return {};
   std::vector<Line> lines = split_lines(found.group[0].in(block));
   if (!lines.empty()) lines.erase(lines.begin());
   return lines;
@@ -779,11 +652,8 @@ std::vector<double> numbers(std::string_view block, const std::vector<Line>& lin
 
 void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& slow,
                           VerticalResult& r) {
-  static constexpr std::string_view kMarker = "[Time-Settlement per Load]";
   Match found;
-  if (!find_block(m, Pattern::TimeSettlementPerLoad, kMarker, block, found,
-                  "the block opened here cannot be read", block))
-    return;
+  if (!m.search(Pattern::TimeSettlementPerLoad, block, 0, found)) return;
   r.has_time_settlement = true;
   r.time_step_count = found.group[0].in(block);
   r.load_step_count = found.group[1].in(block);
@@ -814,22 +684,21 @@ void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& 
 
 void read_time_dependent(Matcher& m, std::string_view block, const SlowNumber& slow,
                          VerticalResult& r) {
-  static constexpr std::string_view kMarker = "[Vertical Data at Time]";
   Match found;
   std::vector<Line> names;
   std::string_view body = block.substr(0, 0);
-  if (find_block(m, Pattern::TimeDependentData, "[Time-dependent Data]", block, found,
-                 "the block opened here cannot be read", block)) {
+  if (m.search(Pattern::TimeDependentData, block, 0, found)) {
     names = split_lines(found.group[0].in(block));
     body = found.group[1].in(block);
   }
-  // Every time-block marker of the body opens a time block of its own.
+  // Every time block of the body, each looked for where the previous one ended.
   std::vector<Match> blocks;
-  for_each_section(
-      m, Pattern::VerticalDataAtTime, kMarker, body, block,
-      "the time block opened here cannot be read",
-      "a time block opens before the previous one ends with '[End of Vertical Data at Time]'", true,
-      [&](const Match& b) { blocks.push_back(b); });
+  for (std::size_t pos = 0; pos <= body.size();) {
+    Match b;
+    if (!m.search(Pattern::VerticalDataAtTime, body, pos, b)) break;
+    blocks.push_back(b);
+    pos = b.whole.end > pos ? b.whole.end : pos + 1;
+  }
   r.vertical_data.reserve(blocks.size());
   for (const Match& b : blocks) {
     const double time = number_in(block, b.group[0].in(body), slow, "the time");
@@ -1052,14 +921,12 @@ VerticalResult parse_vertical(Matcher& m, std::string_view block, const SlowNumb
     pos = c.whole.end > pos ? c.whole.end : pos + 1;
   }
   // 2.-4. Depths, leakages and drained layers: their lines now, their numbers last.
-  const std::vector<Line> depths = data_lines(m, Pattern::Depths, "[Depths]", block);
-  const std::vector<Line> leakages = data_lines(m, Pattern::Leakages, "[Leakages]", block);
-  const std::vector<Line> drained =
-      data_lines(m, Pattern::DrainedLayers, "[Drained Layers]", block);
+  const std::vector<Line> depths = data_lines(m, Pattern::Depths, block);
+  const std::vector<Line> leakages = data_lines(m, Pattern::Leakages, block);
+  const std::vector<Line> drained = data_lines(m, Pattern::DrainedLayers, block);
   // 5. Stresses.
   Match stresses;
-  if (find_block(m, Pattern::Stresses, "[Stresses]", block, stresses,
-                 "the block opened here cannot be read", block))
+  if (m.search(Pattern::Stresses, block, 0, stresses))
     r.stresses = read_table(block, split_lines(stresses.group[0].in(block)),
                             stresses.group[1].in(block), slow);
   // 6. Settlement per load.
@@ -1076,9 +943,7 @@ VerticalResult parse_vertical(Matcher& m, std::string_view block, const SlowNumb
 ResidualTable read_residuals(Matcher& m, std::string_view results) {
   ResidualTable table;
   Match found;
-  if (!find_block(m, Pattern::ResidualSettlements, "[RESIDUAL SETTLEMENTS]", results, found,
-                  "the block opened here cannot be read", results))
-    return table;
+  if (!m.search(Pattern::ResidualSettlements, results, 0, found)) return table;
   const std::vector<Line> headers = split_lines(found.group[0].in(results));
   for (std::size_t i = 1; i < headers.size(); ++i) table.names.push_back(headers[i].text);
   const std::size_t width = table.names.size() + 1;
