@@ -1,5 +1,7 @@
 """The object interfaces of a Tavrel model: numbering, names, container behaviour, recorded calls."""
 
+import sys
+
 import numpy as np
 import pytest
 
@@ -648,10 +650,13 @@ class TestLookups:
     def test_attributes_are_set_through_the_class(self, tv, model):
         cases = model.load_cases
         case = cases.create("a")
-        with pytest.raises(TypeError, match="^can't apply this __setattr__ to LoadCase object$"):
-            object.__setattr__(case, "_name", "z")
-        with pytest.raises(TypeError, match="^can't apply this __delattr__ to LoadCase object$"):
-            object.__delattr__(case, "_name")
+        # Up to 3.12 the interpreter refuses the base class's setter on an object whose class sets
+        # attributes in its own way; from 3.13 it lets that setter through for any object.
+        if sys.version_info < (3, 13):
+            with pytest.raises(TypeError, match="^can't apply this __setattr__ to LoadCase object$"):
+                object.__setattr__(case, "_name", "z")
+            with pytest.raises(TypeError, match="^can't apply this __delattr__ to LoadCase object$"):
+                object.__delattr__(case, "_name")
 
         class Own(tv.LoadCase):
             def __setattr__(self, name, value):
