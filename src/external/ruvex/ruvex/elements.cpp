@@ -18,9 +18,14 @@ struct ElementObject {
   PyObject_HEAD xml::Ref ref;
 };
 
+// Texts of the trees as Python strings; bytes that are not UTF-8 survive as lone surrogates.
+PyObject* utf8_object(const std::string& s) {
+  return PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "surrogateescape");
+}
+
 PyObject* text_or_none(const std::string& text) {
   if (text.empty()) Py_RETURN_NONE;
-  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+  return utf8_object(text);
 }
 
 ElementObject* element(PyObject* self) {
@@ -34,18 +39,13 @@ void element_dealloc(PyObject* self) {
 
 PyObject* element_tag(PyObject* self, void*) {
   const xml::Ref& r = element(self)->ref;
-  const std::string& tag = r.tree->names->tag(r.node->tag);
-  return PyUnicode_DecodeUTF8(tag.data(), static_cast<Py_ssize_t>(tag.size()), "surrogateescape");
+  return utf8_object(r.tree->names->tag(r.node->tag));
 }
 PyObject* element_text(PyObject* self, void*) {
   return text_or_none(element(self)->ref.node->text);
 }
 PyObject* element_tail(PyObject* self, void*) {
   return text_or_none(element(self)->ref.node->tail);
-}
-
-PyObject* utf8_object(const std::string& s) {
-  return PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "surrogateescape");
 }
 
 // A new dict of the element's attributes, in document order.
@@ -84,20 +84,14 @@ PyObject* element_get(PyObject* self, PyObject* args, PyObject* kwargs) {
   return out;
 }
 
-PyObject* element_keys(PyObject* self, PyObject*) {
+// keys() and items(): a list made from a fresh attribute dict.
+template <PyObject* (*List)(PyObject*)>
+PyObject* attribute_list(PyObject* self, PyObject*) {
   PyObject* attrib = element_attrib(self, nullptr);
   if (!attrib) return nullptr;
-  PyObject* keys = PyDict_Keys(attrib);
+  PyObject* list = List(attrib);
   Py_DECREF(attrib);
-  return keys;
-}
-
-PyObject* element_items(PyObject* self, PyObject*) {
-  PyObject* attrib = element_attrib(self, nullptr);
-  if (!attrib) return nullptr;
-  PyObject* items = PyDict_Items(attrib);
-  Py_DECREF(attrib);
-  return items;
+  return list;
 }
 
 Py_ssize_t element_length(PyObject* self) {
@@ -135,8 +129,8 @@ PyGetSetDef element_getset[] = {
 PyMethodDef element_methods[] = {
     {"get", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(element_get)),
      METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"keys", element_keys, METH_NOARGS, nullptr},
-    {"items", element_items, METH_NOARGS, nullptr},
+    {"keys", attribute_list<PyDict_Keys>, METH_NOARGS, nullptr},
+    {"items", attribute_list<PyDict_Items>, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -221,8 +215,7 @@ PyObject* key_object(const std::string& key) {
     Py_INCREF(it->second);
     return it->second;
   }
-  PyObject* s =
-      PyUnicode_DecodeUTF8(key.data(), static_cast<Py_ssize_t>(key.size()), "surrogateescape");
+  PyObject* s = utf8_object(key);
   if (!s) rt::throw_current();
   if (cache.size() < 4096) {
     PyUnicode_InternInPlace(&s);
@@ -240,8 +233,7 @@ PyObject* value_object(const checks::Value& v) {
     case Kind::Number:
       return PyFloat_FromDouble(v.number);
     case Kind::Text:
-      return PyUnicode_DecodeUTF8(v.text.data(), static_cast<Py_ssize_t>(v.text.size()),
-                                  "surrogateescape");
+      return utf8_object(v.text);
     case Kind::List: {
       PyObject* list = PyList_New(static_cast<Py_ssize_t>(v.items.size()));
       if (!list) return nullptr;
