@@ -121,6 +121,28 @@ def test_general_shape_member(rv, model, concrete):
     assert second.components[0].openings == [hole]
 
 
+def test_general_shape_outline_is_read_before_openings(rv, model, concrete):
+    reads = []
+
+    class Recording(rv.GeneralShape):
+        @property
+        def _outline(self):
+            reads.append("_outline")
+            return OUTLINE
+
+        @property
+        def _openings(self):
+            reads.append("_openings")
+            return []
+
+    model.create_beam(Recording.__new__(Recording), concrete)
+    assert reads == ["_outline", "_openings"]
+    # A prototype that holds neither: the outline is the one reported missing.
+    with pytest.raises(AttributeError) as raised:
+        model.create_beam(rv.GeneralShape.__new__(rv.GeneralShape), concrete)
+    assert raised.value.name == "_outline"
+
+
 @pytest.mark.parametrize("call", [
     lambda rv, m, c: m.create_beam(rv.RectSection(1, 1), c, None),                    # keyword-only options
     lambda rv, m, c: m.create_beam(rv.RectSection(1, 1), c, name=3),

@@ -75,8 +75,11 @@ py::object create_1d_section(rt::Args& a) {
   py::object cross_section;
   if (py::isinstance(cs, rt::global("GeneralShape"_n))) {
     cross_section = rt::call(self, "_create_cross_section_component"_n);
-    rt::call(cross_section, "create_component"_n, rt::getattr(cs, "_outline"_n), material,
-             rt::kw("openings"_n, rt::getattr(cs, "_openings"_n)));
+    // The outline is read before the openings, as the call's arguments are written.
+    const py::object outline = rt::getattr(cs, "_outline"_n);
+    const py::object openings = rt::getattr(cs, "_openings"_n);
+    rt::call(cross_section, "create_component"_n, outline, material,
+             rt::kw("openings"_n, openings));
   } else {
     py::object type = rt::getattr(cs, "_type"_n);
     py::object parameters = rt::getattr(cs, "_parameters"_n);
