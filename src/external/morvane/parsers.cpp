@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <string_view>
 
 namespace lumora::morvane {
@@ -446,25 +445,52 @@ py::object tables_of(const SectionText& section, const py::dict& entries, const 
   return rt::borrow(list);
 }
 
-// The v17 tension results (see the class patterns): sections of pile-group tables. Groups keep
-// their number's place (group 0 stands for the last one), up to the number of groups the file
-// holds; a higher number is the reader's error, so the list never grows beyond the file.
+// The number of lines of a text, split as str.splitlines() splits it.
+Py_ssize_t line_count(Handle text) {
+  if (!PyUnicode_Check(text.ptr())) return length(lines_of(text));
+  const int kind = PyUnicode_KIND(text.ptr());
+  const void* data = PyUnicode_DATA(text.ptr());
+  const Py_ssize_t n = PyUnicode_GET_LENGTH(text.ptr());
+  Py_ssize_t lines = 0;
+  bool open = false;  // a line has begun that no break has ended yet
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+    if (!Py_UNICODE_ISLINEBREAK(c)) {
+      open = true;
+      continue;
+    }
+    ++lines;
+    open = false;
+    if (c == '\r' && i + 1 < n && PyUnicode_READ(kind, data, i + 1) == '\n') ++i;
+  }
+  return lines + (open ? 1 : 0);
+}
+
+// The v17 tension results (see the class patterns): sections of pile-group tables. Each pile
+// list stands at its group's place (group 0 stands for the last one); a place that no block
+// filled holds None. A group number higher than the number of lines of the dump text is no
+// place in it and is the reader's error, so the list never grows beyond the file.
 py::object tension_results(Handle self, bool as_pandas) {
-  py::object text = without_sections(self, as_lf(rt::getattr(self, "_raw_results"_n)));
+  const py::object raw = rt::getattr(self, "_raw_results"_n);
+  py::object text = without_sections(self, as_lf(raw));
   const std::vector<SectionText> sections = tension_sections(self, text);
   std::vector<long> numbers;
-  std::set<long> groups;
+  long highest = 0;
   for (const SectionText& section : sections)
     for (const BlockText& b : section.blocks) {
       numbers.push_back(group_number(b.pile_group));
-      if (numbers.back() != 0) groups.insert(numbers.back());
+      highest = numbers.back() == kBeyondAnyGroup ? kBeyondAnyGroup
+                : highest == kBeyondAnyGroup      ? highest
+                                                  : std::max(highest, numbers.back());
     }
-  const long held = static_cast<long>(groups.size());
-  for (long g : numbers)
-    if (g == kBeyondAnyGroup || g > held)
-      parsing_error("Could not read the results from the output file: pile group " +
-                    (g == kBeyondAnyGroup ? std::string("number") : std::to_string(g)) +
-                    " is beyond the " + std::to_string(held) + " pile groups in the file.");
+  if (highest != 0) {
+    const long lines = static_cast<long>(line_count(raw));
+    for (long g : numbers)
+      if (g == kBeyondAnyGroup || g > lines)
+        parsing_error("Could not read the results from the output file: pile group " +
+                      (g == kBeyondAnyGroup ? std::string("number") : std::to_string(g)) +
+                      " is beyond the " + std::to_string(lines) + " lines of the dump text.");
+  }
   py::dict result;
   py::list pile_groups;
   py::dict data;
@@ -480,7 +506,7 @@ py::object tension_results(Handle self, bool as_pandas) {
       if (g >= 1 && g <= size) {
         pile_groups[py::int_(g - 1)] = piles;
       } else if (g > size) {
-        for (long i = size; i < g - 1; ++i) pile_groups.append(py::list());
+        for (long i = size; i < g - 1; ++i) pile_groups.append(py::none());
         pile_groups.append(piles);
       } else if (size > 0) {
         pile_groups[py::int_(size - 1)] = piles;

@@ -68,8 +68,11 @@ def parser_of(mv, text):
 
 
 def reference(mv, text):
-    """The results as the class patterns find them, with the reader's rule for pile-group numbers."""
+    """The results as the class patterns find them, with the reader's rule for pile-group numbers: each
+    pile list at its group's place, None where no block gave one, a number above the count of lines of the
+    text refused."""
     cls = mv._PreliminaryTensionParserV17
+    raw = text
     text = cls._CALCULATION_PARAMETERS_PATTERN.sub("", text.replace("\r\n", "\n").replace("\r", "\n"))
     sections = [(m["name"], list(cls._DATA_PATTERN.finditer(m["data"]))) for m in cls._RESULTS_PATTERN.finditer(text)]
     numbers = []
@@ -78,8 +81,8 @@ def reference(mv, text):
             if not b["pile_group"].isascii():
                 raise mv.ParsingError("not a plain integer")
             numbers.append(int(b["pile_group"]))
-    held = len({g for g in numbers if g})
-    if any(g > held for g in numbers):
+    raw_lines = len(raw.splitlines())
+    if any(g > raw_lines for g in numbers):
         raise mv.ParsingError("beyond")
     groups, data, numbers = [], {}, iter(numbers)
     for name, blocks in sections:
@@ -89,7 +92,7 @@ def reference(mv, text):
             if 1 <= g <= len(groups):
                 groups[g - 1] = piles
             elif g > len(groups):
-                groups += [[] for _ in range(len(groups), g - 1)] + [piles]
+                groups += [None] * (g - 1 - len(groups)) + [piles]
             elif groups:
                 groups[-1] = piles
             else:
@@ -175,7 +178,11 @@ def test_sections_that_cannot_be_read(mv, fake_pandas, text, problem):
 @pytest.mark.parametrize("numbers, expected", [
     ([1, 2], [[1], [3]]),
     ([2, 1], [[3], [1]]),
+    ([1, 3], [[1], None, [3]]),
     ([1, 3, 2], [[1], [5], [3]]),
+    ([2], [None, [1]]),
+    ([4, 2], [None, [3], None, [1]]),
+    ([0, 3], [[1], None, [3]]),
     ([1, 1], [[3]]),
     ([0], [[1]]),
     ([1, 0], [[3]]),
@@ -199,10 +206,11 @@ def section(group, pile="1"):
                       "     1 : Number of data rows", "A B", "1 2", "", "[END OF R]"])
 
 
+# A section of 10 lines: group numbers up to 10 are places, a higher one is refused.
 @pytest.mark.parametrize("group, message", [
-    ("2", "pile group 2 is beyond the 1 pile groups in the file"),
-    ("10000000", "pile group 10000000 is beyond the 1 pile groups in the file"),
-    ("9" * 20, "pile group number is beyond the 1 pile groups in the file"),
+    ("11", "pile group 11 is beyond the 10 lines of the dump text"),
+    ("10000000", "pile group 10000000 is beyond the 10 lines of the dump text"),
+    ("9" * 20, "pile group number is beyond the 10 lines of the dump text"),
     ("\u0661", "pile group number '\u0661' is not a plain integer"),
     ("\uff11", "pile group number '\uff11' is not a plain integer"),
 ])
@@ -211,6 +219,34 @@ def test_pile_group_numbers_beyond_the_file(mv, group, message):
     with pytest.raises(mv.ParsingError) as raised:
         parser_of(mv, text).results(False)
     assert message in str(raised.value)
+
+
+# Lines counted as str.splitlines() counts them, whatever the breaks.
+@pytest.mark.parametrize("nl, tail, lines", [
+    ("\n", "", 10),
+    ("\n", "\n\n", 11),
+    ("\r\n", "\x0b\u2028", 11),
+    ("\r", "\r\n", 10),
+])
+def test_pile_group_numbers_up_to_the_lines_of_the_file(mv, fake_pandas, nl, tail, lines):
+    def text(group):
+        return section(group).replace("\n", nl) + tail
+
+    assert len(text(lines).splitlines()) == lines
+    groups = parser_of(mv, text(lines)).results(False)["pile_groups"]
+    assert groups == [None] * (lines - 1) + [[1]] == reference(mv, text(lines))["pile_groups"]
+    with pytest.raises(mv.ParsingError):
+        parser_of(mv, text(lines + 1)).results(False)
+
+
+def test_a_skipped_section_leaves_its_group_unfilled(mv, fake_pandas):
+    # The first section ends with another name, so it is skipped whole; its group 1 holds None.
+    skipped = section(1).replace("[END OF R]", "[END OF Q]")
+    text = skipped + "\n" + section(2, pile="8").replace("[R]", "[T]").replace("[END OF R]", "[END OF T]")
+    got = parser_of(mv, text).results(False)
+    assert got == reference(mv, text)
+    assert got["pile_groups"] == [None, [8]]
+    assert got["data"] == {"T": {"PT": [{"rows": [["1", "2"]], "columns": ["A", "B"]}]}}
 
 
 def test_large_pile_group_number_allocates_nothing(mv):
