@@ -264,25 +264,12 @@ py::dict vertical_dict(const sld::VerticalResult& r) {
   return out;
 }
 
-// The type of the reader's errors for a row that lacks fields its columns need: a ValueError
-// that is also an IndexError, so that callers catching either see it.
-PyObject* short_row_error() {
-  static PyObject* const type = [] {
-    const py::object bases =
-        py::make_tuple(py::handle(PyExc_ValueError), py::handle(PyExc_IndexError));
-    PyObject* made =
-        PyErr_NewException("lumora.external.kestrum._ShortRowError", bases.ptr(), nullptr);
-    if (!made) rt::throw_current();
-    return made;
-  }();
-  return type;
-}
-
-// A ValueError naming where the text does not read as the file's grammar.
+// A ValueError naming where the text does not read as the file's grammar (an IndexError for a
+// row that lacks a field it needs).
 [[noreturn]] void format_error(const std::string& what, const sld::FormatError& e,
                                std::string_view text, std::size_t offset, const char* where) {
   const std::size_t line = sld::line_number(text, offset);
-  rt::raise(e.short_row ? short_row_error() : PyExc_ValueError,
+  rt::raise(e.short_row ? PyExc_IndexError : PyExc_ValueError,
             what + ", line " + std::to_string(line) + where + ": " + e.problem + ": " +
                 rt::repr(decode(sld::line_at(text, offset))));
 }
@@ -401,13 +388,21 @@ void parser_bodies(rt::Module& m) {
            std::vector<py::object> names;
            for (std::string_view name : table.names) names.push_back(decode(name));
            py::dict out;
+           const std::size_t width = names.size() + 1;
+           // A row without a field it needs: an index error when that field is read.
+           const auto short_row = [&](const sld::ResidualRow& row) {
+             format_error("Residual settlements", sld::short_residual_row(row, width), text,
+                          row.offset, " of the Results block");
+           };
            for (const sld::ResidualRow& row : table.rows) {
+             if (row.fields.empty()) short_row(row);
              py::object number = vertical_number(row, text);
              PyObject* found = PyDict_GetItemWithError(out.ptr(), number.ptr());
              if (!found && PyErr_Occurred()) rt::throw_current();
              py::object columns = found ? rt::borrow(found) : py::object(py::dict());
              if (!found) set_item(out, number, columns);
-             for (std::size_t k = 1; k < row.fields.size(); ++k) {
+             for (std::size_t k = 1; k < width; ++k) {
+               if (k >= row.fields.size()) short_row(row);
                PyObject* list = PyDict_GetItemWithError(columns.ptr(), names[k - 1].ptr());
                if (!list && PyErr_Occurred()) rt::throw_current();
                py::object values = list ? rt::borrow(list) : py::object(py::list());

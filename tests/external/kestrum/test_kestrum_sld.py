@@ -170,43 +170,53 @@ class TestVerticalBlock:
         assert OutputFileParser._parse_vertical(block) == FULL_VERTICAL
 
 
-# A vertical block that does not read as its grammar: ValueError naming the vertical and the line.
-@pytest.mark.parametrize("part, line, problem, text", [
-    (time_settlement([(0.0, 1.0, 2.0), (5.0, 6.0)]), 8,
-     "the row has 2 fields where the first row has 3", "5.0   6.0"),
-    (time_settlement([(0.0, 1.0), (5.0, 6.0, 7.0)]), 8,
-     "the row has 3 fields where the first row has 2", "5.0   6.0   7.0"),
-    ("[Time-Settlement per Load]\n1 = Time step count\n1 = Load step count\n \n[End of Time-Settlement per Load]",
-     7, "the Time-Settlement per Load block holds no data", " "),
-    (stresses(["A", "B"], [(1, 2), (3,)]), 12, "the row has 1 field where the column indication names 2", "3"),
-    (stresses(["A", "B"], [(1, 2), (), (3, 4)]), 12,
-     "the row has 0 fields where the column indication names 2", ""),
-    (time_dependent(["A"], time_block("5.0", [(1,)]).replace("\n[End of Vertical Data at Time]", ""),
-                    time_block("6.0", [(2,)])), 11,
-     "field 1 of the row is not a number", "[Vertical Data at Time]"),  # its body runs on into the next one
-    (time_dependent(["A"], "[Vertical Data at Time]\n1.0 = Time in days\n[End of Vertical Data at Time]",
-                    time_block("2.0", [(1,)])), 10, "field 1 of the row is not a number",
-     "[End of Vertical Data at Time]"),  # a time block without rows runs on into the next one
-    (time_dependent(["A", "B"], time_block("5.0", [(1, 2), (3,)])), 12,
-     "the row has 1 field where the column indication names 2", "3"),
-    # Text that is no number, where a number must stand.
-    (stresses(["A", "B"], [(1, 2), (3, "4,5")]), 12, "field 2 of the row is not a number", "3 4,5"),
-    (stresses(["A", "B"], [("1e", 2)]), 11, "field 1 of the row is not a number", "1e 2"),
-    (time_settlement([(0.0, 1.0), (5.0, "x")]), 8, "field 2 of the row is not a number", "5.0   x"),
-    (time_dependent(["A", "B"], time_block("5.0", [(1, 2), (3, "--")])), 12, "field 2 of the row is not a number",
-     "3 --"),
-    (numbers_block("Depths", [1.0, "1.0.0"]), 7, "the Depths line is not a number", "  1.0.0"),
-    (numbers_block("Drained Layers", ["one"]), 6, "the Drained Layers line is not a number", "  one"),
-    ("1,5  =  X co-ordinate", 4, "the co-ordinate is not a number", "1,5  =  X co-ordinate"),
+# A vertical block that does not read as its grammar: ValueError naming the vertical and the line;
+# a row that lacks a field it needs: IndexError, named alike.
+@pytest.mark.parametrize("part, line, error, problem, text", [
+    *[(part, line, ValueError, problem, text) for part, line, problem, text in [
+        (time_settlement([(0.0, 1.0, 2.0), (5.0, 6.0)]), 8,
+         "the row has 2 fields where the first row has 3", "5.0   6.0"),
+        (time_settlement([(0.0, 1.0), (5.0, 6.0, 7.0)]), 8,
+         "the row has 3 fields where the first row has 2", "5.0   6.0   7.0"),
+        (time_dependent(["A"], time_block("5.0", [(1,)]).replace("\n[End of Vertical Data at Time]", ""),
+                        time_block("6.0", [(2,)])), 11,
+         "field 1 of the row is not a number", "[Vertical Data at Time]"),  # its body runs on into the next one
+        (time_dependent(["A"], "[Vertical Data at Time]\n1.0 = Time in days\n[End of Vertical Data at Time]",
+                        time_block("2.0", [(1,)])), 10, "field 1 of the row is not a number",
+         "[End of Vertical Data at Time]"),  # a time block without rows runs on into the next one
+        # Text that is no number, where a number must stand.
+        (stresses(["A", "B"], [(1, 2), (3, "4,5")]), 12, "field 2 of the row is not a number", "3 4,5"),
+        (stresses(["A", "B"], [("1e", 2)]), 11, "field 1 of the row is not a number", "1e 2"),
+        (time_settlement([(0.0, 1.0), (5.0, "x")]), 8, "field 2 of the row is not a number", "5.0   x"),
+        (time_dependent(["A", "B"], time_block("5.0", [(1, 2), (3, "--")])), 12,
+         "field 2 of the row is not a number", "3 --"),
+        (numbers_block("Depths", [1.0, "1.0.0"]), 7, "the Depths line is not a number", "  1.0.0"),
+        (numbers_block("Drained Layers", ["one"]), 6, "the Drained Layers line is not a number", "  one"),
+        ("1,5  =  X co-ordinate", 4, "the co-ordinate is not a number", "1,5  =  X co-ordinate"),
+    ]],
+    *[(part, line, IndexError, problem, text) for part, line, problem, text in [
+        ("[Time-Settlement per Load]\n1 = Time step count\n1 = Load step count\n \n"
+         "[End of Time-Settlement per Load]", 7, "the row has no fields", " "),
+        ("[Time-Settlement per Load]\n1 = Time step count\n1 = Load step count\n\n"
+         "[End of Time-Settlement per Load]", 4, "the Time-Settlement per Load block holds no data",
+         "[Time-Settlement per Load]"),
+        (time_settlement([(0.0, 1.0), (), (5.0, 6.0)]), 8, "the row has no fields", ""),
+        (stresses(["A", "B"], [(1, 2), (3,)]), 12, "the row has 1 field where the column indication names 2", "3"),
+        (stresses(["A", "B"], [(1, 2), (), (3, 4)]), 12,
+         "the row has 0 fields where the column indication names 2", ""),
+        (time_dependent(["A", "B"], time_block("5.0", [(1, 2), (3,)])), 12,
+         "the row has 1 field where the column indication names 2", "3"),
+    ]],
 ])
-def test_vertical_blocks_that_cannot_be_read(part, line, problem, text):
+def test_vertical_blocks_that_cannot_be_read(part, line, error, problem, text):
     block = vertical(coordinates(), part)
-    with pytest.raises(ValueError) as raised:
+    with pytest.raises(error) as raised:
         OutputFileParser._parse_vertical(block)
+    assert type(raised.value) is error
     assert str(raised.value) == f"Vertical block, line {line}: {problem}: {text!r}"
     # Read through the file, the message names the vertical and the line of the Results block.
     parser = parse(sld(results(full_vertical(), block)))
-    with pytest.raises(ValueError) as raised:
+    with pytest.raises(error) as raised:
         parser.vertical_results
     first = full_vertical().count("\n") + 2
     assert str(raised.value) == (f"Vertical 2, line {first + line} of the Results block: {problem}: {text!r}")
@@ -287,14 +297,14 @@ class TestResidualSettlements:
         ([(1, "x", 3)], ValueError, "Residual settlements, line 12 of the Results block: field 2 of the row is not "
                                     "a number: '1 x 3'"),
         ([(1, 2, "4,5")], ValueError, "line 12 of the Results block: field 3 of the row is not a number: '1 2 4,5'"),
-        ([(1, 2)], ValueError, "Residual settlements, line 12 of the Results block: the row has 2 fields where "
+        ([(1, 2)], IndexError, "Residual settlements, line 12 of the Results block: the row has 2 fields where "
                                "the vertical number and the column indication make 3: '1 2'"),
-        ([(1, 2, 3), (), (2, 3, 4)], ValueError, "line 13 of the Results block: the row has 0 fields"),
+        ([(1, 2, 3), (), (2, 3, 4)], IndexError, "line 13 of the Results block: the row has 0 fields"),
     ])
     def test_rows_that_cannot_be_read(self, rows, error, message):
         with pytest.raises(error) as raised:
             OutputFileParser._parse_residual_settlements(results(residuals(["V", "T", "S"], rows)))
-        assert message in str(raised.value)
+        assert type(raised.value) is error and message in str(raised.value)
 
     # A table whose markers or line ends differ from the grammar is not found: an empty map.
     @pytest.mark.parametrize("old, new", [("[END OF DATA COUNT]", "[END OF DATACOUNT]"),

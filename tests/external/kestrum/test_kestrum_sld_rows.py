@@ -6,7 +6,7 @@ import pytest
 
 from lumora.external.kestrum import OutputFileParser
 
-from kestrum_sld import full_vertical, residuals, results, stresses, time_block, time_dependent, vertical
+from kestrum_sld import full_vertical, residuals, results, stresses, time_block, time_dependent, time_settlement, vertical
 
 
 def vertical_of(*parts):
@@ -17,8 +17,8 @@ def residual_times(*parts):
     return OutputFileParser(io.StringIO(results(*parts))).residual_times
 
 
-# A row with fewer fields than its columns need: the reader's error naming the line, which is an
-# IndexError as well as a ValueError.
+# A row with fewer fields than its columns need: a plain IndexError naming the line (not a
+# ValueError, which an `except ValueError` meant for bad numbers would catch).
 @pytest.mark.parametrize("read, message", [
     (lambda: vertical_of(stresses(["A", "B"], [(1, 2), (3,)])),
      "Vertical block, line 10: the row has 1 field where the column indication names 2: '3'"),
@@ -28,18 +28,50 @@ def residual_times(*parts):
      "Vertical block, line 10: the row has 1 field where the column indication names 2: '3'"),
     (lambda: vertical_of("[Time-Settlement per Load]\n1 = Time step count\n1 = Load step count\n \n"
                          "[End of Time-Settlement per Load]"),
-     "Vertical block, line 5: the Time-Settlement per Load block holds no data: ' '"),
+     "Vertical block, line 5: the row has no fields: ' '"),
+    # A data line without fields among rows of any widths: no column at all.
+    (lambda: vertical_of(time_settlement([(0.0, 1.0), (5.0,), (), (6.0, 7.0)])),
+     "Vertical block, line 7: the row has no fields: ''"),
+    (lambda: vertical_of(time_settlement([(0.0, 1.0), (), (5.0,)])), "Vertical block, line 6: the row has no fields: ''"),
     (lambda: residual_times(residuals(["V", "T", "S"], [(1, 2)])),
      "Residual settlements, line 12 of the Results block: the row has 2 fields where the vertical number "
      "and the column indication make 3: '1 2'"),
     (lambda: residual_times(residuals(["V", "T"], [(1, 2), (), (2, 3)])),
      "Residual settlements, line 12 of the Results block: the row has 0 fields where the vertical number "
      "and the column indication make 2: ''"),
+    (lambda: residual_times(residuals(["V"], [(1,), (), (2,)])),
+     "Residual settlements, line 11 of the Results block: the row has 0 fields where the vertical number "
+     "and the column indication make 1: ''"),
 ])
 def test_short_rows_are_index_errors(read, message):
     with pytest.raises(IndexError) as raised:
         read()
-    assert isinstance(raised.value, ValueError) and str(raised.value) == message
+    assert type(raised.value) is IndexError and str(raised.value) == message
+
+
+# Where a short row and a text that is no number meet, the one read first is reported: stress and
+# time-block rows column by column, settlement rows each whole before any column is taken,
+# residual rows one after another, field by field.
+@pytest.mark.parametrize("read, error, problem", [
+    (lambda: vertical_of(stresses(["A", "B"], [(1, 2), ("x",)])), ValueError, "field 1 of the row is not a number"),
+    (lambda: vertical_of(stresses(["A", "B"], [(1, "x"), (3,)])), ValueError, "field 2 of the row is not a number"),
+    (lambda: vertical_of(stresses(["A", "B"], [(1,), ("x", 2)])), ValueError, "field 1 of the row is not a number"),
+    (lambda: vertical_of(stresses(["A", "B"], [("x",), (1, 2)])), ValueError, "field 1 of the row is not a number"),
+    (lambda: vertical_of(stresses(["A", "B"], [(1,), (2, "x")])), IndexError, "the row has 1 field where"),
+    (lambda: vertical_of(time_dependent(["A", "B"], time_block("5.0", [(1,), ("x", 2)]))), ValueError,
+     "field 1 of the row is not a number"),
+    (lambda: vertical_of(time_settlement([(0.0, 1.0), (), (5.0, "x")])), ValueError,
+     "field 2 of the row is not a number"),
+    (lambda: vertical_of(time_settlement([(0.0, 1.0), (5.0,), (6.0, "x")])), ValueError,
+     "field 2 of the row is not a number"),
+    (lambda: residual_times(residuals(["V", "T", "S"], [(1, "x")])), ValueError, "field 2 of the row is not a number"),
+    (lambda: residual_times(residuals(["V", "T", "S"], [(1, 2), ("x", 1, 2)])), IndexError, "the row has 2 fields"),
+    (lambda: residual_times(residuals(["V", "T", "S"], [("x",)])), ValueError, "the vertical number is not an integer"),
+])
+def test_the_first_failing_read_is_reported(read, error, problem):
+    with pytest.raises((ValueError, IndexError)) as raised:
+        read()
+    assert type(raised.value) is error and problem in str(raised.value)
 
 
 @pytest.mark.parametrize("read, key, expected", [

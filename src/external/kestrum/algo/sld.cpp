@@ -602,32 +602,41 @@ std::string field_name(std::size_t index) {
   return "field " + std::to_string(index + 1) + " of the row";
 }
 
-// Rows of a table under a column indication: every row one field per column name; the
-// numbers taken column by column.
+// Rows of a table under a column indication, read column by column: field k of every row in
+// row order, then field k + 1. A row without field k is an index error at that point.
 std::vector<Column> read_table(std::string_view block, const std::vector<Line>& names,
                                std::string_view data, const SlowNumber& slow) {
   const std::vector<Line> rows = split_lines(data);
   const std::size_t width = names.size();
+  // Per row its first `width` fields (fewer for a short row) and how many it has in all.
   std::vector<std::string_view> fields;
+  std::vector<std::size_t> starts, kept, counts;
   std::vector<std::string_view> row_fields;
   fields.reserve(rows.size() * width);
+  starts.reserve(rows.size());
+  kept.reserve(rows.size());
+  counts.reserve(rows.size());
   for (const Line& row : rows) {
     row_fields.clear();
     split_fields(row.text, row_fields);
-    const std::size_t got = row_fields.size();
-    if (got < width)
-      throw FormatError(offset_in(block, row.text),
-                        fields_problem(got, width, "the column indication names"), true);
+    const std::size_t keep = std::min(row_fields.size(), width);
+    starts.push_back(fields.size());
+    kept.push_back(keep);
+    counts.push_back(row_fields.size());
     // Fields beyond the column names belong to no column.
     fields.insert(fields.end(), row_fields.begin(),
-                  row_fields.begin() + static_cast<std::ptrdiff_t>(width));
+                  row_fields.begin() + static_cast<std::ptrdiff_t>(keep));
   }
   std::vector<Column> columns(width);
   for (std::size_t k = 0; k < width; ++k) {
     columns[k].name = names[k].text;
     columns[k].values.reserve(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r)
-      columns[k].values.push_back(number_in(block, fields[r * width + k], slow, field_name(k)));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (kept[r] <= k)
+        throw FormatError(offset_in(block, rows[r].text),
+                          fields_problem(counts[r], width, "the column indication names"), true);
+      columns[k].values.push_back(number_in(block, fields[starts[r] + k], slow, field_name(k)));
+    }
   }
   return columns;
 }
@@ -650,6 +659,9 @@ std::vector<double> numbers(std::string_view block, const std::vector<Line>& lin
   return out;
 }
 
+// Every row read as the numbers of all its fields, row by row; then the columns, as many as the
+// fewest fields of any row. No column at all is an index error; rows of different widths are
+// refused, as a narrower row would drop the wider rows' last fields.
 void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& slow,
                           VerticalResult& r) {
   Match found;
@@ -660,26 +672,35 @@ void read_time_settlement(Matcher& m, std::string_view block, const SlowNumber& 
   const std::vector<Line> rows = split_lines(found.group[2].in(block));
   std::vector<std::string_view> fields;
   std::size_t width = 0;
+  const Line* empty = nullptr;   // the first row without fields
+  const Line* ragged = nullptr;  // the first row whose width differs from the first row's
+  std::size_t ragged_width = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::size_t before = fields.size();
+    fields.clear();
     split_fields(rows[i].text, fields);
-    const std::size_t got = fields.size() - before;
-    if (i == 0) width = got;
-    if (width == 0)
-      throw FormatError(offset_in(block, rows[i].text),
-                        "the Time-Settlement per Load block holds no data", true);
-    if (got != width)
-      throw FormatError(offset_in(block, rows[i].text),
-                        fields_problem(got, width, "the first row has"));
+    const std::size_t got = fields.size();
+    if (i == 0) {
+      width = got;
+      r.time_settlement.assign(width, {});
+      for (auto& column : r.time_settlement) column.reserve(rows.size());
+    }
+    if (got == 0 && !empty) empty = &rows[i];
+    if (got != width && !ragged) {
+      ragged = &rows[i];
+      ragged_width = got;
+    }
+    for (std::size_t k = 0; k < got; ++k) {
+      const double value = number_in(block, fields[k], slow, field_name(k));
+      if (k < width) r.time_settlement[k].push_back(value);
+    }
   }
   if (rows.empty())
     throw FormatError(line_start(block, found.whole.begin),
                       "the Time-Settlement per Load block holds no data", true);
-  r.time_settlement.assign(width, {});
-  for (auto& column : r.time_settlement) column.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    for (std::size_t k = 0; k < width; ++k)
-      r.time_settlement[k].push_back(number_in(block, fields[i * width + k], slow, field_name(k)));
+  if (empty) throw FormatError(offset_in(block, empty->text), "the row has no fields", true);
+  if (ragged)
+    throw FormatError(offset_in(block, ragged->text),
+                      fields_problem(ragged_width, width, "the first row has"));
 }
 
 void read_time_dependent(Matcher& m, std::string_view block, const SlowNumber& slow,
@@ -951,15 +972,18 @@ ResidualTable read_residuals(Matcher& m, std::string_view results) {
     ResidualRow row;
     row.offset = offset_in(results, line.text);
     split_fields(line.text, row.fields);
-    if (row.fields.size() < width)
-      throw FormatError(row.offset,
-                        fields_problem(row.fields.size(), width,
-                                       "the vertical number and the column indication make"),
-                        true);
-    row.fields.resize(width);  // fields beyond the column names belong to no column
+    row.count = row.fields.size();
+    // Fields beyond the column names belong to no column.
+    if (row.fields.size() > width) row.fields.resize(width);
     table.rows.push_back(std::move(row));
   }
   return table;
+}
+
+FormatError short_residual_row(const ResidualRow& row, std::size_t width) {
+  return FormatError(
+      row.offset,
+      fields_problem(row.count, width, "the vertical number and the column indication make"), true);
 }
 
 }  // namespace lumora::kestrum::sld

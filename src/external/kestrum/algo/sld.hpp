@@ -94,7 +94,7 @@ class OwnMatcher final : public Matcher {
 // A refusal of a block that does not read as its grammar says. `offset` is the byte offset,
 // in the text handed to the call, of the start of the line concerned.
 struct FormatError : std::invalid_argument {
-  // `short_row`: a row that lacks fields its columns need (also an index error).
+  // `short_row`: a row that lacks a field it needs, an index error.
   FormatError(std::size_t offset, const std::string& problem, bool short_row = false)
       : std::invalid_argument(problem), offset(offset), problem(problem), short_row(short_row) {}
   std::size_t offset;
@@ -168,7 +168,9 @@ VerticalResult parse_vertical(Matcher& m, std::string_view block, const SlowNumb
 // Residual settlements
 
 struct ResidualRow {
-  std::vector<std::string_view> fields;  // the vertical number, then one per column name
+  std::vector<std::string_view> fields;  // the vertical number, then one per column name (fewer
+                                         // in a short row)
+  std::size_t count = 0;                 // the fields of the row, those beyond the names included
   std::size_t offset;                    // of the row in the Results block
 };
 
@@ -177,8 +179,12 @@ struct ResidualTable {
   std::vector<ResidualRow> rows;
 };
 
-// The residual settlements table (empty without one); every row holds at least one field
-// more than there are column names (fields beyond them are left out).
+// The residual settlements table (empty without one); a row's fields beyond the column names
+// are left out, a short row is kept as it is.
 ResidualTable read_residuals(Matcher& m, std::string_view results);
+
+// The index error of a row that lacks a field that the vertical number and the `width` - 1
+// column names need.
+FormatError short_residual_row(const ResidualRow& row, std::size_t width);
 
 }  // namespace lumora::kestrum::sld
