@@ -64,10 +64,11 @@ struct NodeResultSearch::Impl {
     XML_StopParser(parser, XML_FALSE);
   }
 
-  // Counts the bytes `held` of attribute `index` in `record` when they are a default; false,
+  // Counts the value of attribute `index` as held by `record` when it is a default; false,
   // with the search stopped, past the bound.
-  bool hold(NodeRecord& record, std::ptrdiff_t index, std::size_t held) {
+  bool hold(NodeRecord& record, const XML_Char** atts, std::ptrdiff_t index) {
     if (!xml::HeldDefaults::defaulted(parser, index)) return true;
+    const std::size_t held = std::strlen(atts[index + 1]);
     if (!defaults.take(parser, held)) {
       stop(SearchError::Defaults);
       return false;
@@ -85,7 +86,7 @@ struct NodeResultSearch::Impl {
         parent.has_output = true;
         const std::ptrdiff_t v = attribute(atts, "value");
         if (v >= 0) {
-          if (!hold(parent, v, std::strlen(atts[v + 1]))) return;
+          if (!hold(parent, atts, v)) return;
           parent.value = atts[v + 1];
         }
       }
@@ -94,9 +95,9 @@ struct NodeResultSearch::Impl {
       NodeRecord record;
       const std::ptrdiff_t g = attribute(atts, "guid");
       if (g >= 0) {
+        if (!hold(record, atts, g)) return;
         record.has_guid = true;
         record.guid = without_dashes(atts[g + 1]);
-        if (!hold(record, g, record.guid.size())) return;
       }
       frame.node = static_cast<int>(nodes.size());
       nodes.push_back(std::move(record));
