@@ -64,4 +64,33 @@ class PendingFeed {
   std::string held_;
 };
 
+// Attribute defaults of a document type declaration are copied into every element that omits
+// them, so a short document can make a reader hold far more than it read. A reader counts
+// here the bytes of defaults it holds and refuses to hold more than four times the bytes read
+// so far, plus 64 KiB.
+class HeldDefaults {
+ public:
+  static constexpr const char* kRefusal = "defaulted attributes exceed the document's size";
+
+  // Whether attribute `index` (of its name, counted in the list of names and values a start
+  // handler gets) is a default: expat lists the attributes written in the tag first.
+  static bool defaulted(XML_Parser parser, std::ptrdiff_t index) {
+    return index >= XML_GetSpecifiedAttributeCount(parser);
+  }
+  // Counts `bytes` more held, at the current event of `parser`; false, counting nothing, when
+  // they would pass the bound.
+  bool take(XML_Parser parser, std::size_t bytes) {
+    const XML_Index index = XML_GetCurrentByteIndex(parser);
+    const std::size_t read = index < 0 ? 0 : static_cast<std::size_t>(index) + 1;
+    if (held_ + bytes > 4 * read + (std::size_t{1} << 16)) return false;
+    held_ += bytes;
+    return true;
+  }
+  // Bytes taken before and no longer held.
+  void release(std::size_t bytes) { held_ -= bytes; }
+
+ private:
+  std::size_t held_ = 0;
+};
+
 }  // namespace lumora::xml

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace lumora::dynamo {
 
@@ -69,17 +70,19 @@ std::optional<std::string_view> canonical_text(py::handle value) {
   return text;
 }
 
-// The bytes of a packed member as Python's base64.b64decode gives them, checked to hold whole
-// 4-byte values.
-py::object python_decoded(py::handle value, rt::Name name) {
+// The bytes of a packed member as Python's base64.b64decode gives them, and their size in
+// whole 4-byte values. A short last group is unpacked with `format` by the struct module, whose
+// error it is.
+std::pair<py::object, std::size_t> python_decoded(py::handle value, const char* format) {
   py::object decoded = rt::call(rt::global("base64"_n), "b64decode"_n, value);
   if (!PyBytes_Check(decoded.ptr())) expected("bytes", decoded);
   const auto size = static_cast<std::size_t>(PyBytes_GET_SIZE(decoded.ptr()));
-  if (size % kPackedValueBytes != 0)
-    rt::raise(PyExc_ValueError, std::string("'") + name.c_str() + "' holds " +
-                                    std::to_string(size) +
-                                    " bytes, which is not a whole number of 4-byte values");
-  return decoded;
+  const std::size_t whole = size - size % kPackedValueBytes;
+  if (whole != size) {
+    const py::bytes last(PyBytes_AS_STRING(decoded.ptr()) + whole, size - whole);
+    rt::call(rt::global("struct"_n), "unpack"_n, format, last);
+  }
+  return {std::move(decoded), whole};
 }
 
 // Decodes a packed member into `target`: `target.start(bytes)` gets the byte count and makes
@@ -94,15 +97,15 @@ void decode(py::handle entry, rt::Name name, const Place& at, Target& target) {
     target.start(*base64::decoded_size(*text));
     if (base64::decode_pieces(*text, target)) return;
   }
-  const py::object b = python_decoded(value, name);
+  const auto [b, size] = python_decoded(value, Target::kFormat);
   const auto* data = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(b.ptr()));
-  const auto size = static_cast<std::size_t>(PyBytes_GET_SIZE(b.ptr()));
   target.start(size);
   target(data, size);
 }
 
-// A NaN or infinite coordinate makes an invalid GLB (its JSON cannot hold it) or fails deep in
-// the mesh library; it is refused here, naming the member and the vertex `bad` of `v`.
+// A NaN or infinite coordinate of a mesh or a point cloud would be exported into a GLB whose
+// JSON cannot hold it, as if the export had succeeded; it is refused here, naming the member
+// and the vertex `bad` of `v`.
 void refuse_non_finite(const double* v, std::size_t bad, rt::Name name, const Place& at,
                        const char* what) {
   const double* c = v + 3 * bad;
@@ -116,6 +119,8 @@ void refuse_non_finite(const double* v, std::size_t bad, rt::Name name, const Pl
 // first vertex with a coordinate that is not finite is noted on the way.
 class VertexTarget {
  public:
+  static constexpr const char* kFormat = "<f";  // one packed coordinate
+
   VertexTarget(int copies, bool negate_copy) : copies_(copies), negate_(negate_copy) {}
 
   void start(std::size_t bytes) {
@@ -138,8 +143,10 @@ class VertexTarget {
 
   DoubleArray take(rt::Name name, const Place& at, const char* what) {
     if (first_bad_ < n_) refuse_non_finite(out_.data(), first_bad_, name, at, what);
-    return std::move(out_);
+    return take();
   }
+  // The vertices, whatever their coordinates.
+  DoubleArray take() { return std::move(out_); }
 
  private:
   int copies_;
@@ -165,6 +172,8 @@ std::size_t rows(const py::array& a) {
 // green, blue, alpha bytes.
 class ColorTarget {
  public:
+  static constexpr const char* kFormat = "<I";  // one packed colour
+
   ColorTarget(std::size_t step, int copies) : step_(step), copies_(copies) {}
 
   void start(std::size_t bytes) {
@@ -247,8 +256,12 @@ void add_mesh(py::handle scene, py::handle entry, const Place& at) {
                     rt::kw("visual"_n, color_visuals(c)), rt::kw("process"_n, false)));
 }
 
+// The line segments of an entry as one path. The path refuses coordinates that are not finite
+// itself, with its own error.
 void add_path(py::handle scene, py::handle entry, const Place& at) {
-  const DoubleArray p = vertices(entry, "LineStripVertices"_n, at, "vertex");
+  VertexTarget vertex_target(1, false);
+  decode(entry, "LineStripVertices"_n, at, vertex_target);
+  const DoubleArray p = vertex_target.take();
   const std::size_t m = rows(p);
   if (m == 0) return;
   if (m % 2 != 0)

@@ -1,6 +1,7 @@
 // get_dynamo_result: the first output of one node, read from a result XML stream.
 #include "external/dynamo/algo/result_xml.hpp"
 #include "external/dynamo/dynamo.hpp"
+#include "runtime/xml_feed.hpp"
 
 #include <optional>
 
@@ -69,6 +70,8 @@ py::object result(py::handle file, py::handle id) {
       raise_parse_error("document type declarations are not allowed", s, 0);
     case SearchError::Undefined:
       raise_parse_error("undefined entity", s, 0);
+    case SearchError::Defaults:
+      raise_parse_error(xml::HeldDefaults::kRefusal, s, 0);
     case SearchError::NoGuid:
       rt::raise(PyExc_AttributeError,
                 "a Node element has no attribute 'guid' (line " + std::to_string(s.line) + ")");

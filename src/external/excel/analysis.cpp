@@ -59,18 +59,9 @@ std::string message_parts(py::handle result_content) {
   return text;
 }
 
-// The workbook of the answer's base64 text (standard alphabet); a value that is not base64
-// text is the module's error, not a decoder's.
+// The workbook of the answer's base64 text (standard alphabet); the decoder's own errors pass.
 py::object decoded_workbook(py::handle body) {
-  return rt::catching(
-      {PyExc_ValueError, PyExc_TypeError},
-      [&] { return rt::call(rt::global("base64"_n), "b64decode"_n, body); },
-      [](py::error_already_set& e) -> py::object {
-        rt::raise_from(rt::call(rt::global("SpreadsheetError"_n),
-                                "The filled workbook of the worker's answer is not base64 text (" +
-                                    rt::str(e.value()) + ")"),
-                       e);
-      });
+  return rt::call(rt::global("base64"_n), "b64decode"_n, body);
 }
 
 py::object list_or_new(Handle value) {

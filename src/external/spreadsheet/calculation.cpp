@@ -10,7 +10,9 @@ using rt::Handle;
 constexpr const char* kEvaluateFirst =
     "Run evaluate spreadsheet first before trying to get results.";
 
-// Uploads the workbook, a File (opened and closed here) or an in-memory byte stream.
+// Uploads the workbook, a File (opened and closed here) or an in-memory byte stream. The
+// in-memory stream is handed over as it stands, neither rewound nor copied: the upload sends
+// its whole buffer from any position.
 py::object upload_workbook(py::handle api, py::handle file) {
   if (py::isinstance(file, rt::global("File"_n))) {
     rt::Closing stream(rt::call(file, "open_binary"_n));
@@ -18,7 +20,8 @@ py::object upload_workbook(py::handle api, py::handle file) {
     stream.close();
     return url;
   }
-  if (py::isinstance(file, rt::global("BytesIO"_n))) return upload_whole(api, file);
+  if (py::isinstance(file, rt::global("BytesIO"_n)))
+    return rt::call(api, "_upload_temporary_file"_n, file);
   PyErr_SetNone(PyExc_NotImplementedError);
   rt::throw_current();
 }

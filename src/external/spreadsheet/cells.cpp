@@ -79,16 +79,9 @@ void named_cell_bodies(rt::Module& m) {
     py::dict out;
     out["name"] = rt::getattr(self, "name"_n);
     py::object value = rt::getattr(self, "value"_n);
-    if (convert_value_to_str) {
-      // The text always follows the current value; a value of an unsupported kind is reported
-      // once per value it takes, not at every serialisation.
-      py::object text = py::str(value);
-      if (!equal(text, rt::getattr(self, "_stringified_value"_n))) {
-        if (!supported_kind(value)) warn_unsupported(value);
-        rt::setattr(self, "_stringified_value"_n, text);
-      }
-      value = text;
-    }
+    // The text sent follows the current value; the text kept from construction stays, and
+    // only the construction reports a value of an unsupported kind.
+    if (convert_value_to_str) value = py::str(value);
     out["value"] = value;
     return out;
   });

@@ -1,5 +1,6 @@
 """convert_geometry_to_glb: packed Dynamo geometry as one GLB scene."""
 import base64
+import binascii
 import io
 import json
 import logging
@@ -176,8 +177,6 @@ def bad(member, value, **kwargs):
 
 
 @pytest.mark.parametrize("records, error, match", [
-    (bad("TriangleVertices", base64.b64encode(b"x" * 13).decode()), ValueError, "13 bytes"),
-    (bad("PointVertexColors", base64.b64encode(b"x" * 5).decode(), points=[(0, 0, 0)]), ValueError, "5 bytes"),
     # every second colour must give one per segment, as the path checks it
     (bad("LineStripColors", colors([(1, 1, 1, 1)] * 2), lines=[(0, 0, 0)] * 4), ValueError,
      "^colors must be per-entity!$"),
@@ -228,8 +227,6 @@ NAN, INF = float("nan"), float("inf")
                                                  "a coordinate that is not a number (NaN)"),
     (dict(triangles=SQUARE, normals=[(0, 0, 1), (0, 0, -INF)] + [(0, 0, 1)] * 4),
      "'TriangleNormals' of geometry entry 0 of record 0: normal 1 has a coordinate that is infinite"),
-    (dict(lines=[(0, 0, 0), (INF, 0, 0)]), "'LineStripVertices' of geometry entry 0 of record 0: vertex 1 has a "
-                                           "coordinate that is infinite"),
     (dict(points=[(0, 0, 0), (0, 0, NAN)]), "'PointVertices' of geometry entry 0 of record 0: vertex 1 has a "
                                             "coordinate that is not a number (NaN)"),
 ])
@@ -392,7 +389,7 @@ def test_members_decode_as_base64_b64decode_does(member, text):
         records = bad(member, text)
         records[0]["GeometryEntries"][0]["PointVertexColors"] = ""
     if len(data) % 4:
-        with pytest.raises(ValueError, match=f"holds {len(data)} bytes, which is not"):
+        with pytest.raises(struct.error, match="^unpack requires a buffer of 4 bytes$"):
             convert_geometry_to_glb(geometry_file(records))
         return
     assert convert_geometry_to_glb(geometry_file(records)).getvalue_binary() == reference_glb(records)
@@ -451,6 +448,54 @@ def test_python_decoder_serves_only_text_that_is_not_canonical(name, monkeypatch
     text = BASE64_TEXTS[name]
     try:
         convert_geometry_to_glb(geometry_file(bad("PointVertexColors", text, points=[(0, 0, 0)])))
-    except ValueError:
+    except (ValueError, struct.error):
         pass
     assert seen == ([] if name in CANONICAL else [text])
+
+
+def error_of(call):
+    try:
+        call()
+    except Exception as error:
+        return error
+    raise AssertionError("no error")
+
+
+@pytest.mark.parametrize("bad_vertex", [(NAN, 0, 0), (0, INF, 0), (0, 0, -INF), (INF, NAN, 1)])
+@pytest.mark.parametrize("at", [0, 3])
+def test_line_path_with_a_vertex_that_is_not_finite_gives_the_librarys_error(bad_vertex, at):
+    lines = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
+    lines[at] = bad_vertex
+    records = [{"GeometryEntries": [entry(triangles=SQUARE, lines=lines, points=[(0, 0, 0)])]}]
+    expected = error_of(lambda: reference_glb(records))
+    assert isinstance(expected, (ValueError, OverflowError))  # the path refuses them itself
+    raised = error_of(lambda: convert_geometry_to_glb(geometry_file(records)))
+    assert type(raised) is type(expected) and raised.args == expected.args
+
+
+@pytest.mark.parametrize("colours, error, message", [
+    ("abc", binascii.Error, "Incorrect padding"),
+    (base64.b64encode(b"x" * 9).decode(), struct.error, "unpack requires a buffer of 4 bytes"),
+])
+def test_line_colours_are_decoded_before_the_path_refuses_its_vertices(colours, error, message):
+    records = bad("LineStripColors", colours, lines=[(NAN, 0, 0), (1, 0, 0)])
+    with pytest.raises(error) as raised:
+        convert_geometry_to_glb(geometry_file(records))
+    assert raised.value.args == (message,)
+
+
+PACKED_MEMBERS = {"TriangleVertices": "<f", "TriangleNormals": "<f", "TriangleVertexColors": "<I",
+                  "LineStripVertices": "<f", "LineStripColors": "<I", "PointVertices": "<f",
+                  "PointVertexColors": "<I"}
+
+
+@pytest.mark.parametrize("member", PACKED_MEMBERS)
+@pytest.mark.parametrize("over", [1, 2, 3])
+def test_a_short_last_group_is_the_unpackers_error(member, over):
+    """Bytes that are not whole 4-byte groups fail where the last, short group is unpacked."""
+    size = (12 if PACKED_MEMBERS[member] == "<f" else 4) + over
+    records = bad(member, b64(b"\x01" * size), triangles=SQUARE, lines=[(0, 0, 0)] * 2, points=[(0, 0, 0)])
+    expected = error_of(lambda: struct.unpack(PACKED_MEMBERS[member], b"\x01" * over))
+    with pytest.raises(struct.error) as raised:
+        convert_geometry_to_glb(geometry_file(records))
+    assert raised.value.args == expected.args

@@ -145,6 +145,44 @@ def test_document_type_declaration_without_entities_or_external_dtd_is_read(docu
     assert get_dynamo_result(io.BytesIO(document), "a") == value
 
 
+MB_DEFAULT = b"x" * (1 << 20)
+DEFAULTS = {
+    "guid": (b'<!ATTLIST Node guid CDATA "%s">' % MB_DEFAULT, b"<Node>", b"</Node>"),
+    "value": (b'<!ATTLIST output0 value CDATA "%s">' % MB_DEFAULT, b'<Node guid="n"><output0/>', b"</Node>"),
+}
+REFUSED = r"^defaulted attributes exceed the document's size: line 1, column \d+$"
+
+
+def nested(attribute, depth):
+    attlist, open_, close = DEFAULTS[attribute]
+    return b"<!DOCTYPE R [" + attlist + b"]><R>" + open_ * depth + close * depth + b"</R>"
+
+
+@pytest.mark.parametrize("attribute", DEFAULTS)
+@pytest.mark.parametrize("depth", [5, 3000])
+def test_defaults_held_by_open_nodes_are_bounded_by_the_bytes_read(attribute, depth):
+    # Four times the bytes read and 64 KiB: a fifth open node with 1 MB of defaults is too many.
+    with pytest.raises(ET.ParseError, match=REFUSED) as raised:
+        get_dynamo_result(io.BytesIO(nested(attribute, depth)), "a")
+    assert raised.value.code == 0 and raised.value.position[0] == 1
+
+
+@pytest.mark.parametrize("attribute", DEFAULTS)
+def test_defaults_within_the_bound_are_read(attribute):
+    with pytest.raises(ValueError, match="^Could not find output Node with id 'a'$"):
+        get_dynamo_result(io.BytesIO(nested(attribute, 4)), "a")
+
+
+@pytest.mark.parametrize("attribute, node, match, value", [
+    ("guid", b'<Node><output0 value="1"/></Node>', b'<Node guid="a"><output0 value="2"/></Node>', "2"),
+    ("value", b'<Node guid="b"><output0/></Node>', b'<Node guid="a"><output0/></Node>', MB_DEFAULT.decode()),
+])
+def test_defaults_of_nodes_passed_over_are_not_held(attribute, node, match, value):
+    attlist = DEFAULTS[attribute][0]
+    document = b"<!DOCTYPE R [" + attlist + b"]><R>" + node * 200 + match + b"</R>"
+    assert get_dynamo_result(io.BytesIO(document), "a") == value
+
+
 def test_large_document_read_in_blocks_from_a_file(tmp_path):
     path = tmp_path / "output.xml"
     with open(path, "wb") as out:

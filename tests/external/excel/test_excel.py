@@ -383,16 +383,20 @@ def test_a_matching_entry_without_a_value_is_a_key_error_naming_it(platform, ent
 
 
 @pytest.mark.parametrize("body", ["abc", "abcde", "é", None, 5, ["eGw="]])
-def test_filled_template_that_is_not_base64_is_the_modules_error(platform, body):
+def test_filled_template_that_is_not_base64_is_the_decoders_error(platform, body):
+    try:
+        base64.b64decode(body)
+    except Exception as error:
+        expected = error
     content = answer(named=[{"name": "x", "value": "1"}])
     content["result_v2"]["filled_template"] = body
     canned(platform, content)
     cell = NamedOutputCell("x")
     analysis = Excel(io.BytesIO(), named_output_cells=[cell])
-    with pytest.raises(SpreadsheetError, match="^The filled workbook of the worker's answer is not base64 text") as error:
+    with pytest.raises(Exception) as error:
         analysis.execute()
-    assert isinstance(error.value.__cause__, (ValueError, TypeError))
-    assert error.value.__context__ is error.value.__cause__ and error.value.__suppress_context__
+    assert type(error.value) is type(expected) and error.value.args == expected.args
+    assert error.value.__cause__ is None and type(error.value.__context__) is type(expected.__context__)
     # Processing stopped there: the verdict is kept, no workbook and no cell value.
     assert analysis.success is True and analysis.result_available()
     with pytest.raises(SpreadsheetError, match="^Execute calculation first"):

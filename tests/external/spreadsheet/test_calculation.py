@@ -66,6 +66,29 @@ def test_stream_is_uploaded_whole_and_left_where_it_was(platform, calculation_bo
     assert uploads == [calculation_book, calculation_book]
 
 
+class RecordingStream(io.BytesIO):
+    """An in-memory workbook that records the seeks made on it."""
+
+    def __init__(self, data):
+        super().__init__(data)
+        self.seeks = []
+
+    def seek(self, *args):
+        self.seeks.append(args)
+        return super().seek(*args)
+
+
+@pytest.mark.parametrize("position", [0, 5, None])
+def test_in_memory_workbook_is_never_rewound(platform, calculation_book, position):
+    stream = RecordingStream(calculation_book)
+    position = len(calculation_book) if position is None else position
+    io.BytesIO.seek(stream, position)
+    assert SpreadsheetCalculation(stream, inputs(length=2)).evaluate().get_value("area") == 8
+    assert stream.seeks == [] and stream.tell() == position
+    (request,) = service_requests(platform, EVALUATE)
+    assert platform.read_temporary(request.json["download_url"]) == calculation_book
+
+
 def test_file_workbook_and_from_path(platform, calculation_book, tmp_path):
     path = tmp_path / "calc.xlsx"
     path.write_bytes(calculation_book)

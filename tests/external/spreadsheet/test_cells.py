@@ -74,15 +74,26 @@ def test_direct_input_cell_with_none_logs_at_each_converting_serialize(log):
     assert list(cell.serialize()) == ["sheet_name", "row", "column", "value"]
 
 
-@pytest.mark.parametrize("cls, args", [(NamedInputCell, ("n",)), (DirectInputCell, ("S", "A", 1))])
-def test_text_form_follows_the_current_value(log, cls, args):
+@pytest.mark.parametrize("cls, args, warnings", [
+    (NamedInputCell, ("n",), []),  # reports its value only when it is made
+    (DirectInputCell, ("S", "A", 1), [WARNING.format("date")] * 2)])
+def test_text_form_follows_the_current_value(log, cls, args, warnings):
     cell = cls(*args, 1)
     cell.value = 2
     assert cell.serialize()["value"] == 2
     assert cell.serialize(True)["value"] == "2"
     cell.value = datetime.date(2021, 5, 6)
     assert cell.serialize(True)["value"] == "2021-05-06"
-    assert warnings_of(log) == [WARNING.format("date")]
+    assert cell.serialize(convert_value_to_str=True)["value"] == "2021-05-06"
+    assert warnings_of(log) == warnings
+
+
+def test_named_cell_keeps_the_text_of_its_first_value():
+    cell = SpreadsheetCalculationInput("n", 1)
+    for value in (2, None, "x"):
+        cell.value = value
+        cell.serialize(True)
+    assert vars(cell) == {"name": "n", "value": "x", "_stringified_value": "1"}
 
 
 def test_named_serialisations():

@@ -23,6 +23,7 @@ struct NodeRecord {
   std::string guid;  // without dashes
   bool has_output = false;
   std::optional<std::string> value;
+  std::size_t default_bytes = 0;  // of the above, the bytes that came from attribute defaults
 };
 
 struct Frame {
@@ -36,10 +37,11 @@ std::string without_dashes(const char* text) {
   return out;
 }
 
-const char* attribute(const XML_Char** atts, const char* name) {
+// The position of the attribute `name` in the list of names and values, or -1.
+std::ptrdiff_t attribute(const XML_Char** atts, const char* name) {
   for (const XML_Char** a = atts; *a; a += 2)
-    if (std::strcmp(a[0], name) == 0) return a[1];
-  return nullptr;
+    if (std::strcmp(a[0], name) == 0) return a - atts;
+  return -1;
 }
 
 }  // namespace
@@ -50,6 +52,7 @@ struct NodeResultSearch::Impl {
   std::optional<std::string> id;
   std::vector<Frame> frames;
   std::vector<NodeRecord> nodes;
+  xml::HeldDefaults defaults;  // in the records of the open nodes
   bool doctype_read = false;
   SearchState state;
 
@@ -61,20 +64,40 @@ struct NodeResultSearch::Impl {
     XML_StopParser(parser, XML_FALSE);
   }
 
+  // Counts the value of attribute `index` as held by `record` when it is a default; false,
+  // with the search stopped, past the bound.
+  bool hold(NodeRecord& record, const XML_Char** atts, std::ptrdiff_t index) {
+    if (!xml::HeldDefaults::defaulted(parser, index)) return true;
+    const std::size_t held = std::strlen(atts[index + 1]);
+    if (!defaults.take(parser, held)) {
+      stop(SearchError::Defaults);
+      return false;
+    }
+    record.default_bytes += held;
+    return true;
+  }
+
   void start(const XML_Char* name, const XML_Char** atts) {
+    if (state.done) return;  // expat may still report an element after a stop
     Frame frame;
     if (!frames.empty() && frames.back().node >= 0 && std::strcmp(name, "output0") == 0) {
       NodeRecord& parent = nodes[frames.back().node];
       if (!parent.has_output) {
         parent.has_output = true;
-        if (const char* v = attribute(atts, "value")) parent.value = v;
+        const std::ptrdiff_t v = attribute(atts, "value");
+        if (v >= 0) {
+          if (!hold(parent, atts, v)) return;
+          parent.value = atts[v + 1];
+        }
       }
     }
     if (std::strcmp(name, "Node") == 0) {
       NodeRecord record;
-      if (const char* guid = attribute(atts, "guid")) {
+      const std::ptrdiff_t g = attribute(atts, "guid");
+      if (g >= 0) {
+        if (!hold(record, atts, g)) return;
         record.has_guid = true;
-        record.guid = without_dashes(guid);
+        record.guid = without_dashes(atts[g + 1]);
       }
       frame.node = static_cast<int>(nodes.size());
       nodes.push_back(std::move(record));
@@ -83,11 +106,13 @@ struct NodeResultSearch::Impl {
   }
 
   void end() {
+    if (state.done) return;
     const Frame frame = frames.back();
     frames.pop_back();
     if (frame.node < 0) return;
     NodeRecord record = std::move(nodes.back());
     nodes.pop_back();
+    defaults.release(record.default_bytes);
     if (!record.has_guid) return stop(SearchError::NoGuid);
     if (!id || record.guid != *id) return;
     state.matched = true;

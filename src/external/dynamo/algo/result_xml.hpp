@@ -16,6 +16,7 @@ enum class SearchError {
   Undefined,  // a reference to an entity that is not declared: refused
   NoGuid,     // a "Node" element without a "guid" attribute
   NoOutput,   // the matching "Node" has no direct "output0" child
+  Defaults,   // the attribute defaults held would pass the bound on them
 };
 
 struct SearchState {
