@@ -57,6 +57,7 @@ auto relation_page(const char* segment, const char* not_found) {
         if (empty_filter(type_names)) return py::make_tuple(0, py::list());
         const PathId id = path_id(entity_id, "entity id");
         py::dict query = entity_query(include_params, privileged, type_names, limit, offset);
+        refuse_dot_segment(id);
         return entity_page(api, "entities/" + id.segment + "/" + segment + "/", query,
                            not_found + id.text + kNoAccess, false);
       };
@@ -68,6 +69,7 @@ py::object request_entity(Handle api, Handle entity_id, Handle include_params, H
   const PathId id = path_id(entity_id, "entity id");
   const std::string path = "entities/" + id.segment + "/" + suffix;
   py::dict query = entity_query(include_params, privileged, py::none(), py::none(), py::none());
+  refuse_dot_segment(id);
   py::object response = send(api, "get"_n, path, rt::kw("params"_n, query));
   check_read(response, path, not_found + id.text + kNoAccess);
   return json_of(response);
@@ -179,6 +181,7 @@ void revision_read_bodies(rt::Module& m) {
     py::dict query;
     query["param_types"] = "true";
     query["privileged"] = lower_text(privileged);
+    refuse_dot_segment(id);
     py::object response = send(self, "get"_n, path, rt::kw("params"_n, query));
     check_read(response, path,
                "Could not obtain revisions of entity with id " + id.text + kNoAccess);
@@ -215,9 +218,10 @@ void entity_type_bodies(rt::Module& m) {
   m.body("_API._request_entities_by_type",
          [](Handle self, Handle entity_type_id, Handle include_params, Handle privileged,
             Handle limit, Handle offset) {
-           const std::string path =
-               "entity_types/" + path_id(entity_type_id, "entity type id").segment + "/entities/";
+           const PathId id = path_id(entity_type_id, "entity type id");
+           const std::string path = "entity_types/" + id.segment + "/entities/";
            py::dict query = entity_query(include_params, privileged, py::none(), limit, offset);
+           refuse_dot_segment(id);
            py::object response = send(self, "get"_n, path, rt::kw("params"_n, query));
            const long status = status_of(response);
            if (status != 200) unexpected_status("get"_n, path, status);

@@ -14,12 +14,15 @@ void check_blacklist(Handle params, rt::Name error) {
   }
 }
 
-// Sends one change of an entity (`method` of `path` with the JSON `body`) and returns the
-// entity of the answer. Only 200 counts as success; 403 and 404 raise `error` with `refused`.
-py::object revise(Handle api, rt::Name method, const std::string& path, const py::dict& body,
-                  Handle privileged, rt::Name error, const std::string& refused) {
-  py::object response = send(api, method, path, rt::kw("params"_n, privileged_query(privileged)),
-                             rt::kw("json"_n, body));
+// Sends one change of an entity (`method` of `path`, which holds `id`, with the JSON `body`)
+// and returns the entity of the answer. Only 200 counts as success; 403 and 404 raise `error`
+// with `refused`.
+py::object revise(Handle api, rt::Name method, const PathId& id, const std::string& path,
+                  const py::dict& body, Handle privileged, rt::Name error,
+                  const std::string& refused) {
+  py::dict query = privileged_query(privileged);
+  refuse_dot_segment(id);
+  py::object response = send(api, method, path, rt::kw("params"_n, query), rt::kw("json"_n, body));
   const long status = status_of(response);
   if (status != 200) {
     if (status == 403 || status == 404) raise_error(error, refused);
@@ -36,7 +39,6 @@ void api_change_bodies(rt::Module& m) {
   m.body("_API.create_child_entity", [](Handle self, Handle parent_entity_id,
                                         Handle entity_type_name, Handle name, Handle params,
                                         Handle privileged, Handle kwargs) {
-    const PathId parent_id = path_id(parent_entity_id, "entity id");
     py::object serialize = parametrization("_serialize_params"_n);
     const bool has_params = rt::truth(params);
     if (has_params) check_blacklist(params, "EntityCreateError"_n);
@@ -46,15 +48,18 @@ void api_change_bodies(rt::Module& m) {
     body["properties"] = has_params ? rt::call(serialize, params) : rt::call(serialize, py::dict());
     py::object filename = item_or_none(kwargs, "filename"_n);
     if (rt::truth(filename)) body["filename"] = filename;
-    return revise(self, "post"_n, "entities/" + parent_id.segment + "/entities/", body, privileged,
-                  "EntityCreateError"_n, "Could not create entity, or you do not have permission");
+    const PathId parent_id = path_id(parent_entity_id, "entity id");
+    return revise(self, "post"_n, parent_id, "entities/" + parent_id.segment + "/entities/", body,
+                  privileged, "EntityCreateError"_n,
+                  "Could not create entity, or you do not have permission");
   });
 
   m.body("_API.delete_entity", [](Handle self, Handle entity_id, Handle privileged) {
     const PathId id = path_id(entity_id, "entity id");
     const std::string path = "entities/" + id.segment + "/";
-    py::object response =
-        send(self, "delete"_n, path, rt::kw("params"_n, privileged_query(privileged)));
+    py::dict query = privileged_query(privileged);
+    refuse_dot_segment(id);
+    py::object response = send(self, "delete"_n, path, rt::kw("params"_n, query));
     const long status = status_of(response);
     if (status == 200 || status == 204) return;
     if (status == 403 || status == 404)
@@ -65,12 +70,12 @@ void api_change_bodies(rt::Module& m) {
 
   m.body("_API.set_entity_params", [](Handle self, Handle entity_id, Handle params,
                                       Handle privileged) {
-    const PathId id = path_id(entity_id, "entity id");
     py::object serialize = parametrization("_serialize_params"_n);
     check_blacklist(params, "EntityReviseError"_n);
     py::dict body;
     body["properties"] = rt::call(serialize, params);
-    return revise(self, "patch"_n, "entities/" + id.segment + "/", body, privileged,
+    const PathId id = path_id(entity_id, "entity id");
+    return revise(self, "patch"_n, id, "entities/" + id.segment + "/", body, privileged,
                   "EntityReviseError"_n,
                   "Could not create a new revision for entity with id " + id.text + kNoPermission);
   });
@@ -79,7 +84,7 @@ void api_change_bodies(rt::Module& m) {
     const PathId id = path_id(entity_id, "entity id");
     py::dict body;
     body["name"] = name;
-    return revise(self, "post"_n, "entities/" + id.segment + "/rename/", body, privileged,
+    return revise(self, "post"_n, id, "entities/" + id.segment + "/rename/", body, privileged,
                   "EntityReviseError"_n,
                   "Could not rename entity with id " + id.text + kNoPermission);
   });

@@ -15,14 +15,17 @@ void api_storage_bodies(rt::Module& m) {
     return rt::call(rt::global("File"_n), "from_url"_n, url);
   });
   m.body("_API._get_file_resource", [](Handle self, Handle source_id) {
-    const std::string path = "files/" + path_id(source_id, "source id").segment + "/";
+    const PathId id = path_id(source_id, "source id");
+    const std::string path = "files/" + id.segment + "/";
+    refuse_dot_segment(id);
     py::object response = send(self, "get"_n, path);
     if (status_of(response) != 200) rt::raise(PyExc_FileNotFoundError, "Could not retrieve file.");
     return rt::call(rt::global("_FileResource"_n), "_from_json"_n, source_id, json_of(response));
   });
   m.body("_API._get_file_by_source_id", [](Handle self, Handle source_id) {
-    py::object url =
-        address(self, "files/" + path_id(source_id, "source id").segment + "/download/");
+    const PathId id = path_id(source_id, "source id");
+    refuse_dot_segment(id);
+    py::object url = address(self, "files/" + id.segment + "/download/");
     py::object own = rt::getattr(self, "_headers"_n);
     py::dict headers;
     headers["User-Agent"] = item(own, "User-Agent"_n);
@@ -32,10 +35,11 @@ void api_storage_bodies(rt::Module& m) {
 
   m.body("_API.generate_upload_url", [](Handle self, Handle entity_type_name, Handle privileged) {
     py::object type_id = rt::call(self, "_request_entity_type_id"_n, entity_type_name);
-    const std::string path =
-        "entity_types/" + path_id(type_id, "entity type id").segment + "/upload/";
-    py::object response =
-        send(self, "post"_n, path, rt::kw("params"_n, privileged_query(privileged)));
+    const PathId id = path_id(type_id, "entity type id");
+    const std::string path = "entity_types/" + id.segment + "/upload/";
+    py::dict query = privileged_query(privileged);
+    refuse_dot_segment(id);
+    py::object response = send(self, "post"_n, path, rt::kw("params"_n, query));
     const long status = status_of(response);
     if (status != 200) unexpected_status("post"_n, path, status);
     py::object answer = json_of(response);

@@ -64,6 +64,10 @@ std::string percent_escape(const std::string& text, Keep keep) {
   return out;
 }
 
+bool unreserved(unsigned char ch) {
+  return ascii_alnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~';
+}
+
 }  // namespace
 
 PathId path_id(Handle id, const char* what) {
@@ -73,12 +77,14 @@ PathId path_id(Handle id, const char* what) {
   const char* utf8 = PyUnicode_AsUTF8AndSize(form.ptr(), &n);
   if (!utf8) rt::throw_current();
   std::string text(utf8, static_cast<size_t>(n));
-  if (text == "." || text == "..")
-    rt::raise(PyExc_ValueError, std::string("Incorrect ") + what + " '" + text +
+  std::string segment = percent_escape(text, unreserved);
+  return {std::move(text), std::move(segment), what};
+}
+
+void refuse_dot_segment(const PathId& id) {
+  if (id.segment == "." || id.segment == "..")
+    rt::raise(PyExc_ValueError, std::string("Incorrect ") + id.what + " '" + id.text +
                                     "' (a dot segment names another path)");
-  std::string segment =
-      percent_escape(text, [](unsigned char ch) { return ascii_alnum(ch) || ch == '.'; });
-  return {std::move(text), std::move(segment)};
 }
 
 std::string exact_entity_id(Handle id) {
@@ -88,9 +94,7 @@ std::string exact_entity_id(Handle id) {
 }
 
 std::string escape_query_value(const std::string& value) {
-  return percent_escape(value, [](unsigned char ch) {
-    return ascii_alnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~';
-  });
+  return percent_escape(value, unreserved);
 }
 
 void check_result(Handle value, PyTypeObject* expected, const char* expected_name,

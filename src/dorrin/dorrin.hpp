@@ -24,14 +24,17 @@ py::object item_or_none(Handle mapping, rt::Name key);  // mapping.get(key)
 py::object call_with(Handle callable, Handle args, Handle kwargs);
 
 // An id written into a REST path: `text` is its text form (as error messages quote it),
-// `segment` that text as one path segment, ASCII letters, digits and dots as they are and
-// every other byte of its UTF-8 form percent-escaped. Only "." and "..", which the HTTP
-// session would collapse onto another path, are refused (ValueError naming `what`).
+// `segment` that text as one path segment, every byte of its UTF-8 form outside the
+// unreserved characters (ASCII letters, digits, "-", ".", "_", "~") percent-escaped.
 struct PathId {
   std::string text;
   std::string segment;
+  const char* what;  // "entity id", "source id", ...
 };
 PathId path_id(Handle id, const char* what);
+// Refuses the ids "." and "..", which the HTTP session would collapse onto another path
+// (ValueError naming the id's `what`); called just before the request is sent.
+void refuse_dot_segment(const PathId& id);
 
 // The decimal text of an entity id that must be exactly an int (not a bool, a text of digits
 // or another integer-like kind); anything else raises TypeError "Incorrect entity id

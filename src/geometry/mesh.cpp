@@ -9,6 +9,7 @@
 
 #include <pybind11/numpy.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
@@ -249,16 +250,35 @@ py::object vertex_list(const std::vector<double>& vertices) {
   return list;
 }
 
+// A face index beyond 64 bits as the Python integer it reads as.
+PyObject* wide_index(const obj::WideIndex& wide) {
+  PyObject* read = PyLong_FromString(wide.digits.c_str(), nullptr, 10);
+  if (!read) rt::throw_current();
+  py::object digits = rt::steal(read);
+  py::object offset = rt::steal(PyLong_FromLongLong(wide.offset));
+  PyObject* index = PyNumber_Add(digits.ptr(), offset.ptr());
+  if (!index) rt::throw_current();
+  return index;
+}
+
 // [[i, j, k], ...] for the faces first .. first + count - 1.
-py::object face_list(const std::vector<std::int64_t>& faces, size_t first, size_t count) {
+py::object face_list(const obj::ObjContent& content, size_t first, size_t count) {
   const rt::CollectorPause pause;
   py::object list = rt::steal(PyList_New(static_cast<Py_ssize_t>(count)));
+  auto wide = std::lower_bound(
+      content.wide.begin(), content.wide.end(), 3 * first,
+      [](const obj::WideIndex& w, size_t position) { return w.position < position; });
   for (size_t i = 0; i < count; ++i) {
     PyObject* face = PyList_New(3);
     if (!face) rt::throw_current();
     PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), face);
     for (int k = 0; k < 3; ++k) {
-      PyObject* index = PyLong_FromLongLong(faces[3 * (first + i) + k]);
+      const size_t position = 3 * (first + i) + k;
+      PyObject* index = nullptr;
+      if (wide != content.wide.end() && wide->position == position)
+        index = wide_index(*wide++);
+      else
+        index = PyLong_FromLongLong(content.faces[position]);
       if (!index) rt::throw_current();
       PyList_SET_ITEM(face, k, index);
     }
@@ -311,7 +331,7 @@ void mesh_type_bodies(rt::Module& m) {
   m.body("_Mesh.from_obj", [](Handle cls, Handle file, Handle material) {
     const obj::ObjContent content = read_obj_stream(file, false);
     py::object vertices = vertex_list(content.vertices);
-    py::object faces = face_list(content.faces, 0, content.face_count());
+    py::object faces = face_list(content, 0, content.face_count());
     return rt::call(cls, rt::kw("vertices"_n, vertices), rt::kw("faces"_n, faces),
                     rt::kw("material"_n, material));
   });
@@ -325,7 +345,7 @@ void mesh_type_bodies(rt::Module& m) {
   m.body("_parse_vertices_and_faces_from_obj", [](Handle file) {
     const obj::ObjContent content = read_obj_stream(file, false);
     return py::make_tuple(vertex_list(content.vertices),
-                          face_list(content.faces, 0, content.face_count()));
+                          face_list(content, 0, content.face_count()));
   });
 }
 
@@ -345,7 +365,7 @@ void mesh_assembly_bodies(rt::Module& m) {
     const py::object mesh_cls = rt::global("_Mesh"_n);
     py::list meshes;
     for (const obj::FaceGroup& group : content.groups) {
-      py::object faces = face_list(content.faces, group.first_face, group.face_count);
+      py::object faces = face_list(content, group.first_face, group.face_count);
       py::object material;
       if (library) {
         const auto found = group.material ? by_name.find(*group.material) : by_name.end();
@@ -362,7 +382,7 @@ void mesh_assembly_bodies(rt::Module& m) {
     const obj::ObjContent content = read_obj_stream(file, true);
     py::list groups;
     for (const obj::FaceGroup& group : content.groups)
-      groups.append(py::make_tuple(face_list(content.faces, group.first_face, group.face_count),
+      groups.append(py::make_tuple(face_list(content, group.first_face, group.face_count),
                                    optional_text(group.material)));
     return py::make_tuple(vertex_list(content.vertices), groups);
   });

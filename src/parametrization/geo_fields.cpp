@@ -66,19 +66,15 @@ py::object read_polyline(Handle value) {
                    read_points(it, "Could not create a GeoPolyline: array value cannot be None."));
 }
 
-bool same_point(Handle a, Handle b) {
-  for (rt::Name coord : {"lat"_n, "lon"_n}) {
-    const int r =
-        PyObject_RichCompareBool(rt::getattr(a, coord).ptr(), rt::getattr(b, coord).ptr(), Py_EQ);
-    if (r < 0) rt::throw_current();
-    if (!r) return false;
-  }
-  return true;
+// The point the last entry of a stored polygon reads as, or none where the reader fails on it.
+py::object last_point(Handle entry) {
+  return rt::catching(
+      PyExc_Exception, [&] { return read_point(entry); }, [] { return py::none(); });
 }
 
 py::object read_polygon(Handle value) {
   if (value.is_none()) return py::none();
-  const py::list entries = rt::catching(
+  py::list entries = rt::catching(
       PyExc_TypeError,
       [&] { return py::list(rt::steal(PySequence_GetSlice(value.ptr(), 0, PY_SSIZE_T_MAX))); },
       [](py::error_already_set& e) -> py::list {
@@ -87,12 +83,21 @@ py::object read_polygon(Handle value) {
                      "GeoPolygon must be constructed from a sequence of GeoPoints."),
             e);
       });
+  const Py_ssize_t n = static_cast<Py_ssize_t>(entries.size());
+  py::object last = n > 0 ? py::object(entries[n - 1]) : py::object();
+  if (last && PyList_SetSlice(entries.ptr(), n - 1, n, nullptr) < 0) rt::throw_current();
   py::list points =
       read_points(entries, "Could not create a GeoPolygon: array value cannot be None.");
-  // The stored ring repeats its first point at the end; only such a repeated point is dropped.
-  const Py_ssize_t n = static_cast<Py_ssize_t>(points.size());
-  if (n >= 2 && same_point(points[0], points[n - 1])) {
-    if (PyList_SetSlice(points.ptr(), n - 1, n, nullptr) < 0) rt::throw_current();
+  // The stored ring repeats its first point at the end. A last entry that reads as another
+  // point is a vertex of an open ring and is kept; any other last entry is dropped.
+  if (last) {
+    py::object point = last_point(last);
+    if (!point.is_none()) {
+      const int same =
+          points.empty() ? 0 : PyObject_RichCompareBool(points[0].ptr(), point.ptr(), Py_EQ);
+      if (same < 0) rt::throw_current();
+      if (!same) points.append(point);
+    }
   }
   return construct("GeoPolygon"_n, points);
 }

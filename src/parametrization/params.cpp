@@ -200,11 +200,9 @@ class Serializer {
         return iso_text(raw);
       case Kind::Array:
         return value(rt::call(data, "tolist"_n).ptr());
-      case Kind::Floating: {
-        const double d = rt::as_double(data);
-        // NaN has no JSON form: a numpy NaN is stored as None, like a float NaN.
-        return std::isnan(d) ? py::none() : py::object(py::float_(d));
-      }
+      case Kind::Floating:
+        // A plain float, NaN included: the HTTP session refuses a body that holds one.
+        return py::float_(rt::as_double(data));
       case Kind::Integer:
         return rt::steal(PyNumber_Long(raw));
       case Kind::Bool:

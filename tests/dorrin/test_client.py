@@ -171,6 +171,9 @@ def test_ids_are_sent_as_their_text_and_the_platform_decides(platform, api, prep
 
 
 @pytest.mark.parametrize("id_, segment", [
+    (-5, "-5"),
+    ("a-b.c_d~e", "a-b.c_d~e"),
+    ("a+b!c*d'e(f)", "a%2Bb%21c%2Ad%27e%28f%29"),
     ("21/../12", "21%2F..%2F12"),
     ("6?privileged=true", "6%3Fprivileged%3Dtrue"),
     ("6#x", "6%23x"),
@@ -191,13 +194,53 @@ def test_an_id_stays_one_path_segment(platform, api, prepared, dorrin, id_, segm
 
 @pytest.mark.parametrize("request_name", [*PATH_REQUESTS, "file by source id", "resource file"])
 @pytest.mark.parametrize("id_", [".", ".."])
-def test_a_dot_segment_is_refused_before_any_request(platform, api, request_name, id_):
+def test_a_dot_segment_is_refused_before_its_request(platform, api, request_name, id_):
     call = {"file by source id": lambda api, id_: api._get_file_by_source_id(source_id=id_),
             "resource file": lambda api, id_: dorrin.FileResource(id_, api).file}.get(request_name)
     call = call or PATH_REQUESTS[request_name][0]
     with pytest.raises(ValueError, match=rf"^Incorrect (entity|entity type|source) id '{id_}' "
                                          r"\(a dot segment names another path\)$"):
         call(api, id_)
+    # Create looks its entity type up first.
+    assert [entry.api_path for entry in platform.log] == (["entity_types/"] if request_name == "create" else [])
+
+
+class _Unserialisable(dict):
+    def items(self):
+        raise RuntimeError("not serialisable")
+
+
+# The steps a request takes before it is sent come before the refusal of a dot segment as its id.
+@pytest.mark.parametrize("call, error, message", [
+    (lambda api: api.set_entity_params("..", {"name": "x"}), EntityReviseError,
+     "Not allowed to use 'name' as param on an entity."),
+    (lambda api: api.set_entity_params("..", None), AttributeError, None),
+    (lambda api: api.set_entity_params("..", _Unserialisable()), RuntimeError, "not serialisable"),
+    (lambda api: api.create_child_entity("..", "Section", "S1", params={"filename": "f.txt"}), EntityCreateError,
+     "Not allowed to use 'filename' as param on an entity."),
+    (lambda api: api.create_child_entity("..", "No such type", "S1"), ValueError,
+     "Entity type 'No such type' does not exist"),
+    (lambda api: api.create_child_entity(".", "Section", "S1", params=_Unserialisable(a=1)), RuntimeError,
+     "not serialisable"),
+    (lambda api: api._request_children_entities(entity_id="..", entity_type_names=None, include_params=True,
+                                                privileged=False, limit=None, offset=0), TypeError,
+     "Not possible to use offset is not None together with limit is None"),
+    (lambda api: api._request_sibling_entities(entity_id=".", entity_type_names=None, include_params=True,
+                                               privileged=False, limit=None, offset=5), TypeError,
+     "Not possible to use offset is not None together with limit is None"),
+])
+def test_a_dot_segment_is_refused_after_the_steps_before_sending(platform, api, call, error, message):
+    with pytest.raises(error) as raised:
+        call(api)
+    if message is not None:
+        assert str(raised.value) == message
+    assert all(entry.method == "GET" and entry.api_path == "entity_types/" for entry in platform.log)
+
+
+@pytest.mark.parametrize("relation", ["_request_children_entities", "_request_sibling_entities"])
+def test_an_empty_type_filter_answers_a_dot_segment_id_too(platform, api, relation):
+    assert getattr(api, relation)(entity_id="..", entity_type_names=[], include_params=True, privileged=False,
+                                  limit=None, offset=0) == (0, [])
     assert platform.log == []
 
 

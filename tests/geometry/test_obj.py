@@ -81,6 +81,34 @@ def test_a_face_may_use_a_vertex_defined_later():
     assert flat("f 1 2 3\n" + TRIANGLE) == ([[0.0, 0.0, 0.0], [1.0, 0.0, 0.0], [0.0, 1.0, 0.0]], [[0, 1, 2]])
 
 
+@pytest.mark.parametrize(
+    "face, triangles",
+    [
+        ("f 0 1 2", [[-1, 0, 1]]),
+        ("f 1 2 9", [[0, 1, 8]]),
+        ("f -9 1 2", [[-5, 0, 1]]),
+        ("f -0 1 2", [[-1, 0, 1]]),
+        ("f 1 2 -9223372036854775808", [[0, 1, 4 - 2**63]]),
+        ("f 1 2 99999999999999999999", [[0, 1, 99999999999999999998]]),
+        ("f 1 -99999999999999999999 2 3", [[0, 4 - 99999999999999999999, 1], [0, 1, 2]]),
+    ],
+)
+@pytest.mark.parametrize("read", [flat, grouped])
+def test_indices_are_not_compared_with_the_vertex_count(read, face, triangles):
+    vertices, faces = read(SQUARE + face + "\n")
+    assert (faces if read is flat else faces[0][0]) == triangles and len(vertices) == 4
+
+
+@pytest.mark.parametrize("text", [SQUARE + "f 1 2 9\n", SQUARE + "f 0 1 2\n", SQUARE + "f 1 2 99999999999999999999\n"])
+def test_a_mesh_read_with_an_index_outside_its_vertices_fails_when_it_is_converted(text):
+    mesh = _Mesh.from_obj(io.StringIO(text))
+    with pytest.raises(ValueError, match="face 0 refers to vertex"):
+        mesh._to_trimesh()
+    (part,) = _MeshAssembly.from_obj(io.StringIO(text)).children
+    with pytest.raises(ValueError, match="face 0 refers to vertex"):
+        g._GLTF.to_gltf(part)
+
+
 @pytest.mark.parametrize("newline", ["\n", "\r\n", "\r"])
 def test_line_ends(newline):
     vertices, faces = flat((TRIANGLE + "f 1 2 3").replace("\n", newline))
@@ -97,11 +125,6 @@ def test_line_ends(newline):
         (TRIANGLE + "f 1 2 3#note\n", 4, "is not a vertex index"),
         (TRIANGLE + "f 1 2 3 # a comment\n", 4, "'#' is not a vertex index"),
         ("v 0 0 0\nv 1 2 # 3\n", 2, "'#' is not a number"),
-        (TRIANGLE + "f 0 1 2\n", 4, "vertex index 0 is out of range"),
-        (TRIANGLE + "f 1 2 4\n", 4, "vertex index 4 is out of range"),
-        (TRIANGLE + "f -4 1 2\n", 4, "vertex index -4 is out of range"),
-        (TRIANGLE + "f -9223372036854775808 1 2\n", 4, "vertex index -9223372036854775808 is out of range"),
-        ("f 1 2 9\n" + TRIANGLE, 1, "vertex index 9 is out of range"),
     ],
 )
 @pytest.mark.parametrize("read", [flat, grouped])
@@ -146,6 +169,8 @@ F = "f 1 2 3\n"
         (f"g a\nusemtl red\n{F}g b\n{F}", [(1, "red"), (1, "red")]),
         (f"{F}usemtl red\n{F}{F}", [(1, None), (2, "red")]),
         (f"usemtl red\n{F}usemtl red\n{F}", [(2, "red")]),
+        (f"usemtl red\n{F}usemtl blue\nusemtl red\n{F}", [(2, "red")]),
+        (f"usemtl red\n{F}usemtl blue\nf 1 2\n{F}", [(1, "red"), (1, "blue")]),
         (f"g a\ng b\n{F}g c\n", [(1, None)]),
         (f"{F}{F}", [(2, None)]),
         ("g a\nusemtl red\n", []),
@@ -256,7 +281,7 @@ def test_a_mesh_refuses_faces_outside_its_vertices(faces, message):
 
 
 @pytest.mark.parametrize("gc_was_enabled", [True, False])
-@pytest.mark.parametrize("text", [TRIANGLE + "f 1 2 3\n", TRIANGLE + "f 1 2 9\n", "v 1 x 3\n"])
+@pytest.mark.parametrize("text", [TRIANGLE + "f 1 2 3\n", TRIANGLE + "f 1 2 99999999999999999999\n", "v 1 x 3\n"])
 def test_the_readers_leave_the_collector_as_they_found_it(gc_was_enabled, text):
     (gc.enable if gc_was_enabled else gc.disable)()
     try:
@@ -360,7 +385,7 @@ def test_assembly_from_obj_on_a_subclass_and_the_obj_is_read_before_the_library(
     assert type(Own.from_obj(io.StringIO(TRIANGLE))) is Own
     mtl = io.StringIO("newmtl a\nKd x 0 0\n")
     with pytest.raises(ValueError, match="OBJ line 4"):
-        _MeshAssembly.from_obj(io.StringIO(TRIANGLE + "f 1 2 7\n"), mtl)
+        _MeshAssembly.from_obj(io.StringIO(TRIANGLE + "f 1 2 x\n"), mtl)
     assert mtl.tell() == 0
     with pytest.raises(ValueError, match="MTL line 2"):
         _MeshAssembly.from_obj(io.StringIO(TRIANGLE), mtl)

@@ -96,3 +96,14 @@ def test_blacklisted_names_are_refused(api):
 
     with pytest.raises(EntityReviseError):
         api.set_entity_params(10, {"name": "x"})
+
+
+@pytest.mark.parametrize("nan", [np.float64(np.nan), np.float32(np.nan)])
+def test_a_numpy_nan_param_is_refused_by_the_session_before_anything_is_sent(platform, api, typed_entity, nan):
+    import requests
+
+    with pytest.raises(requests.exceptions.InvalidJSONError, match="^Out of range float values are not JSON compliant"):
+        api.set_entity_params(typed_entity, {"info": {"span": nan}})
+    with pytest.raises(requests.exceptions.InvalidJSONError):
+        api.create_child_entity(typed_entity, "Section", "S1", params={"span": nan})
+    assert all(entry.method == "GET" for entry in platform.log)

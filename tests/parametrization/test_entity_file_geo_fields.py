@@ -232,9 +232,19 @@ def test_geo_checks_and_base_converters():
     ([A, B, C], [(52.0, 4.0), (52.5, 4.5), (53.0, 4.0)]),
     ([A, B, C, D], [(52.0, 4.0), (52.5, 4.5), (53.0, 4.0), (53.5, 4.5)]),
     ([{"lat": 52, "lon": 4}, B, C, {"lat": 52.0, "lon": 4}], [(52.0, 4.0), (52.5, 4.5), (53.0, 4.0)]),
+    ([A, B, C, {"lat": 52 + 1e-12, "lon": 4}], [(52.0, 4.0), (52.5, 4.5), (53.0, 4.0)]),
+    # A last entry that the point reader does not read is dropped, as a repeated first point is.
+    ([A, B, C, {"lat": 1}], [(52.0, 4.0), (52.5, 4.5), (53.0, 4.0)]),
+    ([A, B, C, 5], [(52.0, 4.0), (52.5, 4.5), (53.0, 4.0)]),
+    ([A, B, C, None], [(52.0, 4.0), (52.5, 4.5), (53.0, 4.0)]),
+    ([A, B, C, {"lat": True, "lon": 4}], [(52.0, 4.0), (52.5, 4.5), (53.0, 4.0)]),
+    ([A, B, C, "x"], [(52.0, 4.0), (52.5, 4.5), (53.0, 4.0)]),
 ])
-def test_stored_polygons_lose_only_a_repeated_first_point(stored, points):
+def test_stored_polygons_keep_a_last_entry_only_where_it_reads_as_another_point(stored, points):
     assert coordinates(p.GeoPolygonField._deserialize_param(stored)) == points
+    types = {"area": {"type": "geo_polygon"}, "areas": {"type": "geo_multi_polygon"}}
+    read = p._deserialize_params(types, {"area": stored, "areas": [stored, stored]})
+    assert coordinates(read.area) == points and [coordinates(a) for a in read.areas] == [points, points]
 
 
 @pytest.mark.parametrize("cls, stored, error, message", [
@@ -246,9 +256,11 @@ def test_stored_polygons_lose_only_a_repeated_first_point(stored, points):
     (p.GeoPolylineField, [], ValueError, "GeoPolyline should have at least two points."),
     (p.GeoPolylineField, [A, None], TypeError, "Could not create a GeoPolyline: array value cannot be None."),
     (p.GeoPolygonField, iter([A, B, C]), TypeError, "GeoPolygon must be constructed from a sequence of GeoPoints."),
-    (p.GeoPolygonField, [A, None], TypeError, "Could not create a GeoPolygon: array value cannot be None."),
+    (p.GeoPolygonField, [None, A, B, C], TypeError, "Could not create a GeoPolygon: array value cannot be None."),
+    (p.GeoPolygonField, [A, None], ValueError, "GeoPolygon should have at least three points."),
     (p.GeoPolygonField, [A, B, A], ValueError, "GeoPolygon should have at least three points."),
-    (p.GeoPolygonField, [A, B, C, {"lat": 1}], KeyError, "'lon'"),
+    (p.GeoPolygonField, [], ValueError, "GeoPolygon should have at least three points."),
+    (p.GeoPolygonField, [A, {"lat": 1}, B, C], KeyError, "'lon'"),
     (p._GeoMultiPointField, [A, None], TypeError, "Could not create a list of GeoPoint objects: array value cannot be None."),
     (p._GeoMultiPolylineField, [None], TypeError,
      "Could not create a list of GeoPolyline objects: array value cannot be None."),

@@ -88,17 +88,9 @@ void ObjReader::feed(std::string_view text) {
 
 ObjContent ObjReader::finish() {
   lines_.finish([this](std::string_view l) { line(l); });
-  const auto count = static_cast<std::int64_t>(content_.vertex_count());
-  for (const auto& [at, index] : forward_)
-    if (index >= count)
-      throw ParseError(ParseError::Kind::out_of_range, at,
-                       where("OBJ", at) + "vertex index " + std::to_string(index + 1) +
-                           " is out of range (the file has " + std::to_string(count) +
-                           " vertices)");
   if (grouped_) close_group();
   ObjContent out = std::move(content_);
   content_ = {};
-  forward_.clear();
   return out;
 }
 
@@ -115,15 +107,7 @@ void ObjReader::line(std::string_view text) {
   } else if (grouped_ && keyword == "g") {
     close_group();
   } else if (grouped_ && keyword == "usemtl") {
-    std::string name(required(tokens, keyword, "a material name", "OBJ", line_number_));
-    const bool has_faces = content_.face_count() > group_first_;
-    if (has_faces && group_material_ != name) {
-      material_ = name;
-      close_group();
-    } else if (!has_faces) {
-      group_material_ = name;
-    }
-    material_ = std::move(name);
+    material_ = std::string(required(tokens, keyword, "a material name", "OBJ", line_number_));
   }
 }
 
@@ -135,16 +119,31 @@ void ObjReader::face(std::string_view text) {
     corner_tokens_.push_back(t);
   if (corner_tokens_.size() < 3) return;
   corners_.clear();
-  for (const std::string_view c : corner_tokens_) corners_.push_back(corner_index(c));
+  wide_corners_.clear();
+  for (const std::string_view c : corner_tokens_) corners_.push_back(corner(c));
+  // Faces of another material than the group's so far start a group of their own.
+  if (grouped_ && content_.face_count() > group_first_ && group_material_ != material_)
+    close_group();
+  if (content_.face_count() == group_first_) group_material_ = material_;
   for (std::size_t k = 1; k + 1 < corners_.size(); ++k) {
-    content_.faces.push_back(corners_[0]);
-    content_.faces.push_back(corners_[k]);
-    content_.faces.push_back(corners_[k + 1]);
+    push_corner(corners_[0]);
+    push_corner(corners_[k]);
+    push_corner(corners_[k + 1]);
   }
 }
 
-// The 0-based vertex position of a face corner; its texture and normal indices are not read.
-std::int64_t ObjReader::corner_index(std::string_view token) {
+void ObjReader::push_corner(const Corner& c) {
+  if (c.wide >= 0) {
+    WideIndex wide = wide_corners_[static_cast<std::size_t>(c.wide)];
+    wide.position = content_.faces.size();
+    content_.wide.push_back(std::move(wide));
+  }
+  content_.faces.push_back(c.index);
+}
+
+// A face corner's vertex index, lowered by one (a negative one resolved against the vertices
+// defined so far); its texture and normal indices are not read.
+ObjReader::Corner ObjReader::corner(std::string_view token) {
   const std::string_view text = token.substr(0, token.find('/'));
   std::string_view digits = text;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
@@ -156,19 +155,13 @@ std::int64_t ObjReader::corner_index(std::string_view token) {
     throw ParseError(ParseError::Kind::malformed, line_number_,
                      where("OBJ", line_number_) + quoted(token) + " is not a vertex index");
   const auto count = static_cast<std::int64_t>(content_.vertex_count());
-  const auto out_of_range = [&] {
-    return ParseError(ParseError::Kind::out_of_range, line_number_,
-                      where("OBJ", line_number_) + "vertex index " + std::string(text) +
-                          " is out of range (" + std::to_string(count) +
-                          " vertices defined so far)");
-  };
-  if (ec == std::errc::result_out_of_range || value == 0) throw out_of_range();
-  if (value < 0) {
-    if (value < -count) throw out_of_range();
-    return count + value;
+  if (ec == std::errc::result_out_of_range) {
+    const bool negative = digits.front() == '-';
+    wide_corners_.push_back({0, std::string(digits), negative ? count : -1});
+    return {negative ? INT64_MIN : INT64_MAX,
+            static_cast<std::ptrdiff_t>(wide_corners_.size()) - 1};
   }
-  if (value > count) forward_.emplace_back(line_number_, value - 1);
-  return value - 1;
+  return {value < 0 ? count + value : value - 1};
 }
 
 void ObjReader::close_group() {

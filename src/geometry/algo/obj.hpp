@@ -4,8 +4,9 @@
 // Text is fed in pieces of any size; lines end at "\n", "\r" or "\r\n" and are split into
 // tokens at whitespace; "#" is a token like any other, so a comment line is one whose keyword
 // is not recognised, and a comment after a record's values is ignored or read as a value like
-// any further token. Every malformed number, out-of-range face index and truncated record is a
-// ParseError that names its line; nothing partial is returned.
+// any further token. Every malformed number or vertex index and truncated record is a
+// ParseError that names its line; nothing partial is returned. Face indices are not compared
+// with the vertex count: the mesh made from them checks them.
 #pragma once
 
 #include <array>
@@ -25,9 +26,8 @@ namespace lumora::geometry::algo::obj {
 
 struct ParseError : std::runtime_error {
   enum class Kind {
-    truncated,     // a record without the values its keyword needs
-    malformed,     // a value that is not a number or not a vertex index
-    out_of_range,  // a face index outside the vertex list
+    truncated,  // a record without the values its keyword needs
+    malformed,  // a value that is not a number or not a vertex index
   };
   ParseError(Kind k, std::size_t line_number, const std::string& message)
       : std::runtime_error(message), kind(k), line(line_number) {}
@@ -58,9 +58,18 @@ struct FaceGroup {
   std::optional<std::string> material;
 };
 
+// A face index beyond 64 bits: `digits` (with its sign) plus `offset`. Its entry in the face
+// list holds the 64-bit bound on its side.
+struct WideIndex {
+  std::size_t position;  // in ObjContent::faces
+  std::string digits;
+  std::int64_t offset;
+};
+
 struct ObjContent {
   std::vector<double> vertices;     // x, y, z per "v" line, in file order
   std::vector<std::int64_t> faces;  // three 0-based vertex positions per triangle
+  std::vector<WideIndex> wide;      // the face indices beyond 64 bits, by position
   std::vector<FaceGroup> groups;    // grouped reading only; empty groups are never made
 
   std::size_t vertex_count() const { return vertices.size() / 3; }
@@ -68,25 +77,32 @@ struct ObjContent {
 };
 
 // Keywords read: "v" (x, y, z; further values ignored), "f" (a polygon of corners v, v/vt,
-// v/vt/vn or v//vn, fanned into triangles around its first corner; positive indices count
-// from 1, negative ones back from the last vertex defined so far, -1 being that vertex; a
-// face of fewer than three corners gives nothing), and when grouped "g" and "usemtl". All
-// other lines are ignored. Grouped: "g" closes the current group when it has faces; "usemtl"
-// sets the material of the faces that follow it, closing the current group first when that
-// has faces of another material; the material stays set across "g" lines.
+// v/vt/vn or v//vn, fanned into triangles around its first corner; an index i > 0 or 0 gives
+// i - 1, a negative one counts back from the last vertex defined so far, -1 being that
+// vertex; a face of fewer than three corners gives nothing), and when grouped "g" and
+// "usemtl". All other lines are ignored. Grouped: "g" closes the current group when it has
+// faces; "usemtl" sets the material of the faces that follow it, and a face of another
+// material than the current group's faces closes that group first; the material stays set
+// across "g" lines.
 class ObjReader {
  public:
   explicit ObjReader(bool grouped) : grouped_(grouped) {}
   void feed(std::string_view text);
-  // Reads a last line without line end and checks the indices that referred to vertices
-  // defined later in the file.
+  // Reads a last line without line end.
   ObjContent finish();
 
  private:
   void line(std::string_view text);
   void face(std::string_view text);
   void close_group();
-  std::int64_t corner_index(std::string_view token);
+  // A face corner: its 0-based index, or for an index beyond 64 bits the bound on its side
+  // and its place in wide_corners_.
+  struct Corner {
+    std::int64_t index;
+    std::ptrdiff_t wide = -1;
+  };
+  Corner corner(std::string_view token);
+  void push_corner(const Corner& c);
 
   bool grouped_;
   LineSplitter lines_;
@@ -95,9 +111,9 @@ class ObjReader {
   std::optional<std::string> material_;
   std::size_t group_first_ = 0;
   std::optional<std::string> group_material_;
-  std::vector<std::pair<std::size_t, std::int64_t>> forward_;  // (line, index) to check at the end
   std::vector<std::string_view> corner_tokens_;
-  std::vector<std::int64_t> corners_;
+  std::vector<Corner> corners_;
+  std::vector<WideIndex> wide_corners_;  // of the face at hand; position unused
 };
 
 ObjContent read_obj(std::string_view text, bool grouped);

@@ -76,33 +76,30 @@ bool two_digits(std::string_view s, size_t& i, int max) {
   return v <= max;
 }
 
-// HH:MM:SS with an optional fraction of 1 to 6 digits.
-bool clock_time(std::string_view s, size_t& i) {
-  if (!two_digits(s, i, 23) || i >= s.size() || s[i++] != ':') return false;
-  if (!two_digits(s, i, 59) || i >= s.size() || s[i++] != ':') return false;
-  if (!two_digits(s, i, 59)) return false;
-  if (i < s.size() && s[i] == '.') {
-    const size_t start = ++i;
-    while (i < s.size() && digit(s[i])) ++i;
-    if (i == start || i - start > 6) return false;
-  }
+// An optional fraction of a second: a dot and exactly six digits.
+bool microseconds(std::string_view s, size_t& i) {
+  if (i == s.size() || s[i] != '.') return true;
+  ++i;
+  for (int k = 0; k < 6; ++k, ++i)
+    if (i == s.size() || !digit(s[i])) return false;
   return true;
 }
 
-// Z, or +HH:MM / -HH:MM with optional :SS and fraction.
+// HH:MM:SS with an optional fraction.
+bool clock_time(std::string_view s, size_t& i) {
+  if (!two_digits(s, i, 23) || i >= s.size() || s[i++] != ':') return false;
+  if (!two_digits(s, i, 59) || i >= s.size() || s[i++] != ':') return false;
+  return two_digits(s, i, 59) && microseconds(s, i);
+}
+
+// +HH:MM / -HH:MM, optionally followed by :SS and a fraction.
 bool zone(std::string_view s, size_t& i) {
-  if (s[i] == 'Z') return ++i == s.size();
   if (s[i] != '+' && s[i] != '-') return false;
   ++i;
   if (!two_digits(s, i, 23) || i >= s.size() || s[i++] != ':' || !two_digits(s, i, 59))
     return false;
   if (i == s.size()) return true;
-  if (s[i++] != ':' || !two_digits(s, i, 59)) return false;
-  if (i < s.size() && s[i] == '.') {
-    const size_t start = ++i;
-    while (i < s.size() && digit(s[i])) ++i;
-    if (i == start || i - start > 6) return false;
-  }
+  if (s[i++] != ':' || !two_digits(s, i, 59) || !microseconds(s, i)) return false;
   return i == s.size();
 }
 

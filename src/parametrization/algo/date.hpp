@@ -18,11 +18,11 @@ struct Date {
 // such a date.
 bool parse_iso_date(std::string_view text, Date& out);
 
-// Reads the date of a date-time text as an ISO 8601 rendering of a date and time writes it:
-// YYYY-MM-DD, "T", HH:MM:SS, optionally a dot and 1 to 6 digits of a second's fraction, optionally
-// a zone ("Z", or +HH:MM / -HH:MM with optional :SS and fraction); two-digit fields, ASCII digits,
-// every field in its range and nothing left over. The date is the one written, whatever the zone.
-// False when the text is not such a date-time.
+// Reads the date of a date-time text as a date-time's isoformat() writes it: YYYY-MM-DD, "T",
+// HH:MM:SS, optionally a dot and six digits of microseconds, optionally a UTC offset (+HH:MM or
+// -HH:MM, optionally followed by :SS and a dot and six digits); two-digit fields, ASCII digits,
+// every field in its range and nothing left over. The date is the one written, whatever the
+// offset. False when the text is not such a date-time.
 bool parse_iso_date_time(std::string_view text, Date& out);
 
 }  // namespace lumora::parametrization::algo

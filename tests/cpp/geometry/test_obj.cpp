@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,27 @@ TEST(ObjFaces, IndexOfAVertexDefinedLater) {
   EXPECT_EQ(c.faces, (Faces{0, 1, 2}));
 }
 
+// Indices are lowered by one (negative ones resolved) and not compared with the vertex count.
+TEST(ObjFaces, IndicesOutsideTheVerticesAreKept) {
+  const std::string v3 = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  EXPECT_EQ(flat(v3 + "f 0 1 2\nf 1 2 9\nf -0 -4 -9223372036854775808\n").faces,
+            (Faces{-1, 0, 1, 0, 1, 8, -1, -1, 3 + INT64_MIN}));
+  EXPECT_TRUE(flat(v3 + "f 1 2 3\n").wide.empty());
+}
+
+// An index beyond 64 bits keeps its digits, and its entry holds the bound on its side.
+TEST(ObjFaces, IndicesBeyondSixtyFourBits) {
+  const auto c = flat("v 0 0 0\nf 1 99999999999999999999 2 -99999999999999999999\n");
+  EXPECT_EQ(c.faces, (Faces{0, INT64_MAX, 1, 0, 1, INT64_MIN}));
+  ASSERT_EQ(c.wide.size(), 2u);
+  EXPECT_EQ(c.wide[0].position, 1u);
+  EXPECT_EQ(c.wide[0].digits, "99999999999999999999");
+  EXPECT_EQ(c.wide[0].offset, -1);
+  EXPECT_EQ(c.wide[1].position, 5u);
+  EXPECT_EQ(c.wide[1].digits, "-99999999999999999999");
+  EXPECT_EQ(c.wide[1].offset, 1);
+}
+
 TEST(ObjVertices, FirstThreeValuesAndIgnoredLines) {
   const auto c = flat(
       "# comment\n\n   \n  v 1 2 3 4\nv\t5 6 7 0.5 0.5 0.5\nvt 0 0\nvn 0 0 1\no thing\ns 1\n"
@@ -144,19 +166,6 @@ TEST(ObjErrors, NameTheLine) {
                "OBJ line 4: '/1' is not a vertex index");
   expect_error(v3 + "f 1 2 3.0\n", obj::ParseError::Kind::malformed, 4,
                "OBJ line 4: '3.0' is not a vertex index");
-  expect_error(v3 + "f 1 2 0\n", obj::ParseError::Kind::out_of_range, 4,
-               "OBJ line 4: vertex index 0 is out of range (3 vertices defined so far)");
-  expect_error(v3 + "f 1 2 -4\n", obj::ParseError::Kind::out_of_range, 4,
-               "OBJ line 4: vertex index -4 is out of range (3 vertices defined so far)");
-  expect_error(
-      v3 + "f 1 2 99999999999999999999\n", obj::ParseError::Kind::out_of_range, 4,
-      "OBJ line 4: vertex index 99999999999999999999 is out of range (3 vertices defined so far)");
-  // The most negative 64-bit index cannot be negated; it is out of range like any other.
-  expect_error(
-      v3 + "f 1 2 -9223372036854775808\n", obj::ParseError::Kind::out_of_range, 4,
-      "OBJ line 4: vertex index -9223372036854775808 is out of range (3 vertices defined so far)");
-  expect_error(v3 + "f 1 2 4\nf 1 2 3\nv 0 0 1\nf 1 2 5\n", obj::ParseError::Kind::out_of_range, 7,
-               "OBJ line 7: vertex index 5 is out of range (the file has 4 vertices)");
   expect_error(v3 + "g\nusemtl\n", obj::ParseError::Kind::truncated, 5,
                "OBJ line 5: 'usemtl' needs a material name");
 }
@@ -187,6 +196,13 @@ TEST(ObjGroups, MaterialAppliesToTheFacesThatFollowIt) {
   EXPECT_EQ(groups_of(grouped(v + "usemtl a\nusemtl b\n" + kTri)), (G{{0, 1, "b"}}));
   EXPECT_TRUE(grouped(v + "g\nusemtl red\ng\n").groups.empty());
   EXPECT_EQ(groups_of(grouped(v + "usemtl red green\n" + kTri)), (G{{0, 1, "red"}}));
+  // Only a face of another material splits a group; a face with no triangle splits nothing.
+  EXPECT_EQ(groups_of(grouped(v + "usemtl red\n" + kTri + "usemtl blue\nusemtl red\n" + kTri)),
+            (G{{0, 2, "red"}}));
+  EXPECT_EQ(groups_of(grouped(v + "usemtl red\n" + kTri + "usemtl blue\nf 1 2\n")),
+            (G{{0, 1, "red"}}));
+  EXPECT_EQ(groups_of(grouped(v + "usemtl red\n" + kTri + "usemtl blue\nf 1 2\n" + kTri)),
+            (G{{0, 1, "red"}, {1, 1, "blue"}}));
 }
 
 // ---------------------------------------------------------------------------------------
