@@ -215,7 +215,7 @@ def test_key_is_matched_as_written_with_its_colon_right_after_it(document, key):
     assert str(raised.value) == f"Could not find key {key} in file"
 
 
-class PartSteps:
+class SearchSteps:
     """The reads of the search steps up to the first piece of a value, for comparison: how many
     bytes they read and the farthest byte they reach."""
 
@@ -286,7 +286,7 @@ class CountingDocument(CountingFile):
 ])
 def test_document_is_read_no_further_than_the_steps_read_before_the_first_piece(document):
     data = document.encode()
-    steps = PartSteps(data)
+    steps = SearchSteps(data)
     assert steps.first_piece("k", 3) == b"abc"
     result = StreamedDict(CountingDocument(data))
     assert next(result.stream_dict_value("k", buffer_size=3)) == "abc"
@@ -302,7 +302,7 @@ def test_document_is_read_no_further_than_the_steps_read_before_the_first_piece(
 ], ids=["stream", "decoded", "raw"])
 def test_other_encodings_are_read_no_farther_than_the_steps_and_one_read_ahead(encoding, read):
     data = ('{"a": "' + "x" * 200_000 + '", "key": "YWJj", "tail": "' + "ä" * 300_000 + '"}').encode(encoding)
-    steps = PartSteps(data, encoding)
+    steps = SearchSteps(data, encoding)
     assert steps.first_piece("key", 65536) == "YWJj".encode(encoding)
     result = StreamedDict(CountingDocument(data), encoding)
     assert read(result)
@@ -311,7 +311,7 @@ def test_other_encodings_are_read_no_farther_than_the_steps_and_one_read_ahead(e
 
 def test_utf16_probe_reads_less_than_half_the_document():
     data = ('{"a": "' + "x" * 200_000 + '", "key": "YWJj", "tail": "' + "y" * 300_000 + '"}').encode("utf-16-le")
-    steps = PartSteps(data, "utf-16-le")
+    steps = SearchSteps(data, "utf-16-le")
     steps.first_piece("key", 65536)
     assert (len(data), steps.farthest) == (1_000_072, 465_571)
     result = StreamedDict(CountingDocument(data), "utf-16-le")

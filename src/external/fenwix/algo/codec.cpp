@@ -178,7 +178,7 @@ struct GzipInflater::State {
   bool members = false;  // a member has ended
 #ifdef LUMORA_HAVE_ISAL
   inflate_state is{};
-  int magic = 0;  // bytes of the member's magic number and method checked so far
+  int header = 0;  // bytes of the member's header checked so far
 #endif
 };
 
@@ -226,7 +226,7 @@ bool GzipInflater::begin_member(const unsigned char*& p, std::size_t& n) {
   }
   in_member_ = true;
 #ifdef LUMORA_HAVE_ISAL
-  state_->magic = 0;
+  state_->header = 0;
 #endif
   return true;
 }
@@ -296,12 +296,15 @@ const char* isal_message(int rc) {
   }
 }
 
-// A member must start with the gzip magic number and the deflate method; checked as the bytes
-// arrive, because the inflater only reports a wrong header once it has all of it.
-void check_magic(int& checked, const unsigned char* p, std::size_t n, ErrorKind kind) {
+// A member must start with the gzip magic number, the deflate method and flags without the
+// reserved bits; checked as the bytes arrive, because this inflater reports a wrong header only
+// once it has all of it, and takes reserved flags as they come.
+void check_header(int& checked, const unsigned char* p, std::size_t n, ErrorKind kind) {
   static constexpr unsigned char kMagic[3] = {0x1f, 0x8b, 8};
-  for (std::size_t i = 0; checked < 3 && i < n; ++i, ++checked) {
-    if (p[i] != kMagic[checked]) {
+  for (std::size_t i = 0; checked < 4 && i < n; ++i, ++checked) {
+    if (checked == 3) {
+      if ((p[i] & 0xE0) != 0) throw StreamError(kind, "unknown header flags set");
+    } else if (p[i] != kMagic[checked]) {
       throw StreamError(kind,
                         checked == 2 ? "unknown compression method" : "incorrect header check");
     }
@@ -313,7 +316,7 @@ void GzipInflater::feed_fast(const unsigned char* p, std::size_t n) {
   inflate_state& is = state_->is;
   while (n > 0) {
     if (!begin_member(p, n)) return;
-    check_magic(state_->magic, p, n, error_kind());
+    check_header(state_->header, p, n, error_kind());
     const auto take = static_cast<std::uint32_t>(std::min<std::size_t>(n, UINT32_MAX));
     is.next_in = const_cast<unsigned char*>(p);
     is.avail_in = take;

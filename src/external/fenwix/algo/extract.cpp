@@ -48,7 +48,9 @@ Extracted extract_value(ValueStream& value, const ExtractOptions& options, ByteW
     write_value(value, options, Inflate::Fastest, out);
     return Extracted::Written;
   } catch (const StreamError& e) {
-    const bool inflate_failed = e.kind() == ErrorKind::Gzip || e.kind() == ErrorKind::GzipTrailing;
+    const bool inflate_failed = e.kind() == ErrorKind::Gzip ||
+                                e.kind() == ErrorKind::GzipTrailing ||
+                                e.kind() == ErrorKind::GzipTruncated;
     if (!options.decompress || GzipInflater::kFastestIsZlib || !inflate_failed) throw;
   }
   out.rewind();
