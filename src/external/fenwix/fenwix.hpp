@@ -28,7 +28,7 @@ class PyReader : public ByteReader {
  public:
   explicit PyReader(Handle stream);
   std::size_t read(char* dst, std::size_t n) override;
-  void seek(std::uint64_t pos) override;
+  void seek(std::int64_t pos) override;
   std::uint64_t tell() override;
   std::uint64_t size() override;
 
@@ -39,13 +39,43 @@ class PyReader : public ByteReader {
   py::object tell_;
 };
 
+// A Python binary stream of text in another encoding, read as its UTF-8 form. A read that
+// finds nothing decoded left decodes the stream's next 64 KiB, so the stream is read no
+// farther than what is asked for plus one such read-ahead. Seeking back decodes anew from the
+// stream's start.
+class TranscodingReader : public ByteReader {
+ public:
+  TranscodingReader(Handle stream, const std::string& encoding);
+  std::size_t read(char* dst, std::size_t n) override;
+  void seek(std::int64_t pos) override;
+  std::uint64_t tell() override { return start_ + pos_; }
+
+ private:
+  // The UTF-8 form of the next piece of the stream that decodes to any text; false at the end.
+  bool decode_more();
+  void restart();
+
+  py::object stream_;
+  py::object read_;
+  py::object make_decoder_;
+  py::object decode_;
+  std::string text_;         // UTF-8 of the piece decoded last
+  std::size_t pos_ = 0;      // read position in text_
+  std::uint64_t start_ = 0;  // UTF-8 offset of text_[0]
+  bool ended_ = false;
+};
+
 // A Python binary writer as a kernel writer.
 class PyWriter : public ByteWriter {
  public:
-  explicit PyWriter(Handle stream) : write_(rt::getattr(stream, "write"_n)) {}
+  explicit PyWriter(Handle stream)
+      : stream_(rt::borrow(stream)), write_(rt::getattr(stream, "write"_n)) {}
   void write(const char* data, std::size_t n) override;
+  // Back to the start, with what was written cut off.
+  void rewind() override;
 
  private:
+  py::object stream_;
   py::object write_;
 };
 

@@ -4,6 +4,7 @@
 #include "external/fenwix/fenwix.hpp"
 
 #include <memory>
+#include <optional>
 
 namespace lumora::fenwix {
 
@@ -34,37 +35,23 @@ std::string as_bytes(Handle value) {
   return py::bytes(rt::borrow(value)).cast<std::string>();
 }
 
-py::object temporary_file() {
-  static PyObject* make =
-      rt::getattr(py::module_::import("tempfile"), "TemporaryFile"_n).release().ptr();
-  return rt::call(make);
-}
-
-// The result document opened for the kernels as UTF-8: the File's own reader, or a
-// transcoded temporary copy when the document has another encoding. Both are closed, quietly,
-// when the document is dropped.
+// The result document opened for the kernels as UTF-8: the File's own reader, or one that
+// decodes it piece by piece when the document has another encoding. Closed, quietly, when the
+// document is dropped.
 class Document {
  public:
   Document(Handle file, const std::string& encoding) {
     rt::Closing stream(rt::call(file, "open_binary"_n));
-    if (!is_utf8(encoding)) {
-      rt::Closing copy(temporary_file());
-      py::object write = rt::getattr(copy.get(), "write"_n);
-      decode_chunks(rt::getattr(stream.get(), "read"_n), encoding, kPiece,
-                    [&](Handle text) { rt::call(write, rt::call(text, "encode"_n, "utf-8")); });
-      rt::call(copy.get(), "seek"_n, 0);
-      reader_ = std::make_unique<PyReader>(copy.get());
-      copy_ = copy.get();
-      copy.release();
-    } else {
+    if (is_utf8(encoding)) {
       reader_ = std::make_unique<PyReader>(stream.get());
+    } else {
+      reader_ = std::make_unique<TranscodingReader>(stream.get(), encoding);
     }
     stream_ = stream.get();
     stream.release();
   }
   ~Document() {
     reader_.reset();
-    close_quietly(copy_);
     close_quietly(stream_);
   }
   Document(const Document&) = delete;
@@ -72,11 +59,46 @@ class Document {
 
   ByteReader& reader() { return *reader_; }
 
+  // Where `pattern` first stands in the document's own bytes, or -1.
+  std::int64_t find(const std::string& pattern) {
+    PyReader raw(stream_);
+    return find_word_position(raw, pattern, 0, kPiece);
+  }
+
  private:
   py::object stream_;
-  py::object copy_;
-  std::unique_ptr<PyReader> reader_;
+  std::unique_ptr<ByteReader> reader_;
 };
+
+// The key as the document writes it: a double quote, the key, a double quote and a colon,
+// encoded like the document.
+std::string key_pattern(Handle key, const std::string& encoding) {
+  py::object text = rt::steal(PyUnicode_FromFormat("\"%U\":", key.ptr()));
+  return as_bytes(rt::call(text, "encode"_n, encoding));
+}
+
+// The search of a key holds the whole pattern in one read.
+void check_pattern(const std::string& pattern) {
+  if (pattern.size() > kPiece) throw StreamError(ErrorKind::Argument, kBufferTooSmall);
+}
+
+// Finds the value. Where the document turns out not to be the JSON object it should be before
+// the key is found, the key is missing if its pattern stands nowhere in the document.
+ValueKind open_value(Document& document, ValueStream& value, const std::string& pattern) {
+  auto missing = [&] { return !value.key_found() && document.find(pattern) < 0; };
+  try {
+    return rt::catching(
+        PyExc_UnicodeDecodeError, [&] { return value.open(); },
+        [&]() -> ValueKind {
+          if (!missing()) throw;
+          throw StreamError(ErrorKind::NotFound, "key not found");
+        });
+  } catch (const StreamError& e) {
+    const bool malformed = e.kind() == ErrorKind::Json || e.kind() == ErrorKind::Text;
+    if (!malformed || !missing()) throw;
+    throw StreamError(ErrorKind::NotFound, "key not found");
+  }
+}
 
 std::string encoding_of(Handle self) {
   return rt::getattr(self, "_encoding"_n).cast<std::string>();
@@ -118,9 +140,12 @@ struct ValuePieces {
     if (finished) return sentinel();
     try {
       if (!document) {
+        const std::string pattern = key_pattern(key, encoding);
         if (buffer < 1) rt::raise(PyExc_ValueError, kBufferTooSmall);
         document = std::make_unique<Document>(file, encoding);
+        check_pattern(pattern);
         stream = std::make_unique<ValueStream>(document->reader(), as_bytes(key));
+        open_value(*document, *stream, pattern);
       }
       std::string piece;
       if (!stream->next(piece, static_cast<std::size_t>(buffer))) {
@@ -133,6 +158,7 @@ struct ValuePieces {
       if (e.kind() == ErrorKind::NotFound) {
         rt::raise(PyExc_ValueError, "Could not find key " + rt::str(key) + " in file");
       }
+      if (e.kind() == ErrorKind::Argument) rt::raise(PyExc_ValueError, e.what());
       rt::raise(PyExc_ValueError,
                 "The value of key " + rt::str(key) + " could not be read: " + e.what());
     } catch (...) {
@@ -177,22 +203,21 @@ struct BetweenPieces {
     started = true;
     if (buffer < 1) rt::raise(PyExc_ValueError, kBufferTooSmall);
     PyReader reader(file);
-    if (start < 0) rt::raise(PyExc_ValueError, "negative seek position " + std::to_string(start));
-    const std::int64_t found = search(reader, from, static_cast<std::uint64_t>(start));
+    const std::int64_t found = search(reader, from, start);
     if (found < 0)
       rt::raise(PyExc_ValueError, "Could not find " + rt::str(from_text) + " in file.");
     const std::uint64_t pos_start = static_cast<std::uint64_t>(found) + from.size();
     if (!to.empty()) {
-      const std::int64_t stop = search(reader, to, pos_start);
+      const std::int64_t stop = search(reader, to, static_cast<std::int64_t>(pos_start));
       if (stop < 0) rt::raise(PyExc_ValueError, "Could not find " + rt::str(to_text) + " in file.");
       end = static_cast<std::uint64_t>(stop);
     } else {
       end = reader.size();
     }
-    reader.seek(pos_start);
+    reader.seek(static_cast<std::int64_t>(pos_start));
   }
 
-  std::int64_t search(PyReader& reader, const std::string& word, std::uint64_t from_pos) const {
+  std::int64_t search(PyReader& reader, const std::string& word, std::int64_t from_pos) const {
     if (buffer < static_cast<std::int64_t>(word.size()))
       rt::raise(PyExc_ValueError, kBufferTooSmall);
     return find_word_position(reader, word, from_pos, static_cast<std::size_t>(buffer));
@@ -287,7 +312,7 @@ void streamed_dict_bodies(rt::Module& m) {
 
   m.body("_StreamedDict.get_value_as_file",
          [](Handle self, Handle key_arg, Handle base64_decode, Handle decompress) -> py::object {
-           const std::string key = key_arg.is_none() ? "None" : key_arg.cast<std::string>();
+           py::object key = key_arg.is_none() ? py::str("None") : rt::borrow(key_arg);
            ExtractOptions options;
            const bool decode = rt::truth(base64_decode);
            options.decompress = rt::truth(decompress);
@@ -299,36 +324,57 @@ void streamed_dict_bodies(rt::Module& m) {
            Extracted result = Extracted::Null;
            {
              rt::Closing writer(rt::call(file, "open_binary"_n));
-             try {
-               Document document(rt::getattr(self, "_file"_n), encoding);
-               if (options.base64_decode || is_utf8(encoding)) {
-                 PyWriter out(writer.get());
-                 result = extract_value(document.reader(), key, options, out);
-               } else {
-                 EncodingWriter out(writer.get(), encoding);
-                 result = extract_value(document.reader(), key, options, out);
-               }
-             } catch (const StreamError& e) {
-               // A value that cannot be read or base64-decoded is logged and gives None, as a
-               // missing one does; gzip data that does not decompress and a value past the size
-               // limit are the caller's errors: the decompressor's own, as zlib reports it, and
-               // the refusals of a stream cut short, of other bytes after it and of the limit.
-               switch (e.kind()) {
+             // A value that cannot be found, read or base64-decoded is logged and gives None, as
+             // every value error does; gzip data that does not decompress and a value past the
+             // size limit are the caller's errors: the decompressor's own, as zlib reports it,
+             // and the refusals of a stream cut short, of other bytes after it and of the limit.
+             std::optional<StreamError> failure;
+             result = rt::catching(
+                 PyExc_ValueError,
+                 [&] {
+                   try {
+                     const std::string pattern = key_pattern(key, encoding);
+                     Document document(rt::getattr(self, "_file"_n), encoding);
+                     check_pattern(pattern);
+                     ValueStream value(document.reader(), as_bytes(key), options.piece);
+                     open_value(document, value, pattern);
+                     if (options.base64_decode || is_utf8(encoding)) {
+                       PyWriter out(writer.get());
+                       return extract_value(value, options, out);
+                     }
+                     EncodingWriter out(writer.get(), encoding);
+                     return extract_value(value, options, out);
+                   } catch (const StreamError& e) {
+                     switch (e.kind()) {
+                       case ErrorKind::Gzip:
+                       case ErrorKind::GzipTruncated:
+                       case ErrorKind::GzipTrailing:
+                       case ErrorKind::TooLarge:
+                         failure = e;
+                         break;
+                       default:
+                         break;
+                     }
+                     return Extracted::Null;
+                   }
+                 },
+                 [] { return Extracted::Null; });
+             if (failure) {
+               const std::string name = rt::str(key);
+               switch (failure->kind()) {
                  case ErrorKind::Gzip:
-                   rt::raise(rt::getattr(rt::global("zlib"_n), "error"_n),
-                             std::string("Error -3 while decompressing data: ") + e.what());
+                   rt::raise(rt::getattr(rt::global("zlib"_n), "error"_n), failure->what());
                  case ErrorKind::GzipTruncated:
-                   rt::raise(PyExc_ValueError,
-                             "Value of key " + key + " could not be decompressed: " + e.what());
+                   rt::raise(
+                       PyExc_ValueError,
+                       "Value of key " + name + " could not be decompressed: " + failure->what());
                  case ErrorKind::GzipTrailing:
-                   rt::raise(PyExc_ValueError, "Value of key " + key +
+                   rt::raise(PyExc_ValueError, "Value of key " + name +
                                                    " could not be decompressed: the gzip stream is "
                                                    "followed by other data (" +
-                                                   e.what() + ")");
-                 case ErrorKind::TooLarge:
-                   rt::raise(PyExc_ValueError, "Value of key " + key + " is " + e.what());
+                                                   failure->what() + ")");
                  default:
-                   result = Extracted::Null;
+                   rt::raise(PyExc_ValueError, "Value of key " + name + " is " + failure->what());
                }
              }
            }
@@ -365,11 +411,8 @@ void streamed_dict_bodies(rt::Module& m) {
            const auto buffer = buffer_arg.cast<std::int64_t>();
            if (buffer < static_cast<std::int64_t>(word.size()))
              rt::raise(PyExc_ValueError, kBufferTooSmall);
-           if (start < 0)
-             rt::raise(PyExc_ValueError, "negative seek position " + std::to_string(start));
            PyReader reader(file);
-           return find_word_position(reader, word, static_cast<std::uint64_t>(start),
-                                     static_cast<std::size_t>(buffer));
+           return find_word_position(reader, word, start, static_cast<std::size_t>(buffer));
          });
 }
 

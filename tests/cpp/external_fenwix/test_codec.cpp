@@ -7,6 +7,7 @@
 #include <zlib.h>
 #include "stream_test_util.hpp"
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -192,6 +193,63 @@ TEST(Gzip, CorruptOrTrailingDataIsAnError) {
   packed[packed.size() / 2] ^= 0x55;
   packed[packed.size() / 2 + 1] ^= 0x55;
   EXPECT_EQ(error_kind([&] { inflate_split(packed, 64); }), ErrorKind::Gzip);
+}
+
+namespace {
+
+// What zlib's inflate says of `data` as a whole: the text Python's zlib.error gives it, or
+// "" when it finds no fault.
+std::string zlib_verdict(const std::string& data) {
+  z_stream zs{};
+  inflateInit2(&zs, 16 + MAX_WBITS);
+  std::string out(1 << 22, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&zs, Z_NO_FLUSH);
+  std::string verdict;
+  if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+    verdict = "Error " + std::to_string(rc) + " while decompressing data: " + zs.msg;
+  }
+  inflateEnd(&zs);
+  return verdict;
+}
+
+std::string gzip_error_text(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const StreamError& e) {
+    if (e.kind() == ErrorKind::Gzip) return e.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(Gzip, DamagedDataGivesZlibsOwnTextWithEveryInflate) {
+  std::string data;
+  for (int i = 0; i < 100; ++i)
+    for (int b = 0; b < 256; ++b) data += static_cast<char>(b);
+  std::string packed = gzip(data);
+  for (std::size_t i = 12; i < 30; ++i) packed[i] = static_cast<char>(packed[i] ^ 0x55);
+  const std::string expected = zlib_verdict(packed);
+  ASSERT_NE(expected, "");
+  EXPECT_EQ(gzip_error_text([&] {
+              StringWriter w;
+              GzipInflater inflater(w, Inflate::Zlib);
+              inflater.feed(packed.data(), packed.size());
+            }),
+            expected);
+  const std::string doc = "{\"v\": \"" + base64(packed) + "\"}";
+  ExtractOptions options;
+  options.decompress = true;
+  EXPECT_EQ(gzip_error_text([&] {
+              MemoryReader reader(doc);
+              StringWriter w;
+              extract_value(reader, "v", options, w);
+            }),
+            expected);
 }
 
 // ---------------------------------------------------------------------------------

@@ -15,7 +15,7 @@ using stream_test::error_kind;
 
 namespace {
 
-std::int64_t find(const std::string& doc, const std::string& word, std::uint64_t start,
+std::int64_t find(const std::string& doc, const std::string& word, std::int64_t start,
                   std::size_t buffer) {
   MemoryReader reader(doc);
   return find_word_position(reader, word, start, buffer);
@@ -62,6 +62,10 @@ TEST(FindWord, StartAtOrPastTheEnd) {
   EXPECT_EQ(find("abc", "c", 10, 16), -1);
 }
 
+TEST(FindWord, NegativeStartIsTheReadersSeekError) {
+  EXPECT_EQ(error_kind([] { find("abc", "b", -1, 16); }), ErrorKind::Argument);
+}
+
 TEST(FindWord, FirstReadStartsTheOverlapBeforeStart) {
   // "ab" begins at 1, one byte before start 2: the first read starts there and finds it.
   EXPECT_EQ(find("xabxxab", "ab", 2, 4), 1);
@@ -88,7 +92,7 @@ TEST(FindWord, AgreesWithPlainSearchOnRandomDocuments) {
     const std::int64_t want = expected == std::string::npos || start >= doc.size()
                                   ? -1
                                   : static_cast<std::int64_t>(expected);
-    ASSERT_EQ(find(doc, word, start, buffer), want)
+    ASSERT_EQ(find(doc, word, static_cast<std::int64_t>(start), buffer), want)
         << "doc=" << doc << " word=" << word << " start=" << start << " buffer=" << buffer;
   }
 }
@@ -159,6 +163,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{R"({"k": "first", "k": "second"})", "k", "first"},
                       Case{"\xEF\xBB\xBF{\"k\": \"after a byte-order mark\"}", "k",
                            "after a byte-order mark"}));
+
+TEST(ValueStream, RestartHandsTheValueOutAgainFromItsFirstByte) {
+  const std::string doc = R"({"s": "abcdefgh", "r": [1, "x"], "t": 0})";
+  for (const auto& [key, value] : {std::pair<const char*, const char*>{"s", "abcdefgh"},
+                                   std::pair<const char*, const char*>{"r", R"([1, "x"])"}}) {
+    MemoryReader reader(doc);
+    ValueStream stream(reader, key);
+    std::string piece, first, all;
+    ASSERT_TRUE(stream.next(first, 3));
+    stream.restart();
+    while (stream.next(piece, 3)) all += piece;
+    EXPECT_EQ(all, value);
+    EXPECT_EQ(first, std::string(value).substr(0, 3));
+  }
+}
+
+TEST(ValueStream, KeyFoundIsKeptWhenTheValueFails) {
+  MemoryReader broken(R"({"a" 1, "k": "v"})");
+  ValueStream before(broken, "k");
+  EXPECT_EQ(error_kind([&] { before.open(); }), ErrorKind::Json);
+  EXPECT_FALSE(before.key_found());
+  MemoryReader unterminated(R"({"k": [1, )");
+  ValueStream after(unterminated, "k");
+  EXPECT_EQ(error_kind([&] { after.open(); }), ErrorKind::Json);
+  EXPECT_TRUE(after.key_found());
+}
 
 TEST(ValueStream, PiecesNeverSplitACharacter) {
   const std::string text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z\xc3\xa9";

@@ -7,6 +7,7 @@ import json
 import logging
 import os
 import random
+import struct
 import zlib
 
 import pytest
@@ -214,12 +215,21 @@ def test_key_is_matched_as_written_with_its_colon_right_after_it(document, key):
     assert str(raised.value) == f"Could not find key {key} in file"
 
 
-class PartSteps:
-    """The reads of the search steps up to the first piece of a value, for comparison."""
+class SearchSteps:
+    """The reads of the search steps up to the first piece of a value, for comparison: how many
+    bytes they read and the farthest byte they reach."""
 
-    def __init__(self, data):
+    def __init__(self, data, encoding="utf-8"):
         self.reader = io.BytesIO(data)
+        self.encoding = encoding
         self.read = 0
+        self.farthest = 0
+
+    def _read(self, n):
+        data = self.reader.read(n)
+        self.read += len(data)
+        self.farthest = max(self.farthest, self.reader.tell())
+        return data
 
     def find(self, word, start):
         f = self.reader
@@ -229,37 +239,45 @@ class PartSteps:
         while True:
             if overlap <= f.tell() < size:
                 f.seek(f.tell() - overlap)
-            data = f.read(65536)
-            self.read += len(data)
+            data = self._read(65536)
             if not data:
                 return -1
             if (p := data.find(word)) >= 0:
                 return f.tell() - (len(data) - p)
 
     def first_piece(self, key, buffer_size):
-        pattern = f'"{key}":'.encode()
-        pos_start = self.find(b'"', self.find(pattern, 0) + len(pattern)) + 1
-        pos_end = self.find(b'"', pos_start)
+        pattern, quote = f'"{key}":'.encode(self.encoding), '"'.encode(self.encoding)
+        pos_start = self.find(quote, self.find(pattern, 0) + len(pattern)) + len(quote)
+        pos_end = self.find(quote, pos_start)
         self.reader.seek(pos_start)
-        piece = self.reader.read(min(pos_end - pos_start, buffer_size))
-        self.read += len(piece)
-        return piece
+        return self._read(min(pos_end - pos_start, buffer_size))
 
 
 class CountingReader(io.BytesIO):
+    """Counts the bytes read and keeps the farthest position a read reached."""
+
     def __init__(self, data):
         super().__init__(data)
         self.count = 0
+        self.farthest = 0
 
     def read(self, n=-1):
         data = super().read(n)
         self.count += len(data)
+        self.farthest = max(self.farthest, self.tell())
         return data
 
     def readinto(self, buffer):
         n = super().readinto(buffer)
         self.count += n
+        self.farthest = max(self.farthest, self.tell())
         return n
+
+
+class CountingDocument(CountingFile):
+    def open_binary(self):
+        self.readers.append(CountingReader(self.data))
+        return self.readers[-1]
 
 
 @pytest.mark.parametrize("document", [
@@ -268,17 +286,65 @@ class CountingReader(io.BytesIO):
 ])
 def test_document_is_read_no_further_than_the_steps_read_before_the_first_piece(document):
     data = document.encode()
-    steps = PartSteps(data)
+    steps = SearchSteps(data)
     assert steps.first_piece("k", 3) == b"abc"
-
-    class Document(CountingFile):
-        def open_binary(self):
-            self.readers.append(CountingReader(self.data))
-            return self.readers[-1]
-
-    result = StreamedDict(Document(data))
+    result = StreamedDict(CountingDocument(data))
     assert next(result.stream_dict_value("k", buffer_size=3)) == "abc"
     assert result._file.readers[0].count <= steps.read < len(data)
+
+
+@pytest.mark.parametrize("encoding", ["utf-16-le", "utf-32-be", "latin-1", "cp1252"])
+@pytest.mark.parametrize("read", [
+    lambda result: next(result.stream_dict_value("key")) == "YWJj",
+    lambda result: result.get_value_as_file("key").getvalue_binary() == b"abc",
+    lambda result: result.get_value_as_file("key", base64_decode=False).getvalue_binary() == "YWJj".encode(
+        result.encoding),
+], ids=["stream", "decoded", "raw"])
+def test_other_encodings_are_read_no_farther_than_the_steps_and_one_read_ahead(encoding, read):
+    data = ('{"a": "' + "x" * 200_000 + '", "key": "YWJj", "tail": "' + "ä" * 300_000 + '"}').encode(encoding)
+    steps = SearchSteps(data, encoding)
+    assert steps.first_piece("key", 65536) == "YWJj".encode(encoding)
+    result = StreamedDict(CountingDocument(data), encoding)
+    assert read(result)
+    assert result._file.readers[0].farthest <= steps.farthest + 65536 < len(data)
+
+
+def test_utf16_probe_reads_less_than_half_the_document():
+    data = ('{"a": "' + "x" * 200_000 + '", "key": "YWJj", "tail": "' + "y" * 300_000 + '"}').encode("utf-16-le")
+    steps = SearchSteps(data, "utf-16-le")
+    steps.first_piece("key", 65536)
+    assert (len(data), steps.farthest) == (1_000_072, 465_571)
+    result = StreamedDict(CountingDocument(data), "utf-16-le")
+    assert result.get_value_as_file("key").getvalue_binary() == b"abc"
+    assert result._file.readers[0].farthest <= 465_571 + 65536
+
+
+@pytest.mark.parametrize("encoding", ["utf-16-le", "latin-1"])
+def test_other_encodings_hand_out_values_of_every_kind(encoding):
+    value = [1, {"é": "ä\"q"}]
+    text = json.dumps({"a": "x" * 100_000, "k": value, "s": "ä" * 70_000, "t": 1}, ensure_ascii=False)
+    result = StreamedDict(CountingDocument(text.encode(encoding)), encoding)
+    raw = json.dumps(value, ensure_ascii=False)
+    assert "".join(result.stream_dict_value("k", buffer_size=7)) == raw
+    assert result.get_value_as_file("k", base64_decode=False).getvalue_binary() == raw.encode(encoding)
+    assert "".join(result.stream_dict_value("s")) == "ä" * 70_000
+
+
+def test_text_that_does_not_decode_past_the_value_is_not_read():
+    data = ('{"k": "YWJj", "tail": "' + "y" * 100_000).encode("utf-16-le") + b"\x00\xdc" + '"}'.encode("utf-16-le")
+    result = StreamedDict(CountingDocument(data), "utf-16-le")
+    assert "".join(result.stream_dict_value("k")) == "YWJj"
+    assert result.get_value_as_file("k").getvalue_binary() == b"abc"
+
+
+def test_text_that_does_not_decode_in_the_value(caplog):
+    data = '{"k": "YW'.encode("utf-16-le") + b"\x00\xdc" + 'Jj"}'.encode("utf-16-le")
+    result = StreamedDict(CountingDocument(data), "utf-16-le")
+    with pytest.raises(UnicodeDecodeError):
+        list(result.stream_dict_value("k"))
+    with caplog.at_level(logging.ERROR, logger="lumora.external.fenwix"):
+        assert result.get_value_as_file("k") is None
+    assert caplog.messages == [NOT_PRESENT]
 
 
 def test_stream_is_lazy_and_closes_its_reader():
@@ -325,6 +391,50 @@ def test_stream_errors(document, message):
 def test_stream_buffer_below_one_is_refused():
     with pytest.raises(ValueError, match="The buffer size must be equal or larger"):
         list(streamed('{"k": "v"}').stream_dict_value("k", buffer_size=0))
+
+
+BUFFER_TOO_SMALL = "The buffer size must be equal or larger than the string being searched for."
+
+
+@pytest.mark.parametrize("encoding, key, refused", [
+    pytest.param("utf-8", "k" * 65533, False, id="utf-8-65536"),
+    pytest.param("utf-8", "k" * 65534, True, id="utf-8-65537"),
+    pytest.param("utf-8", "é" * 32766 + "k", False, id="utf-8-two-byte-65536"),
+    pytest.param("utf-8", "é" * 32767, True, id="utf-8-two-byte-65537"),
+    pytest.param("utf-16-le", "k" * 32765, False, id="utf-16-le-65536"),
+    pytest.param("utf-16-le", "k" * 32766, True, id="utf-16-le-65538"),
+])
+def test_key_pattern_longer_than_the_search_buffer(caplog, encoding, key, refused):
+    result = streamed(json.dumps({key: "YWJj"}, ensure_ascii=False), encoding)
+    with caplog.at_level(logging.ERROR, logger="lumora.external.fenwix"):
+        file = result.get_value_as_file(key)
+    if not refused:
+        assert list(result.stream_dict_value(key)) == ["YWJj"] and file.getvalue_binary() == b"abc"
+        return
+    with pytest.raises(ValueError) as raised:
+        next(result.stream_dict_value(key))
+    assert str(raised.value) == BUFFER_TOO_SMALL
+    assert file is None and caplog.messages == [NOT_PRESENT]
+
+
+@pytest.mark.parametrize("document, encoding", [
+    ("[1, 2]", "utf-8"),
+    ('{"a": [1, {"key"', "utf-8"),
+    ('{"a" 1}', "utf-8"),
+    ('{"a": 1 "b": 2}', "utf-8"),
+    (b'{"a": "\xff", "b": 1}', "utf-8"),
+    ('{"a" 1}', "utf-16-le"),
+    ('{"a" 1, "key": 2}', "utf-16"),
+    (b'{\x00"\x00a\x00"\x00:\x00 \x00"\x00\x00\xdc"\x00}\x00', "utf-16-le"),
+])
+def test_key_missing_from_a_document_that_is_not_a_json_object(caplog, document, encoding):
+    result = streamed(document, encoding)
+    with pytest.raises(ValueError) as raised:
+        list(result.stream_dict_value("key"))
+    assert type(raised.value) is ValueError and str(raised.value) == "Could not find key key in file"
+    with caplog.at_level(logging.ERROR, logger="lumora.external.fenwix"):
+        assert result.get_value_as_file("key") is None
+    assert caplog.messages == [NOT_PRESENT]
 
 
 # --------------------------------------------------------------------------------------------
@@ -395,7 +505,9 @@ def _zlib_error(data):
     (base64.b64encode(b"\x1f\x8b\x09 rest").decode(), {"decompress": True},
      zlib.error, str(_zlib_error(b"\x1f\x8b\x09 rest"))),
     pytest.param(base64.b64encode(_corrupt(gzip.compress(random.Random(5).randbytes(5000), mtime=0))).decode(),
-                 {"decompress": True}, zlib.error, "Error -3 while decompressing data: ", id="corrupt-block"),
+                 {"decompress": True}, zlib.error,
+                 str(_zlib_error(_corrupt(gzip.compress(random.Random(5).randbytes(5000), mtime=0)))),
+                 id="corrupt-block"),
     (base64.b64encode(gzip.compress(b"x", mtime=0) + b"junk").decode(), {"decompress": True},
      ValueError, "Value of key v could not be decompressed: the gzip stream is followed by other data"),
 ])
@@ -416,6 +528,60 @@ def test_undecodable_value_raises(value, options, error, message, monkeypatch):
     path = made[0].source
     del made[:]
     assert not os.path.exists(path)
+
+
+def _flipped(data, flips):
+    data = bytearray(data)
+    for index, mask in flips:
+        data[index] ^= mask
+    return bytes(data)
+
+
+def _gzip_member(flags, tail=b""):
+    deflate = zlib.compressobj(6, zlib.DEFLATED, -15)
+    body = deflate.compress(b"x" * 100) + deflate.flush()
+    return bytes([0x1F, 0x8B, 8, flags, 0, 0, 0, 0, 0, 255]) + tail + body + struct.pack(
+        "<II", zlib.crc32(b"x" * 100), 100)
+
+
+DAMAGED_GZIP = [
+    pytest.param(_flipped(gzip.compress(bytes(range(256)) * 100), [(i, 0x55) for i in range(12, 30)]),
+                 id="code-lengths"),
+    pytest.param(_flipped(gzip.compress(bytes(random.Random(3).choices(b"abcdefgh ", k=3000)), mtime=0),
+                          [(60, 0x10), (1471, 0x01), (1481, 0x40)]), id="block-ends-elsewhere"),
+    pytest.param(_gzip_member(0x20), id="reserved-flag"),
+    pytest.param(_gzip_member(0x02, b"\0\0"), id="header-crc"),
+    pytest.param(gzip.compress(b"x" * 100)[:-4] + b"\0\0\0\0", id="length-check"),
+]
+
+
+@pytest.mark.parametrize("data", DAMAGED_GZIP)
+def test_damaged_gzip_gives_zlibs_own_error(data):
+    expected = _zlib_error(data)
+    assert expected is not None
+    with pytest.raises(zlib.error) as raised:
+        doc(base64.b64encode(data).decode()).get_value_as_file("v", decompress=True)
+    assert str(raised.value) == str(expected)
+
+
+def test_randomly_damaged_gzip_gives_zlibs_own_error():
+    rng = random.Random(7)
+    packed = gzip.compress(bytes(rng.choices(b"abcdefgh ", k=3000)), mtime=0)
+    differ = []
+    for _ in range(400):
+        data = bytearray(packed)
+        for _ in range(rng.randint(1, 3)):
+            data[rng.randrange(10, len(data) - 8)] ^= 1 << rng.randrange(8)
+        if (expected := _zlib_error(bytes(data))) is None:
+            continue
+        try:
+            doc(base64.b64encode(data).decode()).get_value_as_file("v", decompress=True)
+            outcome = None
+        except zlib.error as error:
+            outcome = str(error)
+        if outcome != str(expected):
+            differ.append((bytes(data), outcome, str(expected)))
+    assert differ == []
 
 
 def test_decompressed_size_limit(monkeypatch):
@@ -458,6 +624,32 @@ def find(data, word, **kwargs):
 ])
 def test_find_word_position(data, word, kwargs, position):
     assert find(data, word, **kwargs) == position
+
+
+def _own_seek_error(stream):
+    try:
+        stream.seek(-1)
+    except (OSError, ValueError) as error:
+        return error
+
+
+@pytest.mark.parametrize("operation", [
+    lambda f: StreamedDict._find_word_position(f, b"b", start=-1),
+    lambda f: next(StreamedDict._stream_between_strings(f, b"b", start=-1)),
+], ids=["find", "between"])
+@pytest.mark.parametrize("open_stream", [
+    lambda path: io.BytesIO(b"abc"),
+    lambda path: open(path, "rb"),
+    lambda path: open(path, "rb", buffering=0),
+], ids=["memory", "file", "raw-file"])
+def test_negative_start_is_the_streams_own_seek_error(tmp_path, operation, open_stream):
+    path = tmp_path / "abc"
+    path.write_bytes(b"abc")
+    with open_stream(path) as stream:
+        own = _own_seek_error(stream)
+        with pytest.raises(type(own)) as raised:
+            operation(stream)
+    assert type(raised.value) is type(own) and str(raised.value) == str(own)
 
 
 def test_find_word_buffer_below_the_word():

@@ -1,9 +1,9 @@
 #include "external/fenwix/algo/codec.hpp"
 
+#include <zlib.h>
+
 #ifdef LUMORA_HAVE_ISAL
 #include <isa-l/igzip_lib.h>
-#else
-#include <zlib.h>
 #endif
 
 #include <algorithm>
@@ -142,6 +142,138 @@ void Base64Decoder::finish() const {
   if (count_ != 0 || need_pad_) fail();
 }
 
+// ---------------------------------------------------------------------------------
+// Gzip
+
+namespace {
+
+// The text of Python's zlib.error for a failure of inflate.
+std::string zlib_error_text(int rc, const char* msg) {
+  if (msg == nullptr) {
+    switch (rc) {
+      case Z_BUF_ERROR:
+        msg = "incomplete or truncated stream";
+        break;
+      case Z_STREAM_ERROR:
+        msg = "inconsistent stream state";
+        break;
+      case Z_DATA_ERROR:
+        msg = "invalid input data";
+        break;
+      default:
+        break;
+    }
+  }
+  std::string text = "Error " + std::to_string(rc) + " while decompressing data";
+  if (msg != nullptr) text += ": " + std::string(msg).substr(0, 200);
+  return text;
+}
+
+}  // namespace
+
+struct GzipInflater::State {
+  z_stream zs{};
+  bool zs_ready = false;
+  std::array<unsigned char, 4 * kDefaultBuffer> buffer{};
+  bool members = false;  // a member has ended
+#ifdef LUMORA_HAVE_ISAL
+  inflate_state is{};
+  int header = 0;  // bytes of the member's header checked so far
+#endif
+};
+
+#ifdef LUMORA_HAVE_ISAL
+const bool GzipInflater::kFastestIsZlib = false;
+#else
+const bool GzipInflater::kFastestIsZlib = true;
+#endif
+
+GzipInflater::GzipInflater(ByteWriter& out, Inflate engine)
+    : state_(std::make_unique<State>()),
+      out_(out),
+      zlib_(engine == Inflate::Zlib || kFastestIsZlib) {
+  if (zlib_) {
+    if (inflateInit2(&state_->zs, 16 + MAX_WBITS) != Z_OK) {
+      throw StreamError(ErrorKind::Gzip, "could not start the gzip decompressor");
+    }
+    state_->zs_ready = true;
+  } else {
+#ifdef LUMORA_HAVE_ISAL
+    isal_inflate_init(&state_->is);
+    state_->is.crc_flag = ISAL_GZIP;
+#endif
+  }
+}
+
+GzipInflater::~GzipInflater() {
+  if (state_->zs_ready) inflateEnd(&state_->zs);
+}
+
+bool GzipInflater::begin_member(const unsigned char*& p, std::size_t& n) {
+  if (in_member_) return true;
+  if (state_->members) {
+    // Between members only zero padding or the start of another member.
+    while (n > 0 && *p == 0) ++p, --n;
+    if (n == 0) return false;
+    if (zlib_) {
+      inflateReset(&state_->zs);
+    } else {
+#ifdef LUMORA_HAVE_ISAL
+      isal_inflate_reset(&state_->is);
+      state_->is.crc_flag = ISAL_GZIP;
+#endif
+    }
+  }
+  in_member_ = true;
+#ifdef LUMORA_HAVE_ISAL
+  state_->header = 0;
+#endif
+  return true;
+}
+
+void GzipInflater::feed(const char* data, std::size_t n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  if (zlib_) {
+    feed_zlib(p, n);
+  } else {
+    feed_fast(p, n);
+  }
+}
+
+void GzipInflater::feed_zlib(const unsigned char* p, std::size_t n) {
+  z_stream& zs = state_->zs;
+  while (n > 0) {
+    if (!begin_member(p, n)) return;
+    const auto take = static_cast<uInt>(std::min<std::size_t>(n, UINT_MAX));
+    zs.next_in = const_cast<unsigned char*>(p);
+    zs.avail_in = take;
+    for (;;) {
+      zs.next_out = state_->buffer.data();
+      zs.avail_out = static_cast<uInt>(state_->buffer.size());
+      const int rc = inflate(&zs, Z_NO_FLUSH);
+      const std::size_t produced = state_->buffer.size() - zs.avail_out;
+      if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && produced == 0)) {
+        const ErrorKind kind = error_kind();
+        if (kind == ErrorKind::Gzip) throw StreamError(kind, zlib_error_text(rc, zs.msg));
+        throw StreamError(kind, zs.msg ? zs.msg : "invalid input data");
+      }
+      if (produced > 0) {
+        out_.write(reinterpret_cast<const char*>(state_->buffer.data()), produced);
+        written_ += produced;
+      }
+      if (rc == Z_STREAM_END) {
+        in_member_ = false;
+        state_->members = true;
+        break;
+      }
+      if (zs.avail_out != 0) break;  // all input taken for now
+    }
+    const std::size_t used = take - zs.avail_in;
+    p += used;
+    n -= used;
+  }
+}
+
 #ifdef LUMORA_HAVE_ISAL
 
 namespace {
@@ -163,22 +295,16 @@ const char* isal_message(int rc) {
       return "invalid input data";
   }
 }
-}  // namespace
 
-struct GzipInflater::State {
-  inflate_state is{};
-  std::array<unsigned char, 4 * kDefaultBuffer> buffer{};
-  bool members = false;  // a member has ended
-  int magic = 0;         // bytes of the member's magic number and method checked so far
-};
-
-namespace {
-// A member must start with the gzip magic number and the deflate method; checked as the bytes
-// arrive, because the inflater only reports a wrong header once it has all of it.
-void check_magic(int& checked, const unsigned char* p, std::size_t n, ErrorKind kind) {
+// A member must start with the gzip magic number, the deflate method and flags without the
+// reserved bits; checked as the bytes arrive, because this inflater reports a wrong header only
+// once it has all of it, and takes reserved flags as they come.
+void check_header(int& checked, const unsigned char* p, std::size_t n, ErrorKind kind) {
   static constexpr unsigned char kMagic[3] = {0x1f, 0x8b, 8};
-  for (std::size_t i = 0; checked < 3 && i < n; ++i, ++checked) {
-    if (p[i] != kMagic[checked]) {
+  for (std::size_t i = 0; checked < 4 && i < n; ++i, ++checked) {
+    if (checked == 3) {
+      if ((p[i] & 0xE0) != 0) throw StreamError(kind, "unknown header flags set");
+    } else if (p[i] != kMagic[checked]) {
       throw StreamError(kind,
                         checked == 2 ? "unknown compression method" : "incorrect header check");
     }
@@ -186,29 +312,11 @@ void check_magic(int& checked, const unsigned char* p, std::size_t n, ErrorKind 
 }
 }  // namespace
 
-GzipInflater::GzipInflater(ByteWriter& out) : state_(std::make_unique<State>()), out_(out) {
-  isal_inflate_init(&state_->is);
-  state_->is.crc_flag = ISAL_GZIP;
-}
-
-GzipInflater::~GzipInflater() = default;
-
-void GzipInflater::feed(const char* data, std::size_t n) {
+void GzipInflater::feed_fast(const unsigned char* p, std::size_t n) {
   inflate_state& is = state_->is;
-  const auto* p = reinterpret_cast<const unsigned char*>(data);
   while (n > 0) {
-    if (!in_member_) {
-      if (state_->members) {
-        // Between members only zero padding or the start of another member.
-        while (n > 0 && *p == 0) ++p, --n;
-        if (n == 0) return;
-        isal_inflate_reset(&is);
-        is.crc_flag = ISAL_GZIP;
-      }
-      in_member_ = true;
-      state_->magic = 0;
-    }
-    check_magic(state_->magic, p, n, error_kind());
+    if (!begin_member(p, n)) return;
+    check_header(state_->header, p, n, error_kind());
     const auto take = static_cast<std::uint32_t>(std::min<std::size_t>(n, UINT32_MAX));
     is.next_in = const_cast<unsigned char*>(p);
     is.avail_in = take;
@@ -240,61 +348,8 @@ void GzipInflater::feed(const char* data, std::size_t n) {
 
 #else
 
-struct GzipInflater::State {
-  z_stream zs{};
-  std::array<unsigned char, 4 * kDefaultBuffer> buffer{};
-  bool members = false;  // a member has ended
-};
-
-GzipInflater::GzipInflater(ByteWriter& out) : state_(std::make_unique<State>()), out_(out) {
-  if (inflateInit2(&state_->zs, 16 + MAX_WBITS) != Z_OK) {
-    throw StreamError(ErrorKind::Gzip, "could not start the gzip decompressor");
-  }
-}
-
-GzipInflater::~GzipInflater() {
-  inflateEnd(&state_->zs);
-}
-
-void GzipInflater::feed(const char* data, std::size_t n) {
-  z_stream& zs = state_->zs;
-  const auto* p = reinterpret_cast<const unsigned char*>(data);
-  while (n > 0) {
-    if (!in_member_) {
-      if (state_->members) {
-        // Between members only zero padding or the start of another member.
-        while (n > 0 && *p == 0) ++p, --n;
-        if (n == 0) return;
-        inflateReset(&zs);
-      }
-      in_member_ = true;
-    }
-    const auto take = static_cast<uInt>(std::min<std::size_t>(n, UINT_MAX));
-    zs.next_in = const_cast<unsigned char*>(p);
-    zs.avail_in = take;
-    for (;;) {
-      zs.next_out = state_->buffer.data();
-      zs.avail_out = static_cast<uInt>(state_->buffer.size());
-      const int rc = inflate(&zs, Z_NO_FLUSH);
-      const std::size_t produced = state_->buffer.size() - zs.avail_out;
-      if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && produced == 0)) {
-        throw StreamError(error_kind(), zs.msg ? zs.msg : "invalid input data");
-      }
-      if (produced > 0) {
-        out_.write(reinterpret_cast<const char*>(state_->buffer.data()), produced);
-        written_ += produced;
-      }
-      if (rc == Z_STREAM_END) {
-        in_member_ = false;
-        state_->members = true;
-        break;
-      }
-      if (zs.avail_out != 0) break;  // all input taken for now
-    }
-    const std::size_t used = take - zs.avail_in;
-    p += used;
-    n -= used;
-  }
+void GzipInflater::feed_fast(const unsigned char* p, std::size_t n) {
+  feed_zlib(p, n);
 }
 
 #endif  // LUMORA_HAVE_ISAL
@@ -314,6 +369,11 @@ void LimitedWriter::write(const char* data, std::size_t n) {
   }
   out_.write(data, n);
   written_ += n;
+}
+
+void LimitedWriter::rewind() {
+  out_.rewind();
+  written_ = 0;
 }
 
 }  // namespace lumora::fenwix

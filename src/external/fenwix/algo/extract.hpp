@@ -20,9 +20,14 @@ struct ExtractOptions {
 
 enum class Extracted { Written, Null };
 
-// Writes the value of the top-level key `key` of the JSON document to `out`. A JSON null
+// Writes the value of `value` (opened here unless it is already) to `out`. A JSON null
 // writes nothing and gives Null; a missing key throws NotFound; a value that does not
-// decode throws Base64, Gzip or Text; output beyond `limit` throws TooLarge.
+// decode throws Base64, Gzip or Text; output beyond `limit` throws TooLarge. Gzip data that
+// another inflate than zlib's refuses or finds cut short is decompressed again with zlib's
+// from the value's first byte, into `out` rewound, and zlib's outcome counts.
+Extracted extract_value(ValueStream& value, const ExtractOptions& options, ByteWriter& out);
+
+// The same for the top-level key `key` of the JSON document.
 Extracted extract_value(ByteReader& document, std::string_view key, const ExtractOptions& options,
                         ByteWriter& out);
 

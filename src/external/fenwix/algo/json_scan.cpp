@@ -36,7 +36,7 @@ bool Cursor::fill(std::size_t n) {
 }
 
 void Cursor::seek(std::uint64_t offset) {
-  reader_.seek(offset);
+  reader_.seek(static_cast<std::int64_t>(offset));
   base_ = offset;
   pos_ = len_ = 0;
 }
@@ -520,17 +520,31 @@ ValueStream::ValueStream(ByteReader& reader, std::string key, std::size_t buffer
 ValueKind ValueStream::open() {
   if (opened_) return kind_;
   kind_ = scanner_.find_top_level(key_);
+  key_found_ = true;
   Cursor& cur = scanner_.cursor();
   if (kind_ == ValueKind::String) {
     cur.advance(1);  // the opening quote
+    value_start_ = cur.offset();
   } else {
-    raw_pos_ = cur.offset();
+    value_start_ = raw_pos_ = cur.offset();
     scanner_.skip_value();
     raw_end_ = cur.offset();
-    reader_.seek(raw_pos_);
+    reader_.seek(static_cast<std::int64_t>(raw_pos_));
   }
   opened_ = true;
   return kind_;
+}
+
+void ValueStream::restart() {
+  if (!opened_) return;
+  done_ = false;
+  if (kind_ == ValueKind::String) {
+    scanner_.cursor().seek(value_start_);
+  } else {
+    raw_pos_ = value_start_;
+    carry_.clear();
+    reader_.seek(static_cast<std::int64_t>(raw_pos_));
+  }
 }
 
 bool ValueStream::next(std::string& piece, std::size_t max) {

@@ -97,6 +97,10 @@ class ValueStream {
 
   // Finds the value (throws NotFound); later calls do nothing.
   ValueKind open();
+  // Whether the key has been found (also when reading its value failed afterwards).
+  bool key_found() const { return key_found_; }
+  // Hands the value out again from its first byte.
+  void restart();
   // The next piece of at most `max` bytes (more only for one character when `max` < 4);
   // false when the value is exhausted.
   bool next(std::string& piece, std::size_t max);
@@ -106,11 +110,13 @@ class ValueStream {
   std::string key_;
   JsonScanner scanner_;
   bool opened_ = false;
+  bool key_found_ = false;
   bool done_ = false;
   ValueKind kind_ = ValueKind::Null;
   std::uint64_t raw_pos_ = 0;  // the JSON text of a non-string value: [raw_pos_, raw_end_)
   std::uint64_t raw_end_ = 0;
-  std::string carry_;  // bytes of a character cut by the last raw read
+  std::uint64_t value_start_ = 0;  // the first byte of the value (after a string's quote)
+  std::string carry_;              // bytes of a character cut by the last raw read
 };
 
 // Checks a whole document (e.g. a job file before it is uploaded).

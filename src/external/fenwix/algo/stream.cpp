@@ -11,8 +11,17 @@ std::uint64_t ByteReader::size() {
   std::uint64_t total = here;
   std::vector<char> scratch(kDefaultBuffer);
   for (std::size_t n; (n = read(scratch.data(), scratch.size())) != 0;) total += n;
-  seek(here);
+  seek(static_cast<std::int64_t>(here));
   return total;
+}
+
+void ByteWriter::rewind() {
+  throw StreamError(ErrorKind::Argument, "the output cannot be written again");
+}
+
+void MemoryReader::seek(std::int64_t pos) {
+  if (pos < 0) throw StreamError(ErrorKind::Argument, "negative seek value " + std::to_string(pos));
+  pos_ = static_cast<std::uint64_t>(pos);
 }
 
 std::size_t MemoryReader::read(char* dst, std::size_t n) {
@@ -38,7 +47,7 @@ std::size_t read_full(ByteReader& reader, char* dst, std::size_t n) {
 
 }  // namespace
 
-std::int64_t find_word_position(ByteReader& reader, std::string_view word, std::uint64_t start,
+std::int64_t find_word_position(ByteReader& reader, std::string_view word, std::int64_t start,
                                 std::size_t buffer_size) {
   if (buffer_size < word.size()) {
     throw StreamError(
@@ -48,14 +57,14 @@ std::int64_t find_word_position(ByteReader& reader, std::string_view word, std::
   const auto size = static_cast<std::int64_t>(reader.size());
   const std::int64_t overlap = static_cast<std::int64_t>(word.size()) - 1;
   std::vector<char> buffer(buffer_size);
-  auto pos = static_cast<std::int64_t>(start);
+  auto pos = start;
   reader.seek(start);
   for (;;) {
     // Each read, the first included, starts `overlap` bytes before the position, so that a
     // word straddling two reads is whole in the second; at the end there is no step back.
     if (overlap <= pos && pos < size) {
       pos -= overlap;
-      reader.seek(static_cast<std::uint64_t>(pos));
+      reader.seek(pos);
     }
     const std::size_t n = read_full(reader, buffer.data(), buffer_size);
     if (n == 0) return -1;

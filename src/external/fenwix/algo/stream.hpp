@@ -38,7 +38,8 @@ class ByteReader {
  public:
   virtual ~ByteReader() = default;
   virtual std::size_t read(char* dst, std::size_t n) = 0;
-  virtual void seek(std::uint64_t pos) = 0;
+  // A position before the start is the reader's own error.
+  virtual void seek(std::int64_t pos) = 0;
   virtual std::uint64_t tell() = 0;
   // The size of the whole source; leaves the position unchanged.
   virtual std::uint64_t size();
@@ -48,6 +49,8 @@ class ByteWriter {
  public:
   virtual ~ByteWriter() = default;
   virtual void write(const char* data, std::size_t n) = 0;
+  // Drops everything written, to write the output again from its start.
+  virtual void rewind();
 };
 
 // A reader over bytes held in memory (tests, small documents).
@@ -55,7 +58,7 @@ class MemoryReader : public ByteReader {
  public:
   explicit MemoryReader(std::string data) : data_(std::move(data)) {}
   std::size_t read(char* dst, std::size_t n) override;
-  void seek(std::uint64_t pos) override { pos_ = pos; }
+  void seek(std::int64_t pos) override;
   std::uint64_t tell() override { return pos_; }
   std::uint64_t size() override { return data_.size(); }
 
@@ -67,6 +70,7 @@ class MemoryReader : public ByteReader {
 class StringWriter : public ByteWriter {
  public:
   void write(const char* data, std::size_t n) override { out.append(data, n); }
+  void rewind() override { out.clear(); }
   std::string out;
 };
 
@@ -76,8 +80,8 @@ constexpr std::size_t kDefaultBuffer = 65536;
 // bytes, or -1. Every read, the first included, starts len(word) - 1 bytes before the position
 // where the last one ended (or before `start`) unless that is the end, so a word straddling two
 // reads is found, and a match may begin up to len(word) - 1 bytes before `start`. Leaves the
-// reader after the last bytes read.
-std::int64_t find_word_position(ByteReader& reader, std::string_view word, std::uint64_t start,
+// reader after the last bytes read; a negative `start` is the reader's seek error.
+std::int64_t find_word_position(ByteReader& reader, std::string_view word, std::int64_t start,
                                 std::size_t buffer_size);
 
 // Reads whole UTF-8 characters: the length of the longest prefix of `data` that does not end
