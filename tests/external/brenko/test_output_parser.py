@@ -310,10 +310,12 @@ import test_output_parser as t
 
 
 def run():
+    # Only the kit's own trees are deep here: the interpreter's own freeing of a deep
+    # ElementTree element needs more stack than such a thread has on some versions.
     for where, make in t.DEEP.items():
-        for reader in (t.P, t.ElementReader):
-            assert reader.get_result(make(100_000), "T") == {"R": {"c": ["1"]}}, where
-    t.test_deep_element_given_to_the_result_reader(100_000)
+        assert t.P.get_result(make(100_000), "T") == {"R": {"c": ["1"]}}, where
+    for where in ("ahead of the table", "around the table"):
+        assert t.ElementReader.get_result(t.DEEP[where](100_000), "T") == {"R": {"c": ["1"]}}, where
     print("ok", flush=True)
 
 

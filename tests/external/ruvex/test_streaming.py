@@ -363,4 +363,4 @@ def test_deep_elements_are_converted_or_refused_where_the_stack_ends(levels, sta
                          text=True, timeout=600)
     assert run.returncode == 0, run.stderr
     outcomes = run.stdout.split()
-    assert outcomes == ["ok", "ok"] if levels == 2_000 else set(outcomes) <= {"ok", "RecursionError"}
+    assert outcomes == ["ok", "ok"] if (levels, stack) == (2_000, 0) else set(outcomes) <= {"ok", "RecursionError"}
