@@ -38,8 +38,8 @@ CATALOGUE = [
 ]
 
 ABSTRACT = {
-    "CrossSection": " Abstract base class of all cross sections. ",
-    "ComposedCrossSection": " Abstract base class of all cross sections, composed of two materials. ",
+    "CrossSection": "Abstract base class of all cross sections.",
+    "ComposedCrossSection": "Abstract base class of all cross sections, composed of two materials.",
     "LineSupport": " Abstract base class of all line supports. ",
     "LoadCase": " Abstract base class of all load cases. ",
     "FreeLoad": " Abstract base class of all free loads. ",

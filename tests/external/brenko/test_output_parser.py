@@ -1,5 +1,8 @@
 """The reader of Brenko output XML tables, on synthetic documents."""
 import io
+import os
+import subprocess
+import sys
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -268,36 +271,142 @@ def test_two_tables_from_one_stream():
     assert first and second and REACTIONS.tell() == 0
 
 
-def deep_table(levels, inside=True):
-    """A document whose elements are nested `levels` deep (the project element counted): the
-    nesting is inside the result of table "T", or in a table before it."""
-    nest = "<x>" * (levels - 4) + "</x>" * (levels - 4)  # under project, table, obj, result
-    wanted = table("T", result("R", ["c"], ["1"]).replace("</result>", (nest if inside else "") + "</result>"))
-    before = "" if inside else f'<table name="U"><obj><r>{nest}</r></obj></table>'
-    return doc(before + wanted)
+def nest(levels, inner=""):
+    return "<x>" * levels + inner + "</x>" * levels
 
 
-@pytest.mark.parametrize("inside", [True, False], ids=["in the table read", "in a table passed over"])
-@pytest.mark.parametrize("levels", [256, 257, 300_000])
-def test_nesting_is_bounded(levels, inside):
-    read = lambda stream: P.get_result(stream, "T")  # noqa: E731
-    if levels <= 256:
-        assert read(deep_table(levels, inside)) == {"R": {"c": ["1"]}}
-        assert P._get_table_element(deep_table(levels, inside), "T").get("name") == "T"
-        return
-    for reader in (read, lambda stream: P._get_table_element(stream, "T")):
-        with pytest.raises(BrenkoParsingError, match=r"^elements are nested too deeply: line 1, column \d+$"):
-            reader(deep_table(levels, inside))
+DEEP_TABLE = result("R", ["c"], ["1"])
+DEEP = {
+    "ahead of the table": lambda n: doc(nest(n) + table("T", DEEP_TABLE)),
+    "around the table": lambda n: doc(nest(n, table("T", DEEP_TABLE))),
+    "inside a cell": lambda n: doc(table("T", f'<r h="R"><h><h0 t="c"/></h><row><p0 v="1">{nest(n)}</p0></row></r>')),
+}
 
 
-@pytest.mark.parametrize("levels, fails", [(256, False), (257, True), (100_000, True)])
-def test_element_given_to_the_result_reader_is_bounded(levels, fails):
+class ElementReader(P):
+    """Reads the table through the element the kit hands out."""
+
+    @classmethod
+    def _get_table_element(cls, file, table_name, parent=None):
+        return super()._get_table_element(file, table_name, parent)
+
+
+@pytest.mark.parametrize("levels", [300, 2_000, 100_000])
+@pytest.mark.parametrize("where", DEEP)
+def test_tables_are_read_at_any_depth(where, levels):
+    assert P.get_result(DEEP[where](levels), "T") == {"R": {"c": ["1"]}}
+    assert ElementReader.get_result(DEEP[where](levels), "T") == {"R": {"c": ["1"]}}
+    element = P._get_table_element(DEEP[where](levels), "T")
+    depth, leaf = 0, element
+    while len(leaf):
+        depth, leaf = depth + 1, leaf[-1]
+    assert element.get("name") == "T" and depth == 4 + (levels if where == "inside a cell" else 0)
+
+
+SMALL_STACK_RUNNER = r"""
+import threading
+
+import test_output_parser as t
+
+
+def run():
+    # Only the kit's own trees are deep here: the interpreter's own freeing of a deep
+    # ElementTree element needs more stack than such a thread has on some versions.
+    for where, make in t.DEEP.items():
+        assert t.P.get_result(make(100_000), "T") == {"R": {"c": ["1"]}}, where
+    for where in ("ahead of the table", "around the table"):
+        assert t.ElementReader.get_result(t.DEEP[where](100_000), "T") == {"R": {"c": ["1"]}}, where
+    print("ok", flush=True)
+
+
+threading.stack_size(256 << 10)
+thread = threading.Thread(target=run)
+thread.start()
+thread.join()
+"""
+
+
+def test_deep_tables_need_no_stack():
+    # In a fresh process, on a small thread stack: no level of the nesting is a C stack frame.
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([os.path.dirname(__file__), *sys.path]))
+    run = subprocess.run([sys.executable, "-c", SMALL_STACK_RUNNER], env=env, capture_output=True, text=True,
+                         timeout=600)
+    assert (run.returncode, run.stdout) == (0, "ok\n"), run.stderr
+
+
+@pytest.mark.parametrize("levels", [2_000, 100_000])
+def test_deep_element_given_to_the_result_reader(levels):
     element = ET.fromstring(result("R", ["c"], ["1"]).replace("<result", f'<result xmlns="{NS}"', 1))
-    leaf = element
-    for _ in range(levels - 1):
+    leaf = element.find("brenko:row", P.NS)[0]
+    for _ in range(levels):
         leaf = ET.SubElement(leaf, "x")
-    if fails:
-        with pytest.raises(BrenkoParsingError, match="^elements are nested too deeply$"):
-            P._result_element_to_dict(element)
-    else:
-        assert P._result_element_to_dict(element) == {"c": ["1"]}
+    assert P._result_element_to_dict(element) == {"c": ["1"]}
+
+
+def built(tag, attrib=(), *children):
+    """An element built in Python: its tag, attributes (pairs) and children."""
+    element = ET.Element(tag)
+    element.attrib.update(attrib)
+    element.extend(children)
+    return element
+
+
+def result_element(header, *rows, h=None, tag=f"{{{NS}}}result"):
+    """A result element from header cells (tag, t) and rows of cells (tag, v)."""
+    head = built(f"{{{NS}}}h", (), *(built(cell, {"t": t}) for cell, t in header))
+    lines = [built(f"{{{NS}}}row", (), *(built(cell, {"v": v}) for cell, v in row)) for row in rows]
+    return built(tag, {} if h is None else {"h": h}, head, *lines)
+
+
+@pytest.mark.parametrize("element, expected", [
+    # Lone surrogates in column names, values, tags and attribute names.
+    (result_element([("h0", "\udc80")], [("p0", "\ud83d")]), {"\udc80": ["\ud83d"]}),
+    (result_element([("{\udc80}h\udc81", "c")], [("{x}p\udc81", "1")], [("p\udc81", "2")]), {"c": ["1", "2"]}),
+    (built(f"{{{NS}}}r", (), built(f"{{{NS}}}h", (), built("h0", {"t": "c", "\udc80": "\ud800"})),
+           built(f"{{{NS}}}row", {"\udc80": "x"}, built("p0", {"v": "1", "\udc81": "y"}))), {"c": ["1"]}),
+    # Values that are not text are handed out as they are.
+    (result_element([("h0", 5), ("h1", None)], [("p0", 1.5), ("p1", b"b")]), {5: [1.5], None: [b"b"]}),
+    (result_element([("h0", ("a", 1))], [("p0", None)], [("p0", ["v"])]), {("a", 1): [None, ["v"]]}),
+])
+def test_python_built_result_elements_are_read_as_they_are(element, expected):
+    assert P._result_element_to_dict(element) == expected
+
+
+def test_python_built_elements_keep_their_names_and_errors():
+    with pytest.raises(KeyError) as info:
+        P._result_element_to_dict(result_element([("h0", "c")], [("p\udc80", "1")]))
+    assert info.value.args == ("p\udc80",)
+    with pytest.raises(TypeError, match="unhashable type: 'list'"):
+        P._result_element_to_dict(result_element([("h0", ["c"])]))
+    assert P._tag_without_ns(ET.Element("{\udc80}a\udc81")) == "a\udc81"
+
+    class Parser(P):
+        @classmethod
+        def _get_table_element(cls, file, table_name, parent=None):
+            return built("table", {"name": table_name}, built(f"{{{NS}}}obj", (),
+                         result_element([("h0", "c")], [("p0", 1)], h="\udc80"),
+                         result_element([("h0", "c")], [("p0", 2)], h=7),
+                         result_element([("h0", "c")], [("p0", 3)], tag=f"{{{NS}}}r\udc81")))
+
+    assert Parser.get_result(doc(""), "T") == {"\udc80": {"c": [1]}, 7: {"c": [2]}, "r\udc81": {"c": [3]}}
+
+
+class ChunkStream(io.BytesIO):
+    """A byte stream whose read() gives another bytes-like type."""
+
+    def __init__(self, data, kind):
+        super().__init__(data)
+        self.kind = kind
+
+    def read(self, size=-1):
+        return self.kind(super().read(size))
+
+
+@pytest.mark.parametrize("kind", [bytearray, memoryview])
+def test_streams_reading_other_bytes_like_types(kind):
+    stream = ChunkStream(REACTIONS.getvalue(), kind)
+    stream.seek(7)
+    assert P.get_result(stream, "Reactions", parent="Result classes - UGT") == {"R2": {"Node": ["N9"]}}
+    assert stream.tell() == 7
+    assert P._get_table_element(ChunkStream(REACTIONS.getvalue(), kind), "2D internal forces").get("name") \
+        == "2D internal forces"

@@ -1,6 +1,8 @@
 """RcsOutputFileParser: sections read as they are asked for, stream positions, lookups and unsafe input."""
 
 import io
+import subprocess
+import sys
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -266,12 +268,99 @@ def test_a_standalone_document_reports_what_follows_a_parameter_entity_reference
     assert reason in str(whole.value.__cause__)
 
 
-def test_entity_expansion_and_deep_nesting_are_refused(rv):
+def test_entity_expansion_is_refused_and_the_whole_file_reader_bounds_nesting(rv):
     laughs = ('<?xml version="1.0"?><!DOCTYPE r [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;">]>'
               "<r>&b;</r>").encode()
+    with pytest.raises(ET.ParseError):
+        list(rv.RcsOutputFileParser(io.BytesIO(laughs)).section_results())
     deep = ("<r>" + "<e>" * 300 + "</e>" * 300 + "</r>").encode()
-    for data in (laughs, deep):
-        with pytest.raises(ET.ParseError):
-            list(rv.RcsOutputFileParser(io.BytesIO(data)).section_results())
+    assert list(rv.RcsOutputFileParser(io.BytesIO(deep)).section_results()) == []
     assert "nested too deeply" in str(pytest.raises(ParsingError, rv.OutputFileParser, io.BytesIO(deep))
                                       .value.__cause__)
+
+
+def nest(levels, inner=""):
+    return "<x>" * levels + inner + "</x>" * levels
+
+
+def deep_document(where, levels):
+    """Two shear sections with nesting ahead of the first, around it, or inside it (in its ResultType,
+    whose whole text stays "Shear")."""
+    first, second = shear_section(1), shear_section(2, 2.0)
+    if where == "inside the section":
+        first = first.replace("<ResultType>Shear", "<ResultType>Shear" + nest(levels), 1)
+    elif where == "around the section":
+        first = nest(levels, first)
+    else:
+        first = nest(levels) + first
+    return result_document(first, second, encoding="utf-8")
+
+
+@pytest.mark.parametrize("levels", [300, 2_000, 100_000])
+@pytest.mark.parametrize("where", ["ahead of the section", "around the section", "inside the section"])
+def test_sections_are_read_at_any_depth(rv, where, levels):
+    stream = io.BytesIO(deep_document(where, levels))
+    parser = rv.RcsOutputFileParser(stream)
+    assert [(s.id_, s.shear()) for s in parser.section_results()] == [(1, [SHEAR]), (2, [dict(SHEAR, Ved=2.0)])]
+    assert parser.section_result(1).extremes()[0]["shear"] == SHEAR
+    # A section result over an element built in Python reads it at any depth as well.
+    element = ET.fromstring(deep_document(where, levels)).find(".//SectionConcreteCheckResult")
+    assert rv.RcsOutputFileParser.SectionResult(1, element).shear() == [SHEAR]
+
+
+DEEP_RUNNER = r"""
+import io
+import subprocess
+import sys
+import resource
+import sys
+import threading
+import xml.etree.ElementTree as ET
+
+# As in the runtime's deep-walk tests: at most 64 MiB of main-thread stack under the sanitizer.
+soft, hard = resource.getrlimit(resource.RLIMIT_STACK)
+if soft == resource.RLIM_INFINITY or soft > 64 << 20:
+    resource.setrlimit(resource.RLIMIT_STACK, (64 << 20, hard))
+
+from lumora.external.ruvex import ruvex as rv
+
+levels, stack = int(sys.argv[1]), int(sys.argv[2])
+data = ("<r><SectionConcreteCheckResult><SectionId>1</SectionId>" + "<x>" * levels + "</x>" * levels
+        + "</SectionConcreteCheckResult></r>").encode()
+section = next(iter(rv.RcsOutputFileParser(io.BytesIO(data)).section_results()))
+built = leaf = ET.Element("a")
+for _ in range(levels):
+    leaf = ET.SubElement(leaf, "x")
+
+
+def outcome(element):
+    try:
+        rv.OutputFileParser._element_to_dict(element)
+        return "ok"
+    except RecursionError:
+        return "RecursionError"
+
+
+def run():
+    print(outcome(section._element), outcome(built), flush=True)
+
+
+if stack:
+    threading.stack_size(stack)
+    thread = threading.Thread(target=run)
+    thread.start()
+    thread.join()
+else:
+    run()
+"""
+
+
+@pytest.mark.parametrize("stack", [0, 512 << 10], ids=["main thread", "512 KiB thread"])
+@pytest.mark.parametrize("levels", [2_000, 100_000, 1_000_000])
+def test_deep_elements_are_converted_or_refused_where_the_stack_ends(levels, stack):
+    # A fresh process each, so that a crash fails this case only.
+    run = subprocess.run([sys.executable, "-c", DEEP_RUNNER, str(levels), str(stack)], capture_output=True,
+                         text=True, timeout=600)
+    assert run.returncode == 0, run.stderr
+    outcomes = run.stdout.split()
+    assert outcomes == ["ok", "ok"] if (levels, stack) == (2_000, 0) else set(outcomes) <= {"ok", "RecursionError"}

@@ -308,6 +308,105 @@ py::object result_to_dict(const XmlNode& element, const std::string& ns) {
   return out;
 }
 
+// Elements built in Python (a subclass's table, an element given to _result_element_to_dict)
+// are read where they are, through the element interface: their tags, attribute names and
+// values are whatever objects the element holds, and values are handed out as they are.
+
+// The local name of a tag: what follows its last "}" (a tag that is no text is read as its
+// str()).
+py::object element_local_name(Handle tag) {
+  const py::object text =
+      PyUnicode_Check(tag.ptr()) ? rt::borrow(tag) : rt::steal(PyObject_Str(tag.ptr()));
+  const Py_ssize_t size = PyUnicode_GET_LENGTH(text.ptr());
+  const Py_ssize_t brace = PyUnicode_FindChar(text.ptr(), '}', 0, size, -1);
+  if (brace == -2) rt::throw_current();
+  return rt::steal(PyUnicode_Substring(text.ptr(), brace + 1, size));
+}
+
+py::object tag_of(Handle element) {
+  return rt::getattr(element, "tag"_n);
+}
+
+bool has_tag(Handle element, Handle tag) {
+  const int same = PyObject_RichCompareBool(tag_of(element).ptr(), tag.ptr(), Py_EQ);
+  if (same < 0) rt::throw_current();
+  return same != 0;
+}
+
+// The first child of `element` with the tag, or a null object.
+py::object first_child_element(Handle element, Handle tag) {
+  for (py::object& child : rt::iterate(element))
+    if (has_tag(child, tag)) return std::move(child);
+  return py::object();
+}
+
+// element.get(name): the attribute's value, None when missing.
+py::object attribute_of(Handle element, rt::Name name) {
+  return rt::call(element, "get"_n, name.ptr());
+}
+
+py::str namespaced(const std::string& ns, const char* local) {
+  return py::str("{" + ns + "}" + local);
+}
+
+void set_item(Handle dict, Handle key, Handle value) {
+  if (PyDict_SetItem(dict.ptr(), key.ptr(), value.ptr()) < 0) rt::throw_current();
+}
+
+// The columns of a result element built in Python, in the steps of result_to_dict above.
+py::object element_to_dict(Handle element, const std::string& ns) {
+  const py::object header = first_child_element(element, namespaced(ns, "h"));
+  if (!header) parsing_error("No result headers were found in the provided XML table.");
+  py::dict cells;  // row cell name -> column name
+  std::vector<py::object> columns;
+  for (py::object& cell : rt::iterate(header)) {
+    const py::object key = rt::steal(PyUnicode_Replace(element_local_name(tag_of(cell)).ptr(),
+                                                       py::str("h").ptr(), py::str("p").ptr(), -1));
+    columns.push_back(attribute_of(cell, "t"_n));
+    set_item(cells, key, columns.back());
+  }
+  py::dict out;
+  for (const py::object& t : columns) set_item(out, t, py::list());
+  py::dict empty_row;
+  for (auto item : cells) set_item(empty_row, item.first, py::none());
+  const py::str row_tag = namespaced(ns, "row");
+  for (py::object& row : rt::iterate(element)) {
+    if (!has_tag(row, row_tag)) continue;
+    const py::object values = rt::steal(PyDict_Copy(empty_row.ptr()));
+    for (py::object& cell : rt::iterate(row))
+      set_item(values, element_local_name(tag_of(cell)), attribute_of(cell, "v"_n));
+    for (auto item : rt::borrow<py::dict>(values)) {
+      const py::object column = rt::steal(PyObject_GetItem(cells.ptr(), item.first.ptr()));
+      const py::object list = rt::steal(PyObject_GetItem(out.ptr(), column.ptr()));
+      if (PyList_Append(list.ptr(), item.second.ptr()) < 0) rt::throw_current();
+    }
+  }
+  return out;
+}
+
+[[noreturn]] void no_results(Handle table_name) {
+  parsing_error(text("No results were found in XML table '%S'.", table_name));
+}
+
+// The results of a table built in Python, each converted by the class's _result_element_to_dict.
+py::object results_of_element(Handle cls, Handle table, Handle table_name, const std::string& ns) {
+  const py::object results = first_child_element(table, namespaced(ns, "obj"));
+  if (!results) no_results(table_name);
+  const py::object absent =
+      rt::steal(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type)));
+  py::dict out;
+  bool any = false;
+  for (py::object& result : rt::iterate(results)) {
+    any = true;
+    const py::object columns = rt::call(cls, "_result_element_to_dict"_n, result);
+    py::object key = rt::call(result, "get"_n, "h"_n.ptr(), absent);  // the name, when it has one
+    if (key.is(absent)) key = element_local_name(tag_of(result));
+    set_item(out, key, columns);
+  }
+  if (!any) no_results(table_name);
+  return out;
+}
+
 py::object get_result(Handle cls, Handle file, Handle table_name, Handle parent) {
   static const rt::Own own_table("_get_table_element"_n, "OutputFileParser._get_table_element");
   static const rt::Own own_result("_result_element_to_dict"_n,
@@ -317,31 +416,18 @@ py::object get_result(Handle cls, Handle file, Handle table_name, Handle parent)
       PyType_Check(cls.ptr()) && own_table.used_by_type(type) && own_result.used_by_type(type);
   const std::string ns = brenko_namespace();
   return from_start(file, [&]() -> py::object {
-    std::unique_ptr<XmlNode> table;
-    py::object element;
-    if (own) {
-      table = table_element(file, table_name, parent);
-    } else {
-      element = rt::call(cls, "_get_table_element"_n, file, table_name, parent);
-      table = from_element(element);
+    if (!own) {
+      const py::object table = rt::call(cls, "_get_table_element"_n, file, table_name, parent);
+      return results_of_element(cls, table, table_name, ns);
     }
+    const std::unique_ptr<XmlNode> table = table_element(file, table_name, parent);
     const XmlNode* results = table->first_child("{" + ns + "}obj");
-    if (!results || results->children.empty())
-      parsing_error(text("No results were found in XML table '%S'.", table_name));
+    if (!results || results->children.empty()) no_results(table_name);
     py::dict out;
-    std::size_t index = 0;
     for (const auto& result : results->children) {
       const std::string* h = result->attribute("h");
       py::str key(h ? *h : result->local_name());
-      if (own) {
-        out[key] = result_to_dict(*result, ns);
-      } else {
-        // A subclass's own reading of results gets the element of the table it returned.
-        py::object obj = rt::call(element, "find"_n, "brenko:obj", rt::getattr(cls, "_NS"_n));
-        py::object child = rt::steal(PySequence_GetItem(obj.ptr(), index));
-        out[key] = rt::call(cls, "_result_element_to_dict"_n, child);
-      }
-      ++index;
+      out[key] = result_to_dict(*result, ns);
     }
     return py::object(std::move(out));
   });
@@ -355,14 +441,10 @@ void reader_bodies(rt::Module& m) {
            return to_element(*table_element(file, table_name, parent));
          },
          {{"table_name", rt::Check::Str}, {"parent", rt::Check::Str}});
-  m.body("OutputFileParser._result_element_to_dict", [](Handle, Handle element) -> py::object {
-    return result_to_dict(*from_element(element), brenko_namespace());
-  });
-  m.body("OutputFileParser._tag_without_ns", [](Handle elem) {
-    const std::string tag = rt::str(rt::getattr(elem, "tag"_n));
-    const auto brace = tag.rfind('}');
-    return py::str(brace == std::string::npos ? tag : tag.substr(brace + 1));
-  });
+  m.body("OutputFileParser._result_element_to_dict",
+         [](Handle, Handle element) { return element_to_dict(element, brenko_namespace()); });
+  m.body("OutputFileParser._tag_without_ns",
+         [](Handle elem) { return element_local_name(tag_of(elem)); });
 }
 
 }  // namespace

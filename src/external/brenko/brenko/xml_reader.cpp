@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "runtime/buffer.hpp"
 #include "runtime/xml_feed.hpp"
 
 namespace lumora::brenko {
@@ -40,10 +41,6 @@ const XmlNode* XmlNode::first_child(const std::string& wanted) const {
 
 namespace {
 
-[[noreturn]] void too_deep(const std::string& where) {
-  rt::raise(rt::global("BrenkoParsingError"_n), "elements are nested too deeply" + where);
-}
-
 // expat writes a namespaced name as "uri}local" (separator '}'); ElementTree as "{uri}local".
 std::string element_tag(const XML_Char* name) {
   const char* brace = std::strchr(name, '}');
@@ -76,12 +73,9 @@ class Reader {
       feed(data, size, last);
     };
     while (!stopped_) {
-      py::object chunk = rt::call(read, 1 << 16);
-      char* data = nullptr;
-      Py_ssize_t size = 0;
-      if (PyBytes_AsStringAndSize(chunk.ptr(), &data, &size) < 0) rt::throw_current();
-      pending(data, static_cast<std::size_t>(size), size == 0, give);
-      if (size == 0) break;
+      const rt::BufferView chunk(rt::call(read, 1 << 16));
+      pending(chunk.data(), chunk.size(), chunk.size() == 0, give);
+      if (chunk.size() == 0) break;
     }
   }
 
@@ -191,7 +185,6 @@ class TableFinder : public Reader {
 
  protected:
   void start(const XML_Char* name, const XML_Char** attributes) override {
-    if (open_.size() >= kMaxDepth) too_deep(position());
     const char* brace = std::strrchr(name, '}');
     const bool is_table = std::strcmp(brace ? brace + 1 : name, "table") == 0;
     const char* table = nullptr;
@@ -326,33 +319,35 @@ py::object last_def_uri(Handle stream, const std::string& ns) {
 }
 
 py::object to_element(const XmlNode& node) {
-  py::object et = py::module_::import("xml.etree.ElementTree");
-  py::dict attrib;
-  for (const auto& [key, value] : node.attributes) attrib[py::str(key)] = py::str(value);
-  py::object element = rt::call(rt::getattr(et, "Element"_n), node.tag, attrib);
-  if (!node.text.empty()) rt::setattr(element, "text"_n, py::str(node.text));
-  if (!node.tail.empty()) rt::setattr(element, "tail"_n, py::str(node.tail));
-  for (const auto& child : node.children) rt::call(element, "append"_n, to_element(*child));
-  return element;
-}
-
-namespace {
-
-std::unique_ptr<XmlNode> from_element(Handle element, std::size_t depth) {
-  if (depth > kMaxDepth) too_deep("");
-  auto node = std::make_unique<XmlNode>();
-  py::object tag = rt::getattr(element, "tag"_n);
-  node->tag = PyUnicode_Check(tag.ptr()) ? py::cast<std::string>(tag) : rt::str(tag);
-  for (auto item : rt::borrow<py::dict>(rt::getattr(element, "attrib"_n)))
-    node->attributes.emplace_back(rt::str(item.first), rt::str(item.second));
-  for (Handle child : rt::borrow(element)) node->children.push_back(from_element(child, depth + 1));
-  return node;
-}
-
-}  // namespace
-
-std::unique_ptr<XmlNode> from_element(Handle element) {
-  return from_element(element, 1);
+  py::object make = rt::getattr(py::module_::import("xml.etree.ElementTree"), "Element"_n);
+  const auto convert = [&make](const XmlNode& from) {
+    py::dict attrib;
+    for (const auto& [key, value] : from.attributes) attrib[py::str(key)] = py::str(value);
+    py::object element = rt::call(make, from.tag, attrib);
+    if (!from.text.empty()) rt::setattr(element, "text"_n, py::str(from.text));
+    if (!from.tail.empty()) rt::setattr(element, "tail"_n, py::str(from.tail));
+    return element;
+  };
+  // Each element is made before its children and appended to its parent as it is made.
+  struct Open {
+    const XmlNode* node;
+    py::object element;
+    std::size_t next = 0;
+  };
+  py::object root = convert(node);
+  std::vector<Open> open{{&node, root}};
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.node->children.size()) {
+      open.pop_back();
+      continue;
+    }
+    const XmlNode& child = *top.node->children[top.next++];
+    py::object element = convert(child);
+    rt::call(top.element, "append"_n, element);
+    open.push_back({&child, std::move(element)});
+  }
+  return root;
 }
 
 }  // namespace lumora::brenko

@@ -11,10 +11,8 @@
 
 namespace lumora::brenko {
 
-// Deepest element nesting a document may have (deeper documents are refused).
-constexpr std::size_t kMaxDepth = 256;
-
-// An element read into memory (only the elements of the table being read are kept).
+// An element read into memory (only the elements of the table being read are kept). Documents
+// are read at any depth: the elements still open are kept in a list, not on the C stack.
 struct XmlNode {
   XmlNode() = default;
   XmlNode(const XmlNode&) = delete;
@@ -43,9 +41,7 @@ std::unique_ptr<XmlNode> find_table(Handle stream, const std::string* table_name
 // has no `uri`.
 py::object last_def_uri(Handle stream, const std::string& ns);
 
-// An ElementTree element with the same content, and the reverse (a BrenkoParsingError for an
-// element nested deeper than kMaxDepth).
+// An ElementTree element with the same content, built without recursion, however deep.
 py::object to_element(const XmlNode& node);
-std::unique_ptr<XmlNode> from_element(Handle element);
 
 }  // namespace lumora::brenko

@@ -123,7 +123,7 @@ class Orthotropy(_BrenkoObject):
 
 
 class CrossSection(_BrenkoObject, ABC):
-    """ Abstract base class of all cross sections. """
+    """Abstract base class of all cross sections."""
 
     @abstractmethod
     def __init__(self, object_id: int, name: str, material: Material):
@@ -164,7 +164,7 @@ class CircularHollowCrossSection(CrossSection):
 
 
 class ComposedCrossSection(CrossSection, ABC):
-    """ Abstract base class of all cross sections, composed of two materials. """
+    """Abstract base class of all cross sections, composed of two materials."""
 
     @abstractmethod
     def __init__(self, object_id: int, name: str, material: Material, material_2: Material):

@@ -185,11 +185,7 @@ xml::Ref read_tree(Handle root) {
     xml::Node* node;
   };
   std::vector<Open> stack;
-  auto open = [&](Handle e, xml::Node* node) {
-    if (stack.size() >= static_cast<std::size_t>(xml::kMaxDepth))
-      rt::raise(PyExc_ValueError, "elements are nested too deeply");
-    stack.push_back({rt::iter(e), node});
-  };
+  auto open = [&](Handle e, xml::Node* node) { stack.push_back({rt::iter(e), node}); };
   open(root, tree->root);
   while (!stack.empty()) {
     const py::object c = rt::next(stack.back().iterator);
@@ -267,7 +263,13 @@ PyObject* value_object(const checks::Value& v) {
   Py_RETURN_NONE;
 }
 
+// One level of the conversion is refused only where the C stack is nearly used up.
 PyObject* dict_object(const xml::Names& names, const xml::Node* node) {
+  if (rt::stack_nearly_used()) [[unlikely]] {
+    PyErr_SetString(PyExc_RecursionError,
+                    "maximum recursion depth exceeded while converting an element");
+    return nullptr;
+  }
   PyObject* value;
   if (node->children.empty()) {
     value = text_or_none(node->text);

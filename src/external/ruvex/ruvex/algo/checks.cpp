@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
+#include <vector>
 
 namespace lumora::ruvex::checks {
 
@@ -120,12 +121,28 @@ bool present(const Node* node) {
   return node && !node->children.empty();
 }
 
+// An element being walked and the next of its children to visit: walks keep the elements
+// they are inside in a list, so that no nesting depth can exhaust the stack.
+struct Open {
+  const Node* node;
+  std::size_t next = 0;
+};
+
 // The element's own character data and that of everything inside it, in document order.
 void append_whole_text(const Node* node, std::string& out) {
   out += node->text;
-  for (const Node* c : node->children) {
-    append_whole_text(c, out);
-    out += c->tail;
+  std::vector<Open> open{{node}};
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.node->children.size()) {
+      const Node* done = top.node;
+      open.pop_back();
+      if (!open.empty()) out += done->tail;  // a child's tail follows its content
+      continue;
+    }
+    const Node* c = top.node->children[top.next++];
+    out += c->text;
+    open.push_back({c});
   }
 }
 
@@ -148,9 +165,16 @@ bool has_child_reading(const Node* node, int tag, std::string_view value) {
 // returns true.
 template <class F>
 bool descendants(const Node* node, const F& f) {
-  for (const Node* c : node->children) {
+  std::vector<Open> open{{node}};
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.node->children.size()) {
+      open.pop_back();
+      continue;
+    }
+    const Node* c = top.node->children[top.next++];
     if (f(c)) return true;
-    if (descendants(c, f)) return true;
+    if (!c->children.empty()) open.push_back({c});
   }
   return false;
 }

@@ -150,7 +150,7 @@ void Reader::refuse(const char* reason) {
 
 void Reader::start(const char* name, const char** attributes) {
   if (!refusal_.empty()) return;  // expat may still report an element after a refusal
-  if (++depth_ > kMaxDepth) {
+  if (mode_ == Mode::Document && ++depth_ > kMaxDepth) {
     refuse("elements are nested too deeply");
     return;
   }
@@ -181,7 +181,7 @@ void Reader::start(const char* name, const char** attributes) {
 
 void Reader::end() {
   if (!refusal_.empty()) return;
-  --depth_;
+  if (mode_ == Mode::Document) --depth_;
   if (stack_.empty()) return;
   Node* node = stack_.back();
   stack_.pop_back();

@@ -4,7 +4,8 @@
 // The reader reads a document type declaration but refuses entity declarations, parameter-entity
 // references (declarations after one would go unreported) and references to undeclared
 // entities; nothing external (an external subset or entity) is ever loaded. It bounds the
-// nesting depth and the memory that attribute defaults of the document type may take. Tags and
+// memory that attribute defaults of the document type may take, and in document mode the
+// nesting depth; sections are read at any depth, their open elements kept in a list. Tags and
 // attribute names are interned per document; namespaced names read "{uri}local". An element
 // keeps its attributes, its text (character data before its first child) and its tail
 // (character data after it inside its parent); comments and processing instructions are not
@@ -21,7 +22,7 @@
 
 namespace lumora::ruvex::xml {
 
-// Deepest element nesting a document may have.
+// Deepest element nesting a whole document may have.
 constexpr int kMaxDepth = 256;
 
 // A failure of the reader: expat's error or one of the reader's own refusals.
@@ -144,7 +145,7 @@ class Reader {
   std::shared_ptr<Names> names_;
   std::shared_ptr<Tree> tree_;  // tree being built
   std::vector<Node*> stack_;    // open elements of tree_
-  int depth_ = 0;
+  int depth_ = 0;               // document mode: elements open
   bool stopped_ = false;
   bool finished_ = false;
   bool final_ = false;    // the last piece is in
