@@ -150,6 +150,25 @@ def test_namespace_table_without_brenko(monkeypatch):
         P.get_result(doc(table("T", result("R", ["c"], ["v"]))), "T")
 
 
+@pytest.mark.parametrize("own_reader", [True, False])
+def test_a_subclass_namespace_map_names_obj_h_and_row(own_reader):
+    # `_NS` is read from the class the call is made on, for every namespaced child.
+    other = "urn:other-brenko"
+
+    class Parser(P):
+        _NS = {"brenko": other}
+
+    if not own_reader:
+        Parser._get_table_element = classmethod(lambda cls, f, n, p=None: P._get_table_element(f, n, p))
+    body = table("T", result("R", ["c"], ["v"]))
+    mine = io.BytesIO(f'<?xml version="1.0"?><project xmlns="{other}">{body}</project>'.encode())
+    assert Parser.get_result(mine, "T") == {"R": {"c": ["v"]}}
+    with pytest.raises(BrenkoParsingError, match="No results were found"):
+        Parser.get_result(doc(body), "T")
+    element = ET.fromstring(f'<result xmlns="{other}"><h><h0 t="c"/></h><row><p0 v="v"/></row></result>')
+    assert Parser._result_element_to_dict(element) == {"c": ["v"]}
+
+
 def test_unsafe_and_malformed_documents():
     bomb = io.BytesIO(b'<?xml version="1.0"?><!DOCTYPE t [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]>'
                       b'<table name="T">&b;</table>')

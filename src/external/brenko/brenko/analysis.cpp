@@ -15,8 +15,10 @@ py::object json_text(Handle value) {
   return rt::call(rt::global("json"_n), "dumps"_n, value);
 }
 
-std::string brenko_namespace() {
-  py::object ns = rt::getattr(rt::global("OutputFileParser"_n), "_NS"_n);
+// The Brenko XML namespace of `owner`'s namespace map `_NS` (the reader class's by default).
+std::string brenko_namespace(Handle owner = Handle()) {
+  const py::object ns =
+      owner ? rt::getattr(owner, "_NS"_n) : rt::getattr(rt::global("OutputFileParser"_n), "_NS"_n);
   return rt::str(rt::steal(PyObject_GetItem(ns.ptr(), py::str("brenko").ptr())));
 }
 
@@ -414,7 +416,7 @@ py::object get_result(Handle cls, Handle file, Handle table_name, Handle parent)
   auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
   const bool own =
       PyType_Check(cls.ptr()) && own_table.used_by_type(type) && own_result.used_by_type(type);
-  const std::string ns = brenko_namespace();
+  const std::string ns = brenko_namespace(cls);
   return from_start(file, [&]() -> py::object {
     if (!own) {
       const py::object table = rt::call(cls, "_get_table_element"_n, file, table_name, parent);
@@ -441,8 +443,9 @@ void reader_bodies(rt::Module& m) {
            return to_element(*table_element(file, table_name, parent));
          },
          {{"table_name", rt::Check::Str}, {"parent", rt::Check::Str}});
-  m.body("OutputFileParser._result_element_to_dict",
-         [](Handle, Handle element) { return element_to_dict(element, brenko_namespace()); });
+  m.body("OutputFileParser._result_element_to_dict", [](Handle cls, Handle element) {
+    return element_to_dict(element, brenko_namespace(cls));
+  });
   m.body("OutputFileParser._tag_without_ns",
          [](Handle elem) { return element_local_name(tag_of(elem)); });
 }
