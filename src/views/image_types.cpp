@@ -1,6 +1,7 @@
 // The module's recognition of an image's type from its leading bytes, bound as `imghdr` in its
 // namespace: a small module object whose `what(file, h=None)` names the format of a file, a
 // binary stream or given bytes as the standard library's recogniser did (which 3.13 removed).
+#include "runtime/buffer.hpp"
 #include "views/algo/image_type.hpp"
 #include "views/views.hpp"
 
@@ -25,28 +26,13 @@ py::object head_of(Handle file) {
   return head;
 }
 
-// A bytes-like object's contents, released with the view.
-class Bytes {
- public:
-  explicit Bytes(Handle data) {
-    if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_SIMPLE) < 0) rt::throw_current();
-  }
-  ~Bytes() { PyBuffer_Release(&view_); }
-  Bytes(const Bytes&) = delete;
-  Bytes& operator=(const Bytes&) = delete;
-  std::span<const unsigned char> span() const {
-    return {static_cast<const unsigned char*>(view_.buf), static_cast<size_t>(view_.len)};
-  }
-
- private:
-  Py_buffer view_;
-};
-
 // The format's name ("png", "jpeg", ...), or None when the bytes match no known format; `h`,
 // when given, holds the bytes and `file` is not read.
 py::object what(Handle file, Handle h) {
   const py::object head = is_none(h) ? head_of(file) : rt::borrow(h);
-  const std::string_view type = algo::image_type(Bytes(head).span());
+  const rt::BufferView bytes(head);
+  const std::string_view type =
+      algo::image_type({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
   if (type.empty()) return none();
   return rt::steal(PyUnicode_FromStringAndSize(type.data(), static_cast<Py_ssize_t>(type.size())));
 }

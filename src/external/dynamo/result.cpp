@@ -1,6 +1,7 @@
 // get_dynamo_result: the first output of one node, read from a result XML stream.
 #include "external/dynamo/algo/result_xml.hpp"
 #include "external/dynamo/dynamo.hpp"
+#include "runtime/buffer.hpp"
 #include "runtime/xml_feed.hpp"
 
 #include <optional>
@@ -32,27 +33,11 @@ std::optional<std::string> utf8_id(py::handle id) {
   rt::raise(error);
 }
 
-// The bytes of a buffer object, released when the scope ends.
-class BufferView {
- public:
-  explicit BufferView(py::handle block) {
-    if (PyObject_GetBuffer(block.ptr(), &view_, PyBUF_SIMPLE) < 0) rt::throw_current();
-  }
-  ~BufferView() { PyBuffer_Release(&view_); }
-  BufferView(const BufferView&) = delete;
-  BufferView& operator=(const BufferView&) = delete;
-  const char* data() const { return static_cast<const char*>(view_.buf); }
-  std::size_t size() const { return static_cast<std::size_t>(view_.len); }
-
- private:
-  Py_buffer view_;
-};
-
 // Reads the stream from its start until the search has its answer.
 const SearchState& search(py::handle file, NodeResultSearch& reader) {
   const py::object read = rt::getattr(file, "read"_n);
   for (;;) {
-    const BufferView block(rt::call(read, kReadBlock));
+    const rt::BufferView block(rt::call(read, kReadBlock));
     const SearchState& state = reader.feed(block.data(), block.size(), block.size() == 0);
     if (state.done) return state;
   }
