@@ -255,11 +255,11 @@ class TableFinder : public Reader {
   // omits them, so a short document could fill memory with them: the defaulted attributes kept
   // stay within a multiple of the document read so far.
   bool defaults_within_bound(const XML_Char** attributes) {
+    std::size_t bytes = 0;
     for (int i = XML_GetSpecifiedAttributeCount(parser()); attributes[i]; i += 2)
-      default_bytes_ += std::strlen(attributes[i]) + std::strlen(attributes[i + 1]) + 1;
-    const auto read = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser()) + 1);
-    if (default_bytes_ <= 4 * read + (1 << 16)) return true;
-    refuse("defaulted attributes exceed the document's size");
+      bytes += std::strlen(attributes[i]) + std::strlen(attributes[i + 1]) + 1;
+    if (bytes == 0 || defaults_.take(parser(), bytes)) return true;
+    refuse(xml::HeldDefaults::kRefusal);
     return false;
   }
 
@@ -273,7 +273,7 @@ class TableFinder : public Reader {
   const std::string* parent_;
   bool parent_found_ = false;
   bool ended_ = false;
-  std::size_t default_bytes_ = 0;
+  xml::HeldDefaults defaults_;  // every default copied so far: none is released
   std::unique_ptr<XmlNode> root_;
   std::vector<XmlNode*> building_;
   std::vector<Open> open_;
