@@ -224,6 +224,9 @@ def test_point_is_on_polyline(coords, point, result):
         ([(0, 0), (2, 0), (2, 1), (2, 0), (4, 0)], [(0, 0), (4, 0)], [[(0, 0), (2, 0), (4, 0)]]),
         # Two stretches on one segment of this polyline stay apart across the gap.
         ([(0, 0), (10, 0)], [(1, 0), (3, 0), (3, 1), (5, 1), (5, 0), (7, 0)], [[(1, 0), (3, 0)], [(5, 0), (7, 0)]]),
+        # Pieces on one segment without a gap between them go in together, unconnected.
+        ([(0, 0), (10, 0)], [(1, 0), (5, 0), (3, 0)], [[(1, 0), (5, 0), (5, 0)]]),
+        ([(0, 0), (10, 0)], [(1, 0), (5, 0), (5, 1), (3, 1), (3, 0), (8, 0)], [[(1, 0), (5, 0), (8, 0)]]),
         ([(0, 0), (2, 2)], [(0, 2), (2, 0)], []),
         ([(0, 0), (1, 0)], [(1, 0), (2, 0)], []),
         ([(0, 0), (4, 0)], [(0, 1), (4, 1)], []),
@@ -371,6 +374,9 @@ def test_concatenate():
         (LOOP, [(5, 0), (0, 0)], LOOP + [(0, 0)]),
         (LOOP, [(6, 0), (0, 0)], [(6, 0)] + LOOP),
         (LOOP, [(0, 0), (6, 0)], [(6, 0)] + LOOP),
+        # Other folds back along self: the pieces there count as stretches of their own, and the
+        # two join at their ends, whole.
+        ([(0, 0), (10, 0)], [(0, 0), (5, 0), (3, 0), (10, 0)], [(0, 0), (10, 0), (3, 0), (5, 0), (0, 0)]),
     ],
 )
 def test_combine_with(this, other, result):
@@ -388,6 +394,8 @@ def test_combine_with(this, other, result):
         ([(0, 0), (2, 0)], [(1, 1), (1, 0), (3, 0)], BRANCH),
         # One stretch inside self that other leaves as a side branch: no empty result.
         ([(0, 0), (3, 0)], [(1, 0), (2, 0), (2, 1)], BRANCH),
+        ([(0, 0), (10, 0)], [(1, 0), (5, 0), (3, 0), (8, 0)],
+         "Only polylines with exactly one overlapping region can be combined, 3 were found."),
     ],
 )
 def test_combine_with_errors(this, other, message):

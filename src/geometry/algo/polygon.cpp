@@ -367,7 +367,8 @@ void verify_polygon(const Points& pts, const Tol& tol) {
   if (same_point(base.start, base.end, tol))
     throw std::invalid_argument("Start and end point may not coincide");
   bool off_line = false;
-  for (std::size_t i = 2; i < pts.size() && !off_line; ++i) off_line = !collinear(base, pts[i], tol);
+  for (std::size_t i = 2; i < pts.size() && !off_line; ++i)
+    off_line = !collinear(base, pts[i], tol);
   if (!off_line) throw std::invalid_argument("All points of the polygon are collinear.");
   // A corner that is not a finite number passes the checks above (its edges meet nothing and it
   // is on no line), but it has no place in a triangle or a mesh: such a ring is refused after them.

@@ -552,7 +552,7 @@ std::optional<P3> first_intersection_with_x(const Path& path, double x) {
 }
 
 std::vector<Points> find_overlaps(const Path& self, const Path& other,
-                                  const SegmentOverlap* through) {
+                                  const SegmentOverlap* through, Apart apart) {
   const Tol& tol = self.tol();
   std::vector<Points> result;
   if (self.pairs() == 0 || other.pairs() == 0) return result;
@@ -613,10 +613,14 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other,
     keys.clear();
     for (const Piece& p : pieces) keys.push_back(squared(sub(p.second, s.start)));
     sort_by_key(pieces, keys);
-    // A piece that does not start where the run ended begins a new stretch, also
-    // between two pieces found on one segment.
-    for (const Piece& p : pieces) {
-      if (!run.empty() && !same_point(p.first, run.back().second, tol)) close_run();
+    // A piece that does not start where the run ended begins a new stretch; after the first
+    // piece of a segment, only where a gap lies before it.
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      const Piece& p = pieces[k];
+      if (!run.empty() && !same_point(p.first, run.back().second, tol) &&
+          (k == 0 || apart == Apart::AtBreaks ||
+           squared(sub(p.first, s.start)) > squared(sub(run.back().second, s.start))))
+        close_run();
       run.push_back(p);
     }
   }
@@ -625,8 +629,8 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other,
 }
 
 std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol,
-                                  const SegmentOverlap* through) {
-  return find_overlaps(Path(self, tol), Path(other, tol), through);
+                                  const SegmentOverlap* through, Apart apart) {
+  return find_overlaps(Path(self, tol), Path(other, tol), through, apart);
 }
 
 std::pair<Tagged, Tagged> split(const Points& pts, const P3& point, const Tol& tol) {
@@ -748,7 +752,8 @@ Points concatenate(const Points& first, const Points& second, const Tol& tol) {
 
 void combine_into(Path& self, const Points& other, const SegmentOverlap* through) {
   const Tol& tol = self.tol();
-  const std::vector<Points> regions = find_overlaps(self, Path(other, tol), through);
+  const std::vector<Points> regions =
+      find_overlaps(self, Path(other, tol), through, Apart::AtBreaks);
   // Without exactly one common stretch the two join at their ends, taken whole.
   if (regions.size() != 1) {
     const Points& s = self.points();
@@ -809,7 +814,7 @@ void combine_into(Path& self, const Points& other, const SegmentOverlap* through
     combined = concatenate(combined, split(s, r, tol).second.pts, tol);
   } else if (eq(q, s.front()) && eq(r, s.back())) {
     // Self lies within other; cut other in its own direction or reversed.
-    const std::vector<Points> back = find_overlaps(other, ov, tol, through);
+    const std::vector<Points> back = find_overlaps(other, ov, tol, through, Apart::AtBreaks);
     if (back.empty()) throw std::out_of_range("list index out of range");
     const Points base = equal_points(back.front(), ov, tol) ? other : reversed(other);
     combined = split(base, q, tol).first.pts;

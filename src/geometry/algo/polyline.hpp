@@ -69,16 +69,25 @@ Points intersections_with_x(const Points& pts, double x, const Tol& tol,
 using SegmentOverlap =
     std::function<algo::LineOverlap(const algo::Segment& self, const algo::Segment& other)>;
 
+// Where the stretches along which two polylines run together are kept apart: at a piece that
+// does not start where the stretch ended, except that between two pieces found on one segment of
+// `self` only a gap does (the later piece starts farther along the segment than the stretch's
+// last end); or at every such piece, also where two pieces on one segment overlap.
+enum class Apart { AtGaps, AtBreaks };
+
 // The stretches along which the two run together, each in the direction of `self`.
-// Separate stretches are never joined across a gap.
 std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol,
-                                  const SegmentOverlap* through = nullptr);
+                                  const SegmentOverlap* through = nullptr,
+                                  Apart apart = Apart::AtGaps);
 // The parts before and after `point` (First marks the given point).
 std::pair<Tagged, Tagged> split(const Points& pts, const P3& point, const Tol& tol);
 // The piece from `start` (First) to `end` (Second).
 Tagged between(const Points& pts, const P3& start, const P3& end, bool inclusive, const Tol& tol);
 Points concatenate(const Points& first, const Points& second, const Tol& tol);
-// Joins two polylines that share exactly one stretch at an end, or else meet at their ends.
+// Joins two polylines that share exactly one stretch at an end, or else meet at their ends. The
+// stretches are counted apart at every break (Apart::AtBreaks): where `other` folds back along a
+// segment of `self`, the two pieces count as two stretches, and the polylines join at their ends
+// taken whole, or not at all.
 Points combine(const Points& self, const Points& other, const Tol& tol,
                const SegmentOverlap* through = nullptr);
 
@@ -136,7 +145,8 @@ Points intersections_with_polyline(
     const Path& self, const Path& other,
     std::vector<std::pair<std::size_t, std::size_t>>* pairs = nullptr);
 std::vector<Points> find_overlaps(const Path& self, const Path& other,
-                                  const SegmentOverlap* through = nullptr);
+                                  const SegmentOverlap* through = nullptr,
+                                  Apart apart = Apart::AtGaps);
 // `start_pair` / `end_pair` name the pair a point was computed on; it counts as lying
 // there when no pair passes the on-segment test (a crossing computed a rounding error
 // off a segment, close to a vertex, fails the test's angular tolerance).

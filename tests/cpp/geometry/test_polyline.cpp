@@ -114,6 +114,19 @@ TEST(PolylineOverlaps, SeparateStretchesOnOneSegmentStaySeparate) {
   EXPECT_EQ(xys(back), (std::vector<XY>{{{1, 0}, {3, 0}}, {{5, 0}, {7, 0}}}));
 }
 
+TEST(PolylineOverlaps, PiecesOnOneSegmentWithoutAGapGoInTogether) {
+  // Other folds back along the segment (the second piece starts before the first one's end), or
+  // comes back onto it before the first piece's end: one stretch, the pieces' ends in turn.
+  const Points own = line({{0, 0}, {10, 0}});
+  EXPECT_EQ(xys(find_overlaps(own, line({{1, 0}, {5, 0}, {3, 0}}), kTol)),
+            (std::vector<XY>{{{1, 0}, {5, 0}, {5, 0}}}));
+  EXPECT_EQ(xys(find_overlaps(own, line({{1, 0}, {5, 0}, {5, 1}, {3, 1}, {3, 0}, {8, 0}}), kTol)),
+            (std::vector<XY>{{{1, 0}, {5, 0}, {8, 0}}}));
+  // Counted apart at every break, as the combination counts them.
+  EXPECT_EQ(xys(find_overlaps(own, line({{1, 0}, {5, 0}, {3, 0}}), kTol, nullptr, Apart::AtBreaks)),
+            (std::vector<XY>{{{1, 0}, {5, 0}}, {{3, 0}, {5, 0}}}));
+}
+
 // ---------------------------------------------------------------------------------
 // Split and between
 
@@ -244,6 +257,10 @@ TEST(PolylineCombine, Examples) {
       {{{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0}, {5, 0}},
        {{0, 0}, {5, 0}},
        {{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0}, {5, 0}, {0, 0}}},
+      // Other folds back along self: its pieces there count as separate stretches.
+      {{{0, 0}, {10, 0}},
+       {{0, 0}, {5, 0}, {3, 0}, {10, 0}},
+       {{0, 0}, {10, 0}, {3, 0}, {5, 0}, {0, 0}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(xy(combine(line(c.self), line(c.other), kTol)), c.want);
@@ -268,6 +285,7 @@ TEST(PolylineCombine, Errors) {
       {{{0, 0}, {2, 0}}, {{1, 1}, {1, 0}, {3, 0}}, branch},
       // One stretch inside self that other leaves as a side branch.
       {{{0, 0}, {3, 0}}, {{1, 0}, {2, 0}, {2, 1}}, branch},
+      {{{0, 0}, {10, 0}}, {{1, 0}, {5, 0}, {3, 0}, {8, 0}}, count(3)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(value_error([&] { combine(line(c.self), line(c.other), kTol); }), c.message);
