@@ -100,6 +100,14 @@ Points filter_duplicate_points(const Points& pts, const Tol& tol);
 // may meet an interval are found by binary search on prefix maxima (and, for a fixed
 // polyline, suffix minima) of the pair ranges, so profile-like polylines answer in
 // logarithmic time. A growable path may be cut back and extended at its end.
+//
+// A second index holds only the pairs that can meet a segment: a pair that is not vertical and
+// whose slope is not a number (an end whose x or y is NaN, such as a point with an infinite x
+// read through a matrix: (inf, NaN, NaN)) has no crossing with any segment and no common stretch
+// with one, so the intersection and overlap searches pass it over.
+
+// Whether the pair (a, b) crosses no segment and shares a stretch with none.
+bool meets_no_segment(const P3& a, const P3& b, const Tol& tol);
 
 class Path {
  public:
@@ -112,12 +120,20 @@ class Path {
   std::size_t pairs() const { return pts_.size() < 2 ? 0 : pts_.size() - 1; }
 
   // Pair indices, ascending, whose x range may meet [lo, hi] (a superset).
-  void pairs_in_x(double lo, double hi, std::vector<std::size_t>& out) const;
+  void pairs_in_x(double lo, double hi, std::vector<std::size_t>& out) const {
+    all_.in_x(lo, hi, !growable_, out);
+  }
+  // The same among the pairs that can meet a segment.
+  void meeting_pairs_in_x(double lo, double hi, std::vector<std::size_t>& out) const {
+    meeting_.in_x(lo, hi, !growable_, out);
+  }
+  // Whether pair i can meet a segment.
+  bool pair_meets(std::size_t i) const { return meeting_.lo[i] <= meeting_.hi[i]; }
   // The first pair whose x range may reach lo or beyond; every earlier pair lies left.
-  std::size_t first_pair_reaching(double lo) const;
+  std::size_t first_pair_reaching(double lo) const { return all_.first_reaching(lo); }
   // Whether the x range of pair i reaches lo or beyond.
   bool pair_reaches(std::size_t i, double lo) const {
-    return maxx_[i] >= lo && minx_[i] <= maxx_[i];
+    return all_.hi[i] >= lo && all_.lo[i] <= all_.hi[i];
   }
   // Largest pair length (for tolerance margins).
   double max_pair_length() const { return plen_.empty() ? 0.0 : plen_.back(); }
@@ -130,13 +146,25 @@ class Path {
  private:
   void rebuild_from(std::size_t pair);
 
+  // The x ranges of the pairs, an empty one where no search is to find the pair.
+  struct Ranges {
+    std::vector<double> lo, hi;  // per pair
+    std::vector<double> pmax;    // prefix max of hi
+    std::vector<double> smin;    // suffix min of lo (fixed paths)
+
+    void resize(std::size_t n);
+    void set(std::size_t i, double low, double high);  // with the prefix max
+    void finish();                                     // the suffix minima
+    std::size_t first_reaching(double x) const;
+    void in_x(double low, double high, bool fixed, std::vector<std::size_t>& out) const;
+  };
+
   Points pts_;
   Tol tol_;
   bool growable_;
-  std::vector<double> minx_, maxx_;  // per pair; empty where x is not a number
-  std::vector<double> pmax_;         // prefix max of maxx_
-  std::vector<double> smin_;         // suffix min of minx_ (fixed paths)
-  std::vector<double> plen_;         // prefix max of pair lengths
+  Ranges all_;                // empty where x is not a number
+  Ranges meeting_;            // empty where the pair meets no segment
+  std::vector<double> plen_;  // prefix max of pair lengths
 };
 
 // Indexed forms used by the profile kernel. `pairs`, when given, receives for each

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <random>
@@ -334,10 +335,12 @@ auto outcome(F&& f) -> Outcome<decltype(f())> {
   return o;
 }
 
+// Equal coordinates, NaN matching NaN.
 inline bool bitwise_equal(const Points& a, const Points& b) {
+  const auto same = [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); };
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (!(a[i].x == b[i].x && a[i].y == b[i].y && a[i].z == b[i].z)) return false;
+    if (!(same(a[i].x, b[i].x) && same(a[i].y, b[i].y) && same(a[i].z, b[i].z))) return false;
   return true;
 }
 
