@@ -358,6 +358,11 @@ Path::Path(Points pts, const Tol& tol, bool growable)
 bool meets_no_segment(const P3& a, const P3& b, const Tol& tol) {
   // Such a pair's crossing with any line has y NaN (x too where neither is vertical), which lies
   // within no bounds and equals no point; and its slope is close to no slope.
+  const double dx = b.x - a.x;
+  // Finite y over a finite x extent not close to 0: a slope that is a number.
+  if (std::isfinite(dx) && std::isfinite(a.y) && std::isfinite(b.y) &&
+      !algo::is_close(dx, 0.0, tol.package))
+    return false;
   const Segment s{a, b};
   return !algo::is_vertical(s, tol.package) &&
          std::isnan(algo::line_function(s, tol.package).first);
@@ -404,7 +409,7 @@ void Path::Ranges::in_x(double low, double high, bool fixed, std::vector<std::si
 void Path::rebuild_from(std::size_t pair) {
   const std::size_t np = pairs();
   all_.resize(np);
-  meeting_.resize(np);
+  if (meeting_apart_) meeting_.resize(np);
   plen_.resize(np);
   for (std::size_t i = pair; i < np; ++i) {
     const P3& a = pts_[i];
@@ -415,10 +420,17 @@ void Path::rebuild_from(std::size_t pair) {
     } else {
       all_.set(i, std::min(a.x, b.x), std::max(a.x, b.x));
     }
-    if (meets_no_segment(a, b, tol_)) {
-      meeting_.set(i, kInf, -kInf);
-    } else {
-      meeting_.set(i, all_.lo[i], all_.hi[i]);
+    const bool meets_none = meets_no_segment(a, b, tol_);
+    if (meets_none && !meeting_apart_ && all_.lo[i] <= all_.hi[i]) {
+      meeting_ = all_;  // the pairs before this one as they are; from here on set below
+      meeting_apart_ = true;
+    }
+    if (meeting_apart_) {
+      if (meets_none) {
+        meeting_.set(i, kInf, -kInf);
+      } else {
+        meeting_.set(i, all_.lo[i], all_.hi[i]);
+      }
     }
     double len = magnitude(sub(b, a));
     if (std::isnan(len)) len = 0.0;
@@ -426,7 +438,7 @@ void Path::rebuild_from(std::size_t pair) {
   }
   if (!growable_) {
     all_.finish();
-    meeting_.finish();
+    if (meeting_apart_) meeting_.finish();
   }
 }
 

@@ -125,10 +125,10 @@ class Path {
   }
   // The same among the pairs that can meet a segment.
   void meeting_pairs_in_x(double lo, double hi, std::vector<std::size_t>& out) const {
-    meeting_.in_x(lo, hi, !growable_, out);
+    meeting().in_x(lo, hi, !growable_, out);
   }
   // Whether pair i can meet a segment.
-  bool pair_meets(std::size_t i) const { return meeting_.lo[i] <= meeting_.hi[i]; }
+  bool pair_meets(std::size_t i) const { return meeting().lo[i] <= meeting().hi[i]; }
   // The first pair whose x range may reach lo or beyond; every earlier pair lies left.
   std::size_t first_pair_reaching(double lo) const { return all_.first_reaching(lo); }
   // Whether the x range of pair i reaches lo or beyond.
@@ -159,12 +159,15 @@ class Path {
     void in_x(double low, double high, bool fixed, std::vector<std::size_t>& out) const;
   };
 
+  const Ranges& meeting() const { return meeting_apart_ ? meeting_ : all_; }
+
   Points pts_;
   Tol tol_;
   bool growable_;
-  Ranges all_;                // empty where x is not a number
-  Ranges meeting_;            // empty where the pair meets no segment
-  std::vector<double> plen_;  // prefix max of pair lengths
+  Ranges all_;                  // empty where x is not a number
+  Ranges meeting_;              // empty where the pair meets no segment, once one such pair
+  bool meeting_apart_ = false;  // has a range in all_ (until then all_ serves)
+  std::vector<double> plen_;    // prefix max of pair lengths
 };
 
 // Indexed forms used by the profile kernel. `pairs`, when given, receives for each
