@@ -36,6 +36,7 @@ void take_state() {
   s.unit_vector = keep(rt::declared("unit_vector"));
   s.circumference_is_clockwise = keep(rt::declared("circumference_is_clockwise"));
   s.find_overlap = keep(rt::declared("find_overlap"));
+  s.get_line_function_parameters = keep(rt::declared("get_line_function_parameters"));
   s.surface_area_dome = keep(rt::declared("surface_area_dome"));
 }
 
@@ -236,6 +237,27 @@ void not_unpackable(Handle value) {
     raise_not_unpackable(value);
   }
   rt::throw_current();
+}
+
+std::vector<py::object> unpack(Handle value, size_t n) {
+  const py::object iter = rt::catching(
+      PyExc_TypeError, [&] { return rt::iter(value); },
+      [&]() -> py::object { raise_not_unpackable(value); });
+  std::vector<py::object> items;
+  while (items.size() <= n) {
+    py::object next = rt::next(iter);
+    if (!next) break;
+    items.push_back(std::move(next));
+  }
+  if (items.size() != n)
+    unpack_error(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(items.size()));
+  return items;
+}
+
+std::vector<double> unpack_doubles(Handle value, size_t n) {
+  std::vector<double> out;
+  for (const py::object& o : unpack(value, n)) out.push_back(rt::as_double(o));
+  return out;
 }
 
 py::object new_array(const double* values, size_t n) {

@@ -51,28 +51,6 @@ Vec3 point_arg(Handle p, const char* what) {
   return float_triple(rt::steal(PySequence_Tuple(p.ptr())), what);
 }
 
-// Unpacks `value` into exactly `n` items, with Python's unpacking errors.
-std::vector<py::object> unpack(Handle value, size_t n) {
-  const py::object iter = rt::catching(
-      PyExc_TypeError, [&] { return rt::iter(value); },
-      [&]() -> py::object { raise_not_unpackable(value); });
-  std::vector<py::object> items;
-  while (items.size() <= n) {
-    py::object next = rt::next(iter);
-    if (!next) break;
-    items.push_back(std::move(next));
-  }
-  if (items.size() != n)
-    unpack_error(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(items.size()));
-  return items;
-}
-
-std::vector<double> unpack_doubles(Handle value, size_t n) {
-  std::vector<double> out;
-  for (const py::object& o : unpack(value, n)) out.push_back(rt::as_double(o));
-  return out;
-}
-
 py::object array3(double a, double b, double c) {
   const double v[] = {a, b, c};
   return new_array(v, 3);

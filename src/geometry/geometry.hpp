@@ -67,6 +67,7 @@ struct State {
   PyObject* circumference_is_clockwise = nullptr;
   PyObject* find_overlap = nullptr;
   PyObject* surface_area_dome = nullptr;
+  PyObject* get_line_function_parameters = nullptr;
 };
 State& state();
 // Fills the state (run after the declarations).
@@ -178,6 +179,10 @@ long checked_index(Handle index);
 [[noreturn]] void not_unpackable(Handle value);
 // The TypeError of unpacking `value`, which is not iterable.
 [[noreturn]] void raise_not_unpackable(Handle value);
+// Unpacks `value` into exactly `n` items, with Python's unpacking errors.
+std::vector<py::object> unpack(Handle value, size_t n);
+// The same, each item converted to a float.
+std::vector<double> unpack_doubles(Handle value, size_t n);
 
 // numpy arrays
 py::object new_array(const double* values, size_t n);

@@ -818,8 +818,7 @@ class Triangle:
     """Creates a Triangle object from 3D vertices."""
 
     def __init__(self, point1: Point, point2: Point, point3: Point):
-        """Creates a Triangle object from 3D vertices.
-
+        """
 :param point1: First vertex.
 :param point2: Second vertex.
 :param point3: Third vertex.

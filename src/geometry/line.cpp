@@ -199,18 +199,47 @@ void line_type_bodies(rt::Module& m) {
   });
 }
 
+// The line functions' (a, b) of the lines they were given: through the module's
+// get_line_function_parameters where an app replaced it, called with the line that a segment
+// was read from; else the kernel's own (`get()` is null).
+class LineFunctionOf {
+ public:
+  LineFunctionOf(const Segment& first, Handle first_line, Handle second_line = Handle())
+      : through_(replaced("get_line_function_parameters"_n, state().get_line_function_parameters)),
+        first_(&first),
+        first_line_(first_line),
+        second_line_(second_line) {
+    if (through_)
+      rule_ = [this](const Segment& s) {
+        const std::vector<double> ab =
+            unpack_doubles(rt::call(through_, &s == first_ ? first_line_ : second_line_), 2);
+        return std::make_pair(ab[0], ab[1]);
+      };
+  }
+  const algo::LineFunction* get() const { return through_ ? &rule_ : nullptr; }
+
+ private:
+  py::object through_;
+  const Segment* first_;
+  Handle first_line_, second_line_;
+  algo::LineFunction rule_;
+};
+
 void line_function_bodies(rt::Module& m) {
   m.body("calculate_intersection_bounded_line_with_y",
          [](Handle line, double y_intersection) -> py::object {
            const Segment s = line_segment(line);
-           const auto x = guarded(
-               [&] { return algo::bounded_line_at_y(s, y_intersection, line_tolerances()); });
+           const LineFunctionOf ab(s, line);
+           const auto x = guarded([&] {
+             return algo::bounded_line_at_y(s, y_intersection, line_tolerances(), ab.get());
+           });
            return x ? float_(*x) : py::none();
          });
   m.body("calculate_intersection_extended_line_with_y", [](Handle line, double y_intersection) {
     const Segment s = line_segment(line);
+    const LineFunctionOf ab(s, line);
     return guarded(
-        [&] { return algo::extended_line_at_y(s, y_intersection, package_tolerance()); });
+        [&] { return algo::extended_line_at_y(s, y_intersection, package_tolerance(), ab.get()); });
   });
   m.body("line_is_horizontal", [](Handle line) { return rt::getattr(line, "horizontal"_n); });
   m.body("line_is_vertical", [](Handle line) { return rt::getattr(line, "vertical"_n); });
@@ -228,28 +257,34 @@ void line_function_bodies(rt::Module& m) {
                         inclusive);
   });
   m.body("calculate_intersection_extended_line_with_x", [](Handle line, double x) {
-    return point2(algo::extended_line_at_x(line_segment(line), x, package_tolerance()));
+    const Segment s = line_segment(line);
+    const LineFunctionOf ab(s, line);
+    return point2(algo::extended_line_at_x(s, x, package_tolerance(), ab.get()));
   });
   m.body("get_line_function_parameters",
          [](Handle line) { return rt::call(line, "get_line_function_parameters"_n); });
   m.body("calculate_intersection_extended_lines", [](Handle extended_line1, Handle extended_line2) {
     const Segment first = line_segment(extended_line1);
+    const Segment second = line_segment(extended_line2);
+    const LineFunctionOf ab(first, extended_line1, extended_line2);
     return optional_point(
-        algo::intersect_extended_lines(first, line_segment(extended_line2), line_tolerances()));
+        algo::intersect_extended_lines(first, second, line_tolerances(), ab.get()));
   });
   m.body("calculate_intersection_bounded_line_extended_line",
          [](Handle bounded_line, Handle extended_line, Handle inclusive) {
            const Segment bounded = line_segment(bounded_line);
            const Segment extended = line_segment(extended_line);
+           const LineFunctionOf ab(bounded, bounded_line, extended_line);
            return optional_point(algo::intersect_bounded_extended(
-               bounded, extended, rt::truth(inclusive), line_tolerances()));
+               bounded, extended, rt::truth(inclusive), line_tolerances(), ab.get()));
          });
   m.body("calculate_intersection_bounded_lines",
          [](Handle bounded_line1, Handle bounded_line2, Handle inclusive) {
            const Segment first = line_segment(bounded_line1);
            const Segment second = line_segment(bounded_line2);
+           const LineFunctionOf ab(first, bounded_line1, bounded_line2);
            return optional_point(algo::intersect_bounded_lines(first, second, rt::truth(inclusive),
-                                                               line_tolerances()));
+                                                               line_tolerances(), ab.get()));
          });
 }
 

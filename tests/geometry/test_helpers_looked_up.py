@@ -8,7 +8,8 @@ import lumora.geometry as g
 from lumora.geometry import Arc, Line, Point, Polygon, Polyline, Vector
 
 OWN = {name: getattr(g, name) for name in
-       ("unit_vector", "circumference_is_clockwise", "find_overlap", "surface_area_dome")}
+       ("unit_vector", "circumference_is_clockwise", "find_overlap", "surface_area_dome",
+        "get_line_function_parameters")}
 
 
 def spy(monkeypatch, name, answer=None):
@@ -109,3 +110,38 @@ def test_arc_revolve_area_uses_the_module_function(monkeypatch):
     calls = spy(monkeypatch, "surface_area_dome", lambda theta1, theta2, r, R: 8.0)
     assert hemisphere.surface_area == 4.0
     assert len(calls) == 1 and calls[0][2:] == (1.0, 0.0)
+
+
+RISING, FALLING, UPRIGHT = Line((0, 0), (2, 2)), Line((0, 2), (2, 0)), Line((1, -5), (1, 5))
+
+
+@pytest.mark.parametrize("call, lines, own, through", [
+    # The line function of y = 0.5 x + 1 in place of the lines' own.
+    (lambda: g.calculate_intersection_extended_line_with_y(RISING, 2), [RISING], 2.0, 2.0),
+    (lambda: g.calculate_intersection_bounded_line_with_y(RISING, 1.5), [RISING], 1.5, 1.0),
+    (lambda: g.calculate_intersection_extended_line_with_x(RISING, 3), [RISING], (3, 3), (3, 2.5)),
+    (lambda: g.calculate_intersection_extended_lines(RISING, FALLING), [RISING, FALLING], (1, 1), None),
+    (lambda: g.calculate_intersection_extended_lines(UPRIGHT, RISING), [RISING], (1, 1), (1, 1.5)),
+    (lambda: g.calculate_intersection_bounded_line_extended_line(RISING, UPRIGHT), [RISING], (1, 1), (1, 1.5)),
+    (lambda: g.calculate_intersection_bounded_lines(RISING, FALLING), [RISING, FALLING, FALLING, RISING],
+     (1, 1), None),
+    (lambda: g.calculate_intersection_bounded_lines(RISING, UPRIGHT), [RISING, RISING], (1, 1), (1, 1.5)),
+])
+def test_line_intersections_take_the_line_function_from_the_module(monkeypatch, call, lines, own, through):
+    def value(result):
+        return tuple(result)[:2] if isinstance(result, Point) else result
+
+    calls = spy(monkeypatch, "get_line_function_parameters")
+    assert value(call()) == own
+    assert [line for (line,) in calls] == lines and all(a is b for (a,), b in zip(calls, lines))
+    calls = spy(monkeypatch, "get_line_function_parameters", lambda line: (0.5, 1.0))
+    assert value(call()) == through and len(calls) == len(lines)
+
+
+def test_a_replaced_line_function_gives_its_own_failures(monkeypatch):
+    monkeypatch.setattr(g, "get_line_function_parameters", lambda line: (0, 1))
+    with pytest.raises(ZeroDivisionError):
+        g.calculate_intersection_extended_line_with_y(RISING, 2)
+    monkeypatch.setattr(g, "get_line_function_parameters", lambda line: (1,))
+    with pytest.raises(ValueError, match=r"^not enough values to unpack \(expected 2, got 1\)$"):
+        g.calculate_intersection_extended_line_with_x(RISING, 3)

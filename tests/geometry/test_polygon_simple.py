@@ -285,9 +285,13 @@ def test_a_large_outline_with_coinciding_neighbours_fails_as_a_small_one():
         Polygon._is_simple([Point(*c) for c in coords])
 
 
-@pytest.mark.parametrize("corner, expected", [((math.inf, 0.0), False), ((math.nan, 0.0), True)])
-def test_a_corner_that_is_not_finite_is_left_to_the_pairwise_rule(corner, expected):
-    # The constructor refuses such corners first; the check called alone gives the pairwise
-    # rule's answer: the edges to an infinite corner meet others, a NaN corner meets nothing.
-    coords = with_corner(star(800, 2, 0.5), 10, corner)
-    assert Polygon._is_simple([Point(*c) for c in coords]) is expected
+@pytest.mark.parametrize("n", [40, 800])
+@pytest.mark.parametrize("corner", [(math.inf, 0.0), (-math.inf, 150.0), (120.0, math.nan), (100.0, 200.0, math.inf)])
+def test_the_edges_of_a_corner_that_is_not_finite_meet_nothing(n, corner):
+    # Read through the edge's line, such a corner has x or y NaN (0 x inf in the matrix product):
+    # its two edges meet no edge, whatever the outline does elsewhere.
+    coords = with_corner(star(n, 2, 0.5), 10, corner)
+    assert reference_is_simple([c[:2] for c in coords]) is True
+    assert Polygon._is_simple([Point(*c) for c in coords]) is True
+    crossing = swapped(coords, 20, 20 + n // 4)
+    assert Polygon._is_simple([Point(*c) for c in crossing]) is reference_is_simple([c[:2] for c in crossing]) is False

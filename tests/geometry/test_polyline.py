@@ -1,7 +1,10 @@
 """Polyline: points, serialisation, queries, intersections, overlaps, cutting, joining, profiles."""
+import random
+
 import pytest
 
 import lumora.core as core
+import lumora.geometry as g
 from lumora.geometry import Line, Point, Polyline
 
 BRANCH = "The overlapping region of two combined polylines must lie at either end of those polylines"
@@ -224,6 +227,9 @@ def test_point_is_on_polyline(coords, point, result):
         ([(0, 0), (2, 0), (2, 1), (2, 0), (4, 0)], [(0, 0), (4, 0)], [[(0, 0), (2, 0), (4, 0)]]),
         # Two stretches on one segment of this polyline stay apart across the gap.
         ([(0, 0), (10, 0)], [(1, 0), (3, 0), (3, 1), (5, 1), (5, 0), (7, 0)], [[(1, 0), (3, 0)], [(5, 0), (7, 0)]]),
+        # Pieces on one segment without a gap between them go in together, unconnected.
+        ([(0, 0), (10, 0)], [(1, 0), (5, 0), (3, 0)], [[(1, 0), (5, 0), (5, 0)]]),
+        ([(0, 0), (10, 0)], [(1, 0), (5, 0), (5, 1), (3, 1), (3, 0), (8, 0)], [[(1, 0), (5, 0), (8, 0)]]),
         ([(0, 0), (2, 2)], [(0, 2), (2, 0)], []),
         ([(0, 0), (1, 0)], [(1, 0), (2, 0)], []),
         ([(0, 0), (4, 0)], [(0, 1), (4, 1)], []),
@@ -371,6 +377,9 @@ def test_concatenate():
         (LOOP, [(5, 0), (0, 0)], LOOP + [(0, 0)]),
         (LOOP, [(6, 0), (0, 0)], [(6, 0)] + LOOP),
         (LOOP, [(0, 0), (6, 0)], [(6, 0)] + LOOP),
+        # Other folds back along self: the pieces there count as stretches of their own, and the
+        # two join at their ends, whole.
+        ([(0, 0), (10, 0)], [(0, 0), (5, 0), (3, 0), (10, 0)], [(0, 0), (10, 0), (3, 0), (5, 0), (0, 0)]),
     ],
 )
 def test_combine_with(this, other, result):
@@ -388,6 +397,8 @@ def test_combine_with(this, other, result):
         ([(0, 0), (2, 0)], [(1, 1), (1, 0), (3, 0)], BRANCH),
         # One stretch inside self that other leaves as a side branch: no empty result.
         ([(0, 0), (3, 0)], [(1, 0), (2, 0), (2, 1)], BRANCH),
+        ([(0, 0), (10, 0)], [(1, 0), (5, 0), (3, 0), (8, 0)],
+         "Only polylines with exactly one overlapping region can be combined, 3 were found."),
     ],
 )
 def test_combine_with_errors(this, other, message):
@@ -483,3 +494,67 @@ def test_points_that_are_not_numbers_meet_nothing(nan_side):
     assert this.find_overlaps(other) == []
     with pytest.raises(ValueError, match="0 were found"):
         this.combine_with(other)
+
+
+INF = float("inf")
+
+
+class Segment:
+    """A bounded line read as its two points are given: the line functions take any object with
+    a start_point and an end_point."""
+
+    def __init__(self, start_point, end_point):
+        self.start_point, self.end_point = start_point, end_point
+
+
+def all_pairs_intersections(this, other):
+    """intersections_with_polyline as its steps read, every segment of one against every segment
+    of the other."""
+    def segments(polyline):
+        points = polyline.points
+        return [Segment(a, b) for a, b in zip(points, points[1:]) if not a == b]
+
+    result = []
+    for s in segments(this):
+        found = []
+        for t in segments(other):
+            p = g.calculate_intersection_bounded_lines(s, t, True)
+            if p is None or (result and p == result[-1]) or (found and p == found[-1]):
+                continue
+            found.append(p)
+        found.sort(key=lambda p: s.start_point.vector_to(p).squared_magnitude)
+        result += found
+    return result
+
+
+def exact(points):
+    return [tuple(repr(c) for c in p) for p in points]
+
+
+def outcome(call):
+    try:
+        return exact(call().points)
+    except ValueError as error:
+        return str(error)
+
+
+def test_points_with_infinite_or_nan_coordinates_give_what_every_pair_gives(monkeypatch):
+    # A point with an infinite x reads through the polyline's matrix as (inf, nan, nan): its
+    # segments meet nothing, and the searches pass them over. Every pair is compared where the
+    # module's find_overlap is not the kit's own, and by the steps above for the crossings.
+    odd = [INF, -INF, NAN]
+    xs, ys = [0.0, 1.0, 2.0, 3.0] * 3 + odd, [0.0, 0.0, 0.0, 1.0, 1.0, 2.0] * 2 + odd
+    rng = random.Random(5)
+    own_overlap = g.find_overlap
+    cases = [tuple(Polyline([Point(rng.choice(xs), rng.choice(ys)) for _ in range(rng.randint(0, 8))])
+                   for _ in range(2)) for _ in range(1500)]
+    # Two stretches of x = inf read as vertical lines there, whose y (NaN) bounds a common part.
+    cases += [(P((INF, 0), (INF, 1), (0, 0)), P((1, 1), (INF, 2), (INF, 3))),
+              (P((INF, 0), (-INF, 1), (INF, 2), (1, 1)), P((0, 1), (2, 1), (-INF, 0), (INF, 0)))]
+    fast = [(exact(this.intersections_with_polyline(other)), [exact(r.points) for r in this.find_overlaps(other)],
+             outcome(lambda: this.combine_with(other))) for this, other in cases]
+    monkeypatch.setattr(g, "find_overlap", lambda *args: own_overlap(*args))
+    for (this, other), (crossings, regions, combined) in zip(cases, fast):
+        assert crossings == exact(all_pairs_intersections(this, other))
+        assert regions == [exact(r.points) for r in this.find_overlaps(other)]
+        assert combined == outcome(lambda: this.combine_with(other))

@@ -27,6 +27,11 @@ std::pair<double, double> orient(double lo, double hi, double delta) {
   return {lo, hi};
 }
 
+std::pair<double, double> line_function_of(const Segment& s, const Tolerance& package,
+                                           const LineFunction* through) {
+  return through ? (*through)(s) : line_function(s, package);
+}
+
 LineOverlap point_or_line(const Point2& first, const Point2& second, const Tolerance& package) {
   LineOverlap r;
   r.first = first;
@@ -64,40 +69,45 @@ Bound between_bounds(double x, double x1, double x2, const Tolerance& bound) {
   return Bound::Outside;
 }
 
-double extended_line_at_y(const Segment& s, double y, const Tolerance& package) {
-  const auto [a, b] = line_function(s, package);
+double extended_line_at_y(const Segment& s, double y, const Tolerance& package,
+                          const LineFunction* through) {
+  const auto [a, b] = line_function_of(s, package, through);
   if (a == 0.0) throw std::domain_error("float division by zero");
   return (y - b) / a;
 }
 
-std::optional<double> bounded_line_at_y(const Segment& s, double y, const LineTolerances& t) {
-  const double x = extended_line_at_y(s, y, t.package);
+std::optional<double> bounded_line_at_y(const Segment& s, double y, const LineTolerances& t,
+                                        const LineFunction* through) {
+  const double x = extended_line_at_y(s, y, t.package, through);
   if (truth(between_bounds(x, s.start.x, s.end.x, t.bound), true)) return x;
   return std::nullopt;
 }
 
-Point2 extended_line_at_x(const Segment& s, double x, const Tolerance& package) {
-  const auto [a, b] = line_function(s, package);
+Point2 extended_line_at_x(const Segment& s, double x, const Tolerance& package,
+                          const LineFunction* through) {
+  const auto [a, b] = line_function_of(s, package, through);
   return {x, a * x + b};
 }
 
 std::optional<Point2> intersect_extended_lines(const Segment& l1, const Segment& l2,
-                                               const LineTolerances& t) {
+                                               const LineTolerances& t,
+                                               const LineFunction* through) {
   const bool v1 = is_vertical(l1, t.package);
   const bool v2 = is_vertical(l2, t.package);
   if (v1 && v2) return std::nullopt;
-  if (v1) return extended_line_at_x(l2, l1.start.x, t.package);
-  if (v2) return extended_line_at_x(l1, l2.start.x, t.package);
-  const auto [a1, b1] = line_function(l1, t.package);
-  const auto [a2, b2] = line_function(l2, t.package);
+  if (v1) return extended_line_at_x(l2, l1.start.x, t.package, through);
+  if (v2) return extended_line_at_x(l1, l2.start.x, t.package, through);
+  const auto [a1, b1] = line_function_of(l1, t.package, through);
+  const auto [a2, b2] = line_function_of(l2, t.package, through);
   if (is_close(a1, a2, t.bound)) return std::nullopt;
   const double x = (b1 - b2) / (a2 - a1);
   return Point2{x, a1 * x + b1};
 }
 
 std::optional<Point2> intersect_bounded_extended(const Segment& bounded, const Segment& extended,
-                                                 bool inclusive, const LineTolerances& t) {
-  const std::optional<Point2> p = intersect_extended_lines(bounded, extended, t);
+                                                 bool inclusive, const LineTolerances& t,
+                                                 const LineFunction* through) {
+  const std::optional<Point2> p = intersect_extended_lines(bounded, extended, t, through);
   if (!p) return std::nullopt;
   const Segment& b = bounded;
   auto in_x = [&] { return truth(between_bounds(p->x, b.start.x, b.end.x, t.bound), inclusive); };
@@ -113,7 +123,8 @@ std::optional<Point2> intersect_bounded_extended(const Segment& bounded, const S
 }
 
 std::optional<Point2> intersect_bounded_lines(const Segment& l1, const Segment& l2, bool inclusive,
-                                              const LineTolerances& t) {
+                                              const LineTolerances& t,
+                                              const LineFunction* through) {
   const double x1_min = std::min(l1.start.x, l1.end.x), x1_max = std::max(l1.start.x, l1.end.x);
   const double y1_min = std::min(l1.start.y, l1.end.y), y1_max = std::max(l1.start.y, l1.end.y);
   const double x2_min = std::min(l2.start.x, l2.end.x), x2_max = std::max(l2.start.x, l2.end.x);
@@ -125,8 +136,8 @@ std::optional<Point2> intersect_bounded_lines(const Segment& l1, const Segment& 
     if (x1_max <= x2_min || x1_min >= x2_max || y1_max <= y2_min || y1_min >= y2_max)
       return std::nullopt;
   }
-  const std::optional<Point2> i1 = intersect_bounded_extended(l1, l2, inclusive, t);
-  const std::optional<Point2> i2 = intersect_bounded_extended(l2, l1, inclusive, t);
+  const std::optional<Point2> i1 = intersect_bounded_extended(l1, l2, inclusive, t, through);
+  const std::optional<Point2> i2 = intersect_bounded_extended(l2, l1, inclusive, t, through);
   if (!i1 || !i2) return std::nullopt;
   if (same_point(*i1, *i2, t.package)) return i1;
   // Both are the one crossing of the two lines, with y taken from a different line function;

@@ -6,6 +6,7 @@
 
 #include "geometry/algo/vector.hpp"
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -36,6 +37,9 @@ bool is_vertical(const Segment& s, const Tolerance& package);
 bool is_horizontal(const Segment& s, const Tolerance& package);
 // (a, b) of y = a x + b; (NaN, NaN) when the x extent is close to 0.
 std::pair<double, double> line_function(const Segment& s, const Tolerance& package);
+// (a, b) of the line of a segment by another rule than line_function (an app's own), called
+// with each segment the intersection functions below pass it, at the steps that take (a, b).
+using LineFunction = std::function<std::pair<double, double>(const Segment&)>;
 
 enum class Bound { Outside, Inside, AtBound };
 // Whether x lies strictly between x1 and x2 (either order), or at one of them within the
@@ -44,22 +48,28 @@ Bound between_bounds(double x, double x1, double x2, const Tolerance& bound);
 
 // x where the extended line reaches the level y; NaN for a vertical line. A slope of exactly 0
 // divides by zero: std::domain_error.
-double extended_line_at_y(const Segment& s, double y, const Tolerance& package);
+double extended_line_at_y(const Segment& s, double y, const Tolerance& package,
+                          const LineFunction* through = nullptr);
 // x where the segment reaches the level y, if it does (end points count); as above for a slope
 // of exactly 0.
-std::optional<double> bounded_line_at_y(const Segment& s, double y, const LineTolerances& t);
+std::optional<double> bounded_line_at_y(const Segment& s, double y, const LineTolerances& t,
+                                        const LineFunction* through = nullptr);
 // The point of the extended line at x (y is NaN for a vertical line).
-Point2 extended_line_at_x(const Segment& s, double x, const Tolerance& package);
+Point2 extended_line_at_x(const Segment& s, double x, const Tolerance& package,
+                          const LineFunction* through = nullptr);
 
 // The intersection of two extended lines; none when they are parallel or both vertical.
 std::optional<Point2> intersect_extended_lines(const Segment& l1, const Segment& l2,
-                                               const LineTolerances& t);
+                                               const LineTolerances& t,
+                                               const LineFunction* through = nullptr);
 // The intersection of a segment with an extended line.
 std::optional<Point2> intersect_bounded_extended(const Segment& bounded, const Segment& extended,
-                                                 bool inclusive, const LineTolerances& t);
+                                                 bool inclusive, const LineTolerances& t,
+                                                 const LineFunction* through = nullptr);
 // The intersection of two segments (2D).
 std::optional<Point2> intersect_bounded_lines(const Segment& l1, const Segment& l2, bool inclusive,
-                                              const LineTolerances& t);
+                                              const LineTolerances& t,
+                                              const LineFunction* through = nullptr);
 
 // Whether `p` lies on the segment, in 3D. `AtBound` when it equals an end point.
 Bound point_on_segment(const Vec3& p, const Segment& s, const Tolerance& package);

@@ -38,11 +38,22 @@ bool finite_edge(const Segment& e) {
          std::isfinite(e.end.y);
 }
 
-// Calls visit(i, j) for every pair i < j of edges whose bounding boxes meet, and for
-// every pair with an edge that has a coordinate that is not finite, until visit returns
-// false; returns whether every pair was visited. The edges are entered in a uniform grid
-// of about as many cells as edges over their common box (made coarser when long edges
-// would fill too many cells), and each pair is looked at in the first cell the two share.
+bool finite_corner(const P3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Whether an edge meets no other edge whatever it is: one of its ends has a coordinate that is
+// not finite, so that the end read through the edge's line (0 x inf or 0 x NaN in its matrix
+// product) has x or y NaN, and the intersection rule finds no crossing on it.
+bool meets_nothing(const Segment& e) {
+  return !finite_corner(e.start) || !finite_corner(e.end);
+}
+
+// Calls visit(i, j) for every pair i < j of edges whose bounding boxes meet, leaving out the
+// edges that meet nothing, until visit returns false; returns whether every pair was visited.
+// The edges are entered in a uniform grid of about as many cells as edges over their common box
+// (made coarser when long edges would fill too many cells), and each pair is looked at in the
+// first cell the two share.
 template <class Visit>
 bool for_meeting_boxes(const std::vector<Segment>& edges, Visit&& visit) {
   const std::size_t n = edges.size();
@@ -50,11 +61,7 @@ bool for_meeting_boxes(const std::vector<Segment>& edges, Visit&& visit) {
   double x0 = kInf, x1 = -kInf, y0 = kInf, y1 = -kInf;
   for (std::size_t i = 0; i < n; ++i) {
     const Segment& e = edges[i];
-    if (!finite_edge(e)) {
-      for (std::size_t j = 0; j < n; ++j)
-        if (j != i && !visit(std::min(i, j), std::max(i, j))) return false;
-      continue;
-    }
+    if (meets_nothing(e)) continue;
     live.push_back(i);
     x0 = std::min({x0, e.start.x, e.end.x});
     x1 = std::max({x1, e.start.x, e.end.x});
@@ -227,12 +234,14 @@ bool collinear(const Segment& l, const P3& p, const Tol& tol) {
 std::size_t first_duplicate_point(const Points& pts, const Tol& tol) {
   const std::size_t n = pts.size();
   std::size_t best = n;
-  // A point with a coordinate that is not finite can only equal another such point.
+  // A point with an infinite coordinate can only equal another such point; one with a NaN
+  // coordinate equals no point.
   std::vector<std::size_t> odd;
   double w = 0.0, reach_x = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const P3& p = pts[i];
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) continue;
+    if (!finite_corner(p)) {
       odd.push_back(i);
       continue;
     }
@@ -257,12 +266,9 @@ std::size_t first_duplicate_point(const Points& pts, const Tol& tol) {
     }
   };
   std::vector<Key> keys;
-  keys.reserve(n - odd.size());
-  for (std::size_t i = 0, k = 0; i < n; ++i) {
-    if (k < odd.size() && odd[k] == i) {
-      ++k;
-      continue;
-    }
+  keys.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!finite_corner(pts[i])) continue;
     keys.push_back({bucketed ? std::floor(pts[i].x / w) : 0.0, pts[i].y, i});
   }
   std::sort(keys.begin(), keys.end());
@@ -353,9 +359,6 @@ bool is_simple(const Points& pts, const Tol& tol) {
 
 void verify_polygon(const Points& pts, const Tol& tol) {
   check_duplicate_points(pts, tol);
-  // A coordinate that is not a finite number passes the edge checks unseen (NaN meets nothing)
-  // or makes them test every pair of edges: such a corner is refused before them.
-  check_finite_points(pts);
   if (!is_simple(pts, tol))
     throw std::invalid_argument(
         "Constructed polygon has self-intersecting lines, which is not supported.");
@@ -363,9 +366,13 @@ void verify_polygon(const Points& pts, const Tol& tol) {
   const Segment base{pts[0], pts[1]};
   if (same_point(base.start, base.end, tol))
     throw std::invalid_argument("Start and end point may not coincide");
-  for (std::size_t i = 2; i < pts.size(); ++i)
-    if (!collinear(base, pts[i], tol)) return;
-  throw std::invalid_argument("All points of the polygon are collinear.");
+  bool off_line = false;
+  for (std::size_t i = 2; i < pts.size() && !off_line; ++i)
+    off_line = !collinear(base, pts[i], tol);
+  if (!off_line) throw std::invalid_argument("All points of the polygon are collinear.");
+  // A corner that is not a finite number passes the checks above (its edges meet nothing and it
+  // is on no line), but it has no place in a triangle or a mesh: such a ring is refused after them.
+  check_finite_points(pts);
 }
 
 double triangle_area(const P3& a, const P3& b, const P3& c) {

@@ -29,8 +29,8 @@ std::size_t first_duplicate_point(const Points& pts, const Tol& tol);
 void check_duplicate_points(const Points& pts, const Tol& tol);
 // Whether no two non-adjacent edges of the closed ring meet.
 bool is_simple(const Points& pts, const Tol& tol);
-// The constructor's checks in order: finite coordinates, duplicates, self-intersection,
-// collinearity.
+// The constructor's checks in order: duplicates, self-intersection, collinearity, then finite
+// coordinates.
 void verify_polygon(const Points& pts, const Tol& tol);
 
 // A triangle's own values, as the Triangle class reports them.

@@ -355,54 +355,91 @@ Path::Path(Points pts, const Tol& tol, bool growable)
   rebuild_from(0);
 }
 
+bool meets_no_segment(const P3& a, const P3& b, const Tol& tol) {
+  // Such a pair's crossing with any line has y NaN (x too where neither is vertical), which lies
+  // within no bounds and equals no point; and its slope is close to no slope.
+  const double dx = b.x - a.x;
+  // Finite y over a finite x extent not close to 0: a slope that is a number.
+  if (std::isfinite(dx) && std::isfinite(a.y) && std::isfinite(b.y) &&
+      !algo::is_close(dx, 0.0, tol.package))
+    return false;
+  const Segment s{a, b};
+  return !algo::is_vertical(s, tol.package) &&
+         std::isnan(algo::line_function(s, tol.package).first);
+}
+
+void Path::Ranges::resize(std::size_t n) {
+  lo.resize(n);
+  hi.resize(n);
+  pmax.resize(n);
+}
+
+void Path::Ranges::set(std::size_t i, double low, double high) {
+  lo[i] = low;
+  hi[i] = high;
+  pmax[i] = i ? std::max(pmax[i - 1], high) : high;
+}
+
+void Path::Ranges::finish() {
+  const std::size_t np = lo.size();
+  smin.resize(np);
+  for (std::size_t i = np; i-- > 0;) smin[i] = i + 1 < np ? std::min(smin[i + 1], lo[i]) : lo[i];
+}
+
+std::size_t Path::Ranges::first_reaching(double x) const {
+  if (std::isnan(x)) return 0;
+  return static_cast<std::size_t>(std::lower_bound(pmax.begin(), pmax.end(), x) - pmax.begin());
+}
+
+void Path::Ranges::in_x(double low, double high, bool fixed, std::vector<std::size_t>& out) const {
+  out.clear();
+  const std::size_t np = lo.size();
+  if (np == 0) return;
+  if (std::isnan(low)) low = -kInf;
+  if (std::isnan(high)) high = kInf;
+  const std::size_t i0 = first_reaching(low);
+  std::size_t end = np;
+  if (fixed)
+    end = static_cast<std::size_t>(std::upper_bound(smin.begin(), smin.end(), high) - smin.begin());
+  // An empty range lies in no interval, an unbounded one too.
+  for (std::size_t i = i0; i < end; ++i)
+    if (hi[i] >= low && lo[i] <= high && lo[i] <= hi[i]) out.push_back(i);
+}
+
 void Path::rebuild_from(std::size_t pair) {
   const std::size_t np = pairs();
-  minx_.resize(np);
-  maxx_.resize(np);
-  pmax_.resize(np);
+  all_.resize(np);
+  if (meeting_apart_) meeting_.resize(np);
   plen_.resize(np);
   for (std::size_t i = pair; i < np; ++i) {
     const P3& a = pts_[i];
     const P3& b = pts_[i + 1];
     if (std::isnan(a.x) || std::isnan(b.x)) {
       // A pair whose x is not a number meets nothing: no search finds it.
-      minx_[i] = kInf;
-      maxx_[i] = -kInf;
+      all_.set(i, kInf, -kInf);
     } else {
-      minx_[i] = std::min(a.x, b.x);
-      maxx_[i] = std::max(a.x, b.x);
+      all_.set(i, std::min(a.x, b.x), std::max(a.x, b.x));
     }
-    pmax_[i] = i ? std::max(pmax_[i - 1], maxx_[i]) : maxx_[i];
+    const bool meets_none = meets_no_segment(a, b, tol_);
+    if (meets_none && !meeting_apart_ && all_.lo[i] <= all_.hi[i]) {
+      meeting_ = all_;  // the pairs before this one as they are; from here on set below
+      meeting_apart_ = true;
+    }
+    if (meeting_apart_) {
+      if (meets_none) {
+        meeting_.set(i, kInf, -kInf);
+      } else {
+        meeting_.set(i, all_.lo[i], all_.hi[i]);
+      }
+    }
     double len = magnitude(sub(b, a));
     if (std::isnan(len)) len = 0.0;
     plen_[i] = i ? std::max(plen_[i - 1], len) : len;
   }
   if (!growable_) {
-    smin_.resize(np);
-    for (std::size_t i = np; i-- > 0;)
-      smin_[i] = i + 1 < np ? std::min(smin_[i + 1], minx_[i]) : minx_[i];
+    all_.finish();
+    if (meeting_apart_) meeting_.finish();
   }
-}
-
-std::size_t Path::first_pair_reaching(double lo) const {
-  if (std::isnan(lo)) return 0;
-  return static_cast<std::size_t>(std::lower_bound(pmax_.begin(), pmax_.end(), lo) - pmax_.begin());
-}
-
-void Path::pairs_in_x(double lo, double hi, std::vector<std::size_t>& out) const {
-  out.clear();
-  const std::size_t np = pairs();
-  if (np == 0) return;
-  if (std::isnan(lo)) lo = -kInf;
-  if (std::isnan(hi)) hi = kInf;
-  const std::size_t i0 = first_pair_reaching(lo);
-  std::size_t end = np;
-  if (!growable_)
-    end =
-        static_cast<std::size_t>(std::upper_bound(smin_.begin(), smin_.end(), hi) - smin_.begin());
-  // An empty range (a pair whose x is not a number) lies in no interval, an unbounded one too.
-  for (std::size_t i = i0; i < end; ++i)
-    if (maxx_[i] >= lo && minx_[i] <= hi && minx_[i] <= maxx_[i]) out.push_back(i);
 }
 
 void Path::truncate(std::size_t n) {
@@ -462,8 +499,8 @@ Points intersections_with_polyline(const Path& self, const Path& other,
   std::vector<std::size_t> cand;
   for (std::size_t i = 0; i + 1 < sp.size(); ++i) {
     const Segment s{sp[i], sp[i + 1]};
-    if (same_point(s.start, s.end, tol) || std::isnan(s.start.x) || std::isnan(s.end.x)) continue;
-    other.pairs_in_x(std::min(s.start.x, s.end.x), std::max(s.start.x, s.end.x), cand);
+    if (same_point(s.start, s.end, tol) || !self.pair_meets(i)) continue;
+    other.meeting_pairs_in_x(std::min(s.start.x, s.end.x), std::max(s.start.x, s.end.x), cand);
     found.clear();
     for (std::size_t j : cand) {
       const Segment t{op[j], op[j + 1]};
@@ -552,7 +589,7 @@ std::optional<P3> first_intersection_with_x(const Path& path, double x) {
 }
 
 std::vector<Points> find_overlaps(const Path& self, const Path& other,
-                                  const SegmentOverlap* through) {
+                                  const SegmentOverlap* through, Apart apart) {
   const Tol& tol = self.tol();
   std::vector<Points> result;
   if (self.pairs() == 0 || other.pairs() == 0) return result;
@@ -564,19 +601,19 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other,
     for (std::size_t i = 0; i < self.pairs(); ++i) own.push_back(i);
   }
 
-  // Own pairs that can share a stretch with some pair of `other` (pairs whose x is not a
-  // number share none).
+  // Own pairs that can share a stretch with some pair of `other` (pairs that meet no segment
+  // share none).
   double olo = kInf, ohi = -kInf;
-  for (const P3& p : op) {
-    if (std::isnan(p.x)) continue;
-    olo = std::min(olo, p.x);
-    ohi = std::max(ohi, p.x);
+  for (std::size_t j = 0; j < other.pairs(); ++j) {
+    if (!other.pair_meets(j)) continue;
+    olo = std::min({olo, op[j].x, op[j + 1].x});
+    ohi = std::max({ohi, op[j].x, op[j + 1].x});
   }
   if (!through) {
     if (olo > ohi) return result;
     const double om =
         4 * close_window(std::max(std::fabs(olo), std::fabs(ohi)), tol.bound.rel, tol.bound.abs);
-    self.pairs_in_x(olo - om, ohi + om, own);
+    self.meeting_pairs_in_x(olo - om, ohi + om, own);
   }
 
   using Piece = std::pair<P3, P3>;
@@ -597,7 +634,8 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other,
     } else {
       const double m = 2 * close_window(std::max(std::fabs(s.start.x), std::fabs(s.end.x)),
                                         tol.bound.rel, tol.bound.abs);
-      other.pairs_in_x(std::min(s.start.x, s.end.x) - m, std::max(s.start.x, s.end.x) + m, cand);
+      other.meeting_pairs_in_x(std::min(s.start.x, s.end.x) - m, std::max(s.start.x, s.end.x) + m,
+                               cand);
     }
     pieces.clear();
     for (std::size_t j : cand) {
@@ -613,10 +651,14 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other,
     keys.clear();
     for (const Piece& p : pieces) keys.push_back(squared(sub(p.second, s.start)));
     sort_by_key(pieces, keys);
-    // A piece that does not start where the run ended begins a new stretch, also
-    // between two pieces found on one segment.
-    for (const Piece& p : pieces) {
-      if (!run.empty() && !same_point(p.first, run.back().second, tol)) close_run();
+    // A piece that does not start where the run ended begins a new stretch; after the first
+    // piece of a segment, only where a gap lies before it.
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      const Piece& p = pieces[k];
+      if (!run.empty() && !same_point(p.first, run.back().second, tol) &&
+          (k == 0 || apart == Apart::AtBreaks ||
+           squared(sub(p.first, s.start)) > squared(sub(run.back().second, s.start))))
+        close_run();
       run.push_back(p);
     }
   }
@@ -625,8 +667,8 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other,
 }
 
 std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol,
-                                  const SegmentOverlap* through) {
-  return find_overlaps(Path(self, tol), Path(other, tol), through);
+                                  const SegmentOverlap* through, Apart apart) {
+  return find_overlaps(Path(self, tol), Path(other, tol), through, apart);
 }
 
 std::pair<Tagged, Tagged> split(const Points& pts, const P3& point, const Tol& tol) {
@@ -748,7 +790,8 @@ Points concatenate(const Points& first, const Points& second, const Tol& tol) {
 
 void combine_into(Path& self, const Points& other, const SegmentOverlap* through) {
   const Tol& tol = self.tol();
-  const std::vector<Points> regions = find_overlaps(self, Path(other, tol), through);
+  const std::vector<Points> regions =
+      find_overlaps(self, Path(other, tol), through, Apart::AtBreaks);
   // Without exactly one common stretch the two join at their ends, taken whole.
   if (regions.size() != 1) {
     const Points& s = self.points();
@@ -809,7 +852,7 @@ void combine_into(Path& self, const Points& other, const SegmentOverlap* through
     combined = concatenate(combined, split(s, r, tol).second.pts, tol);
   } else if (eq(q, s.front()) && eq(r, s.back())) {
     // Self lies within other; cut other in its own direction or reversed.
-    const std::vector<Points> back = find_overlaps(other, ov, tol, through);
+    const std::vector<Points> back = find_overlaps(other, ov, tol, through, Apart::AtBreaks);
     if (back.empty()) throw std::out_of_range("list index out of range");
     const Points base = equal_points(back.front(), ov, tol) ? other : reversed(other);
     combined = split(base, q, tol).first.pts;

@@ -69,16 +69,25 @@ Points intersections_with_x(const Points& pts, double x, const Tol& tol,
 using SegmentOverlap =
     std::function<algo::LineOverlap(const algo::Segment& self, const algo::Segment& other)>;
 
+// Where the stretches along which two polylines run together are kept apart: at a piece that
+// does not start where the stretch ended, except that between two pieces found on one segment of
+// `self` only a gap does (the later piece starts farther along the segment than the stretch's
+// last end); or at every such piece, also where two pieces on one segment overlap.
+enum class Apart { AtGaps, AtBreaks };
+
 // The stretches along which the two run together, each in the direction of `self`.
-// Separate stretches are never joined across a gap.
 std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol,
-                                  const SegmentOverlap* through = nullptr);
+                                  const SegmentOverlap* through = nullptr,
+                                  Apart apart = Apart::AtGaps);
 // The parts before and after `point` (First marks the given point).
 std::pair<Tagged, Tagged> split(const Points& pts, const P3& point, const Tol& tol);
 // The piece from `start` (First) to `end` (Second).
 Tagged between(const Points& pts, const P3& start, const P3& end, bool inclusive, const Tol& tol);
 Points concatenate(const Points& first, const Points& second, const Tol& tol);
-// Joins two polylines that share exactly one stretch at an end, or else meet at their ends.
+// Joins two polylines that share exactly one stretch at an end, or else meet at their ends. The
+// stretches are counted apart at every break (Apart::AtBreaks): where `other` folds back along a
+// segment of `self`, the two pieces count as two stretches, and the polylines join at their ends
+// taken whole, or not at all.
 Points combine(const Points& self, const Points& other, const Tol& tol,
                const SegmentOverlap* through = nullptr);
 
@@ -91,6 +100,14 @@ Points filter_duplicate_points(const Points& pts, const Tol& tol);
 // may meet an interval are found by binary search on prefix maxima (and, for a fixed
 // polyline, suffix minima) of the pair ranges, so profile-like polylines answer in
 // logarithmic time. A growable path may be cut back and extended at its end.
+//
+// A second index holds only the pairs that can meet a segment: a pair that is not vertical and
+// whose slope is not a number (an end whose x or y is NaN, such as a point with an infinite x
+// read through a matrix: (inf, NaN, NaN)) has no crossing with any segment and no common stretch
+// with one, so the intersection and overlap searches pass it over.
+
+// Whether the pair (a, b) crosses no segment and shares a stretch with none.
+bool meets_no_segment(const P3& a, const P3& b, const Tol& tol);
 
 class Path {
  public:
@@ -103,12 +120,20 @@ class Path {
   std::size_t pairs() const { return pts_.size() < 2 ? 0 : pts_.size() - 1; }
 
   // Pair indices, ascending, whose x range may meet [lo, hi] (a superset).
-  void pairs_in_x(double lo, double hi, std::vector<std::size_t>& out) const;
+  void pairs_in_x(double lo, double hi, std::vector<std::size_t>& out) const {
+    all_.in_x(lo, hi, !growable_, out);
+  }
+  // The same among the pairs that can meet a segment.
+  void meeting_pairs_in_x(double lo, double hi, std::vector<std::size_t>& out) const {
+    meeting().in_x(lo, hi, !growable_, out);
+  }
+  // Whether pair i can meet a segment.
+  bool pair_meets(std::size_t i) const { return meeting().lo[i] <= meeting().hi[i]; }
   // The first pair whose x range may reach lo or beyond; every earlier pair lies left.
-  std::size_t first_pair_reaching(double lo) const;
+  std::size_t first_pair_reaching(double lo) const { return all_.first_reaching(lo); }
   // Whether the x range of pair i reaches lo or beyond.
   bool pair_reaches(std::size_t i, double lo) const {
-    return maxx_[i] >= lo && minx_[i] <= maxx_[i];
+    return all_.hi[i] >= lo && all_.lo[i] <= all_.hi[i];
   }
   // Largest pair length (for tolerance margins).
   double max_pair_length() const { return plen_.empty() ? 0.0 : plen_.back(); }
@@ -121,13 +146,28 @@ class Path {
  private:
   void rebuild_from(std::size_t pair);
 
+  // The x ranges of the pairs, an empty one where no search is to find the pair.
+  struct Ranges {
+    std::vector<double> lo, hi;  // per pair
+    std::vector<double> pmax;    // prefix max of hi
+    std::vector<double> smin;    // suffix min of lo (fixed paths)
+
+    void resize(std::size_t n);
+    void set(std::size_t i, double low, double high);  // with the prefix max
+    void finish();                                     // the suffix minima
+    std::size_t first_reaching(double x) const;
+    void in_x(double low, double high, bool fixed, std::vector<std::size_t>& out) const;
+  };
+
+  const Ranges& meeting() const { return meeting_apart_ ? meeting_ : all_; }
+
   Points pts_;
   Tol tol_;
   bool growable_;
-  std::vector<double> minx_, maxx_;  // per pair; empty where x is not a number
-  std::vector<double> pmax_;         // prefix max of maxx_
-  std::vector<double> smin_;         // suffix min of minx_ (fixed paths)
-  std::vector<double> plen_;         // prefix max of pair lengths
+  Ranges all_;                  // empty where x is not a number
+  Ranges meeting_;              // empty where the pair meets no segment, once one such pair
+  bool meeting_apart_ = false;  // has a range in all_ (until then all_ serves)
+  std::vector<double> plen_;    // prefix max of pair lengths
 };
 
 // Indexed forms used by the profile kernel. `pairs`, when given, receives for each
@@ -136,7 +176,8 @@ Points intersections_with_polyline(
     const Path& self, const Path& other,
     std::vector<std::pair<std::size_t, std::size_t>>* pairs = nullptr);
 std::vector<Points> find_overlaps(const Path& self, const Path& other,
-                                  const SegmentOverlap* through = nullptr);
+                                  const SegmentOverlap* through = nullptr,
+                                  Apart apart = Apart::AtGaps);
 // `start_pair` / `end_pair` name the pair a point was computed on; it counts as lying
 // there when no pair passes the on-segment test (a crossing computed a rounding error
 // off a segment, close to a vertex, fails the test's angular tolerance).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <random>
@@ -54,7 +55,8 @@ inline Points intersections_with_polyline(const Points& self, const Points& othe
   return result;
 }
 
-inline std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol) {
+inline std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol,
+                                         bool apart_at_every_break = false) {
   std::vector<Points> result;
   std::vector<std::pair<P3, P3>> run;
   const auto close_run = [&] {
@@ -80,8 +82,13 @@ inline std::vector<Points> find_overlaps(const Points& self, const Points& other
     std::stable_sort(pieces.begin(), pieces.end(), [&](const auto& a, const auto& b) {
       return sq_dist(own.start, a.second) < sq_dist(own.start, b.second);
     });
-    for (const auto& p : pieces) {
-      if (!run.empty() && !same_point(p.first, run.back().second, tol)) close_run();
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      const auto& p = pieces[k];
+      const bool gap = sq_dist(own.start, p.first) >
+                       sq_dist(own.start, run.empty() ? own.start : run.back().second);
+      if (!run.empty() && !same_point(p.first, run.back().second, tol) &&
+          (k == 0 || apart_at_every_break || gap))
+        close_run();
       run.push_back(p);
     }
   }
@@ -116,7 +123,7 @@ inline Points combine(const Points& self, const Points& other, const Tol& tol) {
   const std::invalid_argument branch(
       "The overlapping region of two combined polylines must lie at either end of those "
       "polylines");
-  const auto regions = shape_ref::find_overlaps(self, other, tol);
+  const auto regions = shape_ref::find_overlaps(self, other, tol, true);
   if (regions.size() != 1) {
     if (self.empty() || other.empty() || eq(self.back(), other.front()))
       return concatenate(self, other, tol);
@@ -154,7 +161,7 @@ inline Points combine(const Points& self, const Points& other, const Tol& tol) {
     c = concatenate(c, ov, tol);
     c = concatenate(c, split(self, r, tol).second.pts, tol);
   } else if (eq(q, self.front()) && eq(r, self.back())) {
-    const auto back = shape_ref::find_overlaps(other, ov, tol);
+    const auto back = shape_ref::find_overlaps(other, ov, tol, true);
     if (back.empty()) throw std::out_of_range("list index out of range");
     bool same = back.front().size() == ov.size();
     for (std::size_t i = 0; same && i < ov.size(); ++i) same = eq(back.front()[i], ov[i]);
@@ -328,10 +335,12 @@ auto outcome(F&& f) -> Outcome<decltype(f())> {
   return o;
 }
 
+// Equal coordinates, NaN matching NaN.
 inline bool bitwise_equal(const Points& a, const Points& b) {
+  const auto same = [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); };
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (!(a[i].x == b[i].x && a[i].y == b[i].y && a[i].z == b[i].z)) return false;
+    if (!(same(a[i].x, b[i].x) && same(a[i].y, b[i].y) && same(a[i].z, b[i].z))) return false;
   return true;
 }
 

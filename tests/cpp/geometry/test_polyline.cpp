@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -112,6 +113,19 @@ TEST(PolylineOverlaps, SeparateStretchesOnOneSegmentStaySeparate) {
   const auto back = find_overlaps(line({{1, 0}, {3, 0}, {3, 1}, {5, 1}, {5, 0}, {7, 0}}),
                                   line({{0, 0}, {10, 0}}), kTol);
   EXPECT_EQ(xys(back), (std::vector<XY>{{{1, 0}, {3, 0}}, {{5, 0}, {7, 0}}}));
+}
+
+TEST(PolylineOverlaps, PiecesOnOneSegmentWithoutAGapGoInTogether) {
+  // Other folds back along the segment (the second piece starts before the first one's end), or
+  // comes back onto it before the first piece's end: one stretch, the pieces' ends in turn.
+  const Points own = line({{0, 0}, {10, 0}});
+  EXPECT_EQ(xys(find_overlaps(own, line({{1, 0}, {5, 0}, {3, 0}}), kTol)),
+            (std::vector<XY>{{{1, 0}, {5, 0}, {5, 0}}}));
+  EXPECT_EQ(xys(find_overlaps(own, line({{1, 0}, {5, 0}, {5, 1}, {3, 1}, {3, 0}, {8, 0}}), kTol)),
+            (std::vector<XY>{{{1, 0}, {5, 0}, {8, 0}}}));
+  // Counted apart at every break, as the combination counts them.
+  EXPECT_EQ(xys(find_overlaps(own, line({{1, 0}, {5, 0}, {3, 0}}), kTol, nullptr, Apart::AtBreaks)),
+            (std::vector<XY>{{{1, 0}, {5, 0}}, {{3, 0}, {5, 0}}}));
 }
 
 // ---------------------------------------------------------------------------------
@@ -244,6 +258,10 @@ TEST(PolylineCombine, Examples) {
       {{{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0}, {5, 0}},
        {{0, 0}, {5, 0}},
        {{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 0}, {5, 0}, {0, 0}}},
+      // Other folds back along self: its pieces there count as separate stretches.
+      {{{0, 0}, {10, 0}},
+       {{0, 0}, {5, 0}, {3, 0}, {10, 0}},
+       {{0, 0}, {10, 0}, {3, 0}, {5, 0}, {0, 0}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(xy(combine(line(c.self), line(c.other), kTol)), c.want);
@@ -268,6 +286,7 @@ TEST(PolylineCombine, Errors) {
       {{{0, 0}, {2, 0}}, {{1, 1}, {1, 0}, {3, 0}}, branch},
       // One stretch inside self that other leaves as a side branch.
       {{{0, 0}, {3, 0}}, {{1, 0}, {2, 0}, {2, 1}}, branch},
+      {{{0, 0}, {10, 0}}, {{1, 0}, {5, 0}, {3, 0}, {8, 0}}, count(3)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(value_error([&] { combine(line(c.self), line(c.other), kTol); }), c.message);
@@ -345,6 +364,59 @@ TEST(PolylineIndexed, IntersectionsOverlapsAndCombinations) {
       ASSERT_TRUE(shape_ref::bitwise_equal(*c1.value, *c2.value)) << round;
     }
   }
+}
+
+TEST(PolylineIndexed, CoordinatesThatAreNotFiniteGiveWhatEveryPairGives) {
+  // Points as a matrix gives them for an infinite or NaN coordinate ((inf, NaN), (NaN, NaN)) and
+  // as a replaced point list may give them ((1, NaN), (inf, 2)), among finite ones.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const P3 odd[] = {P(inf, nan, nan), P(-inf, nan, nan), P(nan, nan, nan),
+                    P(nan, inf, nan), P(1, nan),         P(inf, 2),
+                    P(-inf, 1),       P(1, inf),         P(inf, inf)};
+  std::mt19937 rng(29);
+  for (int round = 0; round < 4000; ++round) {
+    Points a = random_polyline(rng, static_cast<int>(rng() % 10), false);
+    Points b = random_polyline(rng, static_cast<int>(rng() % 10), round % 2 == 0);
+    for (Points* p : {&a, &b})
+      for (P3& q : *p)
+        if (rng() % 4 == 0) q = odd[rng() % std::size(odd)];
+    const auto i1 = shape_ref::outcome([&] { return intersections_with_polyline(a, b, kTol); });
+    const auto i2 =
+        shape_ref::outcome([&] { return shape_ref::intersections_with_polyline(a, b, kTol); });
+    ASSERT_EQ(i1.error, i2.error) << round;
+    if (i1.value) {
+      ASSERT_TRUE(shape_ref::bitwise_equal(*i1.value, *i2.value)) << round;
+    }
+    const auto o1 = find_overlaps(a, b, kTol);
+    const auto o2 = shape_ref::find_overlaps(a, b, kTol);
+    ASSERT_EQ(o1.size(), o2.size()) << round;
+    for (std::size_t k = 0; k < o1.size(); ++k) ASSERT_TRUE(shape_ref::bitwise_equal(o1[k], o2[k]));
+    const auto c1 = shape_ref::outcome([&] { return combine(a, b, kTol); });
+    const auto c2 = shape_ref::outcome([&] { return shape_ref::combine(a, b, kTol); });
+    ASSERT_EQ(c1.error, c2.error) << round;
+    if (c1.value) {
+      ASSERT_TRUE(shape_ref::bitwise_equal(*c1.value, *c2.value)) << round;
+    }
+  }
+}
+
+TEST(PolylineIndexed, PairsThatMeetNoSegmentAreNoCandidates) {
+  // A pair that is not vertical and whose slope is not a number crosses no segment and shares no
+  // stretch with one: the intersection and overlap searches pass it over.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Path path(Points{P(0, 0), P(inf, nan), P(-inf, nan), P(1, 0), P(1, nan), P(1, 1)}, kTol);
+  std::vector<std::size_t> pairs;
+  path.meeting_pairs_in_x(-inf, inf, pairs);
+  EXPECT_EQ(pairs, (std::vector<std::size_t>{3, 4}));  // vertical, through (1, NaN)
+  path.meeting_pairs_in_x(0.5, 0.5, pairs);
+  EXPECT_TRUE(pairs.empty());
+  EXPECT_FALSE(path.pair_meets(1));
+  EXPECT_TRUE(path.pair_meets(4));
+  // The index of x ranges still holds them, for the point tests.
+  path.pairs_in_x(0.5, 0.5, pairs);
+  EXPECT_EQ(pairs, (std::vector<std::size_t>{0, 1, 2}));
 }
 
 TEST(PolylineIndexed, PairsWhoseXIsNotANumberAreNoCandidates) {
