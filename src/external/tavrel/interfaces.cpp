@@ -2,7 +2,9 @@
 // operations that record calls of the Tavrel object model. Every look-up over the objects reads
 // the lists and attributes as they are at the call.
 #include "external/tavrel/tavrel.hpp"
+#include "runtime/fields.hpp"
 
+#include <cstddef>
 #include <string>
 
 namespace lumora::tavrel {
@@ -104,31 +106,57 @@ void keep(Handle self, Handle obj) {
   }
 }
 
+// What `obj.<fields[i]>` gives now: with the internals, borrowed from where the object keeps it
+// (see runtime/fields.hpp), else read through getattr into `held`. A later read may run Python
+// code, so the value is used, or held, before the next read.
+PyObject* peek(rt::InstanceFields& fields, Handle obj, std::size_t i, py::object& held) {
+  if constexpr (rt::cpython::kInternals) {
+    if (PyObject* v = fields.stored(obj.ptr(), i)) return v;
+  }
+  held = rt::getattr(obj, fields.name(i));
+  return held.ptr();
+}
+
 // `obj.name`. Where the object's class reads attributes the generic way and its `name` is one
 // of the kit's own properties, `_name` is read with that property's own check, which gives what
 // the property gives.
 py::object name_of(Handle obj) {
+  static rt::InstanceFields reads({"_name"_n});
   PyTypeObject* type = Py_TYPE(obj.ptr());
   if (type->tp_getattro == PyObject_GenericGetAttr) {
     const NameProperty kind = name_property(rt::type_lookup(type, "name"_n));
-    if (kind == NameProperty::plain) return rt::getattr(obj, "_name"_n);
-    if (kind == NameProperty::checked) return checked_name(obj);
+    if (kind != NameProperty::none) {
+      py::object held;
+      const py::object name = rt::borrow(peek(reads, obj, 0, held));
+      if (kind == NameProperty::checked) check_name(name);
+      return name;
+    }
   }
   return rt::getattr(obj, "name"_n);
 }
 
 // Whether an object of the interface has the name: the `name` of every object in `_objects` is
-// read first, then the name is looked for among them.
+// read first, then the name is looked for among them in their order. A name that is text or None
+// is compared as soon as it is read, which runs no code and so answers the same; the names from
+// the first one of another kind on are compared once all are read.
 bool name_taken(Handle self, Handle name) {
   py::object objects = rt::getattr(self, "_objects"_n);
-  py::list names;
+  bool found = false;
+  py::list later;
   for (py::handle obj : objects) {
     const py::object read = name_of(obj);
-    if (PyList_Append(names.ptr(), read.ptr()) < 0) rt::throw_current();
+    if (PyList_GET_SIZE(later.ptr()) == 0 &&
+        (read.is_none() || PyUnicode_CheckExact(read.ptr()))) {
+      if (!found && !read.is_none())
+        found = read.ptr() == name.ptr() || PyUnicode_Compare(read.ptr(), name.ptr()) == 0;
+    } else if (PyList_Append(later.ptr(), read.ptr()) < 0) {
+      rt::throw_current();
+    }
   }
-  const int found = PySequence_Contains(names.ptr(), name.ptr());
-  if (found < 0) rt::throw_current();
-  return found != 0;
+  if (found) return true;
+  const int in_later = PySequence_Contains(later.ptr(), name.ptr());
+  if (in_later < 0) rt::throw_current();
+  return in_later != 0;
 }
 
 // A given non-empty name, else the identifier as decimal text; refused when another object of
@@ -485,15 +513,20 @@ py::object find_node_member(Handle lines, Handle node) {
           ? rt::steal(PyDict_Values(members.ptr()))
           : rt::steal(PySequence_List(rt::call(members, "values"_n).ptr()));
   // The list is the walk's own: its items stay whatever a read runs.
+  static rt::InstanceFields member_reads({"_line"_n});
+  static rt::InstanceFields line_reads({"_node1"_n, "_node2"_n});
   PyObject* list = values.ptr();
   Py_ssize_t count = 0;
   Py_ssize_t first = -1;
   for (Py_ssize_t i = 0, n = PyList_GET_SIZE(list); i < n; ++i) {
-    const py::object line = rt::getattr(py::handle(PyList_GET_ITEM(list, i)), "_line"_n);
-    const py::object start = rt::getattr(line, "_node1"_n);
-    const py::object end = rt::getattr(line, "_node2"_n);
-    if (start.ptr() == node.ptr() && count++ == 0) first = 2 * i;
-    if (end.ptr() == node.ptr() && count++ == 0) first = 2 * i + 1;
+    py::object held;
+    const py::object line = rt::borrow(peek(member_reads, PyList_GET_ITEM(list, i), 0, held));
+    // Each end is compared before the next read, which may run code that frees it.
+    for (std::size_t e = 0; e < 2; ++e) {
+      py::object end_held;
+      if (peek(line_reads, line, e, end_held) == node.ptr() && count++ == 0)
+        first = 2 * i + static_cast<Py_ssize_t>(e);
+    }
   }
   if (count == 0) model_error("node is not part of a member (line)");
   if (count > 1)

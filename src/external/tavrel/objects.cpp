@@ -233,11 +233,15 @@ void handles_bodies(rt::Module& m) {
 
 }  // namespace
 
-py::object checked_name(Handle self) {
-  py::object name = rt::getattr(self, "_name"_n);
+void check_name(Handle name) {
   if (!name.is_none() && !PyUnicode_CheckExact(name.ptr()))
     rt::raise(PyExc_TypeError,
               "Expected unicode, got " + std::string(Py_TYPE(name.ptr())->tp_name));
+}
+
+py::object checked_name(Handle self) {
+  py::object name = rt::getattr(self, "_name"_n);
+  check_name(name);
   return name;
 }
 

@@ -40,8 +40,10 @@ void read_codes();
 // must be text or None), or neither.
 enum class NameProperty { none, plain, checked };
 NameProperty name_property(PyObject* attribute);
-// The `name` of load cases, load combinations and sections: `_name`, text or None.
+// The `name` of load cases, load combinations and sections: `_name`, which `check_name` refuses
+// with a type error unless it is text or None.
 py::object checked_name(Handle self);
+void check_name(Handle name);
 
 // Raises the kit's ModelError (looked up when raised) with `message`.
 [[noreturn]] void model_error(const std::string& message);

@@ -1,6 +1,5 @@
 """The object interfaces of a Tavrel model: numbering, names, container behaviour, recorded calls."""
 
-
 import numpy as np
 import pytest
 

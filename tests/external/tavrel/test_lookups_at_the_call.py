@@ -602,3 +602,93 @@ def test_findings(tv, model, finding):
         Shy.reads = 0
         assert Shy() not in model.nodes and Shy.reads == 0
         assert node in model.nodes
+
+
+class Recorded:
+    """A name that is not text: its comparisons are recorded and answered with `equal`."""
+
+    def __init__(self, log, equal):
+        self.log, self.equal = log, equal
+
+    def __eq__(self, other):
+        self.log.append(other)
+        return self.equal
+
+    __hash__ = object.__hash__
+
+
+def test_every_name_is_read_before_any_is_compared(tv, model):
+    class Failing(tv.LoadCase):
+        @property
+        def name(self):
+            raise RuntimeError("name read")
+
+    cases = model.load_cases
+    cases.create("A")
+    cases._objects.append(Failing(2, "B"))
+    with pytest.raises(RuntimeError, match="^name read$"):
+        cases.create("A")  # the first object's name matches, the second one's read still fails
+
+
+@pytest.mark.parametrize("names, equal, compared, refused", [
+    pytest.param(["A", "recorded"], True, [], True, id="a-text-match-before-it"),
+    pytest.param(["recorded", "A"], False, ["A"], True, id="compared-first-then-the-text"),
+    pytest.param(["recorded", "B"], True, ["A"], True, id="its-own-answer-counts"),
+    pytest.param(["B", "recorded", "A"], False, ["A"], True, id="between-two-texts"),
+    pytest.param(["B", "recorded"], False, ["A"], False, id="no-match"),
+])
+def test_names_are_compared_in_their_order(tv, model, names, equal, compared, refused):
+    log = []
+    css = model.cross_sections
+    for i, name in enumerate(names):
+        obj = tv.CrossSection(i + 1, "")
+        obj._name = Recorded(log, equal) if name == "recorded" else name
+        css._objects.append(obj)
+    if refused:
+        with pytest.raises(ModelError, match="^Cross-section with name 'A' already exists$"):
+            css.create_circular(0.2, name="A")
+    else:
+        assert css.create_circular(0.2, name="A").name == "A"
+    assert log == compared
+
+
+def test_reads_that_empty_the_lists_they_walk_do_not_crash(tv, model):
+    material = model.materials.add_from_catalog("C30/37", tv.Material.DesignCode.EURO_CODE)
+    section = model.cross_sections.create_rectangular(0.3, 0.5)
+    lines, cases = model.lines, model.load_cases
+
+    class Emptying(tv.Member):
+        @property
+        def _line(self):
+            lines._members.clear()
+            gc.collect()
+            return self.__dict__["line_"]
+
+        @_line.setter
+        def _line(self, value):
+            self.__dict__["line_"] = value
+
+    class EmptyingCase(tv.LoadCase):
+        @property
+        def name(self):
+            cases._objects.clear()
+            gc.collect()
+            return self._name
+
+    nodes = [model.nodes.create(i, 0, 0) for i in range(6)]
+    for start, end in zip(nodes[::2], nodes[1::2]):
+        line = lines.create(start, end)
+        line.define_as_beam(material, section)
+    emptying = Emptying(lines._objects[-1], tv.Member._Type.BEAM)
+    lines._members[3] = emptying
+    del line, start, end
+    assert model.node_supports._find_node_member(nodes[5]) is emptying and lines._members == {}
+    first = lines._objects[0]
+    lines._members.update({1: Emptying(first, tv.Member._Type.BEAM), 2: Emptying(first, tv.Member._Type.BEAM)})
+    with pytest.raises(ModelError, match="2 or more members"):
+        model.node_supports._find_node_member(nodes[0])
+    for name in ("a", "b", "c"):
+        cases._objects.append(EmptyingCase(1, name))
+    with pytest.raises(ModelError, match="^Load case with name 'c' already exists$"):
+        cases.create("c")
+    assert cases._objects == []
