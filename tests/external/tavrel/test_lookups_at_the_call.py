@@ -689,6 +689,6 @@ def test_reads_that_empty_the_lists_they_walk_do_not_crash(tv, model):
         model.node_supports._find_node_member(nodes[0])
     for name in ("a", "b", "c"):
         cases._objects.append(EmptyingCase(1, name))
-    with pytest.raises(ModelError, match="^Load case with name 'c' already exists$"):
-        cases.create("c")
-    assert cases._objects == []
+    # The first name read empties the list, so that the walk ends there, as iterating it would.
+    created = cases.create("c")
+    assert created.id == 4 and cases._objects == [created]
