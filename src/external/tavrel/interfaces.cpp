@@ -145,8 +145,7 @@ bool name_taken(Handle self, Handle name) {
   py::list later;
   for (py::handle obj : objects) {
     const py::object read = name_of(obj);
-    if (PyList_GET_SIZE(later.ptr()) == 0 &&
-        (read.is_none() || PyUnicode_CheckExact(read.ptr()))) {
+    if (PyList_GET_SIZE(later.ptr()) == 0 && (read.is_none() || PyUnicode_CheckExact(read.ptr()))) {
       if (!found && !read.is_none())
         found = read.ptr() == name.ptr() || PyUnicode_Compare(read.ptr(), name.ptr()) == 0;
     } else if (PyList_Append(later.ptr(), read.ptr()) < 0) {
@@ -501,17 +500,15 @@ void domains_bodies(rt::Module& m) {
 // ---------------------------------------------------------------------------------
 // Supports
 
-
 const rt::Name kSix[] = {"x"_n, "y"_n, "z"_n, "xx"_n, "yy"_n, "zz"_n};
 
 // The member whose line ends at `node`: the ends of every member's line, in the order of the
 // member map's values (taken as a list first), each compared by identity with the node.
 py::object find_node_member(Handle lines, Handle node) {
   py::object members = rt::getattr(lines, "_members"_n);
-  const py::object values =
-      PyDict_CheckExact(members.ptr())
-          ? rt::steal(PyDict_Values(members.ptr()))
-          : rt::steal(PySequence_List(rt::call(members, "values"_n).ptr()));
+  const py::object values = PyDict_CheckExact(members.ptr())
+                                ? rt::steal(PyDict_Values(members.ptr()))
+                                : rt::steal(PySequence_List(rt::call(members, "values"_n).ptr()));
   // The list is the walk's own: its items stay whatever a read runs.
   static rt::InstanceFields member_reads({"_line"_n});
   static rt::InstanceFields line_reads({"_node1"_n, "_node2"_n});
@@ -533,7 +530,6 @@ py::object find_node_member(Handle lines, Handle node) {
     model_error("cannot create a nodal support on a node that is part of 2 or more members");
   return rt::borrow(PyList_GET_ITEM(list, first / 2));
 }
-
 
 void supports_bodies(rt::Module& m) {
   m.body("NodeSupportInterface._find_node_member", [](Handle self, Handle node) {

@@ -18,8 +18,9 @@ void model_bodies(rt::Module& m);       // results, calculation, model
 void analysis_bodies(rt::Module& m);    // TavrelAnalysis
 
 // Enumeration members and values the operations compare with or record, and the classes' own
-// `name` properties, read once the declarations have run. Their references are kept for the process (never released, as the
-// module's classes hold them anyway), so nothing is freed after the interpreter is gone.
+// `name` properties, read once the declarations have run. Their references are kept for the process
+// (never released, as the module's classes hold them anyway), so nothing is freed after the
+// interpreter is gone.
 struct Codes {
   py::handle beam, rib;                   // Member._Type
   py::handle axis_x, axis_y, axis_z;      // Load.Axis
