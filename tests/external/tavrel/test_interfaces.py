@@ -272,7 +272,7 @@ class TestSupports:
     def test_the_member_look_up_also_works_through_the_members_alone(self, tv, beam_model):
         model, *_, n1, n2, line, member = beam_model
 
-        class Lines:  # a line interface that keeps no node index
+        class Lines:  # a stand-in for the line interface: its member map alone
             _members = {1: member}
 
         supports = tv.NodeSupportInterface(Lines())
