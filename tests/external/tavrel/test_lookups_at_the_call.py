@@ -551,15 +551,6 @@ class Shy:
     __hash__ = object.__hash__
 
 
-def test_membership_reads_nothing_of_the_object_tested(tv, model):
-    model.nodes.create(0, 0, 0)
-    shy = Shy()
-    assert shy not in model.nodes and shy not in model.load_cases
-    assert Shy.reads == 0
-    model.nodes._objects.append(shy)
-    assert shy in model.nodes
-
-
 FINDINGS = [
     pytest.param("base-setter", id="1-the-base-setter-and-deleter"),
     pytest.param("getstate", id="2-a-name-written-through-the-getstate-dict"),
@@ -579,6 +570,12 @@ def test_findings(tv, model, finding):
         object.__setattr__(case, "_id", 1)
         with pytest.raises(ModelError, match="'z' already exists"):
             cases.create("z")
+
+        class Through(tv.LoadCase):
+            def __setattr__(self, name, value):
+                object.__setattr__(self, name, value)
+
+        assert Through(2, "b").name == "b"
     elif finding == "getstate":
         a, b, c = (cases.create(n) for n in "ABC")
         b.__getstate__()["_name"] = "Z"
@@ -600,8 +597,11 @@ def test_findings(tv, model, finding):
     else:
         node = model.nodes.create(0, 0, 0)
         Shy.reads = 0
-        assert Shy() not in model.nodes and Shy.reads == 0
+        shy = Shy()
+        assert shy not in model.nodes and shy not in model.load_cases and Shy.reads == 0
         assert node in model.nodes
+        model.nodes._objects.append(shy)
+        assert shy in model.nodes and Shy.reads == 0
 
 
 class Recorded:
