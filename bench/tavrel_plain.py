@@ -1,9 +1,15 @@
 """The part of the Tavrel model builder that bench_tavrel_model.py uses, written as plain Python.
 
-Same recorded calls, objects and checks as the kit, with the same look-ups: names in a set beside
-each interface's list, object identities in a set, and the members that end at each node in a map.
+Same recorded calls, objects and checks as the kit. The look-ups are the builder's own steps,
+computed at every call from the lists and attributes: membership compares each object of the
+interface's list by identity, a name check gathers the name of every object and then looks for
+the name among them, and the member of a node is found in the ends of every member's line.
+
+`sets` is the same builder with kept look-ups instead (names in a set beside each interface's
+list, object identities in a set, the members that end at each node in a map), for comparison.
 """
 from enum import Enum, auto
+from types import SimpleNamespace
 
 
 def _check_str(argument, value):
@@ -102,22 +108,23 @@ class _Interface:
     def __init__(self):
         self._instructions = _InstructionList()
         self._objects = []
-        self._object_ids = set()
-        self._names = set()
 
     def __contains__(self, o):
-        return id(o) in self._object_ids
+        for obj in self._objects:
+            if obj is o:
+                return True
+        return False
 
     def __len__(self):
         return len(self._objects)
 
     def _keep(self, obj):
         self._objects.append(obj)
-        self._object_ids.add(id(obj))
 
     def _name(self, name, id_, kind):
         name = name or str(id_)
-        if name in self._names:
+        names = [obj.name for obj in self._objects]
+        if name in names:
             raise ModelError(f"{kind} with name '{name}' already exists")
         return name
 
@@ -132,7 +139,6 @@ class MaterialInterface(_Interface):
                                                            "MaterialName": name})
         material = Material(len(self._objects) + 1, name)
         self._keep(material)
-        self._names.add(name)
         return material
 
 
@@ -155,7 +161,6 @@ class CrossSectionInterface(_Interface):
                                                            "Process": process.value})
         css = CrossSection(id_, name)
         self._keep(css)
-        self._names.add(name)
         return css
 
 
@@ -167,7 +172,6 @@ class LoadCaseInterface(_Interface):
         self._instructions.add_function("Add", {"Name": name, "LoadCaseType": 0})
         case = LoadCase(id_, name)
         self._keep(case)
-        self._names.add(name)
         return case
 
 
@@ -175,7 +179,6 @@ class LineInterface(_Interface):
     def __init__(self):
         super().__init__()
         self._members = {}
-        self._node_members = {}
 
     def create(self, start_node, end_node, circle_arc=None):
         arc = {"Center": _zero(), "NormalVector": _zero(), "Alfa": 0.0}
@@ -193,17 +196,7 @@ class LineInterface(_Interface):
                   "EndEccentricity": _zero(), "LineIndex": line.id}
         member = Member(line, Member._Type.BEAM)
         self._instructions.add_function("DefineAsBeam", params)
-        old = self._members.get(line.id)
         self._members[line.id] = member
-        if old is None or old._line is not line:
-            if old is not None:
-                for node in (old._line._node1, old._line._node2):
-                    entries = self._node_members[id(node)]
-                    entries.remove(line.id)
-                    if not entries:
-                        del self._node_members[id(node)]
-            for node in (line._node1, line._node2):
-                self._node_members.setdefault(id(node), []).append(line.id)
         return member
 
 
@@ -213,12 +206,23 @@ class NodeSupportInterface(_Interface):
         self._lines = lines
 
     def _find_node_member(self, node):
-        entries = self._lines._node_members.get(id(node), ())
-        if not entries:
+        members = self._lines._members
+        ends = []
+        for member in members.values():
+            line = member._line
+            ends.append(line._node1)
+            ends.append(line._node2)
+        count = 0
+        for end in ends:
+            if end is node:
+                count += 1
+        if count == 0:
             raise ModelError("node is not part of a member (line)")
-        if len(entries) > 1:
+        if count > 1:
             raise ModelError("cannot create a nodal support on a node that is part of 2 or more members")
-        return self._lines._members[entries[0]]
+        for position, end in enumerate(ends):
+            if end is node:
+                return list(members.values())[position // 2]
 
     def create_relative_to_member(self, node, *, stiffness_x=0.0, stiffness_y=0.0, stiffness_z=0.0,
                                   stiffness_xx=0.0, stiffness_yy=0.0, stiffness_zz=0.0):
@@ -249,3 +253,76 @@ class Model:
         return {"Materials": self.materials._serialize(), "Nodes": self.nodes._serialize(),
                 "CrossSections": self.cross_sections._serialize(), "Lines": self.lines._serialize(),
                 "NodesSupports": self.node_supports._serialize(), "LoadCases": self.load_cases._serialize()}
+
+
+class _SetInterface:
+    """Kept look-ups: object identities and names in sets beside the interface's list."""
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self._object_ids = set()
+        self._names = set()
+
+    def __contains__(self, o):
+        return id(o) in self._object_ids
+
+    def _keep(self, obj):
+        self._objects.append(obj)
+        self._object_ids.add(id(obj))
+        if isinstance(obj, _Named):
+            self._names.add(obj.name)
+
+    def _name(self, name, id_, kind):
+        name = name or str(id_)
+        if name in self._names:
+            raise ModelError(f"{kind} with name '{name}' already exists")
+        return name
+
+
+class _SetLines:
+    """The members that end at each node, kept in a map beside the member map."""
+
+    def __init__(self):
+        super().__init__()
+        self._node_members = {}
+
+    def define_as_beam(self, line, *args, **kwargs):
+        old = self._members.get(line.id)
+        member = super().define_as_beam(line, *args, **kwargs)
+        if old is None or old._line is not line:
+            if old is not None:
+                for node in (old._line._node1, old._line._node2):
+                    entries = self._node_members[id(node)]
+                    entries.remove(line.id)
+                    if not entries:
+                        del self._node_members[id(node)]
+            for node in (line._node1, line._node2):
+                self._node_members.setdefault(id(node), []).append(line.id)
+        return member
+
+
+class _SetSupports:
+    def _find_node_member(self, node):
+        entries = self._lines._node_members.get(id(node), ())
+        if not entries:
+            raise ModelError("node is not part of a member (line)")
+        if len(entries) > 1:
+            raise ModelError("cannot create a nodal support on a node that is part of 2 or more members")
+        return self._lines._members[entries[0]]
+
+
+def _kept(*bases):
+    return type(bases[-1].__name__, bases, {})
+
+
+class _SetModel(Model):
+    def __init__(self):
+        self.materials = _kept(_SetInterface, MaterialInterface)()
+        self.nodes = _kept(_SetInterface, NodeInterface)()
+        self.cross_sections = _kept(_SetInterface, CrossSectionInterface)()
+        self.lines = _kept(_SetLines, _SetInterface, LineInterface)()
+        self.node_supports = _kept(_SetSupports, _SetInterface, NodeSupportInterface)(self.lines)
+        self.load_cases = _kept(_SetInterface, LoadCaseInterface)()
+
+
+sets = SimpleNamespace(Model=_SetModel, Material=Material)

@@ -8,8 +8,7 @@
 // - a type's attribute through the interpreter's method cache (_PyType_Lookup), and the type's
 //   version tag;
 // - an instance's inline attribute values and managed dict pointer;
-// - the key table and value slots of a dict the kit has just copied and nothing else has seen;
-// - a dict's version tag.
+// - the key table and value slots of a dict the kit has just copied and nothing else has seen.
 // The one store: a ready dict (ready_dict.hpp) puts its values, with their references, into the
 // value slots of that fresh copy, in place of the model's values it holds at the same places (and
 // tracks the copy as an insertion would). Nothing is stored into any other object's storage.
@@ -102,12 +101,6 @@ inline unsigned int version_tag(PyTypeObject* type) {
 inline unsigned int give_version_tag(PyTypeObject* type, PyObject* short_name) {
   _PyType_Lookup(type, short_name);
   return version_tag(type);
-}
-
-// A dict's version tag: the interpreter gives a dict a new one, never given before to any dict,
-// when it is made and whenever its contents change.
-inline std::uint64_t dict_version(PyObject* dict) {
-  return reinterpret_cast<PyDictObject*>(dict)->ma_version_tag;
 }
 
 #endif  // LUMORA_INTERNALS

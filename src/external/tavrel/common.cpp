@@ -49,7 +49,27 @@ void read_codes() {
   c.segment = kept_value("Section", "_Type", "SEGMENT");
   c.linear_distribution = kept_value("Load", "_LoadDistributionType", "LINEAR");
   c.auto_correct = kept_value("_Calculation", "UserInteraction", "AUTO_CORRECT");
+  auto name_of_class = [](const char* cls) {
+    const py::object type = rt::global(rt::Name(cls));
+    PyObject* name = rt::type_lookup(reinterpret_cast<PyTypeObject*>(type.ptr()), "name"_n);
+    if (!name) rt::raise(PyExc_ImportError, std::string(cls) + " declares no name");
+    return kept(rt::borrow(name));
+  };
+  c.plain_names[0] = name_of_class("Material");
+  c.plain_names[1] = name_of_class("CrossSection");
+  c.checked_names[0] = name_of_class("LoadCase");
+  c.checked_names[1] = name_of_class("LoadCombination");
+  c.checked_names[2] = name_of_class("Section");
   g_codes = c;
+}
+
+NameProperty name_property(PyObject* attribute) {
+  if (!attribute) return NameProperty::none;
+  for (py::handle p : g_codes.plain_names)
+    if (p.ptr() == attribute) return NameProperty::plain;
+  for (py::handle p : g_codes.checked_names)
+    if (p.ptr() == attribute) return NameProperty::checked;
+  return NameProperty::none;
 }
 
 namespace {

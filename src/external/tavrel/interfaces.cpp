@@ -1,14 +1,11 @@
 // The object interfaces: the container protocol over the objects each one created, and the
-// operations that record calls of the Tavrel object model.
+// operations that record calls of the Tavrel object model. Every look-up over the objects reads
+// the lists and attributes as they are at the call.
 #include "external/tavrel/tavrel.hpp"
+#include "runtime/fields.hpp"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <iterator>
-#include <optional>
-#include <unordered_map>
-#include <vector>
+#include <cstddef>
+#include <string>
 
 namespace lumora::tavrel {
 namespace {
@@ -26,100 +23,16 @@ const char* const kInterfaces[] = {"ReferenceInterface",
                                    "LoadCombinationInterface",
                                    "SectionInterface"};
 
-// Look-ups of one interface, kept beside it rather than among its attributes. A kept look-up
-// answers only while it holds for the objects as they are now; otherwise it is made again.
-struct Lookups {
-  py::object ref;  // weak reference to the interface
-  // Name check: the objects of `_objects` whose names were read, in their places, the watch of
-  // each, their classes and the set of the names.
-  std::vector<PyObject*> named;
-  std::vector<Watch> named_ends;
-  std::vector<PyTypeObject*> named_types;
-  py::object names;
-  std::uint64_t names_changes = 0;  // changes() when the names were read
-  // Member look-up of a line interface: the `_members` map the node index was made from (not
-  // held: its stamp tells of its end), its stamp then, changes() then, the watches of its
-  // members and their lines, and the index: id(node) -> tuple of the line ids of the members
-  // that end at it (one entry per end).
-  PyObject* members = nullptr;
-  std::uint64_t version = 0;
-  std::uint64_t nodes_changes = 0;
-  std::vector<Watch> node_ends;
-  py::object nodes;
-#if !LUMORA_INTERNALS && PY_VERSION_HEX < 0x030C0000
-  // The map's entries as the index read them (keys held), compared at each look-up.
-  std::vector<std::pair<py::object, PyObject*>> entries;
-#endif
-};
-
-using LookupTable = std::unordered_map<PyObject*, Lookups>;
-LookupTable& lookup_table() {
-  static auto* table = new LookupTable();  // kept for the process
-  return *table;
-}
-
-bool refers_to(Handle ref, Handle obj) {
-#if PY_VERSION_HEX >= 0x030D0000
-  PyObject* target = nullptr;
-  if (PyWeakref_GetRef(ref.ptr(), &target) < 0) rt::throw_current();
-  Py_XDECREF(target);  // `obj` is alive, so a target equal to it stays alive too
-  return target == obj.ptr();
-#else
-  return PyWeakref_GetObject(ref.ptr()) == obj.ptr();
-#endif
-}
-
-bool still_alive(Handle ref) {
-#if PY_VERSION_HEX >= 0x030D0000
-  PyObject* target = nullptr;
-  if (PyWeakref_GetRef(ref.ptr(), &target) < 0) rt::throw_current();
-  Py_XDECREF(target);
-  return target != nullptr;
-#else
-  return PyWeakref_GetObject(ref.ptr()) != Py_None;
-#endif
-}
-
-// The look-ups of `self`, or null when it takes no weak reference (it then has none).
-Lookups* lookups(Handle self) {
-  LookupTable& table = lookup_table();
-  auto it = table.find(self.ptr());
-  if (it != table.end() && refers_to(it->second.ref, self)) return &it->second;
-  if (it != table.end()) table.erase(it);  // left by an interface that is gone
-  PyObject* ref = PyWeakref_NewRef(self.ptr(), nullptr);
-  if (!ref) {
-    PyErr_Clear();
-    return nullptr;
-  }
-  if (table.size() >= 64 && table.size() % 64 == 0) {
-    for (auto i = table.begin(); i != table.end();) {
-      i = still_alive(i->second.ref) ? std::next(i) : table.erase(i);
-    }
-  }
-  Lookups& made = table[self.ptr()];
-  made.ref = rt::steal(ref);
-  return &made;
-}
-
-// Identity membership: an object of the kit is looked for at its own position first, anything
-// else (and a kit object not found there) among all objects.
+// Identity membership: `o` is compared with each object of `_objects` in turn; nothing of `o`
+// is read.
 bool holds(Handle self, Handle o) {
   py::object objects = rt::getattr(self, "_objects"_n);
   if (PyList_CheckExact(objects.ptr())) {
-    const int kit = PyObject_IsInstance(o.ptr(), rt::global("Object"_n).ptr());
-    if (kit < 0) rt::throw_current();
-    if (kit) {
-      // Membership never fails: an id that cannot be read sends the test through all objects.
-      const py::object id = rt::catching(
-          PyExc_Exception, [&] { return rt::getattr(o, "id"_n); }, [] { return py::object(); });
-      if (id && PyLong_CheckExact(id.ptr())) {
-        const Py_ssize_t at = PyLong_AsSsize_t(id.ptr()) - 1;
-        if (at == -2 && PyErr_Occurred()) PyErr_Clear();
-        if (at >= 0 && at < PyList_GET_SIZE(objects.ptr()) &&
-            PyList_GET_ITEM(objects.ptr(), at) == o.ptr())
-          return true;
-      }
-    }
+    // Comparing addresses runs no code, so the list cannot change meanwhile.
+    PyObject* list = objects.ptr();
+    for (Py_ssize_t i = 0, n = PyList_GET_SIZE(list); i < n; ++i)
+      if (PyList_GET_ITEM(list, i) == o.ptr()) return true;
+    return false;
   }
   for (py::handle obj : objects)
     if (obj.ptr() == o.ptr()) return true;
@@ -193,65 +106,56 @@ void keep(Handle self, Handle obj) {
   }
 }
 
-void forget_names(Lookups* l) {
-  l->named.clear();
-  l->named_ends.clear();
-  l->named_types.clear();
-  l->names = py::set();
-}
-
-// The kept answer of the name check, where the kept names hold: every object read is still at its
-// place in `_objects` and is read as its class declares, and nothing changed since. The names of
-// the objects appended since are read now. None where no kept answer can be given.
-std::optional<bool> kept_name_taken(Handle self, Handle objects, Handle name) {
-  Lookups* l = lookups(self);
-  if (!l) return std::nullopt;
-  PyObject* list = objects.ptr();
-  const auto size = static_cast<std::size_t>(PyList_GET_SIZE(list));
-  PyObject** items = PySequence_Fast_ITEMS(list);
-  const std::size_t kept = l->named.size();
-  bool holds = l->names && l->names_changes == changes() && size >= kept &&
-               (kept == 0 || std::memcmp(items, l->named.data(), kept * sizeof(PyObject*)) == 0);
-  for (PyTypeObject* type : l->named_types) holds = holds && reads_as_declared(type, true);
-  if (!holds) forget_names(l);
-  l->names_changes = changes();
-  for (std::size_t i = l->named.size(); i < size; ++i) {
-    PyObject* obj = items[i];
-    PyTypeObject* type = Py_TYPE(obj);
-    const py::object held = rt::borrow(obj);
-    Watch end = shown(obj) || !reads_as_declared(type, true) ? Watch() : Watch(held);
-    if (!end) {
-      forget_names(l);
-      return std::nullopt;
-    }
-    // The class's own `name`, which runs no code of the app.
-    const py::object read = rt::getattr(held, "name"_n);
-    if (!read.is_none() && !PyUnicode_CheckExact(read.ptr())) {
-      forget_names(l);
-      return std::nullopt;
-    }
-    if (PySet_Add(l->names.ptr(), read.ptr()) < 0) rt::throw_current();
-    l->named.push_back(obj);
-    l->named_ends.push_back(std::move(end));
-    if (std::find(l->named_types.begin(), l->named_types.end(), type) == l->named_types.end())
-      l->named_types.push_back(type);
+// What `obj.<fields[i]>` gives now: with the internals, borrowed from where the object keeps it
+// (see runtime/fields.hpp), else read through getattr into `held`. A later read may run Python
+// code, so the value is used, or held, before the next read.
+PyObject* peek(rt::InstanceFields& fields, Handle obj, std::size_t i, py::object& held) {
+  if constexpr (rt::cpython::kInternals) {
+    if (PyObject* v = fields.stored(obj.ptr(), i)) return v;
   }
-  const int found = PySet_Contains(l->names.ptr(), name.ptr());
-  if (found < 0) rt::throw_current();
-  return found != 0;
+  held = rt::getattr(obj, fields.name(i));
+  return held.ptr();
 }
 
-// Whether an object of the interface has the name: the `name` of every object in `_objects` now,
-// compared with it.
+// `obj.name`. Where the object's class reads attributes the generic way and its `name` is one
+// of the kit's own properties, `_name` is read with that property's own check, which gives what
+// the property gives.
+py::object name_of(Handle obj) {
+  static rt::InstanceFields reads({"_name"_n});
+  PyTypeObject* type = Py_TYPE(obj.ptr());
+  if (type->tp_getattro == PyObject_GenericGetAttr) {
+    const NameProperty kind = name_property(rt::type_lookup(type, "name"_n));
+    if (kind != NameProperty::none) {
+      py::object held;
+      const py::object name = rt::borrow(peek(reads, obj, 0, held));
+      if (kind == NameProperty::checked) check_name(name);
+      return name;
+    }
+  }
+  return rt::getattr(obj, "name"_n);
+}
+
+// Whether an object of the interface has the name: the `name` of every object in `_objects` is
+// read first, then the name is looked for among them in their order. A name that is text or None
+// is compared as soon as it is read, which runs no code and so answers the same; the names from
+// the first one of another kind on are compared once all are read.
 bool name_taken(Handle self, Handle name) {
   py::object objects = rt::getattr(self, "_objects"_n);
-  if (PyList_CheckExact(objects.ptr()) && PyUnicode_CheckExact(name.ptr()))
-    if (const std::optional<bool> kept = kept_name_taken(self, objects, name)) return *kept;
-  py::list names;
-  for (py::handle obj : objects) names.append(rt::getattr(obj, "name"_n));
-  const int found = PySequence_Contains(names.ptr(), name.ptr());
-  if (found < 0) rt::throw_current();
-  return found != 0;
+  bool found = false;
+  py::list later;
+  for (py::handle obj : objects) {
+    const py::object read = name_of(obj);
+    if (PyList_GET_SIZE(later.ptr()) == 0 && (read.is_none() || PyUnicode_CheckExact(read.ptr()))) {
+      if (!found && !read.is_none())
+        found = read.ptr() == name.ptr() || PyUnicode_Compare(read.ptr(), name.ptr()) == 0;
+    } else if (PyList_Append(later.ptr(), read.ptr()) < 0) {
+      rt::throw_current();
+    }
+  }
+  if (found) return true;
+  const int in_later = PySequence_Contains(later.ptr(), name.ptr());
+  if (in_later < 0) rt::throw_current();
+  return in_later != 0;
 }
 
 // A given non-empty name, else the identifier as decimal text; refused when another object of
@@ -441,170 +345,6 @@ py::dict zero_arc(bool ellipse) {
   return d;
 }
 
-// Adds (or takes away) the ends of `line`, filed under `key`, in a node index of a line
-// interface's look-ups; a line from a node to itself counts at that node twice. False where an
-// entry is not a tuple: the index can no longer be followed.
-bool index_ends(Handle index, Handle line, Handle key, bool add) {
-  for (rt::Name end : {"_node1"_n, "_node2"_n}) {
-    py::object node = rt::getattr(line, end);
-    py::object node_key = rt::steal(PyLong_FromVoidPtr(node.ptr()));
-    PyObject* found = PyDict_GetItemWithError(index.ptr(), node_key.ptr());
-    if (!found && PyErr_Occurred()) rt::throw_current();
-    if (found && !PyTuple_CheckExact(found)) return false;
-    // Held: comparing ids may run code that changes the index.
-    const py::object entries = found ? rt::borrow(found) : py::object();
-    const Py_ssize_t n = found ? PyTuple_GET_SIZE(found) : 0;
-    py::tuple changed;
-    if (add) {
-      changed = py::tuple(n + 1);
-      for (Py_ssize_t i = 0; i < n; ++i) changed[i] = PyTuple_GET_ITEM(found, i);
-      changed[n] = key;
-    } else {
-      if (!found) continue;
-      // The first entry equal to the key goes, as list.remove would take it.
-      Py_ssize_t at = -1;
-      for (Py_ssize_t i = 0; i < n && at < 0; ++i) {
-        const int same = PyObject_RichCompareBool(PyTuple_GET_ITEM(found, i), key.ptr(), Py_EQ);
-        if (same < 0) rt::throw_current();
-        if (same) at = i;
-      }
-      if (at < 0) continue;
-      if (n == 1) {
-        if (PyDict_DelItem(index.ptr(), node_key.ptr()) < 0) rt::throw_current();
-        continue;
-      }
-      changed = py::tuple(n - 1);
-      for (Py_ssize_t i = 0, j = 0; i < n; ++i)
-        if (i != at) changed[j++] = PyTuple_GET_ITEM(found, i);
-    }
-    if (PyDict_SetItem(index.ptr(), node_key.ptr(), changed.ptr()) < 0) rt::throw_current();
-  }
-  return true;
-}
-
-bool has_ends(Handle line) {
-  return rt::hasattr(line, "_node1"_n) && rt::hasattr(line, "_node2"_n);
-}
-
-#if !LUMORA_INTERNALS && PY_VERSION_HEX >= 0x030C0000
-// The changes seen of the members maps that node indexes were made from; the interpreter tells
-// of each (and of a map's end) before it happens.
-std::uint64_t g_member_changes = 1;
-
-int note_member_change(PyDict_WatchEvent, PyObject*, PyObject*, PyObject*) {
-  ++g_member_changes;
-  return 0;
-}
-
-// Asks the interpreter to tell of the map's changes; false where it cannot.
-bool watch_members(Handle members) {
-  static const int watcher = PyDict_AddWatcher(note_member_change);
-  if (watcher < 0 || PyDict_Watch(watcher, members.ptr()) < 0) {
-    PyErr_Clear();
-    return false;
-  }
-  return true;
-}
-#else
-bool watch_members(Handle) {
-  return true;
-}
-#endif
-
-// A stamp of the `_members` map that changes with its contents, and that another map made at the
-// same place does not share: with the internals the dict's version tag (new at every change and
-// never given to another dict); where the interpreter tells of dict changes, the count of changes
-// of the watched maps (the end of a map counts too). Elsewhere the entries are compared instead.
-std::uint64_t members_stamp(Handle members) {
-#if LUMORA_INTERNALS
-  return rt::cpython::dict_version(members.ptr());
-#elif PY_VERSION_HEX >= 0x030C0000
-  (void)members;
-  return g_member_changes;
-#else
-  (void)members;
-  return 0;
-#endif
-}
-
-// Whether a member and its line are read as their classes declare, so that an index of them
-// follows every change (see changes()).
-bool indexable(Handle member, Handle line) {
-  PyTypeObject* member_type = declared_type("Member");
-  PyTypeObject* line_type = declared_type("Line");
-  return Py_TYPE(member.ptr()) == member_type && Py_TYPE(line.ptr()) == line_type &&
-         !shown(member.ptr()) && !shown(line.ptr()) && reads_as_declared(member_type, false) &&
-         reads_as_declared(line_type, false) && has_ends(line);
-}
-
-// Whether the line interface's node index describes its `_members` map as it is now: the same
-// map with the same entries, nothing changed since, and members and lines read as declared.
-bool index_holds(const Lookups* l, Handle members) {
-  if (!l || !l->nodes || l->members != members.ptr() || l->nodes_changes != changes()) return false;
-  PyTypeObject* member_type = declared_type("Member");
-  PyTypeObject* line_type = declared_type("Line");
-  if (!member_type || !line_type || !reads_as_declared(member_type, false) ||
-      !reads_as_declared(line_type, false))
-    return false;
-#if LUMORA_INTERNALS || PY_VERSION_HEX >= 0x030C0000
-  return l->version == members_stamp(members);
-#else
-  if (static_cast<std::size_t>(PyDict_GET_SIZE(members.ptr())) != l->entries.size()) return false;
-  Py_ssize_t pos = 0;
-  PyObject *key, *value;
-  for (std::size_t i = 0; PyDict_Next(members.ptr(), &pos, &key, &value); ++i)
-    if (key != l->entries[i].first.ptr() || value != l->entries[i].second) return false;
-  return true;
-#endif
-}
-
-// Files the member under its line's id (replacing an earlier member of that line, which keeps
-// its place in the map's order) and keeps a node index that held before in step with the map.
-void file_member(Handle self, Handle key, Handle member, Handle line) {
-  py::object members = rt::getattr(self, "_members"_n);
-  Lookups* l = PyDict_CheckExact(members.ptr()) ? lookups(self) : nullptr;
-  // Keys other than plain integers could run code while the map is changed.
-  bool follow =
-      l && PyLong_CheckExact(key.ptr()) && index_holds(l, members) && indexable(member, line);
-  py::object old_line;
-  if (follow) {
-    PyObject* old = PyDict_GetItemWithError(members.ptr(), key.ptr());
-    if (!old && PyErr_Occurred()) rt::throw_current();
-    if (old) {
-      old_line = rt::getattr_or_null(py::handle(old), "_line"_n);
-      if (!old_line || !has_ends(old_line)) follow = false;
-    }
-  }
-  members[key] = member;
-  if (!l) return;
-  // Watched, so that a change of the member's line or of the line's ends is counted.
-  Watch member_end = follow ? Watch(member) : Watch();
-  Watch line_end = member_end ? Watch(line) : Watch();
-  const bool kept =
-      line_end &&
-      (!old_line || old_line.ptr() == line.ptr() || index_ends(l->nodes, old_line, key, false)) &&
-      (old_line.ptr() == line.ptr() || index_ends(l->nodes, line, key, true));
-  if (!kept) {
-    l->nodes = py::object();  // made again at the next look-up
-    return;
-  }
-  l->node_ends.push_back(std::move(member_end));
-  l->node_ends.push_back(std::move(line_end));
-  l->version = members_stamp(members);
-#if !LUMORA_INTERNALS && PY_VERSION_HEX < 0x030C0000
-  auto at = std::find_if(l->entries.begin(), l->entries.end(),
-                         [&](const auto& e) { return e.first.ptr() == key.ptr(); });
-  if (old_line && at == l->entries.end()) {
-    l->nodes = py::object();  // an equal key of another object: made again
-    return;
-  }
-  if (at != l->entries.end())
-    at->second = member.ptr();
-  else
-    l->entries.emplace_back(rt::borrow(key), member.ptr());
-#endif
-}
-
 void lines_bodies(rt::Module& m) {
   m.body("LineInterface.create", [](Handle self, Handle start, Handle end, Handle arc) {
     const bool curved = !arc.is_none();
@@ -640,7 +380,9 @@ void lines_bodies(rt::Module& m) {
            if (!local_z_reference.is_none())
              rt::call(self, "_set_reference"_n, line, local_z_reference);
            record_function(instructions_of(self), "DefineAsBeam"_n, params);
-           file_member(self, key, member, line);
+           // Filed under its line's id: an earlier member of that line keeps its place in the map.
+           py::object members = rt::getattr(self, "_members"_n);
+           if (PyObject_SetItem(members.ptr(), key.ptr(), member.ptr()) < 0) rt::throw_current();
            return member;
          });
   m.body("LineInterface.split_by_number", [](Handle self, Handle line, Handle n) {
@@ -760,75 +502,33 @@ void domains_bodies(rt::Module& m) {
 
 const rt::Name kSix[] = {"x"_n, "y"_n, "z"_n, "xx"_n, "yy"_n, "zz"_n};
 
-// A node index of the members of a line interface, kept in its look-ups; false when a member
-// or its line is not one the index can follow.
-bool make_node_index(Handle lines, Handle members) {
-  Lookups* l = lookups(lines);
-  if (!l || !watch_members(members)) return false;
-  const std::uint64_t version = members_stamp(members);
-  const std::uint64_t seen = changes();
-  const py::object entries = rt::steal(PyDict_Items(members.ptr()));
-  py::dict index;
-  std::vector<Watch> ends;
-  for (py::handle entry : entries) {
-    Handle key = PyTuple_GET_ITEM(entry.ptr(), 0);
-    Handle member = PyTuple_GET_ITEM(entry.ptr(), 1);
-    if (!PyLong_CheckExact(key.ptr())) return false;
-    py::object line = rt::getattr_or_null(member, "_line"_n);
-    if (!line || !indexable(member, line)) return false;
-    Watch member_end(member), line_end(line);
-    if (!member_end || !line_end) return false;
-    ends.push_back(std::move(member_end));
-    ends.push_back(std::move(line_end));
-    if (!index_ends(index, line, key, true)) return false;
-  }
-  // Reading members and lines of the kit's own classes runs no code that could change them.
-  if (changes() != seen) return false;
-  l->nodes = index;
-  l->members = members.ptr();
-  l->version = version;
-  l->nodes_changes = seen;
-  l->node_ends = std::move(ends);
-#if !LUMORA_INTERNALS && PY_VERSION_HEX < 0x030C0000
-  l->entries.clear();
-  for (py::handle entry : entries)
-    l->entries.emplace_back(rt::borrow(PyTuple_GET_ITEM(entry.ptr(), 0)),
-                            PyTuple_GET_ITEM(entry.ptr(), 1));
-#endif
-  return true;
-}
-
-// The member whose line ends at `node`: through the node index where it holds (made again where
-// it does not), else by reading every member's line and its ends now.
+// The member whose line ends at `node`: the ends of every member's line, in the order of the
+// member map's values (taken as a list first), each compared by identity with the node.
 py::object find_node_member(Handle lines, Handle node) {
   py::object members = rt::getattr(lines, "_members"_n);
-  py::object found;
+  const py::object values = PyDict_CheckExact(members.ptr())
+                                ? rt::steal(PyDict_Values(members.ptr()))
+                                : rt::steal(PySequence_List(rt::call(members, "values"_n).ptr()));
+  // The list is the walk's own: its items stay whatever a read runs.
+  static rt::InstanceFields member_reads({"_line"_n});
+  static rt::InstanceFields line_reads({"_node1"_n, "_node2"_n});
+  PyObject* list = values.ptr();
   Py_ssize_t count = 0;
-  py::object index;
-  if (PyDict_CheckExact(members.ptr())) {
-    Lookups* l = lookups(lines);
-    if (index_holds(l, members) || make_node_index(lines, members)) index = l->nodes;
-  }
-  if (index) {
-    const py::object node_key = rt::steal(PyLong_FromVoidPtr(node.ptr()));
-    PyObject* entries = PyDict_GetItemWithError(index.ptr(), node_key.ptr());
-    if (!entries && PyErr_Occurred()) rt::throw_current();
-    count = entries ? PyTuple_GET_SIZE(entries) : 0;
-    if (count == 1) found = members[py::handle(PyTuple_GET_ITEM(entries, 0))];
-  } else {
-    for (py::handle member : rt::call(members, "values"_n)) {
-      py::object line = rt::getattr(member, "_line"_n);
-      for (rt::Name end : {"_node1"_n, "_node2"_n}) {
-        if (rt::getattr(line, end).ptr() == node.ptr()) {
-          if (++count == 1) found = rt::borrow(member);
-        }
-      }
+  Py_ssize_t first = -1;
+  for (Py_ssize_t i = 0, n = PyList_GET_SIZE(list); i < n; ++i) {
+    py::object held;
+    const py::object line = rt::borrow(peek(member_reads, PyList_GET_ITEM(list, i), 0, held));
+    // Each end is compared before the next read, which may run code that frees it.
+    for (std::size_t e = 0; e < 2; ++e) {
+      py::object end_held;
+      if (peek(line_reads, line, e, end_held) == node.ptr() && count++ == 0)
+        first = 2 * i + static_cast<Py_ssize_t>(e);
     }
   }
   if (count == 0) model_error("node is not part of a member (line)");
   if (count > 1)
     model_error("cannot create a nodal support on a node that is part of 2 or more members");
-  return found;
+  return rt::borrow(PyList_GET_ITEM(list, first / 2));
 }
 
 void supports_bodies(rt::Module& m) {

@@ -62,7 +62,6 @@ void load(rt::Module& m) {
   lumora::tavrel::model_bodies(m);
   lumora::tavrel::analysis_bodies(m);
   m.after(lumora::tavrel::read_codes);
-  m.after(lumora::tavrel::track_objects);
 }
 
 }  // namespace

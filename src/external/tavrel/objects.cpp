@@ -8,15 +8,6 @@ void set_float(Handle self, rt::Name name, double v) {
   rt::setattr(self, name, py::float_(v));
 }
 
-// The `name` of load cases, load combinations and sections: text or None, as declared.
-py::object checked_name(Handle self) {
-  py::object name = rt::getattr(self, "_name"_n);
-  if (!name.is_none() && !PyUnicode_CheckExact(name.ptr()))
-    rt::raise(PyExc_TypeError,
-              "Expected unicode, got " + std::string(Py_TYPE(name.ptr())->tp_name));
-  return name;
-}
-
 void values_bodies(rt::Module& m) {
   m.body("_Point3D.__init__", [](Handle self, double x, double y, double z) {
     set_float(self, "x"_n, x);
@@ -241,6 +232,18 @@ void handles_bodies(rt::Module& m) {
 }
 
 }  // namespace
+
+void check_name(Handle name) {
+  if (!name.is_none() && !PyUnicode_CheckExact(name.ptr()))
+    rt::raise(PyExc_TypeError,
+              "Expected unicode, got " + std::string(Py_TYPE(name.ptr())->tp_name));
+}
+
+py::object checked_name(Handle self) {
+  py::object name = rt::getattr(self, "_name"_n);
+  check_name(name);
+  return name;
+}
 
 void objects_bodies(rt::Module& m) {
   values_bodies(m);

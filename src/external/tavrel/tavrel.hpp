@@ -4,7 +4,6 @@
 
 #include "runtime/rt.hpp"
 
-#include <cstdint>
 #include <string>
 
 namespace lumora::tavrel {
@@ -18,9 +17,10 @@ void interfaces_bodies(rt::Module& m);  // the object interfaces
 void model_bodies(rt::Module& m);       // results, calculation, model
 void analysis_bodies(rt::Module& m);    // TavrelAnalysis
 
-// Enumeration members and values the operations compare with or record, read once the
-// declarations have run. Their references are kept for the process (never released, as the
-// module's classes hold them anyway), so nothing is freed after the interpreter is gone.
+// Enumeration members and values the operations compare with or record, and the classes' own
+// `name` properties, read once the declarations have run. Their references are kept for the process
+// (never released, as the module's classes hold them anyway), so nothing is freed after the
+// interpreter is gone.
 struct Codes {
   py::handle beam, rib;                   // Member._Type
   py::handle axis_x, axis_y, axis_z;      // Load.Axis
@@ -30,45 +30,21 @@ struct Codes {
   py::handle segment;                     // value of Section._Type.SEGMENT
   py::handle linear_distribution;         // value of Load._LoadDistributionType.LINEAR
   py::handle auto_correct;                // value of _Calculation.UserInteraction.AUTO_CORRECT
+  py::handle plain_names[2];              // Material.name, CrossSection.name
+  py::handle checked_names[3];            // LoadCase.name, LoadCombination.name, Section.name
 };
 const Codes& codes();
 void read_codes();
 
-// What a kept look-up of an interface cannot see through the interface (tracking.cpp): a count of
-// the changes of the model objects that may make it disagree with them (an attribute it reads set
-// again or deleted, a class or `__dict__` replaced or handed out on a watched object, a watched
-// object ended);
-// whether an object's `__dict__` was handed out. `track_objects` runs once the declarations have
-// run.
-std::uint64_t changes();
-bool shown(PyObject* obj);
-void track_objects();
-
-// A model object a kept look-up was made from: while the watch lasts, its end and the setting of
-// an attribute the look-ups read on it count as changes. Empty where the object takes no weak
-// reference.
-class Watch {
- public:
-  Watch() = default;
-  explicit Watch(Handle obj);
-  Watch(Watch&& other) noexcept;
-  Watch& operator=(Watch&& other) noexcept;
-  Watch(const Watch&) = delete;
-  Watch& operator=(const Watch&) = delete;
-  ~Watch();
-  explicit operator bool() const { return obj_ != nullptr; }
-
- private:
-  void release();
-  PyObject* obj_ = nullptr;  // not held: `ref_` tells of its end
-  py::object ref_;
-};
-// The kit's class `cls` as the look-ups know it (null when the module's `cls` is another class),
-// and whether objects of `type` are read as that class declares: one of the kit's classes, with
-// its own `name` (where `named`), generic attribute reads and no class attribute in place of an
-// instance attribute the look-ups read.
-PyTypeObject* declared_type(const char* cls);
-bool reads_as_declared(PyTypeObject* type, bool named);
+// Which of the kit's own `name` properties a class attribute is: that of materials and cross
+// sections (`_name` as it is), that of load cases, load combinations and sections (`_name`, which
+// must be text or None), or neither.
+enum class NameProperty { none, plain, checked };
+NameProperty name_property(PyObject* attribute);
+// The `name` of load cases, load combinations and sections: `_name`, which `check_name` refuses
+// with a type error unless it is text or None.
+py::object checked_name(Handle self);
+void check_name(Handle name);
 
 // Raises the kit's ModelError (looked up when raised) with `message`.
 [[noreturn]] void model_error(const std::string& message);

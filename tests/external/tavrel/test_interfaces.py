@@ -1,7 +1,5 @@
 """The object interfaces of a Tavrel model: numbering, names, container behaviour, recorded calls."""
 
-import sys
-
 import numpy as np
 import pytest
 
@@ -274,7 +272,7 @@ class TestSupports:
     def test_the_member_look_up_also_works_through_the_members_alone(self, tv, beam_model):
         model, *_, n1, n2, line, member = beam_model
 
-        class Lines:  # a line interface that keeps no node index
+        class Lines:  # a stand-in for the line interface: its member map alone
             _members = {1: member}
 
         supports = tv.NodeSupportInterface(Lines())
@@ -524,7 +522,7 @@ class TestSections:
 
 
 class TestLookups:
-    """The interfaces hold only their own state; what is done through it is followed by every look-up."""
+    """The interfaces hold only their own state; every look-up reads the lists and objects as they are then."""
 
     OWN = {"lines": {"_members"}, "node_supports": {"_lines"}}
 
@@ -646,27 +644,6 @@ class TestLookups:
             assert refused == taken, name
             if not refused:
                 cases._objects.pop()  # back to the state the change made
-
-    def test_attributes_are_set_through_the_class(self, tv, model):
-        cases = model.load_cases
-        case = cases.create("a")
-        # Up to 3.12 the interpreter refuses the base class's setter on an object whose class sets
-        # attributes in its own way; from 3.13 it lets that setter through for any object.
-        if sys.version_info < (3, 13):
-            with pytest.raises(TypeError, match="^can't apply this __setattr__ to LoadCase object$"):
-                object.__setattr__(case, "_name", "z")
-            with pytest.raises(TypeError, match="^can't apply this __delattr__ to LoadCase object$"):
-                object.__delattr__(case, "_name")
-
-        class Own(tv.LoadCase):
-            def __setattr__(self, name, value):
-                super().__setattr__(name, value.upper() if name == "_name" else value)
-
-        cases._objects.append(Own(2, "b"))
-        cases._objects[1]._name = "c"
-        assert cases._objects[1].name == "C"
-        with pytest.raises(ModelError, match="'C' already exists"):
-            cases.create("C")
 
     def test_a_model_is_still_collected(self, tv):
         import gc

@@ -81,8 +81,7 @@ MEMBERS = {  # class: its own functions and properties, in declaration order
     "_Point3D": ["__init__", "from_tuple", "serialize"],
     "CircleArc": ["__init__", "_serialize"],
     "_InstructionList": ["__init__", "add_function", "add_property", "serialize"],
-    # Attribute setting and deletion tell the kept look-ups of the interfaces of what changes.
-    "Object": ["__init__", "id", "__setattr__", "__delattr__"],
+    "Object": ["__init__", "id"],
     "Reference": ["_type", "_serialize"],
     "_ReferenceData": ["__init__", "serialize"],
     "Material": ["__init__", "name"], "Node": ["__init__", "x", "y", "z"], "CrossSection": ["__init__", "name"],
@@ -125,8 +124,6 @@ SIGNATURES = {  # functions with parameters besides the instance, annotations le
     "_InstructionList.add_function": "(self, name, parameters)",
     "_InstructionList.add_property": "(self, name, value)",
     "Object.__init__": "(self, id_)",
-    "Object.__setattr__": "(self, name, value, /)",
-    "Object.__delattr__": "(self, name, /)",
     "_ReferencePoint.__init__": "(self, id_, x, y, z)",
     "_ReferenceVector.__init__": "(self, id_, point_1, point_2)",
     "_ReferenceAxis.__init__": "(self, id_, point_1, point_2)",
