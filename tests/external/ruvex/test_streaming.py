@@ -310,8 +310,6 @@ def test_sections_are_read_at_any_depth(rv, where, levels):
 
 DEEP_RUNNER = r"""
 import io
-import subprocess
-import sys
 import resource
 import sys
 import threading
