@@ -338,31 +338,35 @@ TEST(PolylineIndexed, BetweenMatchesTwoSplits) {
   }
 }
 
+// The intersections, overlaps and combination of `a` and `b` are those of the all-pairs form.
+void expect_every_pair_result(const Points& a, const Points& b) {
+  const auto i1 = shape_ref::outcome([&] { return intersections_with_polyline(a, b, kTol); });
+  const auto i2 =
+      shape_ref::outcome([&] { return shape_ref::intersections_with_polyline(a, b, kTol); });
+  ASSERT_EQ(i1.error, i2.error);
+  if (i1.value) {
+    ASSERT_TRUE(shape_ref::bitwise_equal(*i1.value, *i2.value));
+  }
+  const auto o1 = find_overlaps(a, b, kTol);
+  const auto o2 = shape_ref::find_overlaps(a, b, kTol);
+  ASSERT_EQ(o1.size(), o2.size());
+  for (std::size_t k = 0; k < o1.size(); ++k) ASSERT_TRUE(shape_ref::bitwise_equal(o1[k], o2[k]));
+  const auto c1 = shape_ref::outcome([&] { return combine(a, b, kTol); });
+  const auto c2 = shape_ref::outcome([&] { return shape_ref::combine(a, b, kTol); });
+  ASSERT_EQ(c1.error, c2.error);
+  if (c1.value) {
+    ASSERT_TRUE(shape_ref::bitwise_equal(*c1.value, *c2.value));
+  }
+}
+
 TEST(PolylineIndexed, IntersectionsOverlapsAndCombinations) {
   std::mt19937 rng(23);
   for (int round = 0; round < 3000; ++round) {
     const bool monotone = round % 3 != 0;
     const Points a = random_polyline(rng, static_cast<int>(rng() % 12), monotone);
     const Points b = random_polyline(rng, static_cast<int>(rng() % 12), monotone);
-    const auto i1 = shape_ref::outcome([&] { return intersections_with_polyline(a, b, kTol); });
-    const auto i2 =
-        shape_ref::outcome([&] { return shape_ref::intersections_with_polyline(a, b, kTol); });
-    ASSERT_EQ(i1.error, i2.error) << round;
-    if (i1.value) {
-      ASSERT_TRUE(shape_ref::bitwise_equal(*i1.value, *i2.value)) << round;
-    }
-
-    const auto o1 = find_overlaps(a, b, kTol);
-    const auto o2 = shape_ref::find_overlaps(a, b, kTol);
-    ASSERT_EQ(o1.size(), o2.size()) << round;
-    for (std::size_t k = 0; k < o1.size(); ++k) ASSERT_TRUE(shape_ref::bitwise_equal(o1[k], o2[k]));
-
-    const auto c1 = shape_ref::outcome([&] { return combine(a, b, kTol); });
-    const auto c2 = shape_ref::outcome([&] { return shape_ref::combine(a, b, kTol); });
-    ASSERT_EQ(c1.error, c2.error) << round;
-    if (c1.value) {
-      ASSERT_TRUE(shape_ref::bitwise_equal(*c1.value, *c2.value)) << round;
-    }
+    SCOPED_TRACE(round);
+    ASSERT_NO_FATAL_FAILURE(expect_every_pair_result(a, b));
   }
 }
 
@@ -381,23 +385,8 @@ TEST(PolylineIndexed, CoordinatesThatAreNotFiniteGiveWhatEveryPairGives) {
     for (Points* p : {&a, &b})
       for (P3& q : *p)
         if (rng() % 4 == 0) q = odd[rng() % std::size(odd)];
-    const auto i1 = shape_ref::outcome([&] { return intersections_with_polyline(a, b, kTol); });
-    const auto i2 =
-        shape_ref::outcome([&] { return shape_ref::intersections_with_polyline(a, b, kTol); });
-    ASSERT_EQ(i1.error, i2.error) << round;
-    if (i1.value) {
-      ASSERT_TRUE(shape_ref::bitwise_equal(*i1.value, *i2.value)) << round;
-    }
-    const auto o1 = find_overlaps(a, b, kTol);
-    const auto o2 = shape_ref::find_overlaps(a, b, kTol);
-    ASSERT_EQ(o1.size(), o2.size()) << round;
-    for (std::size_t k = 0; k < o1.size(); ++k) ASSERT_TRUE(shape_ref::bitwise_equal(o1[k], o2[k]));
-    const auto c1 = shape_ref::outcome([&] { return combine(a, b, kTol); });
-    const auto c2 = shape_ref::outcome([&] { return shape_ref::combine(a, b, kTol); });
-    ASSERT_EQ(c1.error, c2.error) << round;
-    if (c1.value) {
-      ASSERT_TRUE(shape_ref::bitwise_equal(*c1.value, *c2.value)) << round;
-    }
+    SCOPED_TRACE(round);
+    ASSERT_NO_FATAL_FAILURE(expect_every_pair_result(a, b));
   }
 }
 
