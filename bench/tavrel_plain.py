@@ -206,9 +206,9 @@ class NodeSupportInterface(_Interface):
         self._lines = lines
 
     def _find_node_member(self, node):
-        members = self._lines._members
+        values = list(self._lines._members.values())
         ends = []
-        for member in members.values():
+        for member in values:
             line = member._line
             ends.append(line._node1)
             ends.append(line._node2)
@@ -222,7 +222,7 @@ class NodeSupportInterface(_Interface):
             raise ModelError("cannot create a nodal support on a node that is part of 2 or more members")
         for position, end in enumerate(ends):
             if end is node:
-                return list(members.values())[position // 2]
+                return values[position // 2]
 
     def create_relative_to_member(self, node, *, stiffness_x=0.0, stiffness_y=0.0, stiffness_z=0.0,
                                   stiffness_xx=0.0, stiffness_yy=0.0, stiffness_zz=0.0):
