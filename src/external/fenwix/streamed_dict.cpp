@@ -345,16 +345,7 @@ void streamed_dict_bodies(rt::Module& m) {
                      EncodingWriter out(writer.get(), encoding);
                      return extract_value(value, options, out);
                    } catch (const StreamError& e) {
-                     switch (e.kind()) {
-                       case ErrorKind::Gzip:
-                       case ErrorKind::GzipTruncated:
-                       case ErrorKind::GzipTrailing:
-                       case ErrorKind::TooLarge:
-                         failure = e;
-                         break;
-                       default:
-                         break;
-                     }
+                     failure = e;
                      return Extracted::Null;
                    }
                  },
@@ -373,8 +364,10 @@ void streamed_dict_bodies(rt::Module& m) {
                                                    " could not be decompressed: the gzip stream is "
                                                    "followed by other data (" +
                                                    failure->what() + ")");
-                 default:
+                 case ErrorKind::TooLarge:
                    rt::raise(PyExc_ValueError, "Value of key " + name + " is " + failure->what());
+                 default:
+                   break;  // logged below, as every other value error
                }
              }
            }

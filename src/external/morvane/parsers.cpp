@@ -447,7 +447,7 @@ py::object tables_of(const SectionText& section, const py::dict& entries, const 
 
 // The number of lines of a text, split as str.splitlines() splits it.
 Py_ssize_t line_count(Handle text) {
-  if (!PyUnicode_Check(text.ptr())) return length(lines_of(text));
+  if (!PyUnicode_CheckExact(text.ptr())) return length(lines_of(text));
   const int kind = PyUnicode_KIND(text.ptr());
   const void* data = PyUnicode_DATA(text.ptr());
   const Py_ssize_t n = PyUnicode_GET_LENGTH(text.ptr());
@@ -475,15 +475,13 @@ py::object tension_results(Handle self, bool as_pandas) {
   py::object text = without_sections(self, as_lf(raw));
   const std::vector<SectionText> sections = tension_sections(self, text);
   std::vector<long> numbers;
-  long highest = 0;
+  bool numbered = false;  // some group is named by a number other than 0
   for (const SectionText& section : sections)
     for (const BlockText& b : section.blocks) {
       numbers.push_back(group_number(b.pile_group));
-      highest = numbers.back() == kBeyondAnyGroup ? kBeyondAnyGroup
-                : highest == kBeyondAnyGroup      ? highest
-                                                  : std::max(highest, numbers.back());
+      numbered = numbered || numbers.back() != 0;
     }
-  if (highest != 0) {
+  if (numbered) {
     const long lines = static_cast<long>(line_count(raw));
     for (long g : numbers)
       if (g == kBeyondAnyGroup || g > lines)

@@ -137,15 +137,18 @@ py::object name_of(Handle obj) {
 
 // Whether an object of the interface has the name: the `name` of every object in `_objects` is
 // read first, then the name is looked for among them in their order. A name that is text or None
-// is compared as soon as it is read, which runs no code and so answers the same; the names from
-// the first one of another kind on are compared once all are read.
+// is compared with a name that is plain text as soon as it is read, which runs no code and so
+// answers the same; the names from the first one of another kind on are compared once all are
+// read.
 bool name_taken(Handle self, Handle name) {
   py::object objects = rt::getattr(self, "_objects"_n);
+  const bool plain = PyUnicode_CheckExact(name.ptr());
   bool found = false;
   py::list later;
   for (py::handle obj : objects) {
     const py::object read = name_of(obj);
-    if (PyList_GET_SIZE(later.ptr()) == 0 && (read.is_none() || PyUnicode_CheckExact(read.ptr()))) {
+    if (plain && PyList_GET_SIZE(later.ptr()) == 0 &&
+        (read.is_none() || PyUnicode_CheckExact(read.ptr()))) {
       if (!found && !read.is_none())
         found = read.ptr() == name.ptr() || PyUnicode_Compare(read.ptr(), name.ptr()) == 0;
     } else if (PyList_Append(later.ptr(), read.ptr()) < 0) {
@@ -521,14 +524,13 @@ py::object find_node_member(Handle lines, Handle node) {
     // Each end is compared before the next read, which may run code that frees it.
     for (std::size_t e = 0; e < 2; ++e) {
       py::object end_held;
-      if (peek(line_reads, line, e, end_held) == node.ptr() && count++ == 0)
-        first = 2 * i + static_cast<Py_ssize_t>(e);
+      if (peek(line_reads, line, e, end_held) == node.ptr() && count++ == 0) first = i;
     }
   }
   if (count == 0) model_error("node is not part of a member (line)");
   if (count > 1)
     model_error("cannot create a nodal support on a node that is part of 2 or more members");
-  return rt::borrow(PyList_GET_ITEM(list, first / 2));
+  return rt::borrow(PyList_GET_ITEM(list, first));
 }
 
 void supports_bodies(rt::Module& m) {

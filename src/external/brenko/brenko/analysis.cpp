@@ -15,10 +15,9 @@ py::object json_text(Handle value) {
   return rt::call(rt::global("json"_n), "dumps"_n, value);
 }
 
-// The Brenko XML namespace of `owner`'s namespace map `_NS` (the reader class's by default).
-std::string brenko_namespace(Handle owner = Handle()) {
-  const py::object ns =
-      owner ? rt::getattr(owner, "_NS"_n) : rt::getattr(rt::global("OutputFileParser"_n), "_NS"_n);
+// The Brenko XML namespace of `owner`'s namespace map `_NS`.
+std::string brenko_namespace(Handle owner) {
+  const py::object ns = rt::getattr(owner, "_NS"_n);
   return rt::str(rt::steal(PyObject_GetItem(ns.ptr(), py::str("brenko").ptr())));
 }
 
@@ -186,7 +185,7 @@ void job_bodies(rt::Module& m) {
          },
          {{"message", rt::Check::Str}});
   m.body("BrenkoAnalysis.get_xml_def_name", [](Handle input_file) {
-    const std::string ns = brenko_namespace();
+    const std::string ns = brenko_namespace(rt::global("OutputFileParser"_n));
     return keeping_position(input_file, true, [&] { return last_def_uri(input_file, ns); });
   });
   m.body("BrenkoAnalysis._write_job_content",
@@ -397,15 +396,13 @@ py::object results_of_element(Handle cls, Handle table, Handle table_name, const
   const py::object absent =
       rt::steal(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type)));
   py::dict out;
-  bool any = false;
   for (py::object& result : rt::iterate(results)) {
-    any = true;
     const py::object columns = rt::call(cls, "_result_element_to_dict"_n, result);
     py::object key = rt::call(result, "get"_n, "h"_n.ptr(), absent);  // the name, when it has one
     if (key.is(absent)) key = element_local_name(tag_of(result));
     set_item(out, key, columns);
   }
-  if (!any) no_results(table_name);
+  if (PyDict_GET_SIZE(out.ptr()) == 0) no_results(table_name);
   return out;
 }
 
