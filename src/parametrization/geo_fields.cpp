@@ -2,6 +2,8 @@
 // the geometry module's geographic values and their stored point maps.
 #include "parametrization/parametrization.hpp"
 
+#include <cmath>
+
 namespace lumora::parametrization {
 
 namespace {
@@ -37,17 +39,29 @@ py::object coordinate(Handle value, rt::Name key, const char* which) {
   return c;
 }
 
-py::object read_point(Handle value) {
+// The coordinates of a stored point map as the point reader took them.
+struct Coordinates {
+  py::object lat, lon;
+};
+
+py::object read_point(Handle value, Coordinates* read = nullptr) {
   if (value.is_none()) return py::none();
   py::object lat = coordinate(value, "lat"_n, "latitude");
   py::object lon = coordinate(value, "lon"_n, "longitude");
-  return rt::call(rt::global("GeoPoint"_n), lat, lon);
+  py::object point = rt::call(rt::global("GeoPoint"_n), lat, lon);
+  if (read) *read = Coordinates{std::move(lat), std::move(lon)};
+  return point;
 }
 
-py::list read_points(Handle entries, const char* none_message) {
+py::object read_one_point(Handle value) {
+  return read_point(value);
+}
+
+// The points of `entries`; `first` receives the coordinates of the first entry.
+py::list read_points(Handle entries, const char* none_message, Coordinates* first = nullptr) {
   py::list points;
   for (py::handle entry : entries) {
-    py::object p = read_point(entry);
+    py::object p = read_point(entry, points.empty() ? first : nullptr);
     if (p.is_none()) rt::raise(PyExc_TypeError, none_message);
     points.append(p);
   }
@@ -67,9 +81,31 @@ py::object read_polyline(Handle value) {
 }
 
 // The point the last entry of a stored polygon reads as, or none where the reader fails on it.
-py::object last_point(Handle entry) {
+py::object last_point(Handle entry, Coordinates& read) {
   return rt::catching(
-      PyExc_Exception, [&] { return read_point(entry); }, [] { return py::none(); });
+      PyExc_Exception, [&] { return read_point(entry, &read); }, [] { return py::none(); });
+}
+
+// Two coordinates as read from stored point maps (exact ints or floats) are the same value; NaN
+// is the same as NaN.
+bool same_coordinate(Handle a, Handle b) {
+  if (PyFloat_CheckExact(a.ptr()) && PyFloat_CheckExact(b.ptr()) &&
+      std::isnan(PyFloat_AS_DOUBLE(a.ptr())) && std::isnan(PyFloat_AS_DOUBLE(b.ptr())))
+    return true;
+  const int same = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
+  if (same < 0) rt::throw_current();
+  return same != 0;
+}
+
+// Whether the last entry of a stored polygon is the closing copy of its first vertex: the same
+// coordinates, or a point equal to the first.
+bool closes_ring(const py::list& points, const Coordinates& first, Handle point,
+                 const Coordinates& last) {
+  if (points.empty()) return false;
+  if (same_coordinate(first.lat, last.lat) && same_coordinate(first.lon, last.lon)) return true;
+  const int same = PyObject_RichCompareBool(points[0].ptr(), point.ptr(), Py_EQ);
+  if (same < 0) rt::throw_current();
+  return same != 0;
 }
 
 py::object read_polygon(Handle value) {
@@ -86,18 +122,15 @@ py::object read_polygon(Handle value) {
   const Py_ssize_t n = static_cast<Py_ssize_t>(entries.size());
   py::object last = n > 0 ? py::object(entries[n - 1]) : py::object();
   if (last && PyList_SetSlice(entries.ptr(), n - 1, n, nullptr) < 0) rt::throw_current();
+  Coordinates first;
   py::list points =
-      read_points(entries, "Could not create a GeoPolygon: array value cannot be None.");
+      read_points(entries, "Could not create a GeoPolygon: array value cannot be None.", &first);
   // The stored ring repeats its first point at the end. A last entry that reads as another
   // point is a vertex of an open ring and is kept; any other last entry is dropped.
   if (last) {
-    py::object point = last_point(last);
-    if (!point.is_none()) {
-      const int same =
-          points.empty() ? 0 : PyObject_RichCompareBool(points[0].ptr(), point.ptr(), Py_EQ);
-      if (same < 0) rt::throw_current();
-      if (!same) points.append(point);
-    }
+    Coordinates read;
+    py::object point = last_point(last, read);
+    if (!point.is_none() && !closes_ring(points, first, point, read)) points.append(point);
   }
   return construct("GeoPolygon"_n, points);
 }
@@ -134,7 +167,7 @@ py::object geo_polygon_write(Handle v) {
   return points_maps(rt::getattr(v, "_points"_n), true);
 }
 py::object geo_point_read(Handle value, Handle) {
-  return read_point(value);
+  return read_one_point(value);
 }
 py::object geo_polyline_read(Handle value, Handle) {
   return read_polyline(value);
@@ -143,7 +176,7 @@ py::object geo_polygon_read(Handle value, Handle) {
   return read_polygon(value);
 }
 py::object geo_points_read(Handle value, Handle) {
-  return read_many(value, read_point, "GeoPoint");
+  return read_many(value, read_one_point, "GeoPoint");
 }
 py::object geo_polylines_read(Handle value, Handle) {
   return read_many(value, read_polyline, "GeoPolyline");

@@ -421,7 +421,7 @@ class IsTrue(IsEqual):
 
     Example: 'field_2' is visible when 'field_1' is True::
 
-        field_1 = BooleanField('Field 1')
+        field_1 = NumberField('Field 1')
         field_2 = NumberField('Field 2', visible=IsTrue(Lookup('field_1')))
     """
 
@@ -438,7 +438,7 @@ class IsFalse(IsEqual):
 
     Example: 'field_2' is visible when 'field_1' is False::
 
-        field_1 = BooleanField('Field 1')
+        field_1 = NumberField('Field 1')
         field_2 = NumberField('Field 2', visible=IsFalse(Lookup('field_1')))
     """
 

@@ -206,7 +206,8 @@ class Serializer {
       case Kind::Integer:
         return rt::steal(PyNumber_Long(raw));
       case Kind::Bool:
-        return py::bool_(rt::truth(data));
+        // numpy's NaN test is false for every boolean, so the scalar stays as it is.
+        return rt::borrow(raw);
       case Kind::Point:
       case Kind::Polyline:
       case Kind::Polygon: {

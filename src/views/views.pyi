@@ -416,7 +416,13 @@ class GeometryResult(_ViewResult):
 
 class GeometryAndDataResult(_ViewResult):
     """The results to show in a geometry-and-data view: three-dimensional geometry objects with
-    optional text labels, and data. The geometry is given as for GeometryResult."""
+    optional text labels, and data.
+
+    The geometry can be given as one geometry object or a list of objects, as a glTF/GLB file on
+    disk read into a File (File.from_path), as a GLB file fetched from an internet address into a
+    File (File.from_url), or as a scene built with a mesh library and written as GLB into a new,
+    writable File through open_binary().
+    """
 
     _view_type_name = "geometry_and_data"
 

@@ -4,6 +4,7 @@ import datetime
 
 import numpy as np
 import pytest
+import requests
 
 from lumora.geometry import GeoPoint, GeoPolygon, GeoPolyline
 
@@ -45,7 +46,7 @@ def test_params_round_trip_over_http(platform, api, typed_entity):
     a, b, c = GeoPoint(52, 4), GeoPoint(52.1, 4.2), GeoPoint(52.2, 4.0)
     params = {
         "info": {"start": datetime.date(2021, 3, 4), "span": np.float64(41.5), "count": np.int64(3),
-                 "checked": np.bool_(True), "missing": np.nan},
+                 "checked": True, "missing": np.nan},
         "links": {"project": api.get_entity(1), "others": [api.get_entity(10), api.get_entity(12)]},
         "files": {"report": FileResource(6, api), "all": [FileResource(5, api), FileResource(6, api)]},
         "map": {"site": a, "route": GeoPolyline(a, b), "area": GeoPolygon(a, b, c), "sites": [a, b]},
@@ -98,12 +99,17 @@ def test_blacklisted_names_are_refused(api):
         api.set_entity_params(10, {"name": "x"})
 
 
-@pytest.mark.parametrize("nan", [np.float64(np.nan), np.float32(np.nan)])
-def test_a_numpy_nan_param_is_refused_by_the_session_before_anything_is_sent(platform, api, typed_entity, nan):
-    import requests
-
-    with pytest.raises(requests.exceptions.InvalidJSONError, match="^Out of range float values are not JSON compliant"):
-        api.set_entity_params(typed_entity, {"info": {"span": nan}})
-    with pytest.raises(requests.exceptions.InvalidJSONError):
-        api.create_child_entity(typed_entity, "Section", "S1", params={"span": nan})
+@pytest.mark.parametrize("value, error, message", [
+    (np.float64(np.nan), requests.exceptions.InvalidJSONError, "^Out of range float values are not JSON compliant"),
+    (np.float32(np.nan), requests.exceptions.InvalidJSONError, "^Out of range float values are not JSON compliant"),
+    # A numpy boolean stays a numpy boolean, which JSON cannot write.
+    (np.True_, TypeError, "^Object of type bool_? is not JSON serializable$"),
+    (np.False_, TypeError, "^Object of type bool_? is not JSON serializable$"),
+])
+def test_a_numpy_param_json_cannot_hold_is_refused_by_the_session_before_anything_is_sent(
+        platform, api, typed_entity, value, error, message):
+    with pytest.raises(error, match=message):
+        api.set_entity_params(typed_entity, {"info": {"span": value}})
+    with pytest.raises(error, match=message):
+        api.create_child_entity(typed_entity, "Section", "S1", params={"span": value})
     assert all(entry.method == "GET" for entry in platform.log)

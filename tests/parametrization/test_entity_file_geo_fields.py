@@ -1,4 +1,6 @@
 """Entity, file and geographic fields: declaration, elements, checks and stored values."""
+import math
+
 import pytest
 
 import lumora.parametrization as p
@@ -245,6 +247,29 @@ def test_stored_polygons_keep_a_last_entry_only_where_it_reads_as_another_point(
     types = {"area": {"type": "geo_polygon"}, "areas": {"type": "geo_multi_polygon"}}
     read = p._deserialize_params(types, {"area": stored, "areas": [stored, stored]})
     assert coordinates(read.area) == points and [coordinates(a) for a in read.areas] == [points, points]
+
+
+NAN = float("nan")
+
+
+@pytest.mark.parametrize("first, last, count", [
+    ((NAN, 4.0), None, 3),
+    ((52.0, NAN), None, 3),
+    ((NAN, NAN), None, 3),
+    # A last vertex that differs from a first one with a NaN coordinate is kept.
+    ((NAN, 4.0), (NAN, 4.5), 4),
+    ((NAN, 4.0), (53.5, 4.5), 4),
+    ((52.0, NAN), (52.0, 4.0), 4),
+])
+def test_a_ring_whose_first_vertex_has_a_nan_coordinate_drops_its_closing_copy(first, last, count):
+    polygon = GeoPolygon(GeoPoint(*first), GeoPoint(52.5, 4.5), GeoPoint(53, 4))
+    stored = p.GeoPolygonField._serialize_param(polygon)
+    if last is not None:
+        stored[-1] = {"lat": last[0], "lon": last[1]}
+    for read in (p.GeoPolygonField._deserialize_param(stored), p._GeoMultiPolygonField._deserialize_param([stored])[0],
+                 p._deserialize_params({"a": {"type": "geo_polygon"}}, {"a": stored}).a):
+        assert len(read.points) == count
+        assert [math.isnan(c) for c in (read.points[0].lat, read.points[0].lon)] == [math.isnan(c) for c in first]
 
 
 @pytest.mark.parametrize("cls, stored, error, message", [

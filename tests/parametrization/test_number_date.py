@@ -1,6 +1,7 @@
 """Number, integer and date fields: declaration, static and evaluated descriptions, checks of submitted
 values and the stored form of dates."""
 import datetime
+import math
 
 import pytest
 from munch import Munch
@@ -243,22 +244,24 @@ def test_date_reading(text, expected):
 
 
 @pytest.mark.parametrize("text", [
-    "2021-03-04T00:00:00", "2021-03-04T10:30:00", "2021-03-04T10:30:00.000005", "2021-03-04T10:30:00.000000",
+    "2021-03-04T00:00:00", "2021-03-04T10:30:00", "2021-03-04T10:30:00.000005", "2021-03-04T10:30:00+00:00",
     "2021-03-04T10:30:00+01:00", "2021-03-04T23:59:59-05:00", "2021-03-04T10:30:00.123456+05:30",
-    "2021-03-04T10:30:00+01:00:30", "2021-03-04T10:30:00-23:59:59.999999",
+    "2021-03-04T10:30:00+01:00:30", "2021-03-04T10:30:00-23:59:59.999999", "2021-03-04T10:30:00+01:00:00.000001",
+    "2021-03-04T10:30:00-00:00:00.000001", "2021-03-04T10:30:00-00:00:01",
 ])
 def test_date_time_texts_read_as_their_date(text):
     assert p.DateField._deserialize_param(text) == datetime.date(2021, 3, 4)
 
 
-@pytest.mark.parametrize("offset", [None, 0, 1, -1, 5.5, 23.99, -23.99])
+@pytest.mark.parametrize("offset", [None, 0, 1, -1, 5.5, 23.99, -23.99, -0.0])
 @pytest.mark.parametrize("microsecond", [0, 5, 999999])
 @pytest.mark.parametrize("offset_extra", [datetime.timedelta(0), datetime.timedelta(seconds=30),
                                           datetime.timedelta(microseconds=7), datetime.timedelta(seconds=1,
                                                                                                  microseconds=2)])
 def test_every_isoformat_text_of_a_date_time_reads_back(offset, microsecond, offset_extra):
+    sign = -1 if offset is not None and math.copysign(1, offset) < 0 else 1
     zone = None if offset is None else datetime.timezone(
-        (1 if offset >= 0 else -1) * (datetime.timedelta(hours=abs(offset)) + offset_extra))
+        sign * (datetime.timedelta(hours=abs(offset)) + offset_extra))
     moment = datetime.datetime(2021, 3, 4, 5, 6, 7, microsecond, tzinfo=zone)
     assert p.DateField._deserialize_param(moment.isoformat()) == datetime.date(2021, 3, 4)
 
@@ -281,6 +284,11 @@ def test_a_stored_date_time_reads_back_as_its_date():
     "2021-03-04T05:06:07Z", "2021-03-04T05:06:07.5", "2021-03-04T05:06:07.123", "2021-03-04T05:06:07.123+05:30",
     "2021-03-04T05:06:07+01:00:30.5", "2021-03-04T05:06:07+01:00:30.1234567", "2021-03-04T05:06:07+0100",
     "2021-03-04T05:06:07+01", "2021-03-04T05:06:07+01:00:", "2021-03-04T05:06:07.000005Z",
+    # Forms isoformat() never writes: a zero fraction, a negative zero offset, zero offset seconds.
+    "2021-03-04T05:06:07.000000", "2021-03-04T05:06:07.000000+01:00", "2021-03-04T05:06:07-00:00",
+    "2021-03-04T05:06:07-00:00:00", "2021-03-04T05:06:07+00:00:00", "2021-03-04T05:06:07+01:00:00",
+    "2021-03-04T05:06:07+01:00:30.000000", "2021-03-04T05:06:07+01:00:00.000000",
+    "2021-03-04T05:06:07-00:00:00.000000",
 ])
 def test_date_reading_refuses_other_texts(text):
     with pytest.raises(ValueError) as error:

@@ -167,6 +167,14 @@ def test_documentation_texts():
     assert p.Lookup.__repr__.__doc__ is None and p.DateField.__doc__ is None
 
 
+@pytest.mark.parametrize("cls", [p.IsTrue, p.IsFalse, p.IsNotNone])
+def test_the_shorthand_examples_look_up_a_number_field(cls):
+    assert f"""
+        field_1 = NumberField('Field 1')
+        field_2 = NumberField('Field 2', visible={cls.__name__}(Lookup('field_1')))
+""" in cls.__doc__
+
+
 @pytest.mark.parametrize("call, message", [
     (lambda: p.Lookup(5), "Argument 'target' has incorrect type (expected str, got int)"),
     (lambda: p.DynamicArrayConstraint(1, p.Lookup("a")),

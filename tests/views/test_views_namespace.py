@@ -169,6 +169,14 @@ def test_documentation_details():
         in views.GeometryResult.__init__.__doc__
 
 
+def test_the_geometry_and_data_result_carries_the_geometry_examples():
+    lead, examples = views.GeometryResult.__doc__.split("\n\n", 1)
+    assert "File.from_url" in examples
+    assert views.GeometryAndDataResult.__doc__ == (
+        "The results to show in a geometry-and-data view: three-dimensional geometry objects with\n"
+        "    optional text labels, and data.\n\n" + examples)
+
+
 @pytest.mark.parametrize("name, view_type", [
     ("GeometryResult", "geometry"), ("GeometryAndDataResult", "geometry_and_data"), ("DataResult", "data"),
     ("PNGResult", "image"), ("JPGAndDataResult", "image_and_data"), ("SVGResult", "image"),

@@ -76,31 +76,50 @@ bool two_digits(std::string_view s, size_t& i, int max) {
   return v <= max;
 }
 
-// An optional fraction of a second: a dot and exactly six digits.
-bool microseconds(std::string_view s, size_t& i) {
+// An optional fraction of a second as isoformat() writes it: a dot and six digits, not all zero
+// (no fraction is written for zero microseconds). `nonzero` tells whether one was read.
+bool microseconds(std::string_view s, size_t& i, bool& nonzero) {
+  nonzero = false;
   if (i == s.size() || s[i] != '.') return true;
   ++i;
-  for (int k = 0; k < 6; ++k, ++i)
+  for (int k = 0; k < 6; ++k, ++i) {
     if (i == s.size() || !digit(s[i])) return false;
-  return true;
+    nonzero = nonzero || s[i] != '0';
+  }
+  return nonzero;
 }
 
 // HH:MM:SS with an optional fraction.
 bool clock_time(std::string_view s, size_t& i) {
   if (!two_digits(s, i, 23) || i >= s.size() || s[i++] != ':') return false;
   if (!two_digits(s, i, 59) || i >= s.size() || s[i++] != ':') return false;
-  return two_digits(s, i, 59) && microseconds(s, i);
+  bool fraction = false;
+  return two_digits(s, i, 59) && microseconds(s, i, fraction);
 }
 
-// +HH:MM / -HH:MM, optionally followed by :SS and a fraction.
+// Whether the two digits before `end` are "00".
+bool zeros(std::string_view s, size_t end) {
+  return s[end - 2] == '0' && s[end - 1] == '0';
+}
+
+// A UTC offset as isoformat() writes it: +HH:MM or -HH:MM, then :SS only where the seconds or
+// microseconds are not zero, then a fraction only where the microseconds are not zero. A negative
+// offset is never zero, so "-00:00" is not written.
 bool zone(std::string_view s, size_t& i) {
-  if (s[i] != '+' && s[i] != '-') return false;
+  const bool negative = s[i] == '-';
+  if (s[i] != '+' && !negative) return false;
   ++i;
   if (!two_digits(s, i, 23) || i >= s.size() || s[i++] != ':' || !two_digits(s, i, 59))
     return false;
-  if (i == s.size()) return true;
-  if (s[i++] != ':' || !two_digits(s, i, 59) || !microseconds(s, i)) return false;
-  return i == s.size();
+  bool zero = zeros(s, i) && zeros(s, i - 3);
+  if (i < s.size()) {
+    if (s[i++] != ':' || !two_digits(s, i, 59)) return false;
+    const bool zero_seconds = zeros(s, i);
+    bool fraction = false;
+    if (!microseconds(s, i, fraction) || (zero_seconds && !fraction)) return false;
+    zero = false;
+  }
+  return i == s.size() && !(negative && zero);
 }
 
 }  // namespace

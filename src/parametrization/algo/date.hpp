@@ -18,11 +18,12 @@ struct Date {
 // such a date.
 bool parse_iso_date(std::string_view text, Date& out);
 
-// Reads the date of a date-time text as a date-time's isoformat() writes it: YYYY-MM-DD, "T",
-// HH:MM:SS, optionally a dot and six digits of microseconds, optionally a UTC offset (+HH:MM or
-// -HH:MM, optionally followed by :SS and a dot and six digits); two-digit fields, ASCII digits,
-// every field in its range and nothing left over. The date is the one written, whatever the
-// offset. False when the text is not such a date-time.
+// Reads the date of a date-time text exactly as a date-time's isoformat() writes it: YYYY-MM-DD,
+// "T", HH:MM:SS, a dot and six digits of microseconds only where they are not zero, and a UTC
+// offset where the value has one (+HH:MM or -HH:MM, then :SS only where the offset's seconds or
+// microseconds are not zero, then a dot and six digits only where its microseconds are not zero;
+// a zero offset is "+00:00"); two-digit fields, ASCII digits, every field in its range and nothing
+// left over. The date is the one written, whatever the offset. False for every other text.
 bool parse_iso_date_time(std::string_view text, Date& out);
 
 }  // namespace lumora::parametrization::algo
