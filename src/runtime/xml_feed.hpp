@@ -88,6 +88,9 @@ class HeldDefaults {
   }
   // Bytes taken before and no longer held.
   void release(std::size_t bytes) { held_ -= bytes; }
+  // Bytes held now. A reader that drops a whole subtree releases what was taken since the
+  // subtree began: release(held() - held_at_its_start).
+  std::size_t held() const { return held_; }
 
  private:
   std::size_t held_ = 0;

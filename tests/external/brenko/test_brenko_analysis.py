@@ -2,6 +2,9 @@
 import base64
 import io
 import json
+import os
+import subprocess
+import sys
 
 import pytest
 
@@ -64,12 +67,41 @@ def test_constructor():
     (f'<p xmlns="{NS}"><def uri="a.def"/><x><def uri="b.def"/></x></p>'.encode(), "b.def"),
     (f'<p xmlns="{NS}"><def/></p>'.encode(), None),
     (b'<p><def uri="plain.def"/></p>', ""),
+    # defaults of the internal subset: the last def element to end decides
+    (f'<!DOCTYPE p [<!ATTLIST def uri CDATA "d.def">]><p xmlns="{NS}"><def><def uri="s.def"/></def></p>'.encode(),
+     "d.def"),
+    (f'<!DOCTYPE p [<!ATTLIST def uri CDATA "d.def"><!ATTLIST b:def uri CDATA "e.def">]>'
+     f'<p xmlns="{NS}" xmlns:b="{NS}"><b:def><def/><def/></b:def><def uri="s.def"><b:def/></def></p>'.encode(),
+     "s.def"),
+    (f'<!DOCTYPE p [<!ATTLIST def uri CDATA "d.def"><!ATTLIST b:def uri CDATA "e.def">]>'
+     f'<p xmlns="{NS}" xmlns:b="{NS}"><def><b:def/></def><b:def><def/></b:def></p>'.encode(), "e.def"),
 ])
 def test_definition_file_name(document, name):
     stream = io.BytesIO(document)
     stream.seek(3)
     assert BrenkoAnalysis.get_xml_def_name(stream) == name
     assert stream.tell() == 3
+
+
+DEEP_DEFAULTS_RUNNER = r"""
+import io, resource, sys
+from lumora.external.brenko.brenko import BrenkoAnalysis, OutputFileParser
+
+uri = "u" * 1_000_000
+document = (f'<!DOCTYPE r [<!ATTLIST def uri CDATA "{uri}">]><r xmlns="{OutputFileParser.NS["brenko"]}">'
+            + "<def>" * 3000 + "</def>" * 3000 + "</r>").encode()
+assert BrenkoAnalysis.get_xml_def_name(io.BytesIO(document)) == uri
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)
+"""
+
+
+def test_deep_def_elements_share_their_default():
+    # 3,000 open def elements each taking a 1 MB default: one copy of it is held, in a fresh process.
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    run = subprocess.run([sys.executable, "-c", DEEP_DEFAULTS_RUNNER], env=env, capture_output=True, text=True,
+                         timeout=600)
+    assert run.returncode == 0, run.stderr
+    assert int(run.stdout) < 300, f"peak {run.stdout.strip()} MB"
 
 
 def job_body(analysis, timeout=600):

@@ -3,6 +3,7 @@ import base64
 import gzip
 import io
 import json
+import zlib
 
 import pytest
 
@@ -168,6 +169,33 @@ def test_answer_contents_and_size_limit(platform, monkeypatch):
     monkeypatch.setattr(fenwix, "_RESULT_SIZE_LIMIT", 1000)
     with pytest.raises(ValueError, match="Value of key input_file is larger than the size limit of 1000 bytes"):
         Model().generate_xml_input()
+
+
+GZIP_ABC = gzip.compress(b"abc", mtime=0)
+
+
+@pytest.mark.parametrize("compressed, expected", [
+    (b"", b""),
+    (GZIP_ABC + b"\0" * 10, b"abc"),
+    (GZIP_ABC + gzip.compress(b"def", mtime=0), b"abcdef"),
+    (b"no", (gzip.BadGzipFile, "Not a gzipped file (b'no')")),
+    (GZIP_ABC + b"\0\0junk", (gzip.BadGzipFile, "Not a gzipped file (b'ju')")),
+    (GZIP_ABC[:-3], (EOFError, "Compressed file ended before the end-of-stream marker was reached")),
+    (GZIP_ABC[:10] + b"\xff" + GZIP_ABC[11:], (zlib.error, "Error -3 while decompressing data: invalid block type")),
+], ids=["empty", "zero padding", "two members", "not gzip", "other bytes after padding", "truncated", "damaged"])
+def test_answer_read_by_the_gzip_codec(monkeypatch, compressed, expected):
+    # As the gzip module's own reader reads the bytes: padding, further members and its errors.
+    def post(path, body, **kwargs):
+        return {"input_file": base64.b64encode(compressed).decode(), "def_file": packed(b"d")}
+
+    monkeypatch.setattr(brenko, "_post_on_addon_endpoint", post)
+    if isinstance(expected, bytes):
+        xml, definition = Model().generate_xml_input()
+        assert (xml.getvalue(), xml.tell(), definition.getvalue()) == (expected, 0, b"d")
+    else:
+        with pytest.raises(expected[0]) as info:
+            Model().generate_xml_input()
+        assert (type(info.value), str(info.value)) == expected
 
 
 def test_service_failure_becomes_a_plain_exception(platform, monkeypatch):

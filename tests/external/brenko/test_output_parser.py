@@ -249,6 +249,25 @@ def test_attribute_defaults_are_bounded_by_the_document():
     assert P.get_result(stream, "T") == {"R": {"c": ["d"] * 3000}}
 
 
+LONG_DEFAULT = '<!DOCTYPE project [<!ATTLIST c a CDATA "' + "x" * 1000 + '">]>'
+
+
+@pytest.mark.parametrize("before, inside, parent", [
+    ('<table name="T"><c/></table>' * 200 + '<table name="P"/>', "", "P"),
+    ("", '<table name="U"><c/></table>' * 200, None),
+], ids=["tables passed over", "tables cleared inside the table read"])
+def test_defaults_of_tables_let_go_are_no_longer_held(before, inside, parent):
+    # Each table dropped or cleared releases the defaults it took; the bound counts what is held.
+    def read(inside):
+        wanted = table("T", result("R", ["A"], ["1"]))[:-len("</table>")] + inside + "</table>"
+        stream = io.BytesIO(f'{LONG_DEFAULT}<project xmlns="{NS}">{before}{wanted}</project>'.encode())
+        return P.get_result(stream, "T", parent=parent)
+
+    assert read(inside) == {"R": {"A": ["1"]}}
+    with pytest.raises(ET.ParseError, match="^defaulted attributes exceed the document's size"):
+        read(inside + "<c/>" * 200)
+
+
 def test_long_values_from_a_stream_read_byte_by_byte():
     long = "x" * 50_000
     data = doc(table("T", result("R", ["c", "d"], [long, "1"], ["2", long]))).getvalue()

@@ -4,8 +4,6 @@
 #include "external/brenko/brenko/brenko.hpp"
 #include "external/brenko/entry_checks.hpp"
 
-#include <zlib.h>
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -254,46 +252,34 @@ py::object serialize_model(Handle model) {
 // ---------------------------------------------------------------------------------
 // Input files from the template service
 
-// The service's gzip content, inflated within the result size limit of the job protocol.
-py::bytes inflate_limited(const std::string& key, Handle compressed) {
+// The service's gzip content, read by the gzip module block by block within the result size
+// limit of the job protocol; the codec's own errors pass.
+py::object gunzip_limited(const std::string& key, Handle compressed) {
+  constexpr Py_ssize_t kBlock = 1 << 20;
   py::object limit_obj =
       rt::getattr(py::module_::import("lumora.external.fenwix"), "_RESULT_SIZE_LIMIT"_n);
   const std::uint64_t limit = limit_obj.is_none() ? UINT64_MAX : py::cast<std::uint64_t>(limit_obj);
-  char* data = nullptr;
-  Py_ssize_t size = 0;
-  if (PyBytes_AsStringAndSize(compressed.ptr(), &data, &size) < 0) rt::throw_current();
-  z_stream zs{};
-  if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK)
-    rt::raise(PyExc_MemoryError, "zlib could not be initialised");
-  std::unique_ptr<z_stream, decltype(&inflateEnd)> guard(&zs, inflateEnd);
-  zs.next_in = reinterpret_cast<Bytef*>(data);
-  zs.avail_in = static_cast<uInt>(size);
-  std::string out;
-  char buffer[1 << 16];
-  py::object bad_gzip = rt::getattr(rt::global("gzip"_n), "BadGzipFile"_n);
-  int status = Z_OK;
+  const py::object bytes_io = rt::global("BytesIO"_n);
+  rt::Closing gzip_file(rt::call(rt::getattr(rt::global("gzip"_n), "GzipFile"_n),
+                                 rt::kw("fileobj"_n, rt::call(bytes_io, compressed))));
+  const py::object read = rt::getattr(gzip_file.get(), "read"_n);
+  const py::object content = rt::call(bytes_io);
+  const py::object write = rt::getattr(content, "write"_n);
+  std::uint64_t size = 0;
   while (true) {
-    zs.next_out = reinterpret_cast<Bytef*>(buffer);
-    zs.avail_out = sizeof(buffer);
-    status = inflate(&zs, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
-      rt::raise(bad_gzip, "Value of key " + key +
-                              " could not be decompressed: " + (zs.msg ? zs.msg : "invalid data"));
-    out.append(buffer, sizeof(buffer) - zs.avail_out);
-    if (out.size() > limit)
+    const py::object block = rt::call(read, kBlock);
+    const Py_ssize_t n = PyObject_Length(block.ptr());
+    if (n < 0) rt::throw_current();
+    if (n == 0) break;
+    size += static_cast<std::uint64_t>(n);
+    if (size > limit)
       rt::raise(PyExc_ValueError, "Value of key " + key + " is larger than the size limit of " +
                                       std::to_string(limit) + " bytes");
-    if (status == Z_STREAM_END) {
-      if (zs.avail_in == 0) break;
-      inflateReset(&zs);  // a further gzip member follows
-      continue;
-    }
-    if (status == Z_BUF_ERROR || (zs.avail_in == 0 && zs.avail_out != 0)) {
-      rt::raise(PyExc_EOFError,
-                "Compressed file ended before the end-of-stream marker was reached");
-    }
+    rt::call(write, block);
   }
-  return py::bytes(out);
+  gzip_file.close();
+  rt::call(content, "seek"_n, 0);
+  return content;
 }
 
 py::object generate_xml_input(Handle model, bool as_file) {
@@ -322,11 +308,10 @@ py::object generate_xml_input(Handle model, bool as_file) {
     return py::make_tuple(input, def);
   }
   py::object b64decode = rt::getattr(rt::global("base64"_n), "b64decode"_n);
-  py::object bytes_io = rt::global("BytesIO"_n);
   py::list files;
   for (const char* key : {"input_file", "def_file"}) {
     py::object text = rt::steal(PyObject_GetItem(streamed.ptr(), py::str(key).ptr()));
-    files.append(rt::call(bytes_io, inflate_limited(key, rt::call(b64decode, text))));
+    files.append(gunzip_limited(key, rt::call(b64decode, text)));
   }
   return py::make_tuple(files[0], files[1]);
 }

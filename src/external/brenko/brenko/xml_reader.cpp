@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "runtime/buffer.hpp"
 #include "runtime/xml_feed.hpp"
@@ -88,6 +89,20 @@ class Reader {
     XML_StopParser(parser_, XML_FALSE);
   }
   XML_Parser parser() const { return parser_; }
+  // Handlers must not let C++ exceptions through expat: they keep the first one. Events that
+  // expat still reports after a stop are ignored.
+  template <class F>
+  static void guarded(void* self, F f) {
+    auto* r = static_cast<Reader*>(self);
+    if (r->error_ || r->stopped_) return;
+    try {
+      f(r);
+    } catch (...) {
+      r->error_ = std::current_exception();
+      r->stopped_ = true;
+      XML_StopParser(r->parser_, XML_FALSE);
+    }
+  }
   // Stops the parse with a ParseError "<what>: line L, column C".
   void refuse(const char* what) {
     refused_ = what;
@@ -122,20 +137,6 @@ class Reader {
     rt::raise(error);
   }
 
-  // Handlers must not let C++ exceptions through expat: they keep the first one. Events that
-  // expat still reports after a stop are ignored.
-  template <class F>
-  static void guarded(void* self, F f) {
-    auto* r = static_cast<Reader*>(self);
-    if (r->error_ || r->stopped_) return;
-    try {
-      f(r);
-    } catch (...) {
-      r->error_ = std::current_exception();
-      r->stopped_ = true;
-      XML_StopParser(r->parser_, XML_FALSE);
-    }
-  }
   static void on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
     guarded(self, [&](Reader* r) { r->start(name, attributes); });
   }
@@ -194,6 +195,7 @@ class TableFinder : public Reader {
     Open open{is_table, is_table && table && table_name_ && *table_name_ == table,
               is_table && table && parent_ && *parent_ == table};
     if (!building_.empty() || open.candidate) {
+      open.held_defaults = defaults_.held();
       if (!defaults_within_bound(attributes)) return;
       auto node = std::make_unique<XmlNode>();
       node->tag = element_tag(name);  // only for the elements kept
@@ -226,11 +228,13 @@ class TableFinder : public Reader {
     }
     if (open.node && building_.empty()) {
       root_.reset();  // a table passed over is dropped
+      release_defaults(open);
     } else if (open.node && open.table) {
       // A table passed over inside a kept one is cleared: children, attributes and text.
       open.node->children.clear();
       open.node->attributes.clear();
       open.node->text.clear();
+      release_defaults(open);
     }
   }
 
@@ -249,6 +253,7 @@ class TableFinder : public Reader {
     bool candidate;
     bool parent;
     XmlNode* node = nullptr;
+    std::size_t held_defaults = 0;  // defaults held when the element began
   };
 
   // Attribute defaults of the document type declaration are copied into every element that
@@ -263,6 +268,12 @@ class TableFinder : public Reader {
     return false;
   }
 
+  // The defaults of an element dropped or cleared, and of everything inside it, are no
+  // longer held.
+  void release_defaults(const Open& open) {
+    defaults_.release(defaults_.held() - open.held_defaults);
+  }
+
   static std::unique_ptr<XmlNode> take_child(XmlNode& parent, XmlNode* node) {
     for (auto& child : parent.children)
       if (child.get() == node) return std::move(child);
@@ -273,7 +284,7 @@ class TableFinder : public Reader {
   const std::string* parent_;
   bool parent_found_ = false;
   bool ended_ = false;
-  xml::HeldDefaults defaults_;  // every default copied so far: none is released
+  xml::HeldDefaults defaults_;  // the defaults copied into the elements kept
   std::unique_ptr<XmlNode> root_;
   std::vector<XmlNode*> building_;
   std::vector<Open> open_;
@@ -281,16 +292,18 @@ class TableFinder : public Reader {
 
 class DefFinder : public Reader {
  public:
-  explicit DefFinder(std::string tag) : tag_(std::move(tag)) {}
+  explicit DefFinder(std::string tag) : tag_(std::move(tag)) {
+    XML_SetAttlistDeclHandler(parser(), &DefFinder::on_attlist);
+  }
   py::object uri = py::str("");
 
  protected:
   void start(const XML_Char* name, const XML_Char** attributes) override {
     if (tag_ != name) return;
-    const char* value = nullptr;
+    int index = -1;
     for (int i = 0; attributes[i]; i += 2)
-      if (std::strcmp(attributes[i], "uri") == 0) value = attributes[i + 1];
-    pending_.push_back(value ? py::object(py::str(value)) : py::object(py::none()));
+      if (std::strcmp(attributes[i], "uri") == 0) index = i;
+    pending_.push_back(index < 0 ? py::object(py::none()) : uri_text(attributes, index));
   }
   void end(const XML_Char* name) override {
     if (tag_ != name) return;
@@ -299,8 +312,31 @@ class DefFinder : public Reader {
   }
 
  private:
+  // The value of attribute `index`. A declared default is made into text once and shared by
+  // every element that takes it, so that deep nesting holds one copy of it.
+  py::object uri_text(const XML_Char** attributes, int index) {
+    const XML_Char* value = attributes[index + 1];
+    if (xml::HeldDefaults::defaulted(parser(), index)) {
+      const auto declared = declared_.find(value);
+      if (declared != declared_.end()) {
+        if (!declared->second) declared->second = py::str(value);
+        return declared->second;
+      }
+    }
+    return py::str(value);
+  }
+
+  // expat hands every element that takes a declared default the copy that it stored with the
+  // declaration, which lives as long as the parser: its address names the default.
+  static void on_attlist(void* self, const XML_Char*, const XML_Char* attribute, const XML_Char*,
+                         const XML_Char* value, int) {
+    if (!value || std::strcmp(attribute, "uri") != 0) return;
+    guarded(self, [&](Reader* r) { static_cast<DefFinder*>(r)->declared_.try_emplace(value); });
+  }
+
   std::string tag_;                  // "uri}def", as expat names it
   std::vector<py::object> pending_;  // the uri of each def element still open
+  std::unordered_map<const XML_Char*, py::object> declared_;  // declared uri defaults, as text
 };
 
 }  // namespace
