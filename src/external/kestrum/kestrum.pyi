@@ -855,8 +855,7 @@ class OutputFileParser:
         },
         2: {...},
     }
-
-:raises ValueError: if a block of the file cannot be read."""
+"""
         ...
 
     @property
@@ -869,8 +868,7 @@ class OutputFileParser:
         1: {"Time": [0.0, 10.0, ...], "Settlement": [0.1, 0.12, ...], ...},  # per vertical, one list per column
         2: {...},
     }
-
-:raises ValueError: if the residual settlements table cannot be read."""
+"""
         ...
 
     @classmethod

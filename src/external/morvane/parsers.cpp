@@ -386,16 +386,28 @@ std::vector<SectionText> tension_sections(Handle self, const py::object& text) {
 
 constexpr long kBeyondAnyGroup = -1;
 
-// A pile-group number as the file writes it (decimal digits), or kBeyondAnyGroup when it has
-// more digits than any file holds groups; other digits than 0-9 are the reader's error.
+// A pile-group number as the file writes it (decimal digits of any script, as the pattern's
+// digit class takes them), or kBeyondAnyGroup when it has more digits than any file holds
+// groups; any other text is the reader's error.
 long group_number(Handle text) {
-  const std::string digits = py::cast<std::string>(text);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+  const auto refuse = [&] {
     parsing_error("Could not read the results from the output file: pile group number " +
                   rt::repr(text) + " is not a plain integer.");
-  const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
-  if (digits.size() - first > 12) return kBeyondAnyGroup;
-  return std::stol(digits);
+  };
+  if (!PyUnicode_Check(text.ptr())) refuse();
+  const int kind = PyUnicode_KIND(text.ptr());
+  const void* data = PyUnicode_DATA(text.ptr());
+  const Py_ssize_t n = PyUnicode_GET_LENGTH(text.ptr());
+  if (n == 0) refuse();
+  long value = 0;
+  std::size_t significant = 0;  // digits after the leading zeros
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    const int digit = Py_UNICODE_TODECIMAL(PyUnicode_READ(kind, data, i));
+    if (digit < 0) refuse();
+    if (significant == 0 && digit == 0) continue;
+    if (++significant <= 12) value = value * 10 + digit;
+  }
+  return significant > 12 ? kBeyondAnyGroup : value;
 }
 
 // A malformed part of a result section: the reader's ValueError naming the section.

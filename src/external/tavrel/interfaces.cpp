@@ -665,16 +665,14 @@ void loading_bodies(rt::Module& m) {
          [](Handle self, Handle type, Handle factors, Handle name) {
            const Py_ssize_t id = next_id(self);
            py::object effective = effective_name(self, name, id, "Load combination");
-           py::list values, load_cases;
-           for (py::handle pair : rt::call(factors, "items"_n)) {
-             py::object key = item(pair, 0);
-             values.append(json_ready(item(pair, 1)));
-             load_cases.append(id_of(key));
-           }
+           // Built entry by entry, so the first failing read is the one reported.
            py::dict params;
            put(params, "Name"_n, effective);
            put(params, "CombinationType"_n, value_of(type));
+           py::list values, load_cases;
+           for (py::handle value : rt::call(factors, "values"_n)) values.append(json_ready(value));
            put(params, "Factors"_n, values);
+           for (py::handle key : rt::call(factors, "keys"_n)) load_cases.append(id_of(key));
            put(params, "LoadCaseIds"_n, load_cases);
            py::object combination = rt::call(rt::global("LoadCombination"_n), id, effective);
            record_function(instructions_of(self), "Add"_n, params);

@@ -116,7 +116,10 @@ def test_parser_class_statement():
         r"(?P<data>.*?)(?:\r\n|\n|\r)\[End of Vertical Data at Time\]")
     assert parser.raw_results.__doc__ == \
         "Raw result data. For convenience, specific data can also be extracted using available methods."
-    assert parser.vertical_results.__doc__.startswith("Returns results for all verticals.")
-    assert parser.residual_times.__doc__.startswith("Returns the residual times.")
+    # The documented sentence, then the sketch of the map, and nothing after it.
+    for prop, sentence in [(parser.vertical_results, "Returns results for all verticals."),
+                           (parser.residual_times, "Returns the residual times.")]:
+        assert prop.__doc__.startswith(sentence + "\n\n.. code-block:: python\n\n    {\n")
+        assert prop.__doc__.endswith("\n        2: {...},\n    }\n") and ":raises" not in prop.__doc__
     assert isinstance(inspect.getattr_static(parser, "_parse_vertical"), classmethod)
     assert str(inspect.signature(parser.__init__)) == "(self, sld_file: _io.StringIO)"

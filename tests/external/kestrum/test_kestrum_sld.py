@@ -223,9 +223,11 @@ def test_vertical_blocks_that_cannot_be_read(part, line, error, problem, text):
     assert parser.raw_results.startswith("[Results]") and parser.residual_times == {}
 
 
+# A vertical block whose end is missing while it holds data is refused, so that none is lost; an
+# "[End of Vertical]" that does not begin its line ends no block.
 @pytest.mark.parametrize("blocks, number, line, problem, text", [
-    ([full_vertical(), full_vertical().replace("[Vertical]", "[Vertical] ")], 2, 2 + full_vertical().count("\n") + 1,
-     "the vertical block opened here cannot be read", "[Vertical] "),
+    ([full_vertical(), "[Vertical]\n" + coordinates() + "\n [End of Vertical]"], 2,
+     2 + full_vertical().count("\n") + 1, "the vertical block opened here cannot be read", "[Vertical]"),
     ([full_vertical().replace("\n[End of Vertical]", ""), full_vertical()], 1, 2 + full_vertical().count("\n"),
      "a vertical block opens before the previous one ends with '[End of Vertical]'", "[Vertical]"),
     ([full_vertical(), "[Vertical]\nno end\n" + coordinates()], 2, 2 + full_vertical().count("\n") + 1,
@@ -241,8 +243,13 @@ def test_vertical_markers_that_open_no_block(blocks, number, line, problem, text
 
 
 # The vertical blocks, numbered in file order: an empty pair of markers is a vertical of its own,
-# a marker that opens no block and holds no co-ordinate line is none.
+# a marker that opens no block and holds no co-ordinate line is none, and a "[Vertical]" with
+# anything but a line end after it is no marker, whatever follows it.
 @pytest.mark.parametrize("parts, blocks", [
+    ([full_vertical(), full_vertical().replace("[Vertical]", "[Vertical] ")], [full_vertical()]),
+    ([full_vertical().replace("[Vertical]", "[Vertical]\t"), full_vertical(3.0, -4.5)], [full_vertical(3.0, -4.5)]),
+    (["[Vertical] x\n" + coordinates()], []),
+    ([vertical("[Vertical] ", coordinates())], [vertical("[Vertical] ", coordinates())]),
     ([vertical(), full_vertical()], [vertical(), full_vertical()]),
     ([full_vertical(), vertical(), full_vertical(3.0, -4.5)], [full_vertical(), vertical(), full_vertical(3.0, -4.5)]),
     ([full_vertical(), vertical()], [full_vertical(), vertical()]),
@@ -268,6 +275,12 @@ def test_vertical_blocks_in_file_order(line_ends, parts, blocks):
     assert got == {n: OutputFileParser._parse_vertical(block) for n, block in enumerate(seen, 1)}
     assert [block.replace("\r\n", "\n").replace("\r", "\n") for block in seen] == blocks
     assert OutputFileParser(io.StringIO(text)).vertical_results == got
+
+
+def test_vertical_marker_followed_by_a_blank_is_no_marker():
+    text = "[Results]\n[Vertical] \n   1.500 =  X co-ordinate\n[End of Vertical]\n[End of Results]"
+    assert parse(text).vertical_results == {}
+    assert OutputFileParser._parse_verticals(text) == {}
 
 
 def test_vertical_data_at_time_outside_its_section_opens_no_vertical():

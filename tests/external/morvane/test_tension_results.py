@@ -7,8 +7,8 @@ import pytest
 
 PIECES = ["[R]", "[END OF R]", "[END OF R] tail", "[S]", "[END OF S]", "[R]]", "[END OF R]]", "CPT-1", "PT", "PT B",
           "   PILE GROUP 1", "   PILE GROUP 2", "  PILE GROUP 0", " PILE GROUP 3", "PILE GROUP 1", "\u00a0PILE GROUP 1",
-          "   PILE GROUP 1 ", "     2 : Number of piles in group", "  0 : Number of piles in group", "     1",
-          "     12", "  \u0661", "   ", "", "", "", "     1 : Number of data rows", "  3 : Number of data rows ",
+          "   PILE GROUP 1 ", "   PILE GROUP \u0663", "     2 : Number of piles in group",
+          "  0 : Number of piles in group", "     1", "     12", "  \u0661", "   ", "", "", "", "     1 : Number of data rows", "  3 : Number of data rows ",
           "A B", "Level Force", "1 2", "3", "x y", "  ", "[END OF", "[CALCULATION PARAMETERS TENSION PILES]",
           "[END OF CALCULATION PARAMETERS TENSION PILES]", "\t", "\x0c", "PT\r"]
 
@@ -70,7 +70,7 @@ def parser_of(mv, text):
 def reference(mv, text):
     """The results as the class patterns find them, with the reader's rule for pile-group numbers: each
     pile list at its group's place, None where no block gave one, a number above the count of lines of the
-    text refused."""
+    text refused. The numbers' digits are those of any script, as the pattern's digit class finds them."""
     cls = mv._PreliminaryTensionParserV17
     raw = text
     text = cls._CALCULATION_PARAMETERS_PATTERN.sub("", text.replace("\r\n", "\n").replace("\r", "\n"))
@@ -78,8 +78,6 @@ def reference(mv, text):
     numbers = []
     for _, blocks in sections:
         for b in blocks:
-            if not b["pile_group"].isascii():
-                raise mv.ParsingError("not a plain integer")
             numbers.append(int(b["pile_group"]))
     raw_lines = len(raw.splitlines())
     if any(g > raw_lines for g in numbers):
@@ -211,14 +209,25 @@ def section(group, pile="1"):
     ("11", "pile group 11 is beyond the 10 lines of the dump text"),
     ("10000000", "pile group 10000000 is beyond the 10 lines of the dump text"),
     ("9" * 20, "pile group number is beyond the 10 lines of the dump text"),
-    ("\u0661", "pile group number '\u0661' is not a plain integer"),
-    ("\uff11", "pile group number '\uff11' is not a plain integer"),
+    ("\u0661\u0661", "pile group 11 is beyond the 10 lines of the dump text"),
+    ("\uff11\uff10\uff10", "pile group 100 is beyond the 10 lines of the dump text"),
+    ("\u0660" * 30 + "\u0969" * 13, "pile group number is beyond the 10 lines of the dump text"),
 ])
 def test_pile_group_numbers_beyond_the_file(mv, group, message):
     text = section(group)
     with pytest.raises(mv.ParsingError) as raised:
         parser_of(mv, text).results(False)
     assert message in str(raised.value)
+
+
+# A group number's digits may be those of any script: each is read as its decimal value.
+@pytest.mark.parametrize("group", ["3", "\u0663", "\uff13", "\u0966\u0663", "\U0001d7d1"])
+def test_pile_group_numbers_in_any_digits(mv, fake_pandas, group):
+    text = section(group)
+    got = parser_of(mv, text).results(False)
+    assert got["pile_groups"] == [None, None, [1]]
+    assert got == reference(mv, text)
+    assert got["data"] == {"R": {"PT": [{"rows": [["1", "2"]], "columns": ["A", "B"]}]}}
 
 
 # Lines counted as str.splitlines() counts them, whatever the breaks.

@@ -331,6 +331,49 @@ class TestLoadCasesAndCombinations:
             model.load_combinations.create(types.ULS, {object(): 1})
         assert len(model.load_combinations) == 3 and model.load_combinations.create(types.OTHER, {}).id == 4
 
+    def test_combination_parameters_are_read_in_their_order(self, tv, model):
+        seen = []
+
+        class Recorded:
+            def __init__(self, **attributes):
+                self.attributes = attributes
+
+            def __getattr__(self, attribute):
+                seen.append(attribute)
+                if attribute not in self.attributes:
+                    raise AttributeError(attribute)
+                return self.attributes[attribute]
+
+        class Factors(dict):
+            def values(self):
+                seen.append("values")
+                return super().values()
+
+            def keys(self):
+                seen.append("keys")
+                return super().keys()
+
+        combination = model.load_combinations.create(
+            Recorded(value=3), Factors({Recorded(id=2): 1.5, Recorded(id=1): 0.9}), name="Q")
+        assert seen == ["value", "values", "keys", "id", "id"]
+        assert calls(model.load_combinations) == [
+            ["Add", {"Name": "Q", "CombinationType": 3, "Factors": [1.5, 0.9], "LoadCaseIds": [2, 1]}]]
+        assert combination.id == 1
+
+    # The first failing read is the one reported; nothing is recorded and the next id stays free.
+    @pytest.mark.parametrize("typed, factors, missing", [
+        (False, {object(): 1}, "value"),
+        (False, [1], "value"),
+        (True, [1], "values"),
+        (True, {object(): 1}, "id"),
+    ])
+    def test_the_first_failing_read_is_reported(self, tv, model, typed, factors, missing):
+        combination_type = tv.LoadCombination.Type.ULS if typed else object()
+        with pytest.raises(AttributeError, match=f"has no attribute '{missing}'$"):
+            model.load_combinations.create(combination_type, factors)
+        assert calls(model.load_combinations) == [] and len(model.load_combinations) == 0
+        assert model.load_combinations.create(tv.LoadCombination.Type.ULS, {}).id == 1
+
 
 class TestDomains:
     @pytest.fixture

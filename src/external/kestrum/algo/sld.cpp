@@ -878,11 +878,19 @@ bool holds_vertical_data(Matcher& m, std::string_view part) {
   return false;
 }
 
+// The first "[Vertical]" marker at or after `from`: one that a line end directly follows, since
+// any other text after it (a blank included) makes it no marker. kNone when there is none.
+std::size_t next_vertical_marker(std::string_view text, std::size_t from) {
+  static constexpr std::string_view kMarker = "[Vertical]";
+  for (std::size_t at = text.find(kMarker, from); at != kNone; at = text.find(kMarker, at + 1))
+    if (line_end_at(text, at + kMarker.size())) return at;
+  return kNone;
+}
+
 }  // namespace
 
 void for_each_vertical(Matcher& m, std::string_view results,
                        const std::function<void(std::size_t number, Span block)>& visit) {
-  static constexpr std::string_view kMarker = "[Vertical]";
   const auto fail = [&](std::size_t at, const char* problem) {
     throw FormatError(line_start(results, at), problem);
   };
@@ -899,7 +907,7 @@ void for_each_vertical(Matcher& m, std::string_view results,
   };
   std::size_t number = 0;
   for (std::size_t pos = 0; pos <= results.size();) {
-    const std::size_t at = results.find(kMarker, pos);
+    const std::size_t at = next_vertical_marker(results, pos);
     const bool ok = match_from(pos);
     if (ok && (at == kNone || found.whole.begin < at)) {
       // Only a pattern that does not open with the marker matches here.
@@ -908,7 +916,7 @@ void for_each_vertical(Matcher& m, std::string_view results,
       continue;
     }
     if (at == kNone) return;
-    const std::size_t next = results.find(kMarker, at + 1);
+    const std::size_t next = next_vertical_marker(results, at + 1);
     const bool opens = ok && found.whole.begin == at;
     if (opens && (next == kNone || next >= found.whole.end)) {
       visit(++number, found.whole);

@@ -134,9 +134,10 @@ bool find_results(Matcher& m, std::string_view text, Span& out);
 
 // Every vertical block of a Results block, in order, numbered from 1: the matches of the vertical
 // pattern, and a "[Vertical]" line directly followed by "[End of Vertical]" as a block of its
-// own. A marker that opens no block and holds no co-ordinate line is no vertical; one that opens
-// no block but holds a co-ordinate line, or whose block runs into the next marker while holding
-// data (its "[End of Vertical]" missing), is a FormatError.
+// own. A "[Vertical]" that no line end directly follows is no marker. A marker that opens no
+// block and holds no co-ordinate line is no vertical; one that opens no block but holds a
+// co-ordinate line, or whose block runs into the next marker while holding data (its "[End of
+// Vertical]" missing), is a FormatError.
 void for_each_vertical(Matcher& m, std::string_view results,
                        const std::function<void(std::size_t number, Span block)>& visit);
 
