@@ -378,7 +378,8 @@ py::object element_dict(Handle e) {
   }
   TagObjects objects;
   const xml::Ref ref = read_tree(e, &objects);
-  return rt::steal(dict_object(Keys{*ref.tree->names, &objects}, ref.node));
+  return rt::steal(
+      dict_object(Keys{*ref.tree->names, objects.empty() ? nullptr : &objects}, ref.node));
 }
 
 }  // namespace lumora::ruvex
