@@ -66,14 +66,25 @@ TEST(SectionReader, KeepsTextAndTail) {
   EXPECT_EQ(x->children.at(0)->tail, "b");
 }
 
-TEST(SectionReader, RefusesDeclarationsAndDeepNesting) {
-  const std::string doctype = "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>";
+TEST(SectionReader, RefusesDeclarations) {
+  const std::string doc = "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>";
+  Reader reader(Reader::Mode::Document, nullptr);
+  EXPECT_THROW(reader.feed(doc.data(), doc.size(), true), lumora::ruvex::xml::ParseError);
+}
+
+TEST(SectionReader, ReadsADocumentAtAnyDepth) {
+  constexpr int kLevels = 100'000;
   std::string deep;
-  for (int i = 0; i <= lumora::ruvex::xml::kMaxDepth; ++i) deep += "<e>";
-  for (const std::string& doc : {doctype, deep}) {
-    Reader reader(Reader::Mode::Document, nullptr);
-    EXPECT_THROW(reader.feed(doc.data(), doc.size(), true), lumora::ruvex::xml::ParseError);
-  }
+  for (int i = 0; i < kLevels; ++i) deep += "<e>";
+  deep += "x";
+  for (int i = 0; i < kLevels; ++i) deep += "</e>";
+  Reader reader(Reader::Mode::Document, nullptr);
+  reader.feed(deep.data(), deep.size(), true);
+  const lumora::ruvex::xml::Node* node = reader.document().node;
+  int levels = 1;
+  for (; !node->children.empty(); ++levels) node = node->children.front();
+  EXPECT_EQ(levels, kLevels);
+  EXPECT_EQ(node->text, "x");
 }
 
 TEST(Numbers, ReadAsPythonFloatDoes) {

@@ -268,15 +268,32 @@ def test_a_standalone_document_reports_what_follows_a_parameter_entity_reference
     assert reason in str(whole.value.__cause__)
 
 
-def test_entity_expansion_is_refused_and_the_whole_file_reader_bounds_nesting(rv):
+def test_entity_expansion_is_refused(rv):
     laughs = ('<?xml version="1.0"?><!DOCTYPE r [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;">]>'
               "<r>&b;</r>").encode()
     with pytest.raises(ET.ParseError):
         list(rv.RcsOutputFileParser(io.BytesIO(laughs)).section_results())
-    deep = ("<r>" + "<e>" * 300 + "</e>" * 300 + "</r>").encode()
-    assert list(rv.RcsOutputFileParser(io.BytesIO(deep)).section_results()) == []
-    assert "nested too deeply" in str(pytest.raises(ParsingError, rv.OutputFileParser, io.BytesIO(deep))
-                                      .value.__cause__)
+
+
+DEFAULTED = '<!DOCTYPE r [<!ATTLIST c a CDATA "' + "x" * 10_000 + '">]>'
+
+
+def defaulted_sections(count):
+    return "".join(f"<SectionConcreteCheckResult><SectionId>{i}</SectionId><c/></SectionConcreteCheckResult>"
+                   for i in range(count))
+
+
+def test_attribute_defaults_count_only_while_their_section_is_held(rv):
+    # Each section takes a 10,000-character default; the reader lets a section go once handed out.
+    flat = (DEFAULTED + "<r>" + defaulted_sections(600) + "</r>").encode()
+    sections = rv.RcsOutputFileParser(io.BytesIO(flat)).section_results()
+    assert [s.id_ for s in sections] == list(range(600))
+    assert rv.RcsOutputFileParser(io.BytesIO(flat)).section_result(599)._element[1].get("a") == "x" * 10_000
+    # The same sections inside one outer section are all held until it ends.
+    held = (DEFAULTED + "<r><SectionConcreteCheckResult><SectionId>-1</SectionId>" + defaulted_sections(600)
+            + "</SectionConcreteCheckResult></r>").encode()
+    with pytest.raises(ET.ParseError, match="attribute defaults take too much memory"):
+        list(rv.RcsOutputFileParser(io.BytesIO(held)).section_results())
 
 
 def nest(levels, inner=""):
@@ -326,21 +343,24 @@ levels, stack = int(sys.argv[1]), int(sys.argv[2])
 data = ("<r><SectionConcreteCheckResult><SectionId>1</SectionId>" + "<x>" * levels + "</x>" * levels
         + "</SectionConcreteCheckResult></r>").encode()
 section = next(iter(rv.RcsOutputFileParser(io.BytesIO(data)).section_results()))
+whole = rv.OutputFileParser(io.BytesIO(data))  # read at any depth
+assert whole.section_ids == [1]
 built = leaf = ET.Element("a")
 for _ in range(levels):
     leaf = ET.SubElement(leaf, "x")
 
 
-def outcome(element):
+def outcome(convert, *args):
     try:
-        rv.OutputFileParser._element_to_dict(element)
+        convert(*args)
         return "ok"
     except RecursionError:
         return "RecursionError"
 
 
 def run():
-    print(outcome(section._element), outcome(built), flush=True)
+    to_dict = rv.OutputFileParser._element_to_dict
+    print(outcome(to_dict, section._element), outcome(to_dict, built), outcome(whole.raw_results), flush=True)
 
 
 if stack:
@@ -361,4 +381,66 @@ def test_deep_elements_are_converted_or_refused_where_the_stack_ends(levels, sta
                          text=True, timeout=600)
     assert run.returncode == 0, run.stderr
     outcomes = run.stdout.split()
-    assert outcomes == ["ok", "ok"] if (levels, stack) == (2_000, 0) else set(outcomes) <= {"ok", "RecursionError"}
+    assert outcomes == ["ok"] * 3 if (levels, stack) == (2_000, 0) else set(outcomes) <= {"ok", "RecursionError"}
+
+
+CYCLE_RUNNER = r"""
+import resource
+import time
+import xml.etree.ElementTree as ET
+
+soft, hard = resource.getrlimit(resource.RLIMIT_STACK)
+if soft == resource.RLIM_INFINITY or soft > 64 << 20:
+    resource.setrlimit(resource.RLIMIT_STACK, (64 << 20, hard))
+
+from lumora.external.ruvex import ruvex as rv
+
+
+def cycles():
+    itself = ET.Element("a")
+    itself.append(itself)
+    pair = ET.Element("a")
+    ET.SubElement(pair, "b").append(pair)
+    below = leaf = ET.Element("a")
+    for _ in range(1_000):
+        leaf = ET.SubElement(leaf, "x")
+    ET.SubElement(leaf, "loop").append(below[0])
+    return [itself, pair, below]
+
+
+def refused(convert):
+    try:
+        convert()
+    except RecursionError:
+        return True
+    return False
+
+
+base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+slowest = 0.0
+outcomes = []
+for element in cycles():
+    for convert in (lambda: rv.OutputFileParser._element_to_dict(element),
+                    lambda: rv.RcsOutputFileParser.SectionResult(1, element).shear()):
+        start = time.perf_counter()
+        outcomes.append(refused(convert))
+        slowest = max(slowest, time.perf_counter() - start)
+grown = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - base) * 1024
+chain = leaf = ET.Element("a")
+for _ in range(100_000):
+    leaf = ET.SubElement(leaf, "x")
+converted = rv.OutputFileParser._element_to_dict(chain)
+for _ in range(100_000):
+    (converted,) = converted.values()
+    (converted,) = converted
+print(all(outcomes), slowest, grown, converted == {"x": None})
+"""
+
+
+def test_an_element_that_holds_itself_is_refused_as_too_deep():
+    # A fresh process, so that the peak memory is this case's own.
+    run = subprocess.run([sys.executable, "-c", CYCLE_RUNNER], capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    refused, slowest, grown, chain_converted = run.stdout.split()
+    assert refused == "True" and chain_converted == "True"
+    assert float(slowest) < 1.0 and int(grown) < 200 << 20

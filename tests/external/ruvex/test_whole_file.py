@@ -82,6 +82,49 @@ def test_raw_results(rv):
     assert rv.OutputFileParser._element_to_dict(ET.fromstring("<a><b>1</b><b/></a>")) == {"a": [{"b": "1"}, {"b": None}]}
 
 
+COMMENT = ET.Comment("note")
+
+
+@pytest.mark.parametrize("element, expected", [
+    (ET.Element(7), {7: None}),
+    (ET.Element(None), {None: None}),
+    (COMMENT, {ET.Comment: "note"}),
+    (ET.fromstring("<a><b>1</b></a>"), {"a": [{"b": "1"}]}),
+])
+def test_elements_are_keyed_by_their_tags(rv, element, expected):
+    assert rv.OutputFileParser._element_to_dict(element) == expected
+    outer = ET.Element("outer")
+    outer.extend([element, ET.Element(("t", 1))])
+    assert rv.OutputFileParser._element_to_dict(outer) == {"outer": [expected, {("t", 1): None}]}
+
+
+def test_an_element_met_twice_but_not_inside_itself_is_converted_each_time(rv):
+    root = leaf = ET.Element("a")
+    for _ in range(1_000):
+        leaf = ET.SubElement(leaf, "x")
+    shared = ET.Element("s")
+    ET.SubElement(shared, "t").text = "1"
+    leaf.extend([shared, shared])
+    children = rv.OutputFileParser._element_to_dict(root)["a"]
+    for _ in range(1_000):
+        (level,) = children
+        children = level["x"]
+    assert children == [{"s": [{"t": "1"}]}] * 2
+
+
+@pytest.mark.parametrize("levels", [300, 5_000])
+def test_a_document_is_read_at_any_depth(rv, levels):
+    doc = ("<r>" + "<x>" * levels + "v" + "</x>" * levels
+           + "<SectionConcreteCheckResult><SectionId>4</SectionId></SectionConcreteCheckResult></r>")
+    parser = rv.OutputFileParser(io.StringIO(doc))
+    assert parser.section_ids == [4]
+    nested, section_ = parser.raw_results()["r"]
+    assert section_ == {"SectionConcreteCheckResult": [{"SectionId": "4"}]}
+    for _ in range(levels - 1):
+        (nested,) = nested["x"]
+    assert nested == {"x": "v"}
+
+
 def test_elements_carry_their_attributes(rv):
     doc = ('<?xml version="1.0"?><!DOCTYPE r [<!ATTLIST SectionConcreteCheckResult state CDATA "done">]>'
            '<r xmlns:u="urn:u"><SectionConcreteCheckResult kind="beam" u:n="2"><SectionId>1</SectionId>'

@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -167,35 +168,55 @@ std::string char_data(Handle e, rt::Name name) {
   return std::string(utf8_of(v.ptr()));
 }
 
-xml::Node* read_node(xml::Tree& tree, Handle e) {
+constexpr const char* kTooDeep = "maximum recursion depth exceeded while converting an element";
+
+// The tags of a tree's nodes that are not plain str, as the objects the elements carry.
+using TagObjects = std::unordered_map<const xml::Node*, py::object>;
+
+// With `objects`, a tag that is not plain str is kept there and the node keeps its text;
+// without, tags that are no text (comments, processing instructions) match no tag and have no
+// text.
+xml::Node* read_node(xml::Tree& tree, Handle e, TagObjects* objects) {
   py::object tag = rt::getattr(e, "tag"_n);
-  // Tags that are no text (comments, processing instructions) match no tag and have no text.
   const bool named = PyUnicode_Check(tag.ptr());
   xml::Node* node = tree.make(tree.names->add(named ? utf8_of(tag.ptr()) : std::string_view()));
-  if (named) node->text = char_data(e, "text"_n);
+  if (named || objects) node->text = char_data(e, "text"_n);
+  if (objects && !PyUnicode_CheckExact(tag.ptr())) objects->emplace(node, std::move(tag));
   node->tail = char_data(e, "tail"_n);
   return node;
 }
 
-xml::Ref read_tree(Handle root) {
+// Open elements from this depth on are remembered, so that one that holds itself, directly or
+// further down, is refused as too deep for the walk once it is met again among them.
+constexpr std::size_t kRememberedDepth = 512;
+
+xml::Ref read_tree(Handle root, TagObjects* objects = nullptr) {
   auto tree = std::make_shared<xml::Tree>(std::make_shared<xml::Names>());
-  tree->root = read_node(*tree, root);
+  tree->root = read_node(*tree, root, objects);
   struct Open {
+    py::object element;  // kept alive while its address is in `open_elements`
     py::object iterator;
     xml::Node* node;
   };
   std::vector<Open> stack;
-  auto open = [&](Handle e, xml::Node* node) { stack.push_back({rt::iter(e), node}); };
-  open(root, tree->root);
+  std::unordered_set<PyObject*> open_elements;
+  auto open = [&](py::object e, xml::Node* node) {
+    if (stack.size() >= kRememberedDepth && !open_elements.insert(e.ptr()).second)
+      rt::raise(PyExc_RecursionError, kTooDeep);
+    py::object iterator = rt::iter(e);
+    stack.push_back({std::move(e), std::move(iterator), node});
+  };
+  open(rt::borrow(root), tree->root);
   while (!stack.empty()) {
-    const py::object c = rt::next(stack.back().iterator);
+    py::object c = rt::next(stack.back().iterator);
     if (!c) {
+      if (stack.size() > kRememberedDepth) open_elements.erase(stack.back().element.ptr());
       stack.pop_back();
       continue;
     }
-    xml::Node* node = read_node(*tree, c);
+    xml::Node* node = read_node(*tree, c, objects);
     stack.back().node->children.push_back(node);
-    open(c, node);
+    open(std::move(c), node);
   }
   return {tree, tree->root};
 }
@@ -263,11 +284,24 @@ PyObject* value_object(const checks::Value& v) {
   Py_RETURN_NONE;
 }
 
+// The keys of the raw results: the tag names of a tree, or the tag objects read with it.
+struct Keys {
+  const xml::Names& names;
+  const TagObjects* objects = nullptr;
+
+  PyObject* operator()(const xml::Node* node) const {
+    if (objects) {
+      const auto it = objects->find(node);
+      if (it != objects->end()) return Py_NewRef(it->second.ptr());
+    }
+    return key_object(names.tag(node->tag));
+  }
+};
+
 // One level of the conversion is refused only where the C stack is nearly used up.
-PyObject* dict_object(const xml::Names& names, const xml::Node* node) {
+PyObject* dict_object(const Keys& keys, const xml::Node* node) {
   if (rt::stack_nearly_used()) [[unlikely]] {
-    PyErr_SetString(PyExc_RecursionError,
-                    "maximum recursion depth exceeded while converting an element");
+    PyErr_SetString(PyExc_RecursionError, kTooDeep);
     return nullptr;
   }
   PyObject* value;
@@ -277,7 +311,7 @@ PyObject* dict_object(const xml::Names& names, const xml::Node* node) {
     value = PyList_New(static_cast<Py_ssize_t>(node->children.size()));
     if (value) {
       for (std::size_t i = 0; i < node->children.size(); ++i) {
-        PyObject* child = dict_object(names, node->children[i]);
+        PyObject* child = dict_object(keys, node->children[i]);
         if (!child) {
           Py_CLEAR(value);
           break;
@@ -287,7 +321,7 @@ PyObject* dict_object(const xml::Names& names, const xml::Node* node) {
     }
   }
   if (!value) return nullptr;
-  PyObject* key = key_object(names.tag(node->tag));
+  PyObject* key = keys(node);
   PyObject* dict = PyDict_New();
   if (dict && PyDict_SetItem(dict, key, value) < 0) Py_CLEAR(dict);
   Py_DECREF(key);
@@ -337,8 +371,15 @@ void raise_check_error(const checks::Error& error) {
   rt::raise(PyExc_RuntimeError, error.message);
 }
 
-py::object element_dict(const xml::Ref& ref) {
-  return rt::steal(dict_object(*ref.tree->names, ref.node));
+py::object element_dict(Handle e) {
+  if (Py_TYPE(e.ptr()) == element_type()) {
+    const xml::Ref& ref = element(e.ptr())->ref;
+    return rt::steal(dict_object(Keys{*ref.tree->names}, ref.node));
+  }
+  TagObjects objects;
+  const xml::Ref ref = read_tree(e, &objects);
+  return rt::steal(
+      dict_object(Keys{*ref.tree->names, objects.empty() ? nullptr : &objects}, ref.node));
 }
 
 }  // namespace lumora::ruvex

@@ -363,8 +363,7 @@ void parser_bodies(rt::Module& m) {
     });
     return ids;
   });
-  m.body("OutputFileParser._element_to_dict",
-         [](Handle, Handle e) { return element_dict(tree_of(e)); });
+  m.body("OutputFileParser._element_to_dict", [](Handle, Handle e) { return element_dict(e); });
   m.body("OutputFileParser.raw_results", [](Handle self) {
     return rt::call(self, "_element_to_dict"_n, rt::getattr(self, "_root"_n));
   });

@@ -33,7 +33,7 @@ py::object parse_error(const xml::ParseError& error);
 // A check's value as Python values; a check failure as the matching standard exception.
 py::object to_python(const checks::Value& value);
 [[noreturn]] void raise_check_error(const checks::Error& error);
-// The element as the nested maps of raw results.
-py::object element_dict(const xml::Ref& ref);
+// The element as the nested maps of raw results, keyed by the elements' tags.
+py::object element_dict(Handle element);
 
 }  // namespace lumora::ruvex

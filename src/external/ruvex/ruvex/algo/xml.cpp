@@ -150,10 +150,6 @@ void Reader::refuse(const char* reason) {
 
 void Reader::start(const char* name, const char** attributes) {
   if (!refusal_.empty()) return;  // expat may still report an element after a refusal
-  if (mode_ == Mode::Document && ++depth_ > kMaxDepth) {
-    refuse("elements are nested too deeply");
-    return;
-  }
   const int tag = names_->intern(name);
   if (mode_ == Mode::Sections && stack_.empty()) {
     if (tag != section_tag_) return;
@@ -165,7 +161,9 @@ void Reader::start(const char* name, const char** attributes) {
   for (int i = 0; attributes[i]; i += 2) {
     node->attributes.push_back({names_->intern(attributes[i]), attributes[i + 1]});
     if (i < specified) continue;
-    defaults_ += sizeof(Attribute) + node->attributes.back().value.size();
+    const std::size_t bytes = sizeof(Attribute) + node->attributes.back().value.size();
+    defaults_ += bytes;
+    tree_defaults_ += bytes;
     if (defaults_ > kDefaultsPerByte * impl_->hold.total() + kDefaultsAllowance) {
       refuse("attribute defaults take too much memory");
       return;
@@ -181,13 +179,17 @@ void Reader::start(const char* name, const char** attributes) {
 
 void Reader::end() {
   if (!refusal_.empty()) return;
-  if (mode_ == Mode::Document) --depth_;
   if (stack_.empty()) return;
   Node* node = stack_.back();
   stack_.pop_back();
   if (mode_ != Mode::Sections || node->tag != section_tag_) return;
   ready_.push_back({tree_, node});
-  if (stack_.empty()) tree_.reset();  // the outermost section: its handles own the tree now
+  if (stack_.empty()) {
+    // The outermost section: its handles own the tree now, with the defaults it holds.
+    tree_.reset();
+    defaults_ -= tree_defaults_;
+    tree_defaults_ = 0;
+  }
   if (!stopped_) {
     stopped_ = true;
     XML_StopParser(impl_->parser, XML_TRUE);

@@ -4,9 +4,9 @@
 // The reader reads a document type declaration but refuses entity declarations, parameter-entity
 // references (declarations after one would go unreported) and references to undeclared
 // entities; nothing external (an external subset or entity) is ever loaded. It bounds the
-// memory that attribute defaults of the document type may take, and in document mode the
-// nesting depth; sections are read at any depth, their open elements kept in a list. Tags and
-// attribute names are interned per document; namespaced names read "{uri}local". An element
+// memory that attribute defaults of the document type take in the elements it holds (a section
+// handed out no longer counts). Elements are read at any depth, the open ones kept in a list. Tags
+// and attribute names are interned per document; namespaced names read "{uri}local". An element
 // keeps its attributes, its text (character data before its first child) and its tail
 // (character data after it inside its parent); comments and processing instructions are not
 // kept.
@@ -21,9 +21,6 @@
 #include <vector>
 
 namespace lumora::ruvex::xml {
-
-// Deepest element nesting a whole document may have.
-constexpr int kMaxDepth = 256;
 
 // A failure of the reader: expat's error or one of the reader's own refusals.
 struct ParseError {
@@ -145,14 +142,14 @@ class Reader {
   std::shared_ptr<Names> names_;
   std::shared_ptr<Tree> tree_;  // tree being built
   std::vector<Node*> stack_;    // open elements of tree_
-  int depth_ = 0;               // document mode: elements open
   bool stopped_ = false;
   bool finished_ = false;
   bool final_ = false;    // the last piece is in
   bool doctype_ = false;  // the document type declaration has begun
   std::string waiting_;   // input not given to expat yet, from waiting_taken_ on
   std::size_t waiting_taken_ = 0;
-  unsigned long long defaults_ = 0;  // memory taken by defaulted attributes, in bytes
+  unsigned long long defaults_ = 0;       // memory held in defaulted attributes, in bytes
+  unsigned long long tree_defaults_ = 0;  // the part of it in tree_
   std::string refusal_;
   std::deque<Ref> ready_;
   EncodingLookup lookup_ = nullptr;
