@@ -224,7 +224,8 @@ xml::Ref read_tree(Handle root, TagObjects* objects = nullptr) {
 // ---------------------------------------------------------------------------------
 // Values
 
-// Map keys as Python strings, made once for the keys that come back again and again.
+// Map keys as Python strings, made once for the keys that come back again and again; null with
+// the Python error set where one cannot be made.
 PyObject* key_object(const std::string& key) {
   static std::unordered_map<std::string, PyObject*> cache;
   auto it = cache.find(key);
@@ -233,7 +234,7 @@ PyObject* key_object(const std::string& key) {
     return it->second;
   }
   PyObject* s = utf8_object(key);
-  if (!s) rt::throw_current();
+  if (!s) return nullptr;
   if (cache.size() < 4096) {
     PyUnicode_InternInPlace(&s);
     Py_INCREF(s);
@@ -269,6 +270,10 @@ PyObject* value_object(const checks::Value& v) {
       if (!dict) return nullptr;
       for (const checks::Field& f : v.fields) {
         PyObject* key = f.null_key ? (Py_INCREF(Py_None), Py_None) : key_object(f.key);
+        if (!key) {
+          Py_DECREF(dict);
+          return nullptr;
+        }
         PyObject* item = value_object(f.value);
         const int failed = !item || PyDict_SetItem(dict, key, item) < 0;
         Py_DECREF(key);
@@ -322,6 +327,10 @@ PyObject* dict_object(const Keys& keys, const xml::Node* node) {
   }
   if (!value) return nullptr;
   PyObject* key = keys(node);
+  if (!key) {
+    Py_DECREF(value);
+    return nullptr;
+  }
   PyObject* dict = PyDict_New();
   if (dict && PyDict_SetItem(dict, key, value) < 0) Py_CLEAR(dict);
   Py_DECREF(key);
