@@ -367,7 +367,20 @@ bool JsonScanner::scan_string(Sink& sink) {
     }
     std::size_t length = len;
     const std::int32_t cp = lenient_char(q, cur_.available(), length);
-    const std::size_t cost = cp >= 0 ? width_.of(static_cast<std::uint32_t>(cp)) : length * unit;
+    std::size_t cost = 0;
+    if (cp >= 0) {
+      cost = width_.of(static_cast<std::uint32_t>(cp));
+    } else {
+      // Bytes that are no character: where the piece would end inside the bytes that can
+      // still begin one, they wait for the next piece, as a piece's decoder holds them back.
+      std::size_t prefix = len == 0 ? 0 : 1;
+      if (prefix == 1 && cur_.available() > 1 && q[1] >= lo && q[1] <= hi) prefix = 2;
+      while (prefix >= 2 && prefix < len && cur_.available() > prefix &&
+             (q[prefix] & 0xC0) == 0x80) {
+        ++prefix;
+      }
+      cost = prefix + 1;
+    }
     if (cost > room && !sink.empty()) return false;
     if (!valid) {
       if constexpr (Sink::kPiece) fail_piece(sink.start, sink.used, sink.max);
