@@ -82,10 +82,7 @@ namespace {
 // The error handler behind undecoded_handler(): undecodable bytes read as U+DC00 plus each
 // byte.
 py::tuple undecoded(Handle error) {
-  if (PyObject_IsInstance(error.ptr(), PyExc_UnicodeDecodeError) != 1) {
-    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
-    rt::throw_current();
-  }
+  if (PyObject_IsInstance(error.ptr(), PyExc_UnicodeDecodeError) != 1) rt::raise(error);
   const std::string_view data = byte_view(rt::getattr(error, "object"_n));
   const auto start = rt::getattr(error, "start"_n).cast<std::size_t>();
   const auto end = rt::getattr(error, "end"_n).cast<std::size_t>();
@@ -178,7 +175,8 @@ py::object TranscodingReader::undecoded_bytes(const std::string& utf8) const {
 }
 
 std::string TranscodingReader::piece_codec() const {
-  const std::string name = rt::str(rt::getattr(rt::call(codecs(), "lookup"_n, encoding_), "name"_n));
+  const std::string name =
+      rt::str(rt::getattr(rt::call(codecs(), "lookup"_n, encoding_), "name"_n));
   const bool little = rt::str(rt::getattr(py::module_::import("sys"), "byteorder"_n)) == "little";
   const std::string_view head(head_);
   if (name == "utf-16") {
@@ -221,9 +219,7 @@ std::size_t EncodingWidth::of(std::uint32_t cp) const {
   py::object text = rt::steal(PyUnicode_FromOrdinal(static_cast<int>(cp)));
   const std::size_t size = rt::catching(
       PyExc_UnicodeError,
-      [&] {
-        return byte_view(rt::call(text, "encode"_n, encoding_)).size() - mark_;
-      },
+      [&] { return byte_view(rt::call(text, "encode"_n, encoding_)).size() - mark_; },
       [&] { return TextWidth::of(cp); });
   known_.emplace(cp, size);
   return size;

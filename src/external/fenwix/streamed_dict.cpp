@@ -164,8 +164,9 @@ struct ValuePieces {
     } catch (const TextError& e) {
       const std::unique_ptr<Document> held = std::move(document);
       finish();
-      held->raise_undecodable(e.input(), encoding,
-                              "The value of key " + rt::str(key) + " could not be read: " + e.what());
+      held->raise_undecodable(
+          e.input(), encoding,
+          "The value of key " + rt::str(key) + " could not be read: " + e.what());
     } catch (const StreamError& e) {
       finish();
       if (e.kind() == ErrorKind::NotFound) {

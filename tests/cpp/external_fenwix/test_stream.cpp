@@ -239,7 +239,8 @@ struct TwoByteWidth : TextWidth {
 TEST(ValueStream, PiecesHoldWhatFitsInTheDocumentsBytes) {
   const TwoByteWidth width;
   // "ab", then é, then an escape of six characters, then a pair outside the basic plane.
-  const std::string doc = "{\"k\": \"ab\xc3\xa9\\u00e9\xf0\x9f\x98\x80z\", \"r\": [\"ab\xc3\xa9\"]}";
+  const std::string doc =
+      "{\"k\": \"ab\xc3\xa9\\u00e9\xf0\x9f\x98\x80z\", \"r\": [\"ab\xc3\xa9\"]}";
   auto pieces = [&](const char* key, std::size_t max) {
     MemoryReader reader(doc);
     ValueStream stream(reader, key, kDefaultBuffer, width);
@@ -294,18 +295,16 @@ TEST_P(BadDocuments, RaiseTheirKindOfError) {
   EXPECT_EQ(error_kind([&] { stream_value(b.doc, "k", 16); }), b.kind) << b.doc;
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, BadDocuments,
-                         ::testing::Values(Bad{"[1, 2]", ErrorKind::NotFound},
-                                           Bad{R"({"k": "open)", ErrorKind::Json},
-                                           Bad{"{\"k\": \"ctl\x01\"}", ErrorKind::Json},
-                                           Bad{"{\"k\": \"bad\xff\"}", ErrorKind::Text},
-                                           Bad{"{\"k\": \"over\xc0\xaf\"}", ErrorKind::Text},
-                                           Bad{R"({"k": "\ud800 lone"})", ErrorKind::Text},
-                                           Bad{R"({"k": "\q"})", ErrorKind::Json},
-                                           Bad{R"({"k": tru})", ErrorKind::Json},
-                                           Bad{R"({"a": [1, 2}, "b": 1})", ErrorKind::NotFound},
-                                           Bad{R"({"a": 1})", ErrorKind::NotFound},
-                                           Bad{"{}", ErrorKind::NotFound}));
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadDocuments,
+    ::testing::Values(Bad{"[1, 2]", ErrorKind::NotFound}, Bad{R"({"k": "open)", ErrorKind::Json},
+                      Bad{"{\"k\": \"ctl\x01\"}", ErrorKind::Json},
+                      Bad{"{\"k\": \"bad\xff\"}", ErrorKind::Text},
+                      Bad{"{\"k\": \"over\xc0\xaf\"}", ErrorKind::Text},
+                      Bad{R"({"k": "\ud800 lone"})", ErrorKind::Text},
+                      Bad{R"({"k": "\q"})", ErrorKind::Json}, Bad{R"({"k": tru})", ErrorKind::Json},
+                      Bad{R"({"a": [1, 2}, "b": 1})", ErrorKind::NotFound},
+                      Bad{R"({"a": 1})", ErrorKind::NotFound}, Bad{"{}", ErrorKind::NotFound}));
 
 // ---------------------------------------------------------------------------------
 // Whole-document validation

@@ -436,7 +436,8 @@ bool JsonScanner::pass_string(const std::string_view* target) {
     matched += n;
   };
   for (;;) {
-    if (cur_.available() == 0 && !cur_.fill(1)) throw StreamError(ErrorKind::NotFound, "key not found");
+    if (cur_.available() == 0 && !cur_.fill(1))
+      throw StreamError(ErrorKind::NotFound, "key not found");
     const char* p = cur_.data();
     const std::size_t n = cur_.available();
     const std::size_t run = string_run(p, n);
@@ -623,10 +624,7 @@ const TextWidth& ValueStream::default_width() {
 
 ValueStream::ValueStream(ByteReader& reader, std::string key, std::size_t buffer_size,
                          const TextWidth& width)
-    : width_(width),
-      reader_(reader),
-      key_(std::move(key)),
-      scanner_(reader, buffer_size, width) {}
+    : width_(width), reader_(reader), key_(std::move(key)), scanner_(reader, buffer_size, width) {}
 
 ValueKind ValueStream::locate() {
   if (located_) return kind_;
