@@ -65,7 +65,7 @@ class Document {
   }
   const TextWidth& width() const {
     if (width_) return *width_;
-    return ValueStream::default_width();
+    return utf8_width();
   }
 
   // Raises the decoder's own error for a piece that is not valid text, decoded on its own:

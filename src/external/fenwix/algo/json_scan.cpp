@@ -617,11 +617,6 @@ void validate_json(ByteReader& reader) {
 // ---------------------------------------------------------------------------------
 // ValueStream
 
-const TextWidth& ValueStream::default_width() {
-  static const TextWidth width;
-  return width;
-}
-
 ValueStream::ValueStream(ByteReader& reader, std::string key, std::size_t buffer_size,
                          const TextWidth& width)
     : width_(width), reader_(reader), key_(std::move(key)), scanner_(reader, buffer_size, width) {}

@@ -54,7 +54,7 @@ class JsonScanner {
   static constexpr std::size_t kMaxDepth = 100000;
 
   explicit JsonScanner(ByteReader& reader, std::size_t buffer_size = kDefaultBuffer,
-                       const TextWidth& width = TextWidth())
+                       const TextWidth& width = utf8_width())
       : cur_(reader, buffer_size), width_(width) {}
 
   void skip_ws();
@@ -109,7 +109,7 @@ class ValueStream {
  public:
   // `width` counts the document's bytes of each piece; it must outlive the stream.
   ValueStream(ByteReader& reader, std::string key, std::size_t buffer_size = kDefaultBuffer,
-              const TextWidth& width = default_width());
+              const TextWidth& width = utf8_width());
 
   // Finds the key (throws NotFound) and the kind of its value, reading no further; later
   // calls do nothing.
@@ -123,8 +123,6 @@ class ValueStream {
   // The next piece, of the characters that take at most `max` bytes of the document (more
   // only for a first character or escape that takes more); false when the value is exhausted.
   bool next(std::string& piece, std::size_t max);
-
-  static const TextWidth& default_width();
 
  private:
   bool next_raw(std::string& piece, std::size_t max);

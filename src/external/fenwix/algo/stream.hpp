@@ -58,6 +58,9 @@ class TextWidth {
   virtual std::size_t expansion() const { return 1; }
 };
 
+// The default TextWidth: UTF-8, one byte a byte.
+const TextWidth& utf8_width();
+
 // A seekable source of bytes. `read` returns 0 only at the end.
 class ByteReader {
  public:
