@@ -149,7 +149,7 @@ struct ValuePieces {
         stream = std::make_unique<ValueStream>(document->reader(), as_bytes(key), kPiece,
                                                document->width());
         stream->locate();
-        // The pieces are read between two quote marks, which each read must hold.
+        // Each read of the value must hold a quote mark, as the searches for its two do.
         const std::string quote = encoded_marker(py::str("\""), encoding);
         if (buffer < static_cast<std::int64_t>(quote.size()))
           rt::raise(PyExc_ValueError, kBufferTooSmall);

@@ -322,7 +322,6 @@ inline std::size_t string_run(const char* p, std::size_t n) {
 
 template <class Sink>
 bool JsonScanner::scan_string(Sink& sink) {
-  [[maybe_unused]] const std::uint64_t start = cur_.offset();
   const std::size_t unit = width_.ascii();
   for (;;) {
     const std::size_t room = sink.room();
@@ -622,10 +621,9 @@ ValueStream::ValueStream(ByteReader& reader, std::string key, std::size_t buffer
     : width_(width), reader_(reader), key_(std::move(key)), scanner_(reader, buffer_size, width) {}
 
 ValueKind ValueStream::locate() {
-  if (located_) return kind_;
+  if (key_found_) return kind_;
   kind_ = scanner_.find_top_level(key_);
   key_found_ = true;
-  located_ = true;
   return kind_;
 }
 

@@ -134,7 +134,6 @@ class ValueStream {
   ByteReader& reader_;
   std::string key_;
   JsonScanner scanner_;
-  bool located_ = false;
   bool opened_ = false;
   bool key_found_ = false;
   bool done_ = false;
