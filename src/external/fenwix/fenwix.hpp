@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 namespace lumora::fenwix {
 
@@ -42,13 +43,19 @@ class PyReader : public ByteReader {
 // A Python binary stream of text in another encoding, read as its UTF-8 form. A read that
 // finds nothing decoded left decodes the stream's next 64 KiB, so the stream is read no
 // farther than what is asked for plus one such read-ahead. Seeking back decodes anew from the
-// stream's start.
+// stream's start. Bytes that do not decode read as lone surrogates, one per byte (U+DC00 plus
+// the byte, in UTF-8 as Python writes surrogates), which `undecoded_bytes` turns back.
 class TranscodingReader : public ByteReader {
  public:
   TranscodingReader(Handle stream, const std::string& encoding);
   std::size_t read(char* dst, std::size_t n) override;
   void seek(std::int64_t pos) override;
   std::uint64_t tell() override { return start_ + pos_; }
+  // The document's bytes of `utf8`, a stretch of what this reader gave.
+  py::object undecoded_bytes(const std::string& utf8) const;
+  // The codec that decodes a stretch of the document on its own: the encoding, in the byte
+  // order the document's byte-order mark sets where the encoding reads one.
+  std::string piece_codec() const;
 
  private:
   // The UTF-8 form of the next piece of the stream that decodes to any text; false at the end.
@@ -63,7 +70,33 @@ class TranscodingReader : public ByteReader {
   std::size_t pos_ = 0;      // read position in text_
   std::uint64_t start_ = 0;  // UTF-8 offset of text_[0]
   bool ended_ = false;
+  std::string encoding_;
+  std::string head_;  // the document's first bytes
 };
+
+// The bytes a character takes in an encoding, as TextWidth counts them for the kernels; the
+// lone surrogates of TranscodingReader take one byte each.
+class EncodingWidth : public TextWidth {
+ public:
+  explicit EncodingWidth(const std::string& encoding);
+  std::size_t ascii() const override { return ascii_; }
+  std::size_t of(std::uint32_t cp) const override;
+  std::size_t expansion() const override { return 4; }
+
+ private:
+  enum class Family { Utf8, Utf16, Utf32, Other };
+  std::string encoding_;
+  Family family_ = Family::Other;
+  std::size_t ascii_ = 1;
+  std::size_t mark_ = 0;  // bytes of the byte-order mark the encoder writes
+  mutable std::unordered_map<std::uint32_t, std::size_t> known_;
+};
+
+// The name of the decoding error handler that reads undecodable bytes as lone surrogates
+// (registered on first use).
+const char* undecoded_handler();
+// The bytes of a bytes or bytearray object; any other object is refused with a TypeError.
+std::string_view byte_view(Handle data);
 
 // A Python binary writer as a kernel writer.
 class PyWriter : public ByteWriter {

@@ -21,12 +21,21 @@ std::size_t PyReader::read(char* dst, std::size_t n) {
     return got.is_none() ? 0 : got.cast<std::size_t>();
   }
   py::object chunk = rt::call(read_, n);
-  char* data = nullptr;
-  Py_ssize_t len = 0;
-  if (PyBytes_AsStringAndSize(chunk.ptr(), &data, &len) < 0) rt::throw_current();
-  const auto count = std::min<std::size_t>(static_cast<std::size_t>(len), n);
-  std::memcpy(dst, data, count);
+  const std::string_view data = byte_view(chunk);
+  const auto count = std::min<std::size_t>(data.size(), n);
+  std::memcpy(dst, data.data(), count);
   return count;
+}
+
+std::string_view byte_view(Handle data) {
+  if (PyByteArray_Check(data.ptr())) {
+    return {PyByteArray_AS_STRING(data.ptr()),
+            static_cast<std::size_t>(PyByteArray_GET_SIZE(data.ptr()))};
+  }
+  char* bytes = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(data.ptr(), &bytes, &size) < 0) rt::throw_current();
+  return {bytes, static_cast<std::size_t>(size)};
 }
 
 void PyReader::seek(std::int64_t pos) {
@@ -66,26 +75,154 @@ py::object codecs() {
 
 }  // namespace
 
+// The error handler behind undecoded_handler(): undecodable bytes read as U+DC00 plus each
+// byte, and such characters are written back as those bytes.
+namespace {
+
+// The error handler behind undecoded_handler(): undecodable bytes read as U+DC00 plus each
+// byte.
+py::tuple undecoded(Handle error) {
+  if (PyObject_IsInstance(error.ptr(), PyExc_UnicodeDecodeError) != 1) rt::raise(error);
+  const std::string_view data = byte_view(rt::getattr(error, "object"_n));
+  const auto start = rt::getattr(error, "start"_n).cast<std::size_t>();
+  const auto end = rt::getattr(error, "end"_n).cast<std::size_t>();
+  std::u32string marks;
+  for (std::size_t i = start; i < end && i < data.size(); ++i) {
+    marks += static_cast<char32_t>(0xDC00 + static_cast<unsigned char>(data[i]));
+  }
+  py::object text = rt::steal(PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, marks.data(),
+                                                        static_cast<Py_ssize_t>(marks.size())));
+  return py::make_tuple(text, end);
+}
+
+}  // namespace
+
+const char* undecoded_handler() {
+  static const char* name = [] {
+    const char* text = "lumora.external.fenwix.undecoded";
+    // Kept by the codec registry for the life of the process.
+    py::cpp_function handler([](Handle error) { return undecoded(error); });
+    rt::call(codecs(), "register_error"_n, text, handler);
+    return text;
+  }();
+  return name;
+}
+
+namespace {
+
+// UTF-8 of a decoded text, lone surrogates written as Python writes them.
+std::string utf8_of(Handle text) {
+  Py_ssize_t size = 0;
+  if (const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size)) {
+    return {utf8, static_cast<std::size_t>(size)};
+  }
+  PyErr_Clear();
+  py::object bytes = rt::call(text, "encode"_n, "utf-8", "surrogatepass");
+  return std::string(byte_view(bytes));
+}
+
+}  // namespace
+
 TranscodingReader::TranscodingReader(Handle stream, const std::string& encoding)
     : stream_(rt::borrow(stream)),
       read_(rt::getattr(stream, "read"_n)),
       make_decoder_(rt::call(codecs(), "getincrementaldecoder"_n, encoding)),
-      decode_(rt::getattr(rt::call(make_decoder_), "decode"_n)) {}
+      decode_(rt::getattr(rt::call(make_decoder_, undecoded_handler()), "decode"_n)),
+      encoding_(encoding) {}
 
 bool TranscodingReader::decode_more() {
   while (!ended_) {
-    py::bytes data = rt::call(read_, kDecodeChunk);
-    ended_ = PyBytes_GET_SIZE(data.ptr()) == 0;
+    py::object data = rt::call(read_, kDecodeChunk);
+    const std::string_view bytes = byte_view(data);
+    ended_ = bytes.empty();
+    if (start_ + text_.size() == 0 && head_.size() < 4) {
+      head_ += bytes.substr(0, 4 - head_.size());
+    }
     py::object text = rt::call(decode_, data, ended_);
-    Py_ssize_t size = 0;
-    const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
-    if (utf8 == nullptr) rt::throw_current();
     start_ += text_.size();
-    text_.assign(utf8, static_cast<std::size_t>(size));
+    text_ = utf8_of(text);
     pos_ = 0;
     if (!text_.empty()) return true;
   }
   return false;
+}
+
+py::object TranscodingReader::undecoded_bytes(const std::string& utf8) const {
+  const std::string codec = piece_codec();
+  std::string bytes;
+  std::size_t run = 0;  // where the text not yet encoded begins
+  auto encode_run = [&](std::size_t end) {
+    if (end == run) return;
+    py::object text = rt::steal(
+        PyUnicode_DecodeUTF8(utf8.data() + run, static_cast<Py_ssize_t>(end - run), nullptr));
+    bytes += byte_view(rt::call(text, "encode"_n, codec));
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+    if (lead == 0xED && next >= 0xB0 && next <= 0xB3 && i + 2 < utf8.size()) {
+      // U+DC00 plus an undecoded byte.
+      encode_run(i);
+      bytes += static_cast<char>(((next & 0x03) << 6) | (utf8[i + 2] & 0x3F));
+      i += 3;
+      run = i;
+    } else {
+      ++i;
+    }
+  }
+  encode_run(utf8.size());
+  return py::bytes(bytes);
+}
+
+std::string TranscodingReader::piece_codec() const {
+  const std::string name =
+      rt::str(rt::getattr(rt::call(codecs(), "lookup"_n, encoding_), "name"_n));
+  const bool little = rt::str(rt::getattr(py::module_::import("sys"), "byteorder"_n)) == "little";
+  const std::string_view head(head_);
+  if (name == "utf-16") {
+    if (head.substr(0, 2) == "\xfe\xff") return "utf-16-be";
+    if (head.substr(0, 2) == "\xff\xfe") return "utf-16-le";
+    return little ? "utf-16-le" : "utf-16-be";
+  }
+  if (name == "utf-32") {
+    if (head == std::string_view("\x00\x00\xfe\xff", 4)) return "utf-32-be";
+    if (head == std::string_view("\xff\xfe\x00\x00", 4)) return "utf-32-le";
+    return little ? "utf-32-le" : "utf-32-be";
+  }
+  if (name == "utf-8-sig") return "utf-8";
+  return encoding_;
+}
+
+EncodingWidth::EncodingWidth(const std::string& encoding) : encoding_(encoding) {
+  const std::string name = rt::str(rt::getattr(rt::call(codecs(), "lookup"_n, encoding), "name"_n));
+  if (name == "utf-8-sig") family_ = Family::Utf8;
+  if (name.rfind("utf-16", 0) == 0) family_ = Family::Utf16;
+  if (name.rfind("utf-32", 0) == 0) family_ = Family::Utf32;
+  mark_ = byte_view(rt::call(py::str(""), "encode"_n, encoding)).size();
+  ascii_ = std::max<std::size_t>(
+      byte_view(rt::call(py::str("a"), "encode"_n, encoding)).size() - mark_, 1);
+}
+
+std::size_t EncodingWidth::of(std::uint32_t cp) const {
+  if (cp >= 0xDC00 && cp <= 0xDCFF) return 1;  // an undecoded byte
+  switch (family_) {
+    case Family::Utf8:
+      return TextWidth::of(cp);
+    case Family::Utf16:
+      return cp < 0x10000 ? 2 : 4;
+    case Family::Utf32:
+      return 4;
+    case Family::Other:
+      break;
+  }
+  if (auto found = known_.find(cp); found != known_.end()) return found->second;
+  py::object text = rt::steal(PyUnicode_FromOrdinal(static_cast<int>(cp)));
+  const std::size_t size = rt::catching(
+      PyExc_UnicodeError,
+      [&] { return byte_view(rt::call(text, "encode"_n, encoding_)).size() - mark_; },
+      [&] { return TextWidth::of(cp); });
+  known_.emplace(cp, size);
+  return size;
 }
 
 std::size_t TranscodingReader::read(char* dst, std::size_t n) {

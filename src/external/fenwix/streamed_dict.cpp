@@ -36,8 +36,8 @@ std::string as_bytes(Handle value) {
 }
 
 // The result document opened for the kernels as UTF-8: the File's own reader, or one that
-// decodes it piece by piece when the document has another encoding. Closed, quietly, when the
-// document is dropped.
+// decodes it piece by piece when the document has another encoding, with the bytes of that
+// encoding counted. Closed, quietly, when the document is dropped.
 class Document {
  public:
   Document(Handle file, const std::string& encoding) {
@@ -45,59 +45,62 @@ class Document {
     if (is_utf8(encoding)) {
       reader_ = std::make_unique<PyReader>(stream.get());
     } else {
-      reader_ = std::make_unique<TranscodingReader>(stream.get(), encoding);
+      transcoding_ = std::make_unique<TranscodingReader>(stream.get(), encoding);
+      width_ = std::make_unique<EncodingWidth>(encoding);
     }
     stream_ = stream.get();
     stream.release();
   }
   ~Document() {
     reader_.reset();
+    transcoding_.reset();
     close_quietly(stream_);
   }
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
-  ByteReader& reader() { return *reader_; }
+  ByteReader& reader() {
+    if (transcoding_) return *transcoding_;
+    return *reader_;
+  }
+  const TextWidth& width() const {
+    if (width_) return *width_;
+    return utf8_width();
+  }
 
-  // Where `pattern` first stands in the document's own bytes, or -1.
-  std::int64_t find(const std::string& pattern) {
-    PyReader raw(stream_);
-    return find_word_position(raw, pattern, 0, kPiece);
+  // Raises the decoder's own error for a piece that is not valid text, decoded on its own:
+  // `input` is the piece as the kernels read it.
+  [[noreturn]] void raise_undecodable(const std::string& input, const std::string& encoding,
+                                      const std::string& message) const {
+    py::object piece = transcoding_ ? transcoding_->undecoded_bytes(input) : py::bytes(input);
+    rt::call(piece, "decode"_n, transcoding_ ? transcoding_->piece_codec() : encoding);
+    rt::raise(PyExc_ValueError, message);
   }
 
  private:
   py::object stream_;
   std::unique_ptr<ByteReader> reader_;
+  std::unique_ptr<TranscodingReader> transcoding_;
+  std::unique_ptr<EncodingWidth> width_;
 };
 
-// The key as the document writes it: a double quote, the key, a double quote and a colon,
-// encoded like the document.
+// `text` encoded like the document, without the byte-order mark that some encoders write
+// first.
+std::string encoded_marker(Handle text, const std::string& encoding) {
+  std::string bytes = as_bytes(rt::call(text, "encode"_n, encoding));
+  const std::string mark = as_bytes(rt::call(py::str(""), "encode"_n, encoding));
+  if (!mark.empty() && bytes.compare(0, mark.size(), mark) == 0) bytes.erase(0, mark.size());
+  return bytes;
+}
+
+// The key as the document writes it: a double quote, the key, a double quote and a colon.
 std::string key_pattern(Handle key, const std::string& encoding) {
-  py::object text = rt::steal(PyUnicode_FromFormat("\"%U\":", key.ptr()));
-  return as_bytes(rt::call(text, "encode"_n, encoding));
+  return encoded_marker(rt::steal(PyUnicode_FromFormat("\"%U\":", key.ptr())), encoding);
 }
 
 // The search of a key holds the whole pattern in one read.
 void check_pattern(const std::string& pattern) {
   if (pattern.size() > kPiece) throw StreamError(ErrorKind::Argument, kBufferTooSmall);
-}
-
-// Finds the value. Where the document turns out not to be the JSON object it should be before
-// the key is found, the key is missing if its pattern stands nowhere in the document.
-ValueKind open_value(Document& document, ValueStream& value, const std::string& pattern) {
-  auto missing = [&] { return !value.key_found() && document.find(pattern) < 0; };
-  try {
-    return rt::catching(
-        PyExc_UnicodeDecodeError, [&] { return value.open(); },
-        [&]() -> ValueKind {
-          if (!missing()) throw;
-          throw StreamError(ErrorKind::NotFound, "key not found");
-        });
-  } catch (const StreamError& e) {
-    const bool malformed = e.kind() == ErrorKind::Json || e.kind() == ErrorKind::Text;
-    if (!malformed || !missing()) throw;
-    throw StreamError(ErrorKind::NotFound, "key not found");
-  }
 }
 
 std::string encoding_of(Handle self) {
@@ -141,11 +144,16 @@ struct ValuePieces {
     try {
       if (!document) {
         const std::string pattern = key_pattern(key, encoding);
-        if (buffer < 1) rt::raise(PyExc_ValueError, kBufferTooSmall);
         document = std::make_unique<Document>(file, encoding);
         check_pattern(pattern);
-        stream = std::make_unique<ValueStream>(document->reader(), as_bytes(key));
-        open_value(*document, *stream, pattern);
+        stream = std::make_unique<ValueStream>(document->reader(), as_bytes(key), kPiece,
+                                               document->width());
+        stream->locate();
+        // Each read of the value must hold a quote mark, as the searches for its two do.
+        const std::string quote = encoded_marker(py::str("\""), encoding);
+        if (buffer < static_cast<std::int64_t>(quote.size()))
+          rt::raise(PyExc_ValueError, kBufferTooSmall);
+        stream->open();
       }
       std::string piece;
       if (!stream->next(piece, static_cast<std::size_t>(buffer))) {
@@ -153,6 +161,12 @@ struct ValuePieces {
         return sentinel();
       }
       return py::str(piece);
+    } catch (const TextError& e) {
+      const std::unique_ptr<Document> held = std::move(document);
+      finish();
+      held->raise_undecodable(
+          e.input(), encoding,
+          "The value of key " + rt::str(key) + " could not be read: " + e.what());
     } catch (const StreamError& e) {
       finish();
       if (e.kind() == ErrorKind::NotFound) {
@@ -187,8 +201,9 @@ struct BetweenPieces {
       if (!started) begin();
       const auto position = rt::call(file, "tell"_n).cast<std::uint64_t>();
       const std::uint64_t n = position < end ? std::min<std::uint64_t>(end - position, buffer) : 0;
-      py::bytes chunk = n == 0 ? py::bytes() : py::bytes(rt::call(file, "read"_n, n));
-      if (PyBytes_GET_SIZE(chunk.ptr()) == 0) {
+      // The bytes as the stream's read gives them (bytes or bytearray).
+      py::object chunk = n == 0 ? py::bytes() : rt::call(file, "read"_n, n);
+      if (byte_view(chunk).empty()) {
         finished = true;
         return sentinel();
       }
@@ -336,8 +351,8 @@ void streamed_dict_bodies(rt::Module& m) {
                      const std::string pattern = key_pattern(key, encoding);
                      Document document(rt::getattr(self, "_file"_n), encoding);
                      check_pattern(pattern);
-                     ValueStream value(document.reader(), as_bytes(key), options.piece);
-                     open_value(document, value, pattern);
+                     ValueStream value(document.reader(), as_bytes(key), options.piece,
+                                       document.width());
                      if (options.base64_decode || is_utf8(encoding)) {
                        PyWriter out(writer.get());
                        return extract_value(value, options, out);

@@ -180,9 +180,9 @@ TEST(ValueStream, RestartHandsTheValueOutAgainFromItsFirstByte) {
 }
 
 TEST(ValueStream, KeyFoundIsKeptWhenTheValueFails) {
-  MemoryReader broken(R"({"a" 1, "k": "v"})");
+  MemoryReader broken(R"({"a" 1, "b": [1})");
   ValueStream before(broken, "k");
-  EXPECT_EQ(error_kind([&] { before.open(); }), ErrorKind::Json);
+  EXPECT_EQ(error_kind([&] { before.open(); }), ErrorKind::NotFound);
   EXPECT_FALSE(before.key_found());
   MemoryReader unterminated(R"({"k": [1, )");
   ValueStream after(unterminated, "k");
@@ -220,7 +220,67 @@ TEST(ValueStream, NothingIsReadBeforeTheFirstPiece) {
   ValueStream stream(reader, "k");
   EXPECT_EQ(reader.tell(), 0u);
   std::string piece;
-  EXPECT_EQ(error_kind([&] { stream.next(piece, 16); }), ErrorKind::Json);
+  EXPECT_EQ(error_kind([&] { stream.next(piece, 16); }), ErrorKind::NotFound);
+}
+
+TEST(ValueStream, TheSearchChecksNothingButStringsBracketsAndBraces) {
+  const char* docs[] = {R"({"a": 1 "k": "v"})", R"({"a": tru, "k": "v"})",
+                        R"({"a": [1, 2}, "k": "v"})", "{\"a\": \"\xff\\q\", \"k\": \"v\"}",
+                        R"({"a": "\ud800", "b": {"k": 1}, "k": "v"})"};
+  for (const char* doc : docs) EXPECT_EQ(stream_value(doc, "k", 16), "v") << doc;
+}
+
+// Two bytes for every character, four for one outside the basic plane, as UTF-16 counts them.
+struct TwoByteWidth : TextWidth {
+  std::size_t ascii() const override { return 2; }
+  std::size_t of(std::uint32_t cp) const override { return cp < 0x10000 ? 2 : 4; }
+};
+
+TEST(ValueStream, PiecesHoldWhatFitsInTheDocumentsBytes) {
+  const TwoByteWidth width;
+  // "ab", then é, then an escape of six characters, then a pair outside the basic plane.
+  const std::string doc =
+      "{\"k\": \"ab\xc3\xa9\\u00e9\xf0\x9f\x98\x80z\", \"r\": [\"ab\xc3\xa9\"]}";
+  auto pieces = [&](const char* key, std::size_t max) {
+    MemoryReader reader(doc);
+    ValueStream stream(reader, key, kDefaultBuffer, width);
+    std::vector<std::string> out;
+    for (std::string piece; stream.next(piece, max);) out.push_back(piece);
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(pieces("k", 4), (V{"ab", "\xc3\xa9", "\xc3\xa9", "\xf0\x9f\x98\x80", "z"}));
+  EXPECT_EQ(pieces("k", 6), (V{"ab\xc3\xa9", "\xc3\xa9", "\xf0\x9f\x98\x80z"}));
+  EXPECT_EQ(pieces("k", 16), (V{"ab\xc3\xa9", "\xc3\xa9\xf0\x9f\x98\x80", "z"}));
+  EXPECT_EQ(pieces("r", 4), (V{"[\"", "ab", "\xc3\xa9\"", "]"}));
+}
+
+TEST(ValueStream, APieceThatIsNotValidTextComesWholeWithItsError) {
+  const std::pair<std::size_t, const char*> cases[] = {
+      {65536, "a\xff\\\"b"}, {4, "a\xff\\\""}, {3, "a\xff"}};
+  for (const auto& [max, input] : cases) {
+    MemoryReader reader("{\"k\": \"a\xff\\\"b\", \"n\": 1}");
+    ValueStream stream(reader, "k");
+    std::string piece;
+    try {
+      stream.next(piece, max);
+      ADD_FAILURE() << "no error at " << max;
+    } catch (const TextError& e) {
+      EXPECT_EQ(e.input(), input) << max;
+    }
+  }
+  // A character that does not fit waits for the next piece, which it makes invalid.
+  MemoryReader reader("{\"k\": \"ab\xc3(\"}");
+  ValueStream stream(reader, "k");
+  std::string piece;
+  ASSERT_TRUE(stream.next(piece, 3));
+  EXPECT_EQ(piece, "ab");
+  try {
+    stream.next(piece, 3);
+    ADD_FAILURE() << "no error";
+  } catch (const TextError& e) {
+    EXPECT_EQ(e.input(), "\xc3(");
+  }
 }
 
 struct Bad {
@@ -235,19 +295,16 @@ TEST_P(BadDocuments, RaiseTheirKindOfError) {
   EXPECT_EQ(error_kind([&] { stream_value(b.doc, "k", 16); }), b.kind) << b.doc;
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, BadDocuments,
-                         ::testing::Values(Bad{"[1, 2]", ErrorKind::Json},
-                                           Bad{R"({"a": 1 "k": 2})", ErrorKind::Json},
-                                           Bad{R"({"k": "open)", ErrorKind::Json},
-                                           Bad{"{\"k\": \"ctl\x01\"}", ErrorKind::Json},
-                                           Bad{"{\"k\": \"bad\xff\"}", ErrorKind::Text},
-                                           Bad{"{\"k\": \"over\xc0\xaf\"}", ErrorKind::Text},
-                                           Bad{R"({"k": "\ud800 lone"})", ErrorKind::Text},
-                                           Bad{R"({"k": "\q"})", ErrorKind::Json},
-                                           Bad{R"({"a": tru, "k": 1})", ErrorKind::Json},
-                                           Bad{R"({"a": [1, 2}, "k": 1})", ErrorKind::Json},
-                                           Bad{R"({"a": 1})", ErrorKind::NotFound},
-                                           Bad{"{}", ErrorKind::NotFound}));
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadDocuments,
+    ::testing::Values(Bad{"[1, 2]", ErrorKind::NotFound}, Bad{R"({"k": "open)", ErrorKind::Json},
+                      Bad{"{\"k\": \"ctl\x01\"}", ErrorKind::Json},
+                      Bad{"{\"k\": \"bad\xff\"}", ErrorKind::Text},
+                      Bad{"{\"k\": \"over\xc0\xaf\"}", ErrorKind::Text},
+                      Bad{R"({"k": "\ud800 lone"})", ErrorKind::Text},
+                      Bad{R"({"k": "\q"})", ErrorKind::Json}, Bad{R"({"k": tru})", ErrorKind::Json},
+                      Bad{R"({"a": [1, 2}, "b": 1})", ErrorKind::NotFound},
+                      Bad{R"({"a": 1})", ErrorKind::NotFound}, Bad{"{}", ErrorKind::NotFound}));
 
 // ---------------------------------------------------------------------------------
 // Whole-document validation

@@ -7,6 +7,7 @@ import json
 import logging
 import os
 import random
+import re
 import struct
 import zlib
 
@@ -347,6 +348,35 @@ def test_text_that_does_not_decode_in_the_value(caplog):
     assert caplog.messages == [NOT_PRESENT]
 
 
+class ByteArrayReader(io.BytesIO):
+    """A reader whose read() gives a bytearray."""
+
+    def read(self, n=-1):
+        return bytearray(super().read(n))
+
+
+class ByteArrayOnlyReader(ByteArrayReader):
+    readinto = property(lambda self: (_ for _ in ()).throw(AttributeError("readinto")))
+
+
+@pytest.mark.parametrize("reader", [ByteArrayReader, ByteArrayOnlyReader])
+@pytest.mark.parametrize("encoding", ["utf-8", "utf-16", "utf-32-be", "latin-1"])
+def test_reads_that_give_a_bytearray(reader, encoding):
+    class Document(CountingFile):
+        def open_binary(self):
+            return reader(self.data)
+
+    data = json.dumps({"a": "x" * 70_000, "key": "YWJj"}).encode(encoding)
+    result = StreamedDict(Document(data), encoding)
+    pieces = ["YW", "Jj"] if encoding == "utf-32-be" else ["YWJj"]
+    assert list(result.stream_dict_value("key", buffer_size=8)) == pieces
+    assert result.get_value_as_file("key").getvalue_binary() == b"abc"
+    assert result.get_value_as_file("key", base64_decode=False).getvalue_binary() == "YWJj".encode(encoding)
+    assert result.to_dict()["key"] == "YWJj"
+    pieces = list(StreamedDict._stream_between_strings(reader(b'a"bcdefg"h'), b'"', b'"', buffer_size=3))
+    assert pieces == [b"bcd", b"efg"] and all(type(p) is bytearray for p in pieces)
+
+
 def test_stream_is_lazy_and_closes_its_reader():
     result = streamed('{"a": {"k": "v"}}')
     pieces = result.stream_dict_value("k")
@@ -377,23 +407,118 @@ def test_pieces_keep_characters_whole():
     assert all(len(p.encode()) <= 5 for p in pieces)
 
 
-@pytest.mark.parametrize("document, message", [
-    ('{"k": "unterminated', "The value of key k could not be read: not valid JSON"),
-    ('{"a": 1 "k": "v"}', "The value of key k could not be read: not valid JSON"),
-    (b'{"k": "\xff"}', "The value of key k could not be read: not valid UTF-8"),
-])
-def test_stream_errors(document, message):
+def test_unterminated_value():
     with pytest.raises(ValueError) as raised:
-        list(streamed(document).stream_dict_value("k"))
-    assert str(raised.value).startswith(message)
-
-
-def test_stream_buffer_below_one_is_refused():
-    with pytest.raises(ValueError, match="The buffer size must be equal or larger"):
-        list(streamed('{"k": "v"}').stream_dict_value("k", buffer_size=0))
+        list(streamed('{"k": "unterminated').stream_dict_value("k"))
+    assert str(raised.value).startswith("The value of key k could not be read: not valid JSON")
 
 
 BUFFER_TOO_SMALL = "The buffer size must be equal or larger than the string being searched for."
+
+
+@pytest.mark.parametrize("encoding, refused, accepted", [
+    ("utf-8", 0, 1),
+    ("latin-1", -1, 1),
+    ("utf-16-le", 1, 2),
+    ("utf-16", 1, 2),
+    ("utf-32", 3, 4),
+])
+def test_buffer_below_the_quote_marks_length_is_refused_once_the_key_is_found(encoding, refused, accepted):
+    result = streamed(json.dumps({"k": "v"}), encoding)
+    with pytest.raises(ValueError) as raised:
+        next(result.stream_dict_value("key", buffer_size=refused))
+    assert str(raised.value) == "Could not find key key in file"
+    with pytest.raises(ValueError) as raised:
+        next(result.stream_dict_value("k", buffer_size=refused))
+    assert str(raised.value) == BUFFER_TOO_SMALL
+    assert list(result.stream_dict_value("k", buffer_size=accepted)) == ["v"]
+
+
+def _encoded(text, encoding):
+    """`text` in `encoding`, without the byte-order mark the encoder writes first."""
+    return text.encode(encoding)[len("".encode(encoding)):]
+
+
+@pytest.mark.parametrize("encoding", ["utf-8", "utf-16", "utf-16-be", "utf-32-le", "latin-1", "cp1252"])
+@pytest.mark.parametrize("value", [
+    "x" * 70_000,
+    "äé" * 40_000,
+    "a€😀\\u00e9\\ud83d\\ude00b" * 7,
+], ids=["ascii", "two-byte", "mixed"])
+@pytest.mark.parametrize("buffer_size", [65536, 4, 7, 13])
+def test_pieces_hold_every_character_that_fits_in_buffer_size_bytes(encoding, value, buffer_size):
+    """Each piece is what a read of buffer_size bytes of the document holds, a character cut by the
+    read's end going with the next piece: no piece passes buffer_size bytes (but for a character
+    or escape wider than it), and the next piece's first character would not have fitted."""
+    if encoding in ("latin-1", "cp1252"):
+        value = value.replace("€", "µ").replace("😀", "ÿ")
+    if buffer_size < 100:
+        value = value[:300]
+    document = '{"k": "' + value + '"}'
+    pieces = list(streamed(document, encoding).stream_dict_value("k", buffer_size=buffer_size))
+    assert "".join(pieces) == json.loads(document)["k"]
+    # The document's text of each piece: one character or escape for each character handed out.
+    characters = iter(re.findall(r"\\u[dD][89abAB]\w\w\\u\w{4}|\\u\w{4}|.", value))
+    written = [[next(characters) for _ in piece] for piece in pieces]
+    for i, piece in enumerate(written):
+        size = len(_encoded("".join(piece), encoding))
+        assert size <= buffer_size or len(piece) == 1
+        if i + 1 < len(written):
+            assert size + len(_encoded(written[i + 1][0], encoding)) > buffer_size
+    if value == "x" * 70_000 and buffer_size == 65536:
+        unit = len(_encoded("x", encoding))
+        assert [len(p) for p in pieces] == [65536 // unit] * (70_000 * unit // 65536) + [70_000 % (65536 // unit)]
+
+
+def _decoder_error(piece, codec):
+    try:
+        piece.decode(codec)
+    except UnicodeDecodeError as error:
+        return error
+    raise AssertionError("the piece decodes")
+
+
+@pytest.mark.parametrize("data, encoding, buffer_size, before, piece, codec", [
+    (b'{"key": "a\xffb"}', "utf-8", 65536, [], b"a\xffb", "utf-8"),
+    (b'{"key": "abc\xffd\\"e", "n": 1}', "utf-8", 2, ["ab"], b"c\xff", "utf-8"),
+    (b'{"key": "ab\xc3(d"}', "utf-8", 3, ["ab"], b"\xc3(d", "utf-8"),
+    (b'{"key": "ok\xed\xa0\x80"}', "utf-8", 65536, [], b"ok\xed\xa0\x80", "utf-8"),
+    ('{"key": "YW'.encode("utf-16-le") + b"\x00\xdc" + 'Jj"}'.encode("utf-16-le"), "utf-16-le", 65536, [],
+     "YW".encode("utf-16-le") + b"\x00\xdc" + "Jj".encode("utf-16-le"), "utf-16-le"),
+    (b"\xfe\xff" + '{"key": "YWJj'.encode("utf-16-be") + b"\xdc\x00" + '"}'.encode("utf-16-be"), "utf-16", 4,
+     ["YW", "Jj"], b"\xdc\x00", "utf-16-be"),
+    (b'{"key": "a\x81b"}', "cp1252", 65536, [], b"a\x81b", "cp1252"),
+])
+def test_piece_that_is_not_valid_text_raises_its_decoders_own_error(caplog, data, encoding, buffer_size, before,
+                                                                    piece, codec):
+    result = streamed(data, encoding)
+    pieces = result.stream_dict_value("key", buffer_size=buffer_size)
+    assert [next(pieces) for _ in before] == before
+    with pytest.raises(UnicodeDecodeError) as raised:
+        next(pieces)
+    assert raised.value.args == _decoder_error(piece, codec).args
+    assert list(pieces) == []
+    with caplog.at_level(logging.ERROR, logger="lumora.external.fenwix"):
+        assert result.get_value_as_file("key") is None
+    assert caplog.messages == [NOT_PRESENT]
+
+
+@pytest.mark.parametrize("data, encoding", [
+    ('{"a": tru, "key": "YWJj"}', "utf-8"),
+    ('{"a": 1 "key": "YWJj"}', "utf-8"),
+    ('{"a" 1, "key": "YWJj"}', "utf-16"),
+    ('{"a": [1, 2}, "key": "YWJj"}', "utf-8"),
+    ('{"a": "\\q \\ud800", "key": "YWJj"}', "utf-8"),
+    (b'{"a": "\xff", "key": "YWJj"}', "utf-8"),
+    (b'{"a": "\xed\xa0\x80", "key": "YWJj"}', "utf-8"),
+    ('{"a": "'.encode("utf-16-le") + b"\x00\xdc" + '", "key": "YWJj"}'.encode("utf-16-le"), "utf-16-le"),
+    ('{"a": "'.encode("utf-32-le") + b"\x00\xdc\x00\x00" + '", "key": "YWJj"}'.encode("utf-32-le"), "utf-32-le"),
+    (b'{"a": "\x81", "key": "YWJj"}', "cp1252"),
+])
+def test_search_checks_nothing_before_the_key_but_strings_brackets_and_braces(data, encoding):
+    result = streamed(data, encoding)
+    assert list(result.stream_dict_value("key")) == ["YWJj"]
+    assert result.get_value_as_file("key").getvalue_binary() == b"abc"
 
 
 @pytest.mark.parametrize("encoding, key, refused", [
@@ -403,6 +528,8 @@ BUFFER_TOO_SMALL = "The buffer size must be equal or larger than the string bein
     pytest.param("utf-8", "é" * 32767, True, id="utf-8-two-byte-65537"),
     pytest.param("utf-16-le", "k" * 32765, False, id="utf-16-le-65536"),
     pytest.param("utf-16-le", "k" * 32766, True, id="utf-16-le-65538"),
+    pytest.param("utf-16", "k" * 32765, False, id="utf-16-65536-after-its-mark"),
+    pytest.param("utf-16", "k" * 32766, True, id="utf-16-65538-after-its-mark"),
 ])
 def test_key_pattern_longer_than_the_search_buffer(caplog, encoding, key, refused):
     result = streamed(json.dumps({key: "YWJj"}, ensure_ascii=False), encoding)
@@ -424,7 +551,6 @@ def test_key_pattern_longer_than_the_search_buffer(caplog, encoding, key, refuse
     ('{"a": 1 "b": 2}', "utf-8"),
     (b'{"a": "\xff", "b": 1}', "utf-8"),
     ('{"a" 1}', "utf-16-le"),
-    ('{"a" 1, "key": 2}', "utf-16"),
     (b'{\x00"\x00a\x00"\x00:\x00 \x00"\x00\x00\xdc"\x00}\x00', "utf-16-le"),
 ])
 def test_key_missing_from_a_document_that_is_not_a_json_object(caplog, document, encoding):

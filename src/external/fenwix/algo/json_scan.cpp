@@ -49,37 +49,25 @@ namespace {
 constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
 
 struct DiscardSink {
-  static constexpr bool kRaw = false;
+  static constexpr bool kPiece = false;
   std::size_t room() const { return kUnlimited; }
   bool empty() const { return true; }
-  void append(const char*, std::size_t) {}
+  void append(const char*, std::size_t, std::size_t) {}
 };
 
-// Compares the text as written, escapes as they stand, with a target without keeping it.
-struct RawCompareSink {
-  static constexpr bool kRaw = true;
-  std::string_view target;
-  std::size_t matched = 0;
-  bool equal = true;
-  std::size_t room() const { return kUnlimited; }
-  bool empty() const { return true; }
-  void append(const char* p, std::size_t n) {
-    if (!equal) return;
-    if (matched + n > target.size() || std::memcmp(target.data() + matched, p, n) != 0) {
-      equal = false;
-      return;
-    }
-    matched += n;
-  }
-};
-
+// One piece of a string value: the decoded text, and the bytes of the document it took.
 struct StringSink {
-  static constexpr bool kRaw = false;
+  static constexpr bool kPiece = true;
   std::string& out;
   std::size_t max;
-  std::size_t room() const { return max > out.size() ? max - out.size() : 0; }
+  std::uint64_t start;
+  std::size_t used = 0;
+  std::size_t room() const { return max > used ? max - used : 0; }
   bool empty() const { return out.empty(); }
-  void append(const char* p, std::size_t n) { out.append(p, n); }
+  void append(const char* p, std::size_t n, std::size_t cost) {
+    out.append(p, n);
+    used += cost;
+  }
 };
 
 int hex_value(int c) {
@@ -129,6 +117,37 @@ std::size_t utf8_sequence(unsigned char c, unsigned char& lo, unsigned char& hi)
     return 4;
   }
   return 0;
+}
+
+// The character at `q` (`n` bytes at hand) read as UTF-8 that may encode surrogates, with its
+// length; -1, with the length 1, where no such character starts there.
+std::int32_t lenient_char(const unsigned char* q, std::size_t n, std::size_t& len) {
+  len = 1;
+  const unsigned char c = q[0];
+  std::size_t want = 0;
+  std::uint32_t cp = 0;
+  if (c < 0x80) return c;
+  if (c >= 0xC2 && c <= 0xDF) {
+    want = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    want = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    want = 4;
+    cp = c & 0x07;
+  } else {
+    return -1;
+  }
+  if (n < want) return -1;
+  for (std::size_t i = 1; i < want; ++i) {
+    if ((q[i] & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (q[i] & 0x3F);
+  }
+  const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[want] || cp > 0x10FFFF) return -1;
+  len = want;
+  return static_cast<std::int32_t>(cp);
 }
 
 bool is_plain(unsigned char c) {
@@ -281,19 +300,40 @@ inline std::size_t plain_run(const char* p, std::size_t n) {
   while (run < n && is_plain(static_cast<unsigned char>(p[run]))) ++run;
   return run;
 }
+
+// The number of bytes before the first double quote or backslash in p[0, n).
+inline std::size_t string_run(const char* p, std::size_t n) {
+  std::size_t run = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  while (run + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
+    const int mask =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+    if (mask != 0) return run + static_cast<std::size_t>(__builtin_ctz(mask));
+    run += 16;
+  }
+#endif
+  while (run < n && p[run] != '"' && p[run] != '\\') ++run;
+  return run;
+}
 }  // namespace
 
 template <class Sink>
 bool JsonScanner::scan_string(Sink& sink) {
+  const std::size_t unit = width_.ascii();
   for (;;) {
     const std::size_t room = sink.room();
-    if (room == 0) return false;
+    // A character that does not fit waits for the next piece, unless it would be the first.
+    const std::size_t fit = room / unit;
+    if (fit == 0 && !sink.empty()) return false;
     if (cur_.available() == 0 && !cur_.fill(1)) fail("unterminated string");
     const char* p = cur_.data();
-    const std::size_t limit = std::min(cur_.available(), room);
+    const std::size_t limit = std::min(cur_.available(), std::max<std::size_t>(fit, 1));
     const std::size_t run = plain_run(p, limit);
     if (run > 0) {
-      sink.append(p, run);
+      sink.append(p, run, run * unit);
       cur_.advance(run);
       continue;
     }
@@ -303,48 +343,115 @@ bool JsonScanner::scan_string(Sink& sink) {
       return true;
     }
     if (c < 0x20) fail("control character in string");
-    // An escape or a multi-byte character: whole characters only, so stop short of the
-    // limit rather than split one (unless nothing has been handed out yet).
-    if (room < 4 && !sink.empty()) return false;
-    char utf8[4];
     if (c == '\\') {
-      if constexpr (Sink::kRaw) {
-        // The escape's own bytes stay buffered from its backslash on while it is read.
-        const std::uint64_t at = cur_.offset();
-        read_escape();
-        const auto length = static_cast<std::size_t>(cur_.offset() - at);
-        sink.append(cur_.data() - length, length);
-      } else {
-        sink.append(utf8, encode_utf8(read_escape(), utf8));
+      // The escape's own bytes stay buffered from its backslash on while it is read.
+      const std::uint64_t at = cur_.offset();
+      const std::uint32_t cp = read_escape();
+      const auto length = static_cast<std::size_t>(cur_.offset() - at);
+      if (length * unit > room && !sink.empty()) {
+        cur_.back(length);
+        return false;
       }
+      char utf8[4];
+      sink.append(utf8, encode_utf8(cp, utf8), length * unit);
       continue;
     }
     unsigned char lo, hi;
     const std::size_t len = utf8_sequence(c, lo, hi);
     bool valid = len != 0 && cur_.fill(len);
+    const auto* q = reinterpret_cast<const unsigned char*>(cur_.data());
     if (valid) {
-      const auto* q = reinterpret_cast<const unsigned char*>(cur_.data());
       valid = q[1] >= lo && q[1] <= hi;
       for (std::size_t i = 2; valid && i < len; ++i) valid = (q[i] & 0xC0) == 0x80;
     }
+    std::size_t length = len;
+    const std::int32_t cp = lenient_char(q, cur_.available(), length);
+    std::size_t cost = 0;
+    if (cp >= 0) {
+      cost = width_.of(static_cast<std::uint32_t>(cp));
+    } else {
+      // Bytes that are no character: where the piece would end inside the bytes that can
+      // still begin one, they wait for the next piece, as a piece's decoder holds them back.
+      std::size_t prefix = len == 0 ? 0 : 1;
+      if (prefix == 1 && cur_.available() > 1 && q[1] >= lo && q[1] <= hi) prefix = 2;
+      while (prefix >= 2 && prefix < len && cur_.available() > prefix &&
+             (q[prefix] & 0xC0) == 0x80) {
+        ++prefix;
+      }
+      cost = prefix + 1;
+    }
+    if (cost > room && !sink.empty()) return false;
     if (!valid) {
+      if constexpr (Sink::kPiece) fail_piece(sink.start, sink.used, sink.max);
       throw StreamError(ErrorKind::Text,
                         "not valid UTF-8 at byte " + std::to_string(cur_.offset()));
     }
-    sink.append(cur_.data(), len);
+    sink.append(cur_.data(), len, cost);
     cur_.advance(len);
   }
 }
 
+void JsonScanner::fail_piece(std::uint64_t start, std::size_t used, std::size_t max) {
+  const std::uint64_t bad = cur_.offset();
+  const std::size_t unit = width_.ascii();
+  // On to the end of the piece: its closing quote, or the last character that fits.
+  for (bool first = true;; first = false) {
+    if (cur_.available() == 0 && !cur_.fill(1)) break;
+    const auto c = static_cast<unsigned char>(*cur_.data());
+    if (c == '"' && !first) break;
+    std::size_t length = 1;
+    std::size_t cost = unit;
+    if (c == '\\') {
+      length = cur_.fill(2) ? 2 : 1;
+      cost = length * unit;
+    } else if (c >= 0x80) {
+      cur_.fill(4);
+      const auto* q = reinterpret_cast<const unsigned char*>(cur_.data());
+      const std::int32_t cp = lenient_char(q, cur_.available(), length);
+      cost = cp >= 0 ? width_.of(static_cast<std::uint32_t>(cp)) : length * unit;
+    }
+    if (used + cost > max && !first) break;
+    used += cost;
+    cur_.advance(length);
+  }
+  const auto size = static_cast<std::size_t>(cur_.offset() - start);
+  cur_.seek(start);
+  cur_.fill(size);
+  throw TextError("not valid text at byte " + std::to_string(bad),
+                  std::string(cur_.data(), std::min(size, cur_.available())));
+}
+
 bool JsonScanner::read_string(std::string& out, std::size_t max) {
-  StringSink sink{out, max};
+  StringSink sink{out, max, cur_.offset()};
   return scan_string(sink);
 }
 
-void JsonScanner::read_key(std::string_view target, bool& equal) {
-  RawCompareSink sink{target};
-  scan_string(sink);
-  equal = sink.equal && sink.matched == target.size();
+bool JsonScanner::pass_string(const std::string_view* target) {
+  std::size_t matched = 0;
+  bool equal = target != nullptr;
+  auto compare = [&](const char* p, std::size_t n) {
+    if (!equal) return;
+    equal = matched + n <= target->size() && std::memcmp(target->data() + matched, p, n) == 0;
+    matched += n;
+  };
+  for (;;) {
+    if (cur_.available() == 0 && !cur_.fill(1))
+      throw StreamError(ErrorKind::NotFound, "key not found");
+    const char* p = cur_.data();
+    const std::size_t n = cur_.available();
+    const std::size_t run = string_run(p, n);
+    compare(p, run);
+    cur_.advance(run);
+    if (run == n) continue;
+    if (p[run] == '"') {
+      cur_.advance(1);
+      return equal && matched == target->size();
+    }
+    // A backslash and the byte after it.
+    const std::size_t length = cur_.fill(2) ? 2 : 1;
+    compare(cur_.data(), length);
+    cur_.advance(length);
+  }
 }
 
 void JsonScanner::skip_literal(std::string_view rest) {
@@ -469,32 +576,27 @@ void JsonScanner::skip_value() {
 }
 
 ValueKind JsonScanner::find_top_level(std::string_view key) {
+  const StreamError not_found(ErrorKind::NotFound, "key not found");
   skip_bom();
   skip_ws();
-  if (cur_.peek() != '{') fail("the document is not a JSON object");
+  if (cur_.peek() != '{') throw not_found;
   cur_.advance(1);
-  skip_ws();
-  if (cur_.peek() == '}') throw StreamError(ErrorKind::NotFound, "key not found");
+  std::uint64_t depth = 1;
   for (;;) {
-    skip_ws();
-    expect('"');
-    bool equal = false;
-    read_key(key, equal);
-    // The first top-level key written as given, its colon right after its closing quote;
-    // nothing after it is read.
-    if (equal && cur_.peek() == ':') {
-      cur_.advance(1);
-      return peek_kind();
-    }
-    skip_ws();
-    expect(':');
-    skip_value();
-    skip_ws();
-    const int c = cur_.get();
-    if (c == '}') throw StreamError(ErrorKind::NotFound, "key not found");
-    if (c != ',') {
-      if (c < 0) fail("unexpected end of the document");
-      fail("expected ',' or '}'");
+    if (cur_.available() == 0 && !cur_.fill(1)) throw not_found;
+    const char c = *cur_.data();
+    cur_.advance(1);
+    if (c == '"') {
+      // The first top-level key written as given, its colon right after its closing quote;
+      // nothing after it is read.
+      if (pass_string(depth == 1 ? &key : nullptr) && cur_.peek() == ':') {
+        cur_.advance(1);
+        return peek_kind();
+      }
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if ((c == '}' || c == ']') && --depth == 0) {
+      throw not_found;
     }
   }
 }
@@ -514,13 +616,20 @@ void validate_json(ByteReader& reader) {
 // ---------------------------------------------------------------------------------
 // ValueStream
 
-ValueStream::ValueStream(ByteReader& reader, std::string key, std::size_t buffer_size)
-    : reader_(reader), key_(std::move(key)), scanner_(reader, buffer_size) {}
+ValueStream::ValueStream(ByteReader& reader, std::string key, std::size_t buffer_size,
+                         const TextWidth& width)
+    : width_(width), reader_(reader), key_(std::move(key)), scanner_(reader, buffer_size, width) {}
+
+ValueKind ValueStream::locate() {
+  if (key_found_) return kind_;
+  kind_ = scanner_.find_top_level(key_);
+  key_found_ = true;
+  return kind_;
+}
 
 ValueKind ValueStream::open() {
   if (opened_) return kind_;
-  kind_ = scanner_.find_top_level(key_);
-  key_found_ = true;
+  locate();
   Cursor& cur = scanner_.cursor();
   if (kind_ == ValueKind::String) {
     cur.advance(1);  // the opening quote
@@ -556,26 +665,53 @@ bool ValueStream::next(std::string& piece, std::size_t max) {
     if (scanner_.read_string(piece, max)) done_ = true;
     return !piece.empty();
   }
+  return next_raw(piece, max);
+}
+
+std::size_t ValueStream::fitting_prefix(std::string_view data, std::size_t max, bool last) const {
+  const auto* q = reinterpret_cast<const unsigned char*>(data.data());
+  std::size_t i = 0;
+  std::size_t used = 0;
+  while (i < data.size()) {
+    std::size_t length = 1;
+    std::size_t cost = width_.ascii();
+    if (q[i] >= 0x80) {
+      const std::int32_t cp = lenient_char(q + i, data.size() - i, length);
+      if (cp < 0 && !last && data.size() - i < 4) break;  // perhaps a character cut short
+      cost = cp >= 0 ? width_.of(static_cast<std::uint32_t>(cp)) : length;
+    }
+    if (used + cost > max && i > 0) break;
+    used += cost;
+    i += length;
+  }
+  return i;
+}
+
+bool ValueStream::next_raw(std::string& piece, std::size_t max) {
   // A non-string value: its JSON text, cut at character boundaries.
   piece.swap(carry_);
-  while (piece.empty() || (raw_pos_ < raw_end_ && utf8_complete_prefix(piece) == 0)) {
-    if (raw_pos_ >= raw_end_) break;
-    const std::size_t want = std::max<std::size_t>(max > piece.size() ? max - piece.size() : 1, 1);
-    const std::size_t n = std::min<std::uint64_t>(want, raw_end_ - raw_pos_);
-    const std::size_t old = piece.size();
-    piece.resize(old + n);
-    std::size_t got = 0;
-    while (got < n) {
-      const std::size_t r = reader_.read(piece.data() + old + got, n - got);
-      if (r == 0) throw StreamError(ErrorKind::Json, "the document ended unexpectedly");
-      got += r;
+  std::size_t want = max * width_.expansion();
+  for (;;) {
+    while (piece.size() < want && raw_pos_ < raw_end_) {
+      const std::size_t n = std::min<std::uint64_t>(want - piece.size(), raw_end_ - raw_pos_);
+      const std::size_t old = piece.size();
+      piece.resize(old + n);
+      std::size_t got = 0;
+      while (got < n) {
+        const std::size_t r = reader_.read(piece.data() + old + got, n - got);
+        if (r == 0) throw StreamError(ErrorKind::Json, "the document ended unexpectedly");
+        got += r;
+      }
+      raw_pos_ += n;
     }
-    raw_pos_ += n;
-  }
-  if (raw_pos_ < raw_end_) {
-    const std::size_t cut = utf8_complete_prefix(piece);
-    carry_.assign(piece, cut);
-    piece.resize(cut);
+    const bool last = raw_pos_ >= raw_end_;
+    const std::size_t cut = fitting_prefix(piece, max, last);
+    if (cut > 0 || last) {
+      carry_.assign(piece, cut);
+      piece.resize(cut);
+      break;
+    }
+    want = piece.size() + 4;  // a character longer than what is held: read on
   }
   if (piece.empty()) {
     done_ = true;

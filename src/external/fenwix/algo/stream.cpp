@@ -15,6 +15,15 @@ std::uint64_t ByteReader::size() {
   return total;
 }
 
+std::size_t TextWidth::of(std::uint32_t cp) const {
+  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
+
+const TextWidth& utf8_width() {
+  static const TextWidth width;
+  return width;
+}
+
 void ByteWriter::rewind() {
   throw StreamError(ErrorKind::Argument, "the output cannot be written again");
 }

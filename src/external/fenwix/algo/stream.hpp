@@ -33,6 +33,34 @@ class StreamError : public std::runtime_error {
   ErrorKind kind_;
 };
 
+// Bytes of a piece that are not valid text: `input` holds the piece as the scanner read it,
+// for the caller to decode again and report as its decoder does.
+class TextError : public StreamError {
+ public:
+  TextError(const std::string& message, std::string input)
+      : StreamError(ErrorKind::Text, message), input_(std::move(input)) {}
+  const std::string& input() const { return input_; }
+
+ private:
+  std::string input_;
+};
+
+// How many bytes of the document a character takes: by default its UTF-8 length; a document in
+// another encoding, read as its UTF-8 form, counts the bytes of its own encoding.
+class TextWidth {
+ public:
+  virtual ~TextWidth() = default;
+  // Bytes of each ASCII character.
+  virtual std::size_t ascii() const { return 1; }
+  // Bytes of the character `cp` (not ASCII).
+  virtual std::size_t of(std::uint32_t cp) const;
+  // The most UTF-8 bytes that one byte of the document reads as.
+  virtual std::size_t expansion() const { return 1; }
+};
+
+// The default TextWidth: UTF-8, one byte a byte.
+const TextWidth& utf8_width();
+
 // A seekable source of bytes. `read` returns 0 only at the end.
 class ByteReader {
  public:
