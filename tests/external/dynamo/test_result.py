@@ -190,8 +190,8 @@ PASSED_OVER = b'<Node guid="other"><output0 value="other"/></Node>'
     (b"ab-c", "ab", False),  # a prefix of the default
     (b"ab", "abc", False),  # the default is a prefix of the id
     (b"-", "a", False),
-    (b"a" * 100_000 + b"-1", "a" * 100_000 + "1", True),
-    (b"a" * 100_000 + b"-1", "a" * 100_000 + "2", False),
+    pytest.param(b"a" * 100_000 + b"-1", "a" * 100_000 + "1", True, id="long-equal"),
+    pytest.param(b"a" * 100_000 + b"-1", "a" * 100_000 + "2", False, id="long-last-differs"),
 ])
 @pytest.mark.parametrize("before", [b"", PASSED_OVER, FOUND_BY_DEFAULT * 3 + PASSED_OVER])
 def test_defaulted_guid_is_compared_without_its_dashes(default, id_, found, before):
