@@ -18,11 +18,21 @@ dropped from its parent, as lxml's documentation advises for large files) and of
 `xml.etree.ElementTree.iterparse` (each node passed over cleared). All three give
 the same value (checked). Goal at 100 MB: ratio <= 0.5 against either anchor.
 
+Defaulted guids: flat `<Node/>` elements that each take the "guid" default of the document's
+`<!ATTLIST Node guid CDATA ...>` (a text of 100 KB, once without dashes and once with), the
+wanted node last, read from memory. The kit reads it with `get_dynamo_result`; the anchor walks
+the element-end events of `xml.etree.ElementTree.iterparse` as above (which copies the default
+into every Node). Both give the same value (checked). Goals: at most 0.1 of the anchor at every
+size, and 40,000 Nodes with the 100 KB default at most 2x the same Nodes with a 100-byte default
+(the kit against itself).
+
 Kit and anchors run in alternating rounds (the order rotates each round) and the medians per call
-are compared; sizes grow tenfold so the growth shows.
+are compared; sizes grow tenfold (the defaulted guids fourfold and fivefold) so the growth shows.
 """
 
 import base64
+import io
+import itertools
 import json
 import os
 import statistics
@@ -113,14 +123,48 @@ def lxml_result(path, id_):
     raise ValueError(id_)
 
 
+def elementtree_walk(stream, id_):
+    for _, element in ET.iterparse(stream, events=("end",)):
+        if element.tag == "Node":
+            if element.get("guid").replace("-", "") == id_:
+                return element.find("output0").get("value")
+            element.clear()
+    raise ValueError(id_)
+
+
 def elementtree_result(path, id_):
     with open(path, "rb") as stream:
-        for _, element in ET.iterparse(stream, events=("end",)):
-            if element.tag == "Node":
-                if element.get("guid").replace("-", "") == id_:
-                    return element.find("output0").get("value")
-                element.clear()
-    raise ValueError(id_)
+        return elementtree_walk(stream, id_)
+
+
+def defaulted_guid_xml(nodes, default_size, unit):
+    default = (unit * (default_size // len(unit) + 1))[:default_size]
+    return (b'<!DOCTYPE Results [<!ATTLIST Node guid CDATA "' + default + b'">]><Results>' + b"<Node/>" * nodes
+            + b'<Node guid="wanted-node"><output0 value="42"/></Node></Results>')
+
+
+def kit_result_in_memory(data, id_):
+    return get_dynamo_result(io.BytesIO(data), id_)
+
+
+def elementtree_result_in_memory(data, id_):
+    return elementtree_walk(io.BytesIO(data), id_)
+
+
+def defaulted_guids():
+    for unit, nodes in itertools.product((b"x", b"abcd-"), (10_000, 40_000, 200_000)):
+        data = defaulted_guid_xml(nodes, 100_000, unit)
+        fns = [lambda f=f: f(data, "wantednode") for f in (kit_result_in_memory, elementtree_result_in_memory)]
+        if nodes == 40_000:
+            short = defaulted_guid_xml(nodes, 100, unit)
+            fns.append(lambda: kit_result_in_memory(short, "wantednode"))
+        assert [f() for f in fns] == ["42"] * len(fns)
+        times = rotating(fns, rounds=3 if nodes == 200_000 else 7)
+        name = f"defaulted guid {unit.decode()!r}*, {nodes:>7,} Nodes, {len(data) // 1000:>5,} KB XML"
+        report(name, times[0], times[1], "ElementTree", goal=0.1)
+        if nodes == 40_000:
+            report("  the same Nodes, kit with a 100 KB against a 100 B default", times[0], times[2], "100 B",
+                   goal=2.0)
 
 
 def timed_once(fn):
@@ -142,6 +186,8 @@ def rotating(fns, rounds):
 
 
 def main():
+    if sys.argv[1:] == ["defaulted-guids"]:  # this part alone
+        return defaulted_guids()
     for n in (10_000, 100_000, 1_000_000):
         data = geometry_bytes(n)
         file = File.from_data(data)
@@ -165,6 +211,7 @@ def main():
             goal = 0.5 if size == 100 * MB else None
             report(f"result of one node, {size // MB:>4} MB XML", kit, lx, "lxml", goal=goal)
             report(f"result of one node, {size // MB:>4} MB XML", kit, et, "ElementTree", goal=goal)
+    defaulted_guids()
 
 
 if __name__ == "__main__":

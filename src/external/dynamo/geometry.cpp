@@ -196,15 +196,21 @@ class ColorTarget {
     done_ += count;
   }
 
-  // The colours taken, whatever their count.
-  ByteArray take() { return std::move(out_); }
+  // Whether the member holds no colours at all.
+  bool empty() const { return n_ == 0; }
+  // The colours taken, whatever their count. With none at all, the empty list that the
+  // mesh library refuses with its own error, not the empty array whose count it checks.
+  py::object take() {
+    if (n_ == 0) return py::list();
+    return std::move(out_);
+  }
   // The colours; they must be one per each of the `expected_count` `what`.
   ByteArray take(rt::Name name, std::size_t expected_count, const char* what) {
     if (n_ != expected_count)
       rt::raise(PyExc_ValueError, std::string("'") + name.c_str() + "' holds " +
                                       std::to_string(n_) + " colours for " +
                                       std::to_string(expected_count) + " " + what);
-    return take();
+    return std::move(out_);
   }
 
  private:
@@ -271,7 +277,7 @@ void add_path(py::handle scene, py::handle entry, const Place& at) {
   // that is not one per segment.
   ColorTarget target(2, 1);
   decode(entry, "LineStripColors"_n, at, target);
-  const ByteArray c = target.take();
+  const py::object c = target.take();
   const py::object path = trimesh_attr("path"_n);
   const py::object line_type = rt::getattr(rt::getattr(path, "entities"_n), "Line"_n);
   py::list entities(m / 2);
@@ -286,10 +292,17 @@ void add_path(py::handle scene, py::handle entry, const Place& at) {
                     rt::kw("vertices"_n, p), rt::kw("colors"_n, c)));
 }
 
+// The points of an entry as one cloud. No colours at all go to the cloud, which refuses them
+// itself; another count that is not one per point is refused here, as the cloud would write
+// every point black.
 void add_points(py::handle scene, py::handle entry, const Place& at) {
   const DoubleArray q = vertices(entry, "PointVertices"_n, at, "vertex");
   if (rows(q) == 0) return;
-  const ByteArray c = colors(entry, "PointVertexColors"_n, at, rows(q), "points");
+  ColorTarget target(1, 1);
+  decode(entry, "PointVertexColors"_n, at, target);
+  const py::object c = target.empty()
+                           ? target.take()
+                           : py::object(target.take("PointVertexColors"_n, rows(q), "points"));
   const py::object cloud = rt::getattr(trimesh_attr("points"_n), "PointCloud"_n);
   rt::call(scene, "add_geometry"_n,
            rt::call(cloud, rt::kw("vertices"_n, q), rt::kw("colors"_n, c)));

@@ -186,6 +186,8 @@ def bad(member, value, **kwargs):
      "5 colours for 6 triangle vertices"),
     (bad("TriangleNormals", vertices([(0, 0, 1)] * 3), triangles=SQUARE), ValueError, "3 normals"),
     (bad("PointVertexColors", colors([(1, 1, 1, 1)] * 2), points=[(0, 0, 0)]), ValueError, "2 colours for 1 points"),
+    (bad("PointVertexColors", colors([(1, 1, 1, 1)]), points=[(0, 0, 0)] * 2), ValueError, "1 colours for 2 points"),
+    (bad("TriangleVertexColors", "", triangles=SQUARE), ValueError, "0 colours for 6 triangle vertices"),
     (bad("LineStripVertices", vertices([(0, 0, 0)] * 3), lines=[(0, 0, 0)] * 2), ValueError, "3 vertices"),
     (bad("PointVertices", "abc"), ValueError, "padding"),
     (bad("PointVertices", "\u00e9\u00e9\u00e9\u00e9"), ValueError, "ASCII"),
@@ -303,6 +305,9 @@ def reference_glb(records):
     def packed_colours(e, name):
         return np.frombuffer(base64.b64decode(e[name]), np.uint8).reshape(-1, 4)
 
+    def colour_tuples(e, name):
+        return [tuple(int(channel) for channel in c) for c in packed_colours(e, name)]
+
     scene = trimesh.Scene()
     for e in (e for record in records for e in record["GeometryEntries"]):
         v = packed_vertices(e, "TriangleVertices")
@@ -317,10 +322,10 @@ def reference_glb(records):
         if len(p):
             lines = [trimesh.path.entities.Line(points=[i, i + 1]) for i in range(0, len(p), 2)]
             scene.add_geometry(trimesh.path.Path3D(
-                entities=lines, vertices=p, colors=packed_colours(e, "LineStripColors")[::2]))
+                entities=lines, vertices=p, colors=colour_tuples(e, "LineStripColors")[::2]))
         q = packed_vertices(e, "PointVertices")
         if len(q):
-            scene.add_geometry(trimesh.points.PointCloud(vertices=q, colors=packed_colours(e, "PointVertexColors")))
+            scene.add_geometry(trimesh.points.PointCloud(vertices=q, colors=colour_tuples(e, "PointVertexColors")))
     return trimesh.exchange.gltf.export_glb(scene)
 
 
@@ -482,6 +487,19 @@ def test_line_colours_are_decoded_before_the_path_refuses_its_vertices(colours, 
     with pytest.raises(error) as raised:
         convert_geometry_to_glb(geometry_file(records))
     assert raised.value.args == (message,)
+
+
+@pytest.mark.parametrize("records", [
+    bad("LineStripColors", "", lines=[(0, 0, 0), (1, 0, 0)]),
+    bad("LineStripColors", "", lines=[(0, 0, 0)] * 4, points=[(0, 0, 0)]),
+    bad("PointVertexColors", "", points=[(0, 0, 0), (1, 1, 1)]),
+    bad("PointVertexColors", "", triangles=SQUARE, lines=[(0, 0, 0)] * 2, points=[(0, 0, 0)]),
+], ids=["path", "path beside points", "points", "points after a mesh and a path"])
+def test_no_colours_at_all_get_the_librarys_error_for_an_empty_list(records):
+    expected = error_of(lambda: reference_glb(records))
+    raised = error_of(lambda: convert_geometry_to_glb(geometry_file(records)))
+    assert type(raised) is type(expected) and raised.args == expected.args
+    assert raised.args == ("Colors not of appropriate shape!",)
 
 
 PACKED_MEMBERS = {"TriangleVertices": "<f", "TriangleNormals": "<f", "TriangleVertexColors": "<I",

@@ -158,13 +158,59 @@ def nested(attribute, depth):
     return b"<!DOCTYPE R [" + attlist + b"]><R>" + open_ * depth + close * depth + b"</R>"
 
 
-@pytest.mark.parametrize("attribute", DEFAULTS)
 @pytest.mark.parametrize("depth", [5, 3000])
-def test_defaults_held_by_open_nodes_are_bounded_by_the_bytes_read(attribute, depth):
+def test_defaults_held_by_open_nodes_are_bounded_by_the_bytes_read(depth):
     # Four times the bytes read and 64 KiB: a fifth open node with 1 MB of defaults is too many.
     with pytest.raises(ET.ParseError, match=REFUSED) as raised:
-        get_dynamo_result(io.BytesIO(nested(attribute, depth)), "a")
+        get_dynamo_result(io.BytesIO(nested("value", depth)), "a")
     assert raised.value.code == 0 and raised.value.position[0] == 1
+
+
+def test_defaulted_guids_of_open_nodes_are_not_held():
+    # Only the outcome of each comparison is kept, so no depth of them passes the bound.
+    with pytest.raises(ValueError, match="^Could not find output Node with id 'a'$"):
+        get_dynamo_result(io.BytesIO(nested("guid", 3000)), "a")
+
+
+def with_guid_default(default, body):
+    return b'<!DOCTYPE R [<!ATTLIST Node guid CDATA "%s">]><R>%s</R>' % (default, body)
+
+
+FOUND_BY_DEFAULT = b'<Node><output0 value="by default"/></Node>'
+PASSED_OVER = b'<Node guid="other"><output0 value="other"/></Node>'
+
+
+@pytest.mark.parametrize("default, id_, found", [
+    (b"a-b-c", "abc", True),
+    (b"--abc--", "abc", True),
+    (b"---", "", True),
+    (b"abc", "abc", True),
+    (b"a-b-c", "a-b-c", False),  # the id keeps its dashes
+    (b"ABC", "abc", False),
+    (b"ab-c", "ab", False),  # a prefix of the default
+    (b"ab", "abc", False),  # the default is a prefix of the id
+    (b"-", "a", False),
+    pytest.param(b"a" * 100_000 + b"-1", "a" * 100_000 + "1", True, id="long-equal"),
+    pytest.param(b"a" * 100_000 + b"-1", "a" * 100_000 + "2", False, id="long-last-differs"),
+])
+@pytest.mark.parametrize("before", [b"", PASSED_OVER, FOUND_BY_DEFAULT * 3 + PASSED_OVER])
+def test_defaulted_guid_is_compared_without_its_dashes(default, id_, found, before):
+    # Nodes before the last, whether they took the default or not, do not change its comparison.
+    document = with_guid_default(default, before + FOUND_BY_DEFAULT)
+    if found:
+        assert get_dynamo_result(io.BytesIO(document), id_) == "by default"
+    else:
+        with pytest.raises(ValueError, match="^Could not find output Node with id '"):
+            get_dynamo_result(io.BytesIO(document), id_)
+
+
+def test_written_guid_beside_a_default_is_compared_on_its_own():
+    document = with_guid_default(b"d-1", b"<Node/>" + b'<Node guid="w-1"><output0 value="written"/></Node>' +
+                                 FOUND_BY_DEFAULT + b'<Node guid="d-1"><output0 value="written d1"/></Node>')
+    assert get_dynamo_result(io.BytesIO(document), "w1") == "written"
+    # the childless Node that took the default ends first and matches
+    with pytest.raises(AttributeError, match="output0"):
+        get_dynamo_result(io.BytesIO(document), "d1")
 
 
 @pytest.mark.parametrize("attribute", DEFAULTS)

@@ -20,7 +20,7 @@ constexpr XML_Char kNamespaceSeparator = '}';
 
 struct NodeRecord {
   bool has_guid = false;
-  std::string guid;  // without dashes
+  bool matches = false;  // the "guid" without its dashes equals the id
   bool has_output = false;
   std::optional<std::string> value;
   std::size_t default_bytes = 0;  // of the above, the bytes that came from attribute defaults
@@ -30,11 +30,15 @@ struct Frame {
   int node = -1;  // index into the open node records, or -1
 };
 
-std::string without_dashes(const char* text) {
-  std::string out;
-  for (const char* p = text; *p; ++p)
-    if (*p != '-') out.push_back(*p);
-  return out;
+// Whether `text` without its dashes equals `id`; stops at the first character that differs.
+bool equal_without_dashes(const char* text, const std::string& id) {
+  std::size_t i = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '-') continue;
+    if (i == id.size() || *p != id[i]) return false;
+    ++i;
+  }
+  return i == id.size();
 }
 
 // The position of the attribute `name` in the list of names and values, or -1.
@@ -53,6 +57,10 @@ struct NodeResultSearch::Impl {
   std::vector<Frame> frames;
   std::vector<NodeRecord> nodes;
   xml::HeldDefaults defaults;  // in the records of the open nodes
+  // The last defaulted "guid" compared and its outcome. expat hands every element that takes
+  // a default the text it keeps for the whole parse, so one text is compared only once.
+  const XML_Char* default_guid = nullptr;
+  bool default_guid_matches = false;
   bool doctype_read = false;
   SearchState state;
 
@@ -77,6 +85,18 @@ struct NodeResultSearch::Impl {
     return true;
   }
 
+  // Whether the "guid" at attribute `index` matches the id; nothing of it is kept.
+  bool guid_matches(const XML_Char** atts, std::ptrdiff_t index) {
+    const XML_Char* guid = atts[index + 1];
+    if (!id) return false;
+    if (!xml::HeldDefaults::defaulted(parser, index)) return equal_without_dashes(guid, *id);
+    if (guid != default_guid) {
+      default_guid = guid;
+      default_guid_matches = equal_without_dashes(guid, *id);
+    }
+    return default_guid_matches;
+  }
+
   void start(const XML_Char* name, const XML_Char** atts) {
     if (state.done) return;  // expat may still report an element after a stop
     Frame frame;
@@ -95,9 +115,8 @@ struct NodeResultSearch::Impl {
       NodeRecord record;
       const std::ptrdiff_t g = attribute(atts, "guid");
       if (g >= 0) {
-        if (!hold(record, atts, g)) return;
         record.has_guid = true;
-        record.guid = without_dashes(atts[g + 1]);
+        record.matches = guid_matches(atts, g);
       }
       frame.node = static_cast<int>(nodes.size());
       nodes.push_back(std::move(record));
@@ -114,7 +133,7 @@ struct NodeResultSearch::Impl {
     nodes.pop_back();
     defaults.release(record.default_bytes);
     if (!record.has_guid) return stop(SearchError::NoGuid);
-    if (!id || record.guid != *id) return;
+    if (!record.matches) return;
     state.matched = true;
     if (!record.has_output) return stop(SearchError::NoOutput);
     state.value = std::move(record.value);
