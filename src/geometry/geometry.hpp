@@ -200,6 +200,14 @@ long checked_index(Handle index);
 [[noreturn]] void raise_not_unpackable(Handle value);
 // Unpacks `value` into exactly `n` items, with Python's unpacking errors.
 std::vector<py::object> unpack(Handle value, size_t n);
+// f(current, next) for each consecutive pair that the module's _current_next gives of `seq`.
+template <class F>
+void for_pairs(Handle seq, F&& f) {
+  for (py::object& pair : rt::iterate(rt::call(rt::global("_current_next"_n), seq))) {
+    const std::vector<py::object> two = unpack(pair, 2);
+    f(two[0], two[1]);
+  }
+}
 // The same, each item converted to a float.
 std::vector<double> unpack_doubles(Handle value, size_t n);
 

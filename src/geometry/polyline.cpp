@@ -160,15 +160,6 @@ void add_unless_repeated(py::list& list, Handle p) {
   if (PyList_GET_SIZE(list.ptr()) == 0 || !equals(p, last_of(list))) list.append(p);
 }
 
-// f(current, next) for the consecutive pairs that the module's _current_next gives of `seq`.
-template <class F>
-void for_pairs(Handle seq, F&& f) {
-  for (py::object& pair : rt::iterate(rt::call(rt::global("_current_next"_n), seq))) {
-    const std::vector<py::object> two = unpack(pair, 2);
-    f(two[0], two[1]);
-  }
-}
-
 // The order of `points` by the squared distance of each from `from`, the first found first
 // among equal distances.
 std::vector<size_t> by_distance(const Vec3& from, const std::vector<py::object>& points) {
