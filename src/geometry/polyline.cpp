@@ -200,7 +200,9 @@ py::list intersections_by_steps(Handle self, Handle other) {
 
 py::list x_location_by_steps(Handle self, double x) {
   py::object point = rt::global("Point"_n);
-  py::object reference = rt::call(rt::global("Line"_n), rt::call(point, x, 0), rt::call(point, x, 1));
+  py::object bottom = rt::call(point, x, 0);
+  py::object top = rt::call(point, x, 1);
+  py::object reference = rt::call(rt::global("Line"_n), bottom, top);
   const algo::Tolerance close = tolerances().bound;
   py::list result;
   for_pairs(points_attr(self), [&](Handle a, Handle b) {
@@ -314,8 +316,11 @@ py::object concatenate_by_steps(Handle polyline_1, Handle polyline_2) {
   py::object second = points_attr(polyline_2);
   const Py_ssize_t n = PyObject_Length(second.ptr());
   if (n < 0) rt::throw_current();
-  if (PyList_GET_SIZE(first.ptr()) > 0 && n > 0 &&
-      !equals(rt::getattr(polyline_1, "end_point"_n), rt::getattr(polyline_2, "start_point"_n)))
+  const auto meet = [&] {
+    py::object end = rt::getattr(polyline_1, "end_point"_n);
+    return equals(end, rt::getattr(polyline_2, "start_point"_n));
+  };
+  if (PyList_GET_SIZE(first.ptr()) > 0 && n > 0 && !meet())
     rt::raise(PyExc_ValueError,
               "Polylines can only be concatenated if the endpoint of the first line coincides "
               "with the start point of the second");
