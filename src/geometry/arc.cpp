@@ -70,8 +70,7 @@ py::list discretize_by_steps(const Stored& s, bool short_arc, long long count, c
 
 // Whether discretize reaches only the kit's own Point and spherical_to_cartesian.
 bool own_discretize_names() {
-  return own_point_class() &&
-         !replaced("spherical_to_cartesian"_n, state().spherical_to_cartesian);
+  return own_point_class() && !replaced("spherical_to_cartesian"_n, state().spherical_to_cartesian);
 }
 
 // "n_segments < 1", compared as Python numbers.

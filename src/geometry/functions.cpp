@@ -250,8 +250,7 @@ class NumpySteps {
     if (unit_) return rt::call(unit_, value);
     const py::object data = array(value);
     if (py::cast<int>(rt::getattr(data, "ndim"_n)) == 1 &&
-        py::cast<int>(rt::getattr(data, "size"_n)) == 3 &&
-        !rt::truth(rt::call(data, "any"_n)))
+        py::cast<int>(rt::getattr(data, "size"_n)) == 3 && !rt::truth(rt::call(data, "any"_n)))
       rt::raise(PyExc_ValueError, refusal);
     return unit_vector(value, py::none(), py::none());
   }
@@ -343,10 +342,10 @@ bool plain_point(Handle point, Vec3& out) {
 Mat4 rotation_of(double angle, Handle direction, Handle point) {
   Vec3 d, p;
   const bool has_point = !point.is_none();
-  const bool plain = !replaced("unit_vector"_n, state().unit_vector) &&
-                     (is_vector(direction) ? (d = vector_coords(direction), true)
-                                           : plain3(direction, d, true)) &&
-                     (!has_point || plain_point(point, p));
+  const bool plain =
+      !replaced("unit_vector"_n, state().unit_vector) &&
+      (is_vector(direction) ? (d = vector_coords(direction), true) : plain3(direction, d, true)) &&
+      (!has_point || plain_point(point, p));
   if (!plain) return rotation_by_steps(angle, direction, point);
   const auto m = algo::rotation(angle, d, has_point ? &p : nullptr);
   if (!m) rt::raise(PyExc_ValueError, "The direction of a rotation must have a non-zero length.");
@@ -355,10 +354,10 @@ Mat4 rotation_of(double angle, Handle direction, Handle point) {
 
 Mat4 reflection_of(Handle point, Handle normal) {
   Vec3 n, p;
-  const bool plain = !replaced("unit_vector"_n, state().unit_vector) &&
-                     (is_vector(normal) ? (n = vector_coords(normal), true)
-                                        : plain3(normal, n, false)) &&
-                     plain_point(point, p);
+  const bool plain =
+      !replaced("unit_vector"_n, state().unit_vector) &&
+      (is_vector(normal) ? (n = vector_coords(normal), true) : plain3(normal, n, false)) &&
+      plain_point(point, p);
   if (!plain) return reflection_by_steps(point, normal);
   const auto m = algo::reflection(p, n);
   if (!m) rt::raise(PyExc_ValueError, "The normal of a mirror plane must have a non-zero length.");

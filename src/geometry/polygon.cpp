@@ -525,7 +525,8 @@ bool clockwise_by_steps(Handle circumference) {
     // Terms that overflow are summed again on coordinates scaled down alike.
     const int k = shape::orientation_scale(ends);
     sum = 0.0;
-    for (size_t i = 0; i < ends.size(); i += 2) sum += shape::orientation_sum_scaled({ends[i], ends[i + 1]}, k);
+    for (size_t i = 0; i < ends.size(); i += 2)
+      sum += shape::orientation_sum_scaled({ends[i], ends[i + 1]}, k);
   }
   return sum >= 0;
 }

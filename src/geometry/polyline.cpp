@@ -164,10 +164,12 @@ void add_unless_repeated(py::list& list, Handle p) {
 // among equal distances.
 std::vector<size_t> by_distance(const Vec3& from, const std::vector<py::object>& points) {
   std::vector<double> keys;
-  for (const py::object& p : points) keys.push_back(algo::squared_magnitude(point_coords(p) - from));
+  for (const py::object& p : points)
+    keys.push_back(algo::squared_magnitude(point_coords(p) - from));
   std::vector<size_t> order(points.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return keys[a] < keys[b]; });
   return order;
 }
 
@@ -214,7 +216,8 @@ py::list x_location_by_steps(Handle self, double x) {
         return;
       }
     }
-    if (algo::is_close(point_coords(a).x, x, close) && algo::is_close(point_coords(b).x, x, close)) {
+    if (algo::is_close(point_coords(a).x, x, close) &&
+        algo::is_close(point_coords(b).x, x, close)) {
       add_unless_repeated(result, a);
       add_unless_repeated(result, b);
     }
@@ -242,8 +245,9 @@ py::object split_by_steps(Handle self, Handle point) {
     if (first) before.append(start);
     first = false;
     const py::object line = line_or_null(start, end);
-    const bool on = line ? rt::truth(rt::call(rt::global("point_is_on_bounded_line"_n), point, line))
-                         : equals(start, point);
+    const bool on = line
+                        ? rt::truth(rt::call(rt::global("point_is_on_bounded_line"_n), point, line))
+                        : equals(start, point);
     if (on) {
       if (equals(point, start) && equals(point, end)) return;
       if (!equals(point, end) && !equals(point, start)) {
