@@ -275,10 +275,6 @@ class NumpySteps {
   py::object unit_;
 };
 
-py::object item_of(Handle seq, int i) {
-  return rt::steal(PySequence_GetItem(seq.ptr(), i));
-}
-
 // rotation_matrix's steps on numpy arrays.
 Mat4 rotation_by_steps(double angle, Handle direction, Handle point) {
   const NumpySteps np;
@@ -294,7 +290,7 @@ Mat4 rotation_by_steps(double angle, Handle direction, Handle point) {
   NumpySteps::in_place(u, float_(sina), PyNumber_InPlaceMultiply);
   const auto minus = [](py::object v) { return rt::steal(PyNumber_Negative(v.ptr())); };
   // In the order the rows read them: the first missing item is the one reported.
-  const py::object u2 = item_of(u, 2), u1 = item_of(u, 1), u0 = item_of(u, 0);
+  const py::object u2 = item(u, 2), u1 = item(u, 1), u0 = item(u, 0);
   py::object cross = np.array(py::make_tuple(py::make_tuple(0.0, minus(u2), u1),
                                              py::make_tuple(u2, 0.0, minus(u0)),
                                              py::make_tuple(minus(u1), u0, 0.0)));
