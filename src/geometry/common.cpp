@@ -38,6 +38,41 @@ void take_state() {
   s.find_overlap = keep(rt::declared("find_overlap"));
   s.get_line_function_parameters = keep(rt::declared("get_line_function_parameters"));
   s.surface_area_dome = keep(rt::declared("surface_area_dome"));
+  s.current_next = keep(rt::declared("_current_next"));
+  s.bounded_lines = keep(rt::declared("calculate_intersection_bounded_lines"));
+  s.bounded_extended = keep(rt::declared("calculate_intersection_bounded_line_extended_line"));
+  s.point_on_line = keep(rt::declared("point_is_on_bounded_line"));
+  s.spherical_to_cartesian = keep(rt::declared("spherical_to_cartesian"));
+}
+
+bool own_point_class() {
+  return !replaced("Point"_n, state().point);
+}
+
+bool own_segment_names() {
+  const State& s = state();
+  return own_point_class() && !replaced("Line"_n, s.line) &&
+         !replaced("_current_next"_n, s.current_next) &&
+         !replaced("calculate_intersection_bounded_lines"_n, s.bounded_lines) &&
+         !replaced("calculate_intersection_bounded_line_extended_line"_n, s.bounded_extended) &&
+         !replaced("point_is_on_bounded_line"_n, s.point_on_line) &&
+         !replaced("get_line_function_parameters"_n, s.get_line_function_parameters);
+}
+
+py::object point_now(const Vec3& p, bool with_z) {
+  if (own_point_class()) return new_point(p.x, p.y, with_z ? p.z : 0.0);
+  if (!with_z) return rt::call(rt::global("Point"_n), p.x, p.y);
+  return rt::call(rt::global("Point"_n), p.x, p.y, p.z);
+}
+
+py::object line_or_null(Handle a, Handle b) {
+  return rt::catching(
+      PyExc_ValueError, [&] { return rt::call(rt::global("Line"_n), a, b); },
+      [](py::error_already_set&) { return py::object(); });
+}
+
+bool equals(Handle a, Handle b) {
+  return rt::truth(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ)));
 }
 
 py::object replaced(rt::Name name, PyObject* own) {

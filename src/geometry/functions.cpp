@@ -31,26 +31,6 @@ bool plain3(Handle seq, Vec3& out, bool longer) {
   return true;
 }
 
-// `value` as a float array that must hold exactly three numbers.
-Vec3 float_triple(Handle value, const char* what) {
-  py::object arr = rt::call(rt::global("np"_n), "array"_n, value, rt::kw("dtype"_n, float_type()));
-  if (py::cast<int>(rt::getattr(arr, "ndim"_n)) != 1 ||
-      py::cast<int>(rt::getattr(arr, "size"_n)) != 3) {
-    const std::string shape = rt::str(rt::getattr(arr, "shape"_n));
-    rt::raise(PyExc_ValueError, std::string(what) + " must hold three numbers, not shape " + shape);
-  }
-  py::sequence s = rt::borrow<py::sequence>(rt::call(arr, "tolist"_n));
-  return {py::cast<double>(s[0]), py::cast<double>(s[1]), py::cast<double>(s[2])};
-}
-
-// A Point-like argument, collected into a tuple by iteration.
-Vec3 point_arg(Handle p, const char* what) {
-  Vec3 out;
-  if (is_point(p)) return point_coords(p);
-  if (plain3(p, out, false)) return out;
-  return float_triple(rt::steal(PySequence_Tuple(p.ptr())), what);
-}
-
 py::object array3(double a, double b, double c) {
   const double v[] = {a, b, c};
   return new_array(v, 3);
@@ -256,44 +236,125 @@ py::object vector_like_value(Handle value) {
   return rt::borrow(value);
 }
 
+namespace {
+
+// The matrix builders on any other arguments: the steps on numpy's own terms, so that a value of
+// another shape or kind fails with numpy's error where the steps fail.
+class NumpySteps {
+ public:
+  NumpySteps() : np_(rt::global("np"_n)), unit_(replaced("unit_vector"_n, state().unit_vector)) {}
+
+  // unit_vector of `value`: an app's function where it replaced the module's, else the kit's.
+  // The kit's refuses a zero vector of three numbers, which would leave a matrix of NaN.
+  py::object unit(Handle value, const char* refusal) const {
+    if (unit_) return rt::call(unit_, value);
+    const py::object data = array(value);
+    if (py::cast<int>(rt::getattr(data, "ndim"_n)) == 1 &&
+        py::cast<int>(rt::getattr(data, "size"_n)) == 3 && !rt::truth(rt::call(data, "any"_n)))
+      rt::raise(PyExc_ValueError, refusal);
+    return unit_vector(value, py::none(), py::none());
+  }
+  py::object array(Handle value) const {
+    return rt::call(np_, "array"_n, value, rt::kw("dtype"_n, float_type()));
+  }
+  py::object call(rt::Name name, Handle a, Handle b) const { return rt::call(np_, name, a, b); }
+  static void in_place(py::object& target, Handle value, binaryfunc op) {
+    target = rt::steal(op(target.ptr(), value.ptr()));
+  }
+  // m[:3, column] or m[:3, :3] (column < 0) set to `value`.
+  static void set_block(Handle m, int column, Handle value) {
+    py::object rows = rt::steal(PySlice_New(nullptr, py::int_(3).ptr(), nullptr));
+    py::object cols = column < 0 ? rows : py::object(py::int_(column));
+    if (PyObject_SetItem(m.ptr(), py::make_tuple(rows, cols).ptr(), value.ptr()) < 0)
+      rt::throw_current();
+  }
+  py::object identity() const { return rt::call(np_, "identity"_n, 4); }
+
+ private:
+  py::object np_;
+  py::object unit_;
+};
+
+// rotation_matrix's steps on numpy arrays.
+Mat4 rotation_by_steps(double angle, Handle direction, Handle point) {
+  const NumpySteps np;
+  const py::object value = vector_like_value(direction);
+  const double sina = std::sin(angle), cosa = std::cos(angle);
+  py::object first3 = rt::steal(PySlice_New(nullptr, py::int_(3).ptr(), nullptr));
+  py::object u = np.unit(rt::steal(PyObject_GetItem(value.ptr(), first3.ptr())),
+                         "The direction of a rotation must have a non-zero length.");
+  py::object r = rt::call(rt::global("np"_n), "diag"_n, py::make_tuple(cosa, cosa, cosa));
+  py::object outer = np.call("outer"_n, u, u);
+  NumpySteps::in_place(r, rt::steal(PyNumber_Multiply(outer.ptr(), float_(1.0 - cosa).ptr())),
+                       PyNumber_InPlaceAdd);
+  NumpySteps::in_place(u, float_(sina), PyNumber_InPlaceMultiply);
+  const auto minus = [](py::object v) { return rt::steal(PyNumber_Negative(v.ptr())); };
+  // In the order the rows read them: the first missing item is the one reported.
+  const py::object u2 = item(u, 2), u1 = item(u, 1), u0 = item(u, 0);
+  py::object cross = np.array(py::make_tuple(py::make_tuple(0.0, minus(u2), u1),
+                                             py::make_tuple(u2, 0.0, minus(u0)),
+                                             py::make_tuple(minus(u1), u0, 0.0)));
+  NumpySteps::in_place(r, cross, PyNumber_InPlaceAdd);
+  py::object m = np.identity();
+  NumpySteps::set_block(m, -1, r);
+  if (!point.is_none()) {
+    py::object p = np.array(rt::steal(PySequence_Tuple(point.ptr())));
+    py::object moved = np.call("dot"_n, r, p);
+    NumpySteps::set_block(m, 3, rt::steal(PyNumber_Subtract(p.ptr(), moved.ptr())));
+  }
+  return read_matrix(m);
+}
+
+// reflection_matrix's steps on numpy arrays.
+Mat4 reflection_by_steps(Handle point, Handle normal) {
+  const NumpySteps np;
+  py::object n = np.unit(vector_like_value(normal),
+                         "The normal of a mirror plane must have a non-zero length.");
+  py::object m = np.identity();
+  py::object rows = rt::steal(PySlice_New(nullptr, py::int_(3).ptr(), nullptr));
+  py::object block_index = py::make_tuple(rows, rows);
+  py::object block = rt::steal(PyObject_GetItem(m.ptr(), block_index.ptr()));
+  py::object outer = np.call("outer"_n, n, n);
+  NumpySteps::in_place(block, rt::steal(PyNumber_Multiply(float_(2.0).ptr(), outer.ptr())),
+                       PyNumber_InPlaceSubtract);
+  NumpySteps::set_block(m, -1, block);
+  py::object dot = np.call("dot"_n, rt::steal(PySequence_Tuple(point.ptr())), n);
+  py::object twice = rt::steal(PyNumber_Multiply(float_(2.0).ptr(), dot.ptr()));
+  NumpySteps::set_block(m, 3, rt::steal(PyNumber_Multiply(twice.ptr(), n.ptr())));
+  return read_matrix(m);
+}
+
+// A point argument that is a Point or exactly three plain numbers.
+bool plain_point(Handle point, Vec3& out) {
+  if (is_point(point)) {
+    out = point_coords(point);
+    return true;
+  }
+  return plain3(point, out, false);
+}
+
+}  // namespace
+
 Mat4 rotation_of(double angle, Handle direction, Handle point) {
-  if (py::object unit = replaced("unit_vector"_n, state().unit_vector)) {
-    // The axis as the module's unit_vector, an app's function, gives it.
-    py::object first3 = rt::steal(PySlice_New(nullptr, py::int_(3).ptr(), nullptr));
-    py::object axis = rt::steal(PyObject_GetItem(vector_like_value(direction).ptr(), first3.ptr()));
-    const Vec3 u = float_triple(rt::call(unit, axis), "direction");
-    Vec3 p;
-    const bool has_point = !point.is_none();
-    if (has_point) p = point_arg(point, "point");
-    return algo::rotation_about_unit(angle, u, has_point ? &p : nullptr);
-  }
-  Vec3 d;
-  if (is_vector(direction)) {
-    d = vector_coords(direction);
-  } else if (!plain3(direction, d, true)) {
-    py::object first3 = rt::steal(PySlice_New(nullptr, py::int_(3).ptr(), nullptr));
-    d = float_triple(rt::steal(PyObject_GetItem(direction.ptr(), first3.ptr())), "direction");
-  }
-  Vec3 p;
+  Vec3 d, p;
   const bool has_point = !point.is_none();
-  if (has_point) p = point_arg(point, "point");
+  const bool plain =
+      !replaced("unit_vector"_n, state().unit_vector) &&
+      (is_vector(direction) ? (d = vector_coords(direction), true) : plain3(direction, d, true)) &&
+      (!has_point || plain_point(point, p));
+  if (!plain) return rotation_by_steps(angle, direction, point);
   const auto m = algo::rotation(angle, d, has_point ? &p : nullptr);
   if (!m) rt::raise(PyExc_ValueError, "The direction of a rotation must have a non-zero length.");
   return *m;
 }
 
 Mat4 reflection_of(Handle point, Handle normal) {
-  if (py::object unit = replaced("unit_vector"_n, state().unit_vector)) {
-    const Vec3 n = float_triple(rt::call(unit, vector_like_value(normal)), "normal");
-    return algo::reflection_in_unit(point_arg(point, "point"), n);
-  }
-  Vec3 n;
-  if (is_vector(normal)) {
-    n = vector_coords(normal);
-  } else if (!plain3(normal, n, false)) {
-    n = float_triple(normal, "normal");
-  }
-  const Vec3 p = point_arg(point, "point");
+  Vec3 n, p;
+  const bool plain =
+      !replaced("unit_vector"_n, state().unit_vector) &&
+      (is_vector(normal) ? (n = vector_coords(normal), true) : plain3(normal, n, false)) &&
+      plain_point(point, p);
+  if (!plain) return reflection_by_steps(point, normal);
   const auto m = algo::reflection(p, n);
   if (!m) rt::raise(PyExc_ValueError, "The normal of a mirror plane must have a non-zero length.");
   return *m;

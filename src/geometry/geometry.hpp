@@ -68,12 +68,31 @@ struct State {
   PyObject* find_overlap = nullptr;
   PyObject* surface_area_dome = nullptr;
   PyObject* get_line_function_parameters = nullptr;
+  PyObject* current_next = nullptr;
+  PyObject* bounded_lines = nullptr;     // calculate_intersection_bounded_lines
+  PyObject* bounded_extended = nullptr;  // calculate_intersection_bounded_line_extended_line
+  PyObject* point_on_line = nullptr;     // point_is_on_bounded_line
+  PyObject* spherical_to_cartesian = nullptr;
 };
 State& state();
 // Fills the state (run after the declarations).
 void take_state();
 // The module global `name` where it is no longer the kit's own `own`, else null.
 py::object replaced(rt::Name name, PyObject* own);
+
+// Whether the module's Point is still the kit's own class.
+bool own_point_class();
+// Whether the module's Point, Line, _current_next and the line functions that the segment
+// walks of polygons and polylines call (with the line function they use) are still the kit's
+// own: then the kernels give what those calls give.
+bool own_segment_names();
+// A new Point of (x, y, z) (of (x, y) where `with_z` is false) by the module's Point as it is
+// now: the kit's own made directly.
+py::object point_now(const Vec3& p, bool with_z = true);
+// Line(a, b) of the module namespace, or null where it raises a ValueError.
+py::object line_or_null(Handle a, Handle b);
+// Python's `a == b`.
+bool equals(Handle a, Handle b);
 
 // The package tolerances, read from the module at every call.
 algo::Tolerance package_tolerance();
@@ -181,6 +200,14 @@ long checked_index(Handle index);
 [[noreturn]] void raise_not_unpackable(Handle value);
 // Unpacks `value` into exactly `n` items, with Python's unpacking errors.
 std::vector<py::object> unpack(Handle value, size_t n);
+// f(current, next) for each consecutive pair that the module's _current_next gives of `seq`.
+template <class F>
+void for_pairs(Handle seq, F&& f) {
+  for (py::object& pair : rt::iterate(rt::call(rt::global("_current_next"_n), seq))) {
+    const std::vector<py::object> two = unpack(pair, 2);
+    f(two[0], two[1]);
+  }
+}
 // The same, each item converted to a float.
 std::vector<double> unpack_doubles(Handle value, size_t n);
 

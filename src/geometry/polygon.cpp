@@ -6,6 +6,7 @@
 #include "geometry/algo/polygon.hpp"
 #include "geometry/algo/triangulate.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -61,14 +62,21 @@ const rt::Own own_vertices_and_faces("_triangle_vertices_and_faces"_n,
 const rt::Own own_has_clockwise("has_clockwise_circumference"_n,
                                 "Polygon.has_clockwise_circumference");
 
-// circumference_is_clockwise of the module namespace where an app replaced it, else null.
+// circumference_is_clockwise of the module namespace where it is not the kit's own or where an
+// app replaced the _current_next it walks with, else null.
 py::object replaced_orientation() {
-  return replaced("circumference_is_clockwise"_n, state().circumference_is_clockwise);
+  py::object now = rt::global("circumference_is_clockwise"_n);
+  if (now.ptr() == state().circumference_is_clockwise &&
+      !replaced("_current_next"_n, state().current_next))
+    return py::object();
+  return now;
 }
 
-// Whether the polygon still tests corners with the module's own tests.
+// Whether the polygon still tests corners with the module's own tests, on the module's own
+// lines and line functions.
 bool own_ear_tests(Handle self) {
-  return own_convex.used_by(self) && own_in_triangle.used_by(self) && own_on_triangle.used_by(self);
+  return own_convex.used_by(self) && own_in_triangle.used_by(self) &&
+         own_on_triangle.used_by(self) && own_segment_names();
 }
 
 // Whether the polygon's orientation is still the module's own test.
@@ -499,6 +507,30 @@ bool py_equal(PyObject* a, PyObject* b) {
   return rt::truth(rt::steal(PyObject_RichCompare(a, b, Py_EQ)));
 }
 
+// circumference_is_clockwise on the pairs of the module's _current_next.
+bool clockwise_by_steps(Handle circumference) {
+  if (!equals(item(circumference, 0), item(circumference, -1)))
+    rt::raise(PyExc_ValueError, "Startpoint is not equal to endpoint");
+  for (py::object& p : rt::iterate(circumference))
+    if (!algo::is_close(point_coords(p).z, 0.0, algo::Tolerance{1e-9, 0.0}))
+      rt::raise(PyExc_ValueError, "Points should line in x,y-plane");
+  Points ends;  // the two points of each pair in turn
+  double sum = 0.0;
+  for_pairs(circumference, [&](Handle current, Handle next) {
+    const Vec3 c = point_coords(current), n = point_coords(next);
+    ends.insert(ends.end(), {c, n});
+    sum += (n.x - c.x) * (n.y + c.y);
+  });
+  if (!std::isfinite(sum)) {
+    // Terms that overflow are summed again on coordinates scaled down alike.
+    const int k = shape::orientation_scale(ends);
+    sum = 0.0;
+    for (size_t i = 0; i < ends.size(); i += 2)
+      sum += shape::orientation_sum_scaled({ends[i], ends[i + 1]}, k);
+  }
+  return sum >= 0;
+}
+
 // circumference_is_clockwise of the ring closed with its first point, by the module's function
 // (an app's where it replaced it).
 bool ring_clockwise(Handle circumference) {
@@ -724,8 +756,48 @@ void remember_ring(Handle self, std::shared_ptr<Ring> ring, bool reversed) {
   k->reversed = reversed;
 }
 
+// _is_simple on the module's Line, _current_next and calculate_intersection_bounded_lines.
+bool simple_by_steps(Handle points) {
+  py::list ring(rt::steal(PySequence_List(points.ptr())));
+  ring.append(item(points, 0));
+  std::vector<py::object> edges;
+  for_pairs(ring, [&](Handle current, Handle next) {
+    edges.push_back(rt::call(rt::global("Line"_n), current, next));
+  });
+  for (const py::object& a : edges)
+    for (const py::object& b : edges) {
+      if (a.is(b)) continue;
+      py::object crossing = rt::call(rt::global("calculate_intersection_bounded_lines"_n), a, b);
+      if (crossing.is_none()) continue;
+      const auto at = [](Handle line, bool start) {
+        return rt::getattr(line, start ? "start_point"_n : "end_point"_n);
+      };
+      if (!equals(at(a, false), at(b, true)) && !equals(at(b, false), at(a, true))) return false;
+    }
+  return true;
+}
+
+// _verify's checks through the polygon's members and the module's Line.
+void verify_by_steps(Handle self) {
+  rt::call(self, "_check_duplicate_points"_n);
+  py::object points = rt::getattr(self, "points"_n);
+  if (!rt::truth(rt::call(self, "_is_simple"_n, points)))
+    rt::raise(PyExc_ValueError,
+              "Constructed polygon has self-intersecting lines, which is not supported.");
+  py::object base = rt::call(rt::global("Line"_n), item(points, 0), item(points, 1));
+  const Py_ssize_t n = PyObject_Length(points.ptr());
+  if (n < 0) rt::throw_current();
+  bool off_line = false;
+  for (Py_ssize_t i = 2; i < n && !off_line; ++i)
+    off_line = !rt::truth(rt::call(base, "collinear"_n, item(points, i)));
+  if (!off_line) rt::raise(PyExc_ValueError, "All points of the polygon are collinear.");
+  // Corners that are not finite numbers are refused after these checks.
+  shape::check_finite_points(coords_of(points));
+}
+
 // The polygon checks of the polygon's corners, once per ring of corners.
 void verify(Handle self) {
+  if (!own_segment_names()) return verify_by_steps(self);
   const Points coords = polygon_points(self);
   const algo::LineTolerances tol = line_tolerances();
   auto [ring, reversed] = ring_of(self, coords, tol.package);
@@ -883,7 +955,7 @@ py::object extrude(Handle self, Handle line, double profile_rotation, Handle mat
   Points coords;
   for (py::handle p : rt::getattr(self, "points"_n)) {
     const Vec3 c = point_coords(p);
-    profile.append(new_point(c.x, c.y));
+    profile.append(point_now(c, false));
     coords.push_back({c.x, c.y, 0.0});
   }
   if (PyList_GET_SIZE(profile.ptr()) == 0) index_out_of_range();
@@ -911,8 +983,10 @@ void polygon_type_bodies(rt::Module& m) {
     rt::call(self, "_verify"_n);
   });
   m.body("Polygon._verify", verify);
-  m.body("Polygon._is_simple",
-         [](Handle points) { return shape::is_simple(coords_of(points), line_tolerances()); });
+  m.body("Polygon._is_simple", [](Handle points) {
+    if (!own_segment_names()) return simple_by_steps(points);
+    return shape::is_simple(coords_of(points), line_tolerances());
+  });
   m.body("Polygon.has_clockwise_circumference", [](Handle self) {
     if (replaced_orientation()) return ring_clockwise(rt::getattr(self, "points"_n));
     return shape::has_clockwise_circumference(polygon_points(self), line_tolerances());
@@ -937,6 +1011,13 @@ void polygon_type_bodies(rt::Module& m) {
     return shape::convex_angle_when_ccw(a, b, point_coords(p3));
   });
   m.body("Polygon._on_triangle", [](Handle p1, Handle p2, Handle p3, Handle p) {
+    if (!own_segment_names()) {
+      for (const auto& [a, b] : {std::pair{p1, p2}, std::pair{p2, p3}, std::pair{p3, p1}}) {
+        py::object edge = rt::call(rt::global("Line"_n), a, b);
+        if (rt::truth(rt::call(rt::global("point_is_on_bounded_line"_n), p, edge))) return true;
+      }
+      return false;
+    }
     const Vec3 a = point_coords(p1);
     const Vec3 b = point_coords(p2);
     const Vec3 c = point_coords(p3);
@@ -980,6 +1061,7 @@ void polygon_type_bodies(rt::Module& m) {
 
 void polygon_function_bodies(rt::Module& m) {
   m.body("circumference_is_clockwise", [](Handle circumference) {
+    if (replaced("_current_next"_n, state().current_next)) return clockwise_by_steps(circumference);
     return shape::circumference_is_clockwise(coords_of(circumference), line_tolerances());
   });
   m.body("add_point", [](Handle unique_points, Handle point) {

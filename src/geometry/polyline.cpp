@@ -51,18 +51,28 @@ Points transformed_points(Handle self) {
   return pts;
 }
 
-// The points of a polyline as its operations see them: transformed by its matrix, or
-// what a replaced `points` gives.
-Points points_of(Handle polyline) {
-  static const rt::Own own_points("points"_n, "Polyline.points");
-  if (own_points.used_by(polyline)) return transformed_points(polyline);
-  return elements_of(rt::getattr(polyline, "points"_n), point_coords);
-}
-
 py::list point_list(const Points& pts) {
   py::list out;
   for (const Vec3& p : pts) out.append(point_of(p));
   return out;
+}
+
+// The transformed points as new Points of the module's Point.
+py::list transformed_point_list(Handle self) {
+  const Points pts = transformed_points(self);
+  if (own_point_class()) return point_list(pts);
+  py::list out;
+  for (const Vec3& p : pts) out.append(point_now(p));
+  return out;
+}
+
+const rt::Own own_points("points"_n, "Polyline.points");
+
+// The points of a polyline as its operations see them: transformed by its matrix (as the
+// module's Point gives them back), or what a replaced `points` gives.
+Points points_of(Handle polyline) {
+  if (own_points.used_by(polyline) && own_point_class()) return transformed_points(polyline);
+  return elements_of(rt::getattr(polyline, "points"_n), point_coords);
 }
 
 // The given points keep their objects; every other point is a new Point.
@@ -123,9 +133,204 @@ py::object extreme(Handle self, int axis, bool lowest) {
 }
 
 py::object first_or_last(Handle self, bool first) {
-  const Points pts = points_of(self);
+  if (!own_points.used_by(self) || !own_point_class()) {
+    py::object pts = rt::getattr(self, "points"_n);
+    return item(pts, first ? 0 : -1);
+  }
+  const Points pts = transformed_points(self);
   if (pts.empty()) index_out_of_range();
   return point_of(first ? pts.front() : pts.back());
+}
+
+// ---------------------------------------------------------------------------------
+// The operations on Python objects, for when an app replaced a name of the module that their
+// steps call (own_segment_names() is false): each name is called as the module holds it then,
+// and the operations of the polyline they build on are called through the polyline.
+
+py::object points_attr(Handle polyline) {
+  return rt::getattr(polyline, "points"_n);
+}
+
+py::object last_of(const py::list& list) {
+  return item(list, PyList_GET_SIZE(list.ptr()) - 1);
+}
+
+// Appends `p` unless it equals the last item.
+void add_unless_repeated(py::list& list, Handle p) {
+  if (PyList_GET_SIZE(list.ptr()) == 0 || !equals(p, last_of(list))) list.append(p);
+}
+
+// The order of `points` by the squared distance of each from `from`, the first found first
+// among equal distances.
+std::vector<size_t> by_distance(const Vec3& from, const std::vector<py::object>& points) {
+  std::vector<double> keys;
+  for (const py::object& p : points)
+    keys.push_back(algo::squared_magnitude(point_coords(p) - from));
+  std::vector<size_t> order(points.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  return order;
+}
+
+py::list lines_by_steps(Handle self) {
+  py::list lines;
+  for_pairs(points_attr(self), [&](Handle a, Handle b) {
+    if (py::object line = line_or_null(a, b)) lines.append(line);
+  });
+  return lines;
+}
+
+py::list intersections_by_steps(Handle self, Handle other) {
+  py::list result;
+  for (py::object& s : rt::iterate(rt::getattr(self, "lines"_n))) {
+    std::vector<py::object> found;
+    for (py::object& t : rt::iterate(rt::getattr(other, "lines"_n))) {
+      py::object p = rt::call(rt::global("calculate_intersection_bounded_lines"_n), s, t,
+                              rt::kw("inclusive"_n, true));
+      if (p.is_none()) continue;
+      if (PyList_GET_SIZE(result.ptr()) > 0 && equals(p, last_of(result))) continue;
+      if (!found.empty() && equals(p, found.back())) continue;
+      found.push_back(p);
+    }
+    if (found.empty()) continue;
+    for (size_t i : by_distance(point_coords(rt::getattr(s, "start_point"_n)), found))
+      result.append(found[i]);
+  }
+  return result;
+}
+
+py::list x_location_by_steps(Handle self, double x) {
+  py::object point = rt::global("Point"_n);
+  py::object bottom = rt::call(point, x, 0);
+  py::object top = rt::call(point, x, 1);
+  py::object reference = rt::call(rt::global("Line"_n), bottom, top);
+  const algo::Tolerance close = tolerances().bound;
+  py::list result;
+  for_pairs(points_attr(self), [&](Handle a, Handle b) {
+    if (py::object segment = line_or_null(a, b)) {
+      py::object p = rt::call(rt::global("calculate_intersection_bounded_line_extended_line"_n),
+                              segment, reference);
+      if (!p.is_none()) {
+        add_unless_repeated(result, p);
+        return;
+      }
+    }
+    if (algo::is_close(point_coords(a).x, x, close) &&
+        algo::is_close(point_coords(b).x, x, close)) {
+      add_unless_repeated(result, a);
+      add_unless_repeated(result, b);
+    }
+  });
+  return result;
+}
+
+bool on_polyline_by_steps(Handle self, Handle point) {
+  for (py::object& segment : rt::iterate(rt::getattr(self, "lines"_n)))
+    if (rt::truth(rt::call(rt::global("point_is_on_bounded_line"_n), point, segment))) return true;
+  return false;
+}
+
+[[noreturn]] void not_on_polyline(Handle self, Handle point) {
+  py::object shown = points_attr(self);
+  const std::string text = "Trying to split a polyline on point " + rt::str(point);
+  rt::raise(PyExc_ValueError, text + " that is not on the polyline " + rt::str(shown));
+}
+
+py::object split_by_steps(Handle self, Handle point) {
+  if (!rt::truth(rt::call(self, "point_is_on_polyline"_n, point))) not_on_polyline(self, point);
+  py::list before, after;
+  bool found = false, first = true;
+  for_pairs(points_attr(self), [&](Handle start, Handle end) {
+    if (first) before.append(start);
+    first = false;
+    const py::object line = line_or_null(start, end);
+    const bool on = line
+                        ? rt::truth(rt::call(rt::global("point_is_on_bounded_line"_n), point, line))
+                        : equals(start, point);
+    if (on) {
+      if (equals(point, start) && equals(point, end)) return;
+      if (!equals(point, end) && !equals(point, start)) {
+        before.append(point);
+        after.append(point);
+        found = true;
+      } else if (equals(point, start) && !equals(point, end)) {
+        after.append(point);
+        found = true;
+      }
+    }
+    (found ? after : before).append(end);
+  });
+  py::object first_part = rt::call(polyline_class, before);
+  return py::make_tuple(first_part, rt::call(polyline_class, after));
+}
+
+using Piece = std::pair<py::object, py::object>;
+
+py::list overlaps_by_steps(Handle self, Handle other) {
+  py::list result;
+  std::vector<Piece> run;
+  const auto close_run = [&] {
+    py::list pts;
+    pts.append(run.front().first);
+    for (const Piece& piece : run) pts.append(piece.second);
+    result.append(rt::call(polyline_class, pts));
+    run.clear();
+  };
+  for_pairs(points_attr(self), [&](Handle own_start, Handle own_end) {
+    const py::object own = line_or_null(own_start, own_end);
+    if (!own) return;
+    std::vector<Piece> pieces;
+    for_pairs(points_attr(other), [&](Handle a, Handle b) {
+      const py::object segment = line_or_null(a, b);
+      if (!segment) return;
+      py::object overlap = rt::call(own, "find_overlap"_n, segment);
+      if (overlap.is_none()) return;
+      if (is_point(overlap)) {
+        pieces.emplace_back(overlap, overlap);
+      } else if (is_instance_of(overlap, state().line)) {
+        py::object start = rt::getattr(overlap, "start_point"_n);
+        pieces.emplace_back(start, rt::getattr(overlap, "end_point"_n));
+      } else {
+        abstract_member();
+      }
+    });
+    if (pieces.empty()) return;
+    std::vector<py::object> ends;
+    for (const Piece& piece : pieces) ends.push_back(piece.second);
+    std::vector<Piece> sorted;
+    for (size_t i : by_distance(point_coords(own_start), ends)) sorted.push_back(pieces[i]);
+    // A piece that does not start where the run ended begins a new stretch; after the first
+    // piece of a segment, only where a gap lies before it.
+    const Vec3 from = point_coords(own_start);
+    const auto distance = [&](Handle p) { return algo::squared_magnitude(point_coords(p) - from); };
+    for (size_t k = 0; k < sorted.size(); ++k) {
+      if (!run.empty() && !equals(sorted[k].first, run.back().second) &&
+          (k == 0 || distance(sorted[k].first) > distance(run.back().second)))
+        close_run();
+      run.push_back(sorted[k]);
+    }
+  });
+  if (!run.empty()) close_run();
+  return result;
+}
+
+py::object concatenate_by_steps(Handle polyline_1, Handle polyline_2) {
+  py::list first(rt::steal(PySequence_List(points_attr(polyline_1).ptr())));
+  py::object second = points_attr(polyline_2);
+  const Py_ssize_t n = PyObject_Length(second.ptr());
+  if (n < 0) rt::throw_current();
+  const auto meet = [&] {
+    py::object end = rt::getattr(polyline_1, "end_point"_n);
+    return equals(end, rt::getattr(polyline_2, "start_point"_n));
+  };
+  if (PyList_GET_SIZE(first.ptr()) > 0 && n > 0 && !meet())
+    rt::raise(PyExc_ValueError,
+              "Polylines can only be concatenated if the endpoint of the first line coincides "
+              "with the start point of the second");
+  if (PyList_GET_SIZE(first.ptr()) == 0) return rt::call(polyline_class, second);
+  for (Py_ssize_t i = 1; i < n; ++i) first.append(item(second, i));
+  return rt::call(polyline_class, first);
 }
 
 void polyline_construction_bodies(rt::Module& m) {
@@ -136,13 +341,13 @@ void polyline_construction_bodies(rt::Module& m) {
     rt::setattr(self, "color"_n, color);
   });
   m.body("Polyline._name", [](Handle) { return py::str("polyline"); });
-  m.body("Polyline.points", [](Handle self) { return point_list(transformed_points(self)); });
+  m.body("Polyline.points", transformed_point_list);
   m.body("Polyline._deserialize", [](Handle cls, Handle points) {
     py::list pts;
     for (py::object& map : rt::iterate(points)) {
       py::object x = rt::steal(PyObject_GetItem(map.ptr(), "x"_n.ptr()));
       py::object y = rt::steal(PyObject_GetItem(map.ptr(), "y"_n.ptr()));
-      pts.append(rt::call(state().point, x, y));
+      pts.append(rt::call(rt::global("Point"_n), x, y));
     }
     return rt::call(cls, pts);
   });
@@ -184,7 +389,8 @@ void polyline_measure_bodies(rt::Module& m) {
   });
   m.body("Polyline.start_point", [](Handle self) { return first_or_last(self, true); });
   m.body("Polyline.end_point", [](Handle self) { return first_or_last(self, false); });
-  m.body("Polyline.lines", [](Handle self) {
+  m.body("Polyline.lines", [](Handle self) -> py::list {
+    if (!own_segment_names()) return lines_by_steps(self);
     const Points pts = points_of(self);
     const algo::Tolerance t = package_tolerance();
     py::list lines;
@@ -228,14 +434,17 @@ void polyline_measure_bodies(rt::Module& m) {
 
 void polyline_profile_bodies(rt::Module& m) {
   m.body("Polyline.intersections_with_polyline", [](Handle self, Handle other_polyline) {
+    if (!own_segment_names()) return intersections_by_steps(self, other_polyline);
     const Points mine = points_of(self);
     return point_list(
         shape::intersections_with_polyline(mine, points_of(other_polyline), tolerances()));
   });
   m.body("Polyline.intersections_with_x_location", [](Handle self, double x) {
+    if (!own_segment_names()) return x_location_by_steps(self, x);
     return point_list(shape::intersections_with_x(points_of(self), x, tolerances()));
   });
   m.body("Polyline.point_is_on_polyline", [](Handle self, Handle point) {
+    if (!own_segment_names()) return on_polyline_by_steps(self, point);
     const Points pts = points_of(self);
     return shape::point_on_polyline(pts, argument_point(point), tolerances());
   });
@@ -249,6 +458,7 @@ void polyline_profile_bodies(rt::Module& m) {
            return rt::call(polyline_class, point_list(part, start_point, end_point));
          });
   m.body("Polyline.find_overlaps", [](Handle self, Handle other) {
+    if (!own_segment_names()) return overlaps_by_steps(self, other);
     py::list out;
     const Points mine = points_of(self);
     const Points theirs = points_of(other);
@@ -264,18 +474,16 @@ void polyline_profile_bodies(rt::Module& m) {
     return plain(shape::combine(mine, theirs, tolerances(), rule.get()));
   });
   m.body("Polyline._concatenate", [](Handle polyline_1, Handle polyline_2) {
+    if (!own_segment_names()) return concatenate_by_steps(polyline_1, polyline_2);
     const Points first = points_of(polyline_1);
     return plain(shape::concatenate(first, points_of(polyline_2), tolerances()));
   });
-  m.body("Polyline.split", [](Handle self, Handle point) {
+  m.body("Polyline.split", [](Handle self, Handle point) -> py::object {
+    if (!own_segment_names()) return split_by_steps(self, point);
     const Points pts = points_of(self);
     const Vec3 q = argument_point(point);
     const shape::Tol tol = tolerances();
-    if (!shape::point_on_polyline(pts, q, tol)) {
-      py::object shown = rt::getattr(self, "points"_n);
-      const std::string text = "Trying to split a polyline on point " + rt::str(point);
-      rt::raise(PyExc_ValueError, text + " that is not on the polyline " + rt::str(shown));
-    }
+    if (!shape::point_on_polyline(pts, q, tol)) not_on_polyline(self, point);
     const auto [before, after] = shape::split(pts, q, tol);
     py::object first = rt::call(polyline_class, point_list(before, point, point));
     return py::make_tuple(first, rt::call(polyline_class, point_list(after, point, point)));

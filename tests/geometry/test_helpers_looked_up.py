@@ -145,3 +145,154 @@ def test_a_replaced_line_function_gives_its_own_failures(monkeypatch):
     monkeypatch.setattr(g, "get_line_function_parameters", lambda line: (1,))
     with pytest.raises(ValueError, match=r"^not enough values to unpack \(expected 2, got 1\)$"):
         g.calculate_intersection_extended_line_with_x(RISING, 3)
+
+
+# ---------------------------------------------------------------------------------------------
+# Points, lines and line functions that arcs, polygons and polylines call by name
+
+A, B, C = Point(0, 0), Point(4, 0), Point(0, 4)
+INSIDE = Point(1, 1)
+DIAGONAL = Polyline([Point(0, 0), Point(2, 2)])
+CROSSING = Polyline([Point(0, 2), Point(2, 0)])
+UPRIGHT_PATH = Polyline([Point(1, -1), Point(1, 1)])
+REPEATING = Polyline([Point(0, 0), Point(0, 0), Point(2, 0)])
+MOVED = Polyline([Point(0, 0), Point(1, 2, 3)]).translate((1, 0, 0))
+QUARTER = Arc((0, 0), (1, 0), (0, 1), n_segments=2)
+CLOCKWISE_SQUARE = Polygon([Point(0, 0), Point(0, 1), Point(1, 1), Point(1, 0)])
+STEM = Line((0, 0, 0), (0, 0, 1))
+S, T = Line((0, 0), (2, 2)), Line((0, 2), (2, 0))
+X1 = Line((1, 0), (1, 1))
+HALF_PI = math.pi / 2
+
+
+def shown(value):
+    """A comparable form of a result: coordinates rounded, objects by their parts."""
+    if isinstance(value, (list, tuple)):
+        return [shown(v) for v in value]
+    if isinstance(value, Polyline):
+        return ["polyline", shown(value.points)]
+    if isinstance(value, Point):
+        return [round(c, 9) + 0.0 for c in value]
+    if hasattr(value, "vertices"):  # a mesh or a path
+        return shown(np.asarray(value.vertices).tolist())
+    if hasattr(value, "_name"):  # a solid
+        return value._name
+    return round(value, 9) + 0.0 if isinstance(value, float) else value
+
+
+def same(a, b):
+    if isinstance(a, (tuple, list)) and isinstance(b, (tuple, list)):
+        return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+    if isinstance(a, dict):
+        return a.keys() == b.keys() and all(same(a[k], b[k]) for k in a)
+    if isinstance(a, (int, float)) and isinstance(b, (int, float)):
+        return type(a) is type(b) and math.isclose(a, b, abs_tol=1e-12)
+    return a == b
+
+
+@pytest.mark.parametrize("name, action, expected", [
+    # The points a polyline hands out, reads back or builds its reference line of.
+    ("Point", lambda: MOVED.points, [((1.0, 0.0, 0.0),), ((2.0, 2.0, 3.0),)]),
+    ("Point", lambda: Polyline._deserialize([{"x": 1, "y": 2}]), [((1, 2),)]),
+    ("Point", lambda: DIAGONAL.intersections_with_x_location(1),
+     [((1.0, 0),), ((1.0, 1),), ((0.0, 0.0, 0.0),), ((2.0, 2.0, 0.0),)]),
+    # The arc's points, its discretisation's and the polygon's extrusion profile.
+    ("Point", lambda: Arc((0, 0), [1, 0], (0, 1)), [((0, 0),), ((1, 0),), ((0, 1),)]),
+    ("Point", lambda: QUARTER.discretize(3),
+     [((0.0, 0.0, 0.0),), ((1.0, 0.0, 0.0),), ((0.0, 1.0, 0.0),), ((1.0, 0.0, 6.123233995736766e-17),),
+      ((0.7071067811865476, 0.7071067811865475, 6.123233995736766e-17),),
+      ((6.123233995736766e-17, 1.0, 6.123233995736766e-17),)]),
+    ("Point", lambda: CLOCKWISE_SQUARE.extrude(STEM), [((0.0, 0.0),), ((0.0, 1.0),), ((1.0, 1.0),), ((1.0, 0.0),)]),
+    # Segments, refused ones skipped, and the edges of the polygon checks.
+    ("Line", lambda: REPEATING.lines, [((A, A),), ((A, Point(2, 0)),)]),
+    ("Line", lambda: Polygon._is_simple([A, B, C]), [((A, B),), ((B, C),), ((C, A),)]),
+    ("Line", lambda: Polygon([A, B, C]), [((A, B),), ((B, C),), ((C, A),), ((A, B),)]),
+    ("Line", lambda: Polygon._on_triangle(A, B, C, INSIDE), [((A, B),), ((B, C),), ((C, A),)]),
+    ("Line", lambda: DIAGONAL.split(INSIDE), [((Point(0, 0), Point(2, 2)),)] * 2),
+    ("_current_next", lambda: REPEATING.lines, [(([A, A, Point(2, 0)],),)]),
+    ("_current_next", lambda: Polygon._is_simple([A, B, C]), [(([A, B, C, A],),)]),
+    ("_current_next", lambda: g.circumference_is_clockwise([A, C, B, A]), [(([A, C, B, A],),)]),
+    ("_current_next", lambda: DIAGONAL.find_overlaps(CROSSING),
+     [(([Point(0, 0), Point(2, 2)],),), (([Point(0, 2), Point(2, 0)],),)]),
+    # The line functions, with the arguments of the steps.
+    ("calculate_intersection_bounded_lines", lambda: DIAGONAL.intersections_with_polyline(CROSSING),
+     [((S, T), {"inclusive": True})]),
+    ("calculate_intersection_bounded_lines", lambda: Polygon._is_simple([A, B, C]),
+     [((Line(A, B), Line(B, C)),), ((Line(A, B), Line(C, A)),), ((Line(B, C), Line(A, B)),),
+      ((Line(B, C), Line(C, A)),), ((Line(C, A), Line(A, B)),), ((Line(C, A), Line(B, C)),)]),
+    ("calculate_intersection_bounded_line_extended_line", lambda: DIAGONAL.intersections_with_x_location(1),
+     [((S, X1),)]),
+    ("get_line_function_parameters", lambda: DIAGONAL.intersections_with_polyline(CROSSING),
+     [((S,),), ((T,),), ((T,),), ((S,),)]),
+    ("get_line_function_parameters", lambda: DIAGONAL.intersections_with_x_location(1), [((S,),)]),
+    ("point_is_on_bounded_line", lambda: DIAGONAL.point_is_on_polyline(INSIDE), [((INSIDE, S),)]),
+    ("point_is_on_bounded_line", lambda: DIAGONAL.split(INSIDE), [((INSIDE, S),)] * 2),
+    ("point_is_on_bounded_line", lambda: Polygon._on_triangle(A, B, C, INSIDE),
+     [((INSIDE, Line(A, B)),), ((INSIDE, Line(B, C)),), ((INSIDE, Line(C, A)),)]),
+    # The arc's rows (r, polar angle, azimuth), in order.
+    ("spherical_to_cartesian", lambda: QUARTER.discretize(3),
+     [((np.array([1.0, HALF_PI, 0.0]),),), ((np.array([1.0, HALF_PI, HALF_PI / 2]),),),
+      ((np.array([1.0, HALF_PI, HALF_PI]),),)]),
+    ("spherical_to_cartesian", lambda: QUARTER._to_trimesh(),
+     [((np.array([1.0, HALF_PI, 0.0]),),), ((np.array([1.0, HALF_PI, HALF_PI / 2]),),),
+      ((np.array([1.0, HALF_PI, HALF_PI]),),)]),
+])
+def test_names_are_called_as_the_module_holds_them(monkeypatch, name, action, expected):
+    """A recording stand-in for each name: the steps call it with their arguments in their order,
+    and the results are those of the kit's own."""
+    own_result = shown(action())
+    own = getattr(g, name)
+    calls = []
+
+    def recording(*args, **kwargs):
+        calls.append((args, kwargs) if kwargs else (args,))
+        return own(*args, **kwargs)
+
+    monkeypatch.setattr(g, name, recording)
+    result = action()
+    seen = list(calls)
+    monkeypatch.setattr(g, name, own)
+    assert same([plain_call(c) for c in seen], [plain_call(c) for c in expected]), seen
+    assert shown(result) == own_result
+
+
+def plain_call(call):
+    args, kwargs = call if len(call) == 2 else (call[0], {})
+    return [a.tolist() if isinstance(a, np.ndarray) else a for a in args], kwargs
+
+
+class Marked(Point):
+    pass
+
+
+def refusing_line(*args):
+    raise ValueError("refused")
+
+
+@pytest.mark.parametrize("name, stand_in, action, expected", [
+    ("Point", Marked, lambda: {type(p) for p in MOVED.points} | {type(QUARTER.centre_point)}, {Marked}),
+    ("Line", refusing_line, lambda: (REPEATING.lines, DIAGONAL.find_overlaps(DIAGONAL)), ([], [])),
+    ("calculate_intersection_bounded_lines", lambda a, b, inclusive=True: Point(9, 9),
+     lambda: DIAGONAL.intersections_with_polyline(CROSSING), [Point(9, 9)]),
+    ("calculate_intersection_bounded_line_extended_line", lambda a, b, inclusive=True: None,
+     lambda: DIAGONAL.intersections_with_x_location(1), []),
+    ("point_is_on_bounded_line", lambda p, line, inclusive=True: False,
+     lambda: (DIAGONAL.point_is_on_polyline(Point(0, 0)), Polygon._on_triangle(A, B, C, Point(2, 0))),
+     (False, False)),
+    ("_current_next", lambda seq: iter([]), lambda: (DIAGONAL.lines, g.circumference_is_clockwise([A, A])),
+     ([], True)),
+    ("spherical_to_cartesian", lambda row: np.zeros(3), lambda: QUARTER.discretize(2), [Point(0, 0)] * 2),
+])
+def test_a_replaced_name_gives_the_answer(monkeypatch, name, stand_in, action, expected):
+    monkeypatch.setattr(g, name, stand_in)
+    assert action() == expected
+
+
+def test_a_replaced_line_fails_as_the_steps_do(monkeypatch):
+    monkeypatch.setattr(g, "Line", refusing_line)
+    with pytest.raises(ValueError, match="^refused$"):
+        Polygon._is_simple([A, B, C])
+    with pytest.raises(ValueError, match="^refused$"):
+        DIAGONAL.intersections_with_x_location(1)  # the reference line
+    with pytest.raises(ValueError, match="^Trying to split a polyline on point"):
+        DIAGONAL.split(INSIDE)  # no segment holds the point

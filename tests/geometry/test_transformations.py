@@ -82,6 +82,69 @@ def test_matrix_builder_errors(call, error):
         call()
 
 
+def numpy_unit(data):
+    u = np.array(data.coordinates if isinstance(data, Vector) else data, dtype=float)
+    u /= math.sqrt(np.dot(u, u)) if u.ndim == 1 else np.sqrt(np.atleast_1d(np.sum(u * u)))
+    return u
+
+
+def numpy_rotation(angle, direction, point=None):
+    """The rotation's steps written out on numpy, to give numpy's own errors."""
+    sina, cosa = math.sin(angle), math.cos(angle)
+    u = numpy_unit((direction.coordinates if isinstance(direction, Vector) else direction)[:3])
+    r = np.diag([cosa, cosa, cosa])
+    r += np.outer(u, u) * (1.0 - cosa)
+    u *= sina
+    r += np.array([[0.0, -u[2], u[1]], [u[2], 0.0, -u[0]], [-u[1], u[0], 0.0]])
+    m = np.identity(4)
+    m[:3, :3] = r
+    if point is not None:
+        p = np.array(tuple(point), dtype=float)
+        m[:3, 3] = p - np.dot(r, p)
+    return m
+
+
+def numpy_reflection(point, normal):
+    n = numpy_unit(normal)
+    m = np.identity(4)
+    m[:3, :3] -= 2.0 * np.outer(n, n)
+    m[:3, 3] = (2.0 * np.dot(tuple(point), n)) * n
+    return m
+
+
+def outcome(call, *args):
+    try:
+        return call(*args).tolist()
+    except Exception as error:  # noqa: BLE001 - the error itself is compared
+        return type(error), str(error)
+
+
+@pytest.mark.parametrize("kit, steps, args", [
+    (g.rotation_matrix, numpy_rotation, (1.0, ())),
+    (g.rotation_matrix, numpy_rotation, (1.0, (1,))),  # an index error where the rows read u[2]
+    (g.rotation_matrix, numpy_rotation, (1.0, [0, 1])),
+    (g.rotation_matrix, numpy_rotation, (1.0, ((0, 0, 1),))),
+    (g.rotation_matrix, numpy_rotation, (1.0, (0, 0, 1), (1, 2))),
+    (g.rotation_matrix, numpy_rotation, (1.0, (0, 0, 1), (1, 2, 3, 4))),
+    (g.rotation_matrix, numpy_rotation, (1.0, Vector(0, 0, 1), ((1,), (2,), (3,)))),
+    (g.reflection_matrix, numpy_reflection, ((0, 0, 0), (1,))),
+    (g.reflection_matrix, numpy_reflection, ((0, 0, 0), (1, 2, 3, 4))),
+    (g.reflection_matrix, numpy_reflection, ((0, 0), (0, 0, 1))),
+    (g.reflection_matrix, numpy_reflection, ([0, 0, 0, 0], Vector(0, 0, 1))),
+    (g.reflection_matrix, numpy_reflection, ((0, 0, 0), ((0, 0, 1),))),
+    # The point's tuple goes into numpy's dot product whole.
+    (g.reflection_matrix, numpy_reflection, ((0, 0, None), (0, 0, 1))),
+    (g.reflection_matrix, numpy_reflection, ((0, 0, "1"), (0, 0, 1))),
+    (g.reflection_matrix, numpy_reflection, (((0, 0, 1),), (0, 0, 1))),
+])
+def test_matrix_builders_fail_as_numpy_does(kit, steps, args):
+    expected = outcome(steps, *args)
+    assert outcome(kit, *args) == expected
+    line = Line((0, 0), (1, 0))
+    use = line.rotate if kit is g.rotation_matrix else line.mirror
+    assert outcome(lambda *a: use(*a)._transformation, *args) == expected
+
+
 @pytest.mark.parametrize(
     "call",
     [

@@ -66,12 +66,11 @@ double arc_angle(const P3& c, const P3& s, const P3& e, bool short_arc) {
   return diff > M_PI ? diff : kTwoPi - diff;
 }
 
-Points discretize_arc(const P3& c, const P3& s, const P3& e, bool short_arc, long long num) {
+std::vector<double> arc_azimuths(double start_azimuth, double end_azimuth, bool short_arc,
+                                 long long num) {
   if (num < 2) throw std::invalid_argument("Provides at least two points (start and end)");
-  const Spherical start = spherical(s, c);
-  const Spherical end = spherical(e, c);
-  const double start_phi = start.phi > 0 ? start.phi : start.phi + kTwoPi;
-  const double end_phi = end.phi > 0 ? end.phi : end.phi + kTwoPi;
+  const double start_phi = start_azimuth > 0 ? start_azimuth : start_azimuth + kTwoPi;
+  const double end_phi = end_azimuth > 0 ? end_azimuth : end_azimuth + kTwoPi;
   double diff = end_phi - start_phi;
   if (short_arc) {
     if (diff < -M_PI) {
@@ -87,17 +86,26 @@ Points discretize_arc(const P3& c, const P3& s, const P3& e, bool short_arc, lon
     }
   }
   const double step = diff / static_cast<double>(num - 1);
-  Points out;
+  std::vector<double> out;
   out.reserve(static_cast<std::size_t>(num));
-  const double ring = start.r * std::sin(start.theta);
   for (long long i = 0; i < num; ++i) {
     double phi = i == 0         ? start_phi
                  : i == num - 1 ? end_phi
                                 : floor_mod(start_phi + static_cast<double>(i) * step, kTwoPi);
     if (M_PI < phi && phi <= kTwoPi) phi -= kTwoPi;
+    out.push_back(phi);
+  }
+  return out;
+}
+
+Points discretize_arc(const P3& c, const P3& s, const P3& e, bool short_arc, long long num) {
+  const Spherical start = spherical(s, c);
+  const Spherical end = spherical(e, c);
+  Points out;
+  const double ring = start.r * std::sin(start.theta);
+  for (const double phi : arc_azimuths(start.phi, end.phi, short_arc, num))
     out.push_back({ring * std::cos(phi) + c.x, ring * std::sin(phi) + c.y,
                    start.r * std::cos(start.theta) + c.z});
-  }
   return out;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <utility>
+#include <vector>
 
 #include "geometry/algo/matrix.hpp"
 #include "geometry/algo/polyline.hpp"
@@ -20,6 +21,11 @@ std::pair<double, double> arc_theta1_theta2(const P3& centre, const P3& start, c
 // The swept angle: at most pi for a short arc, at least pi for a long one.
 double arc_angle(const P3& centre, const P3& start, const P3& end, bool short_arc);
 
+// The azimuths, in (-pi, pi], of `num` points from the start to the end of an arc whose end
+// points lie at the given azimuths about the centre, equally spaced between the first and the
+// last. Fewer than two points is a value error.
+std::vector<double> arc_azimuths(double start_azimuth, double end_azimuth, bool short_arc,
+                                 long long num);
 // `num` points from the start to the end of the arc through the given points, equally
 // spaced in azimuth about the vertical through the centre, at the start point's
 // distance and polar angle. Fewer than two points is a value error.
