@@ -102,9 +102,10 @@ def test_blacklisted_names_are_refused(api):
 @pytest.mark.parametrize("value, error, message", [
     (np.float64(np.nan), requests.exceptions.InvalidJSONError, "^Out of range float values are not JSON compliant"),
     (np.float32(np.nan), requests.exceptions.InvalidJSONError, "^Out of range float values are not JSON compliant"),
-    # A numpy boolean stays a numpy boolean, which JSON cannot write.
-    (np.True_, TypeError, "^Object of type bool_? is not JSON serializable$"),
-    (np.False_, TypeError, "^Object of type bool_? is not JSON serializable$"),
+    # A numpy boolean stays a numpy boolean, which JSON cannot write (3.14 adds notes naming the
+    # dict items after the first line).
+    (np.True_, TypeError, "^Object of type bool_? is not JSON serializable(\n|$)"),
+    (np.False_, TypeError, "^Object of type bool_? is not JSON serializable(\n|$)"),
 ])
 def test_a_numpy_param_json_cannot_hold_is_refused_by_the_session_before_anything_is_sent(
         platform, api, typed_entity, value, error, message):
