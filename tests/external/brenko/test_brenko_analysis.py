@@ -84,14 +84,16 @@ def test_definition_file_name(document, name):
 
 
 DEEP_DEFAULTS_RUNNER = r"""
-import io, resource, sys
+import io, sys
 from lumora.external.brenko.brenko import BrenkoAnalysis, OutputFileParser
 
 uri = "u" * 1_000_000
 document = (f'<!DOCTYPE r [<!ATTLIST def uri CDATA "{uri}">]><r xmlns="{OutputFileParser.NS["brenko"]}">'
             + "<def>" * 3000 + "</def>" * 3000 + "</r>").encode()
 assert BrenkoAnalysis.get_xml_def_name(io.BytesIO(document)) == uri
-print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)
+# This process's own peak (ru_maxrss may carry the parent's across the exec).
+with open("/proc/self/status") as status:
+    print(next(int(line.split()[1]) // 1024 for line in status if line.startswith("VmHWM:")))
 """
 
 

@@ -416,7 +416,13 @@ def refused(convert):
     return False
 
 
-base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+def peak():
+    # This process's own peak (ru_maxrss may carry the parent's across the exec).
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
+
+
+base = peak()
 slowest = 0.0
 outcomes = []
 for element in cycles():
@@ -425,7 +431,7 @@ for element in cycles():
         start = time.perf_counter()
         outcomes.append(refused(convert))
         slowest = max(slowest, time.perf_counter() - start)
-grown = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - base) * 1024
+grown = peak() - base
 chain = leaf = ET.Element("a")
 for _ in range(100_000):
     leaf = ET.SubElement(leaf, "x")
