@@ -730,7 +730,7 @@ void verify(Handle self) {
   const algo::LineTolerances tol = line_tolerances();
   auto [ring, reversed] = ring_of(self, coords, tol.package);
   if (!ring || !ring->checked) {
-    shape::verify_polygon(coords, tol);
+    crossings_checked([&] { shape::verify_polygon(coords, tol); });
     if (!ring)
       ring = std::make_shared<Ring>(Ring{coords, tol.package, false, std::nullopt, std::nullopt});
     ring->checked = true;
@@ -912,7 +912,10 @@ void polygon_type_bodies(rt::Module& m) {
   });
   m.body("Polygon._verify", verify);
   m.body("Polygon._is_simple",
-         [](Handle points) { return shape::is_simple(coords_of(points), line_tolerances()); });
+         [](Handle points) {
+           const Points coords = coords_of(points);
+           return crossings_checked([&] { return shape::is_simple(coords, line_tolerances()); });
+         });
   m.body("Polygon.has_clockwise_circumference", [](Handle self) {
     if (replaced_orientation()) return ring_clockwise(rt::getattr(self, "points"_n));
     return shape::has_clockwise_circumference(polygon_points(self), line_tolerances());

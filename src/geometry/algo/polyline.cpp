@@ -484,11 +484,126 @@ bool point_on_polyline(const Points& pts, const P3& p, const Tol& tol) {
   return false;
 }
 
-Points intersections_with_polyline(const Path& self, const Path& other,
-                                   std::vector<std::pair<std::size_t, std::size_t>>* pairs) {
-  const Tol& tol = self.tol();
-  const Points& sp = self.points();
-  const Points& op = other.points();
+namespace {
+
+// The segments that the searches compare: the pairs (i, i + 1) whose points are not equal and
+// whose coordinates are all finite numbers. A segment is a Line made of the two points, which
+// reads its ends through its matrix: where a coordinate is not finite, 0 x inf or 0 x NaN makes
+// every coordinate of that end NaN, and such a segment meets nothing and overlaps nothing.
+struct Segs {
+  std::vector<Segment> seg;
+  std::vector<std::size_t> pair;  // the index i of each
+  std::vector<double> xlo, xhi, ylo, yhi;
+
+  Segs(const Points& pts, const Tol& tol) {
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+      const P3& a = pts[i];
+      const P3& b = pts[i + 1];
+      if (!finite(a) || !finite(b) || same_point(a, b, tol)) continue;
+      seg.push_back({a, b});
+      pair.push_back(i);
+      xlo.push_back(std::min(a.x, b.x));
+      xhi.push_back(std::max(a.x, b.x));
+      ylo.push_back(std::min(a.y, b.y));
+      yhi.push_back(std::max(a.y, b.y));
+    }
+  }
+  std::size_t size() const { return seg.size(); }
+  static bool finite(const P3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+  }
+};
+
+struct Box {
+  double xlo = kInf, xhi = -kInf, ylo = kInf, yhi = -kInf;
+
+  void add(const Box& b) {
+    xlo = std::min(xlo, b.xlo);
+    xhi = std::max(xhi, b.xhi);
+    ylo = std::min(ylo, b.ylo);
+    yhi = std::max(yhi, b.yhi);
+  }
+  // Closed boxes that share a point (an empty box meets nothing).
+  bool meets(const Box& o) const {
+    return !(xhi < o.xlo || xlo > o.xhi || yhi < o.ylo || ylo > o.yhi);
+  }
+  Box widened(double mx, double my) const { return {xlo - mx, xhi + mx, ylo - my, yhi + my}; }
+};
+
+Box box_of(const Segs& s, std::size_t k) {
+  return {s.xlo[k], s.xhi[k], s.ylo[k], s.yhi[k]};
+}
+
+// The bounding boxes of runs of consecutive segments, in a binary tree over the runs: the
+// segments of a polyline follow one another, so a run stays small on the shapes drawn, and a
+// search visits the segments whose boxes meet its box in ascending order.
+class SegTree {
+ public:
+  static constexpr std::size_t kRun = 8;
+
+  explicit SegTree(const Segs& s) : s_(s) {
+    const std::size_t runs = (s.size() + kRun - 1) / kRun;
+    while (leaves_ < runs) leaves_ *= 2;
+    box_.assign(2 * leaves_, Box{});
+    for (std::size_t k = 0; k < s.size(); ++k) box_[leaves_ + k / kRun].add(box_of(s, k));
+    for (std::size_t v = leaves_ - 1; v >= 1; --v) {
+      box_[v] = box_[2 * v];
+      box_[v].add(box_[2 * v + 1]);
+    }
+  }
+
+  // The segments whose boxes meet q, ascending.
+  void find(const Box& q, std::vector<std::size_t>& out) const {
+    out.clear();
+    if (s_.size() == 0) return;
+    std::size_t stack[64];
+    std::size_t top = 0;
+    stack[top++] = 1;
+    while (top) {
+      const std::size_t v = stack[--top];
+      if (!box_[v].meets(q)) continue;
+      if (v >= leaves_) {
+        const std::size_t end = std::min(s_.size(), (v - leaves_ + 1) * kRun);
+        for (std::size_t k = (v - leaves_) * kRun; k < end; ++k)
+          if (box_of(s_, k).meets(q)) out.push_back(k);
+      } else {
+        stack[top++] = 2 * v + 1;
+        stack[top++] = 2 * v;
+      }
+    }
+  }
+
+ private:
+  const Segs& s_;
+  std::size_t leaves_ = 1;
+  std::vector<Box> box_;
+};
+
+// Calls visit(k, candidates) for each segment k of `own` in order, with the segments of
+// `other` whose boxes meet k's box widened by (mx, my), ascending. The tree is searched once for
+// each run of own segments, with the run's box, and the result narrowed per segment.
+template <class Visit>
+void for_candidates(const Segs& own, const Segs& other, double mx, double my, Visit&& visit) {
+  const SegTree tree(other);
+  std::vector<std::size_t> run_cand, cand;
+  for (std::size_t first = 0; first < own.size(); first += SegTree::kRun) {
+    const std::size_t end = std::min(own.size(), first + SegTree::kRun);
+    Box run;
+    for (std::size_t k = first; k < end; ++k) run.add(box_of(own, k));
+    tree.find(run.widened(mx, my), run_cand);
+    for (std::size_t k = first; k < end; ++k) {
+      const Box q = box_of(own, k).widened(mx, my);
+      cand.clear();
+      for (std::size_t c : run_cand)
+        if (box_of(other, c).meets(q)) cand.push_back(c);
+      visit(k, cand);
+    }
+  }
+}
+
+Points intersections(const Points& sp, const Points& op, const Tol& tol,
+                     std::vector<std::pair<std::size_t, std::size_t>>* pairs) {
+  const Segs own(sp, tol), other(op, tol);
   struct Found {
     P3 p;
     std::size_t j;
@@ -496,36 +611,40 @@ Points intersections_with_polyline(const Path& self, const Path& other,
   Points result;
   std::vector<Found> found;
   std::vector<double> keys;
-  std::vector<std::size_t> cand;
-  for (std::size_t i = 0; i + 1 < sp.size(); ++i) {
-    const Segment s{sp[i], sp[i + 1]};
-    if (same_point(s.start, s.end, tol) || !self.pair_meets(i)) continue;
-    other.meeting_pairs_in_x(std::min(s.start.x, s.end.x), std::max(s.start.x, s.end.x), cand);
+  // Segments whose boxes do not meet give no point (the rule's box test, which has no tolerance).
+  for_candidates(own, other, 0.0, 0.0, [&](std::size_t k, const std::vector<std::size_t>& cand) {
+    const Segment& s = own.seg[k];
     found.clear();
-    for (std::size_t j : cand) {
-      const Segment t{op[j], op[j + 1]};
-      if (same_point(t.start, t.end, tol)) continue;
-      const std::optional<algo::Point2> hit = algo::intersect_bounded_lines(s, t, true, tol);
+    for (std::size_t c : cand) {
+      const std::optional<algo::Point2> hit =
+          algo::intersect_bounded_lines(s, other.seg[c], true, tol);
       if (!hit) continue;
       const P3 p = flat(*hit);
       if (!result.empty() && same_point(p, result.back(), tol)) continue;
       if (!found.empty() && same_point(p, found.back().p, tol)) continue;
-      found.push_back({p, j});
+      found.push_back({p, other.pair[c]});
     }
-    if (found.empty()) continue;
+    if (found.empty()) return;
     keys.clear();
     for (const Found& f : found) keys.push_back(squared(sub(f.p, s.start)));
     sort_by_key(found, keys);
     for (const Found& f : found) {
       result.push_back(f.p);
-      if (pairs) pairs->emplace_back(i, f.j);
+      if (pairs) pairs->emplace_back(own.pair[k], f.j);
     }
-  }
+  });
   return result;
 }
 
+}  // namespace
+
+Points intersections_with_polyline(const Path& self, const Path& other,
+                                   std::vector<std::pair<std::size_t, std::size_t>>* pairs) {
+  return intersections(self.points(), other.points(), self.tol(), pairs);
+}
+
 Points intersections_with_polyline(const Points& self, const Points& other, const Tol& tol) {
-  return intersections_with_polyline(Path(self, tol), Path(other, tol));
+  return intersections(self, other, tol, nullptr);
 }
 
 namespace {
@@ -588,66 +707,56 @@ std::optional<P3> first_intersection_with_x(const Path& path, double x) {
   return std::nullopt;
 }
 
-std::vector<Points> find_overlaps(const Path& self, const Path& other,
-                                  const SegmentOverlap* through, Apart apart) {
-  const Tol& tol = self.tol();
+namespace {
+
+// A point as a Line made of it reads it through its identity matrix: where a coordinate is not
+// finite, 0 x inf or 0 x NaN makes the others NaN.
+P3 line_end(const P3& p) {
+  return {p.x + 0.0 * p.y + 0.0 * p.z, 0.0 * p.x + p.y + 0.0 * p.z, 0.0 * p.x + 0.0 * p.y + p.z};
+}
+
+// How far apart in y two segments may lie whose lines the overlap rule finds to be one: their
+// slopes and intercepts close within the package tolerances, at an x that both span.
+double overlap_reach_y(const Segs& a, const Segs& b, const Tol& tol) {
+  double slope = 0.0, intercept = 0.0, largest = 0.0;
+  for (const Segs* s : {&a, &b}) {
+    for (const Segment& e : s->seg) {
+      const auto [m, c] = algo::line_function(e, tol.package);
+      if (std::isfinite(m)) {
+        slope = std::max(slope, std::fabs(m));
+        intercept = std::max(intercept, std::fabs(c));
+      }
+      largest = std::max({largest, std::fabs(e.start.x), std::fabs(e.end.x)});
+    }
+  }
+  const auto window = [&](double v) {
+    return std::max(std::fabs(tol.package.rel) * v, tol.package.abs);
+  };
+  const double rounding = 64 * kEps * ((1 + slope) * largest + intercept);
+  const double reach = (window(slope) * largest + window(intercept)) * 1.01 + rounding;
+  return std::isfinite(reach) ? reach : kInf;
+}
+
+using Piece = std::pair<P3, P3>;
+
+// The stretches collected along self: each segment's pieces go into the open run, which is
+// closed where a piece leaves it.
+struct Runs {
+  const Tol& tol;
+  Apart apart;
   std::vector<Points> result;
-  if (self.pairs() == 0 || other.pairs() == 0) return result;
-  const Points& sp = self.points();
-  const Points& op = other.points();
-  std::vector<std::size_t> own, cand;
-  if (through) {
-    // Another overlap rule may find a stretch anywhere: every pair is a candidate.
-    for (std::size_t i = 0; i < self.pairs(); ++i) own.push_back(i);
-  }
-
-  // Own pairs that can share a stretch with some pair of `other` (pairs that meet no segment
-  // share none).
-  double olo = kInf, ohi = -kInf;
-  for (std::size_t j = 0; j < other.pairs(); ++j) {
-    if (!other.pair_meets(j)) continue;
-    olo = std::min({olo, op[j].x, op[j + 1].x});
-    ohi = std::max({ohi, op[j].x, op[j + 1].x});
-  }
-  if (!through) {
-    if (olo > ohi) return result;
-    const double om =
-        4 * close_window(std::max(std::fabs(olo), std::fabs(ohi)), tol.bound.rel, tol.bound.abs);
-    self.meeting_pairs_in_x(olo - om, ohi + om, own);
-  }
-
-  using Piece = std::pair<P3, P3>;
-  std::vector<Piece> run, pieces;
+  std::vector<Piece> run;
   std::vector<double> keys;
-  const auto close_run = [&] {
+
+  void close() {
     Points pts{run.front().first};
     for (const Piece& p : run) pts.push_back(p.second);
     result.push_back(std::move(pts));
     run.clear();
-  };
-  for (std::size_t i : own) {
-    const Segment s{sp[i], sp[i + 1]};
-    if (same_point(s.start, s.end, tol)) continue;
-    if (through) {
-      cand.clear();
-      for (std::size_t j = 0; j < other.pairs(); ++j) cand.push_back(j);
-    } else {
-      const double m = 2 * close_window(std::max(std::fabs(s.start.x), std::fabs(s.end.x)),
-                                        tol.bound.rel, tol.bound.abs);
-      other.meeting_pairs_in_x(std::min(s.start.x, s.end.x) - m, std::max(s.start.x, s.end.x) + m,
-                               cand);
-    }
-    pieces.clear();
-    for (std::size_t j : cand) {
-      const Segment t{op[j], op[j + 1]};
-      if (same_point(t.start, t.end, tol)) continue;
-      const algo::LineOverlap o = through ? (*through)(s, t) : algo::line_overlap(s, t, false, tol);
-      if (o.kind == algo::LineOverlap::Kind::Point)
-        pieces.emplace_back(flat(o.first), flat(o.first));
-      if (o.kind == algo::LineOverlap::Kind::Line)
-        pieces.emplace_back(flat(o.first), flat(o.second));
-    }
-    if (pieces.empty()) continue;
+  }
+
+  void add(const Segment& s, std::vector<Piece>& pieces) {
+    if (pieces.empty()) return;
     keys.clear();
     for (const Piece& p : pieces) keys.push_back(squared(sub(p.second, s.start)));
     sort_by_key(pieces, keys);
@@ -658,17 +767,69 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other,
       if (!run.empty() && !same_point(p.first, run.back().second, tol) &&
           (k == 0 || apart == Apart::AtBreaks ||
            squared(sub(p.first, s.start)) > squared(sub(run.back().second, s.start))))
-        close_run();
+        close();
       run.push_back(p);
     }
   }
-  if (!run.empty()) close_run();
-  return result;
+
+  std::vector<Points> finish() {
+    if (!run.empty()) close();
+    return std::move(result);
+  }
+};
+
+void add_piece(std::vector<Piece>& pieces, const algo::LineOverlap& o) {
+  if (o.kind == algo::LineOverlap::Kind::Point) pieces.emplace_back(flat(o.first), flat(o.first));
+  if (o.kind == algo::LineOverlap::Kind::Line) pieces.emplace_back(flat(o.first), flat(o.second));
 }
 
-std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol,
+// Every pair of segments compared, through another overlap rule.
+std::vector<Points> overlaps_through(const Points& sp, const Points& op, const Tol& tol,
+                                     const SegmentOverlap& through, Apart apart) {
+  Runs runs{tol, apart, {}, {}, {}};
+  std::vector<Piece> pieces;
+  for (std::size_t i = 0; i + 1 < sp.size(); ++i) {
+    if (same_point(sp[i], sp[i + 1], tol)) continue;
+    const Segment s{line_end(sp[i]), line_end(sp[i + 1])};
+    pieces.clear();
+    for (std::size_t j = 0; j + 1 < op.size(); ++j) {
+      if (same_point(op[j], op[j + 1], tol)) continue;
+      add_piece(pieces, through(s, {line_end(op[j]), line_end(op[j + 1])}));
+    }
+    runs.add(s, pieces);
+  }
+  return runs.finish();
+}
+
+}  // namespace
+
+std::vector<Points> find_overlaps(const Points& sp, const Points& op, const Tol& tol,
                                   const SegmentOverlap* through, Apart apart) {
-  return find_overlaps(Path(self, tol), Path(other, tol), through, apart);
+  if (through) return overlaps_through(sp, op, tol, *through, apart);
+  const Segs own(sp, tol), other(op, tol);
+  if (own.size() == 0 || other.size() == 0) return {};
+  // Two vertical segments share a stretch only where their x are close (bound tolerance); any
+  // other two only where their x ranges overlap, at which their lines lie within the reach in y.
+  double largest = 0.0;
+  for (const Segs* s : {&own, &other})
+    for (std::size_t k = 0; k < s->size(); ++k)
+      largest = std::max({largest, std::fabs(s->xlo[k]), std::fabs(s->xhi[k])});
+  const double mx = 2 * close_window(largest, tol.bound.rel, tol.bound.abs);
+  const double my = overlap_reach_y(own, other, tol);
+  Runs runs{tol, apart, {}, {}, {}};
+  std::vector<Piece> pieces;
+  for_candidates(own, other, mx, my, [&](std::size_t k, const std::vector<std::size_t>& cand) {
+    const Segment& s = own.seg[k];
+    pieces.clear();
+    for (std::size_t c : cand) add_piece(pieces, algo::line_overlap(s, other.seg[c], false, tol));
+    runs.add(s, pieces);
+  });
+  return runs.finish();
+}
+
+std::vector<Points> find_overlaps(const Path& self, const Path& other,
+                                  const SegmentOverlap* through, Apart apart) {
+  return find_overlaps(self.points(), other.points(), self.tol(), through, apart);
 }
 
 std::pair<Tagged, Tagged> split(const Points& pts, const P3& point, const Tol& tol) {
