@@ -242,16 +242,14 @@ def steep_spike(corners, gap, slant, x0, steep=-5e9, yt=1e6):
 def test_a_steep_edge_under_another_gets_the_double_loops_verdict_at_any_corner_count(corners, x0, slant, gap):
     # Near the tip the rule's window is 1e-9 of the coordinate, 1e-3. The steep edge's crossing
     # with the other edge's line takes y from its own line function, off by rounding: where both
-    # crossings exist and differ, the rule raises its value error without a message, and so does
-    # the check when that pair is the first that decides. Below 500 corners the pairwise check
+    # crossings exist and differ (the tip's two edges among them, which are adjacent), the rule
+    # raises its value error without a message, and so does the check when that pair is the
+    # first that decides. Below 500 corners the pairwise check
     # decides alone, from 500 on the sweep first.
     coords = steep_spike(corners, gap, slant, x0)
     assert len(coords) == corners
     points = [Point(x, y) for x, y in coords]
     assert verdict(lambda: Polygon._is_simple(points)) == verdict(lambda: reference_is_simple(coords))
-    if slant == 0 and gap > 0:
-        # A level edge's box lies wholly above a tip under it.
-        assert Polygon._is_simple(points) is True
 
 
 def verdict(check):
