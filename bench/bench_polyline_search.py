@@ -39,8 +39,8 @@ def half_circle(n, dx=0.0, r=100.0):
     return [(dx + r * math.cos(math.pi * k / (n - 1)), r * math.sin(math.pi * k / (n - 1))) for k in range(n)]
 
 
-def parabola(n, shift=0.0, dy=0.0):
-    return [(x, 0.01 * x * x + dy) for x in ((k + shift) * 200.0 / (n - 1) - 100.0 for k in range(n))]
+def parabola(n, shift=0.0, a=0.01, c=0.0):
+    return [(x, a * x * x + c) for x in ((k + shift) * 200.0 / (n - 1) - 100.0 for k in range(n))]
 
 
 def random_walk(n, seed):
@@ -61,7 +61,7 @@ def zig_zag(n, phase):
 CROSSING = {
     "circles": lambda n: (circle(n), circle(n, 0.5)),
     "half circles": lambda n: (half_circle(n), half_circle(n, 0.5)),
-    "parabolas": lambda n: (parabola(n), parabola(n, 0.0, 0.5) [::-1]),
+    "parabolas": lambda n: (parabola(n), parabola(n, 0.3, -0.005, 50.0)),
     "random walks": lambda n: (random_walk(n, 1), random_walk(n, 2)),
     "zig-zags": lambda n: (zig_zag(n, 0), zig_zag(n, 1)),
 }

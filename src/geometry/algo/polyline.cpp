@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
@@ -486,34 +487,6 @@ bool point_on_polyline(const Points& pts, const P3& p, const Tol& tol) {
 
 namespace {
 
-// The segments that the searches compare: the pairs (i, i + 1) whose points are not equal and
-// whose coordinates are all finite numbers. A segment is a Line made of the two points, which
-// reads its ends through its matrix: where a coordinate is not finite, 0 x inf or 0 x NaN makes
-// every coordinate of that end NaN, and such a segment meets nothing and overlaps nothing.
-struct Segs {
-  std::vector<Segment> seg;
-  std::vector<std::size_t> pair;  // the index i of each
-  std::vector<double> xlo, xhi, ylo, yhi;
-
-  Segs(const Points& pts, const Tol& tol) {
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-      const P3& a = pts[i];
-      const P3& b = pts[i + 1];
-      if (!finite(a) || !finite(b) || same_point(a, b, tol)) continue;
-      seg.push_back({a, b});
-      pair.push_back(i);
-      xlo.push_back(std::min(a.x, b.x));
-      xhi.push_back(std::max(a.x, b.x));
-      ylo.push_back(std::min(a.y, b.y));
-      yhi.push_back(std::max(a.y, b.y));
-    }
-  }
-  std::size_t size() const { return seg.size(); }
-  static bool finite(const P3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-  }
-};
-
 struct Box {
   double xlo = kInf, xhi = -kInf, ylo = kInf, yhi = -kInf;
 
@@ -530,9 +503,36 @@ struct Box {
   Box widened(double mx, double my) const { return {xlo - mx, xhi + mx, ylo - my, yhi + my}; }
 };
 
-Box box_of(const Segs& s, std::size_t k) {
-  return {s.xlo[k], s.xhi[k], s.ylo[k], s.yhi[k]};
-}
+// The segments that the searches compare: the pairs (i, i + 1) whose points are not equal and
+// whose coordinates are all finite numbers. A segment is a Line made of the two points, which
+// reads its ends through its matrix: where a coordinate is not finite, 0 x inf or 0 x NaN makes
+// every coordinate of that end NaN, and such a segment meets nothing and overlaps nothing.
+struct Segs {
+  const Points& pts;
+  std::vector<std::uint32_t> pairs;  // the index i of each, ascending
+
+  Segs(const Points& p, const Tol& tol) : pts(p) {
+    if (p.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("polyline");
+    pairs.reserve(p.size());
+    for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+      const P3& a = p[i];
+      const P3& b = p[i + 1];
+      if (finite(a) && finite(b) && !same_point(a, b, tol))
+        pairs.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+  std::size_t size() const { return pairs.size(); }
+  std::size_t pair(std::size_t k) const { return pairs[k]; }
+  Segment seg(std::size_t k) const { return {pts[pairs[k]], pts[pairs[k] + 1]}; }
+  Box box(std::size_t k) const {
+    const P3& a = pts[pairs[k]];
+    const P3& b = pts[pairs[k] + 1];
+    return {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
+  }
+  static bool finite(const P3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+  }
+};
 
 // The bounding boxes of runs of consecutive segments, in a binary tree over the runs: the
 // segments of a polyline follow one another, so a run stays small on the shapes drawn, and a
@@ -545,7 +545,7 @@ class SegTree {
     const std::size_t runs = (s.size() + kRun - 1) / kRun;
     while (leaves_ < runs) leaves_ *= 2;
     box_.assign(2 * leaves_, Box{});
-    for (std::size_t k = 0; k < s.size(); ++k) box_[leaves_ + k / kRun].add(box_of(s, k));
+    for (std::size_t k = 0; k < s.size(); ++k) box_[leaves_ + k / kRun].add(s.box(k));
     for (std::size_t v = leaves_ - 1; v >= 1; --v) {
       box_[v] = box_[2 * v];
       box_[v].add(box_[2 * v + 1]);
@@ -565,7 +565,7 @@ class SegTree {
       if (v >= leaves_) {
         const std::size_t end = std::min(s_.size(), (v - leaves_ + 1) * kRun);
         for (std::size_t k = (v - leaves_) * kRun; k < end; ++k)
-          if (box_of(s_, k).meets(q)) out.push_back(k);
+          if (s_.box(k).meets(q)) out.push_back(k);
       } else {
         stack[top++] = 2 * v + 1;
         stack[top++] = 2 * v;
@@ -589,13 +589,13 @@ void for_candidates(const Segs& own, const Segs& other, double mx, double my, Vi
   for (std::size_t first = 0; first < own.size(); first += SegTree::kRun) {
     const std::size_t end = std::min(own.size(), first + SegTree::kRun);
     Box run;
-    for (std::size_t k = first; k < end; ++k) run.add(box_of(own, k));
+    for (std::size_t k = first; k < end; ++k) run.add(own.box(k));
     tree.find(run.widened(mx, my), run_cand);
     for (std::size_t k = first; k < end; ++k) {
-      const Box q = box_of(own, k).widened(mx, my);
+      const Box q = own.box(k).widened(mx, my);
       cand.clear();
       for (std::size_t c : run_cand)
-        if (box_of(other, c).meets(q)) cand.push_back(c);
+        if (other.box(c).meets(q)) cand.push_back(c);
       visit(k, cand);
     }
   }
@@ -613,16 +613,16 @@ Points intersections(const Points& sp, const Points& op, const Tol& tol,
   std::vector<double> keys;
   // Segments whose boxes do not meet give no point (the rule's box test, which has no tolerance).
   for_candidates(own, other, 0.0, 0.0, [&](std::size_t k, const std::vector<std::size_t>& cand) {
-    const Segment& s = own.seg[k];
+    const Segment s = own.seg(k);
     found.clear();
     for (std::size_t c : cand) {
       const std::optional<algo::Point2> hit =
-          algo::intersect_bounded_lines(s, other.seg[c], true, tol);
+          algo::intersect_bounded_lines(s, other.seg(c), true, tol);
       if (!hit) continue;
       const P3 p = flat(*hit);
       if (!result.empty() && same_point(p, result.back(), tol)) continue;
       if (!found.empty() && same_point(p, found.back().p, tol)) continue;
-      found.push_back({p, other.pair[c]});
+      found.push_back({p, other.pair(c)});
     }
     if (found.empty()) return;
     keys.clear();
@@ -630,7 +630,7 @@ Points intersections(const Points& sp, const Points& op, const Tol& tol,
     sort_by_key(found, keys);
     for (const Found& f : found) {
       result.push_back(f.p);
-      if (pairs) pairs->emplace_back(own.pair[k], f.j);
+      if (pairs) pairs->emplace_back(own.pair(k), f.j);
     }
   });
   return result;
@@ -720,7 +720,8 @@ P3 line_end(const P3& p) {
 double overlap_reach_y(const Segs& a, const Segs& b, const Tol& tol) {
   double slope = 0.0, intercept = 0.0, largest = 0.0;
   for (const Segs* s : {&a, &b}) {
-    for (const Segment& e : s->seg) {
+    for (std::size_t k = 0; k < s->size(); ++k) {
+      const Segment e = s->seg(k);
       const auto [m, c] = algo::line_function(e, tol.package);
       if (std::isfinite(m)) {
         slope = std::max(slope, std::fabs(m));
@@ -813,15 +814,15 @@ std::vector<Points> find_overlaps(const Points& sp, const Points& op, const Tol&
   double largest = 0.0;
   for (const Segs* s : {&own, &other})
     for (std::size_t k = 0; k < s->size(); ++k)
-      largest = std::max({largest, std::fabs(s->xlo[k]), std::fabs(s->xhi[k])});
+      largest = std::max({largest, std::fabs(s->box(k).xlo), std::fabs(s->box(k).xhi)});
   const double mx = 2 * close_window(largest, tol.bound.rel, tol.bound.abs);
   const double my = overlap_reach_y(own, other, tol);
   Runs runs{tol, apart, {}, {}, {}};
   std::vector<Piece> pieces;
   for_candidates(own, other, mx, my, [&](std::size_t k, const std::vector<std::size_t>& cand) {
-    const Segment& s = own.seg[k];
+    const Segment s = own.seg(k);
     pieces.clear();
-    for (std::size_t c : cand) add_piece(pieces, algo::line_overlap(s, other.seg[c], false, tol));
+    for (std::size_t c : cand) add_piece(pieces, algo::line_overlap(s, other.seg(c), false, tol));
     runs.add(s, pieces);
   });
   return runs.finish();
