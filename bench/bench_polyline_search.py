@@ -7,9 +7,9 @@ shifted 0.5 in x), half circles, parabolas, random walks and zig-zags.
   (the goal line: at most 3x at 8,000 and 32,000 points, or the floor where that costs more). The
   floor is the kit's own read of the two polylines' points, which every call makes afresh
   (Polyline.is_equal_to of the two, which reads both and stops at the first point).
-- find_overlaps of two polylines that share stretches (the second half circle or parabola along
-  the first, shifted by a quarter point) against shapely's intersection of the same lines, which
-  finds the shared stretches too.
+- find_overlaps of the same pairs (which share no stretch), and of pairs of which the second runs
+  along the middle half of the first (its points and one between each two), against shapely's
+  intersection of the same lines, which finds the shared stretches too.
 - combine_with of two polylines that share one stretch at an end against a plain transcription
   of the steps (bench/polyline_search_plain.py), at 1,000 and 8,000 points (the steps are n x m).
 
@@ -66,11 +66,14 @@ CROSSING = {
     "zig-zags": lambda n: (zig_zag(n, 0), zig_zag(n, 1)),
 }
 
-# The second polyline runs along the first over its middle half, its points between the first's.
 def along(pts, lo, hi):
-    n = len(pts)
-    return [((pts[k][0] + pts[k + 1][0]) / 2, (pts[k][1] + pts[k + 1][1]) / 2)
-            for k in range(int(n * lo), int(n * hi))]
+    """The stretch of `pts` from the fraction lo to hi of its points, with a point between each two
+    of them: a polyline that runs along the first there."""
+    first, last = int(len(pts) * lo), int(len(pts) * hi) - 1
+    out = []
+    for k in range(first, last):
+        out += [pts[k], ((pts[k][0] + pts[k + 1][0]) / 2, (pts[k][1] + pts[k + 1][1]) / 2)]
+    return out + [pts[last]]
 
 
 SHARING = {
@@ -127,8 +130,16 @@ def bench_intersections():
         growth(f"intersections_with_polyline, {shape}", kit_times)
 
 
+def length(points):
+    return sum(math.dist(p, q) for p, q in zip(points, points[1:]))
+
+
 def bench_overlaps():
-    for shape, make in SHARING.items():
+    # The crossing shapes share no stretch (the searches find nothing); the sharing ones share
+    # the middle half of the first.
+    cases = [(f"{shape}, shifted", make, False) for shape, make in CROSSING.items()]
+    cases += [(f"{shape}, sharing a stretch", make, True) for shape, make in SHARING.items()]
+    for name, make, sharing in cases:
         kit_times = []
         for n in SIZES:
             a_pts, b_pts = make(n)
@@ -136,15 +147,19 @@ def bench_overlaps():
             la, lb = shapely.LineString(a_pts), shapely.LineString(b_pts)
             shapely.prepare(la)
             regions = a.find_overlaps(b)
-            assert len(regions) == 1 and len(regions[0].points) >= len(b_pts), (shape, n)
+            shared = la.intersection(lb)
+            lines = [g for g in getattr(shared, "geoms", [shared]) if g.geom_type in ("LineString", "MultiLineString")]
+            assert len(regions) == (1 if sharing else 0), (name, n)
+            found = sum(length([(p.x, p.y) for p in r.points]) for r in regions)
+            assert math.isclose(found, sum(g.length for g in lines), rel_tol=1e-9, abs_tol=1e-9), (name, n)
             rounds = rounds_for(_compare.timed(lambda: a.find_overlaps(b), 1))
             kit, anchor = _compare.alternating(lambda: a.find_overlaps(b), lambda: la.intersection(lb),
                                                rounds)
             floor = _compare.median_of(lambda: a.is_equal_to(b), rounds)
             goal = GOAL * max(1.0, floor / anchor / GOAL)
-            _compare.report(f"find_overlaps, {shape}, {n:,} a side", kit, anchor, "shapely", goal)
+            _compare.report(f"find_overlaps, {name}, {n:,} a side", kit, anchor, "shapely", goal)
             kit_times.append(kit)
-        growth(f"find_overlaps, {shape}", kit_times)
+        growth(f"find_overlaps, {name}", kit_times)
 
 
 def combine_pair(make, n):
@@ -175,7 +190,7 @@ def bench_combine():
 def growth(name, times, sizes=SIZES):
     """Time at each size against the size before it (the goal where that is 8x the points)."""
     parts = []
-    for i in range(1, len(sizes)):
+    for i in range(1, len(times)):
         ratio = times[i] / times[i - 1]
         part = f"{sizes[i - 1]:,} -> {sizes[i]:,}: {ratio:6.2f}"
         if sizes[i] == 8 * sizes[i - 1]:

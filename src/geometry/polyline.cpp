@@ -60,6 +60,7 @@ Points points_of(Handle polyline) {
 }
 
 py::list point_list(const Points& pts) {
+  const rt::CollectorPause pause;  // new Points, none of them in a cycle
   py::list out;
   for (const Vec3& p : pts) out.append(point_of(p));
   return out;
