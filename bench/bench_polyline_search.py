@@ -8,7 +8,7 @@ shifted 0.5 in x), half circles, parabolas, random walks and zig-zags.
   floor is the kit's own read of the two polylines' points, which every call makes afresh
   (Polyline.is_equal_to of the two, which reads both and stops at the first point).
 - find_overlaps of the same pairs (which share no stretch), and of pairs of which the second runs
-  along the middle half of the first (its points and one between each two), against shapely's
+  along the middle half of the first (through its points), against shapely's
   intersection of the same lines, which finds the shared stretches too.
 - combine_with of two polylines that share one stretch at an end against a plain transcription
   of the steps (bench/polyline_search_plain.py), at 1,000 and 8,000 points (the steps are n x m).
@@ -67,13 +67,10 @@ CROSSING = {
 }
 
 def along(pts, lo, hi):
-    """The stretch of `pts` from the fraction lo to hi of its points, with a point between each two
-    of them: a polyline that runs along the first there."""
-    first, last = int(len(pts) * lo), int(len(pts) * hi) - 1
-    out = []
-    for k in range(first, last):
-        out += [pts[k], ((pts[k][0] + pts[k + 1][0]) / 2, (pts[k][1] + pts[k + 1][1]) / 2)]
-    return out + [pts[last]]
+    """The points of `pts` from the fraction lo to hi of them: a polyline that runs along the
+    first there (shapely's exact noding finds the shared stretch only where the vertices are the
+    same)."""
+    return pts[int(len(pts) * lo):int(len(pts) * hi)]
 
 
 SHARING = {

@@ -507,6 +507,15 @@ struct Box {
 // whose coordinates are all finite numbers. A segment is a Line made of the two points, which
 // reads its ends through its matrix: where a coordinate is not finite, 0 x inf or 0 x NaN makes
 // every coordinate of that end NaN, and such a segment meets nothing and overlaps nothing.
+// Point equality of two points with finite coordinates.
+inline bool finite_same_point(const P3& a, const P3& b, const algo::Tolerance& t) {
+  const auto close = [&](double u, double v) {
+    const double d = std::fabs(v - u);
+    return d <= t.abs || d <= std::fabs(t.rel * v) || d <= std::fabs(t.rel * u);
+  };
+  return close(a.x, b.x) && close(a.y, b.y) && close(a.z, b.z);
+}
+
 struct Segs {
   const Points& pts;
   std::vector<std::uint32_t> pairs;  // the index i of each, ascending
@@ -517,7 +526,7 @@ struct Segs {
     for (std::size_t i = 0; i + 1 < p.size(); ++i) {
       const P3& a = p[i];
       const P3& b = p[i + 1];
-      if (finite(a) && finite(b) && !same_point(a, b, tol))
+      if (finite(a) && finite(b) && !finite_same_point(a, b, tol.package))
         pairs.push_back(static_cast<std::uint32_t>(i));
     }
   }
@@ -552,6 +561,9 @@ class SegTree {
     }
   }
 
+  const Segs& segs() const { return s_; }
+  const Box& root() const { return box_[1]; }
+
   // The segments whose boxes meet q, ascending.
   void find(const Box& q, std::vector<std::size_t>& out) const {
     out.clear();
@@ -580,19 +592,21 @@ class SegTree {
 };
 
 // Calls visit(k, candidates) for each segment k of `own` in order, with the segments of
-// `other` whose boxes meet k's box widened by (mx, my), ascending. The tree is searched once for
-// each run of own segments, with the run's box, and the result narrowed per segment.
-template <class Visit>
-void for_candidates(const Segs& own, const Segs& other, double mx, double my, Visit&& visit) {
-  const SegTree tree(other);
+// `other` whose boxes meet the box reach(k) gives for it, ascending (none where reach(k) gives
+// an empty box). The tree is searched once for each run of own segments, with the union of their
+// boxes, and the result narrowed per segment.
+template <class Reach, class Visit>
+void for_candidates(const Segs& own, const SegTree& tree, Reach&& reach, Visit&& visit) {
+  const Segs& other = tree.segs();
   std::vector<std::size_t> run_cand, cand;
+  Box boxes[SegTree::kRun];
   for (std::size_t first = 0; first < own.size(); first += SegTree::kRun) {
     const std::size_t end = std::min(own.size(), first + SegTree::kRun);
     Box run;
-    for (std::size_t k = first; k < end; ++k) run.add(own.box(k));
-    tree.find(run.widened(mx, my), run_cand);
+    for (std::size_t k = first; k < end; ++k) run.add(boxes[k - first] = reach(k));
+    tree.find(run, run_cand);
     for (std::size_t k = first; k < end; ++k) {
-      const Box q = own.box(k).widened(mx, my);
+      const Box& q = boxes[k - first];
       cand.clear();
       for (std::size_t c : run_cand)
         if (other.box(c).meets(q)) cand.push_back(c);
@@ -612,7 +626,9 @@ Points intersections(const Points& sp, const Points& op, const Tol& tol,
   std::vector<Found> found;
   std::vector<double> keys;
   // Segments whose boxes do not meet give no point (the rule's box test, which has no tolerance).
-  for_candidates(own, other, 0.0, 0.0, [&](std::size_t k, const std::vector<std::size_t>& cand) {
+  const SegTree tree(other);
+  const auto reach = [&](std::size_t k) { return own.box(k); };
+  for_candidates(own, tree, reach, [&](std::size_t k, const std::vector<std::size_t>& cand) {
     const Segment s = own.seg(k);
     found.clear();
     for (std::size_t c : cand) {
@@ -715,27 +731,41 @@ P3 line_end(const P3& p) {
   return {p.x + 0.0 * p.y + 0.0 * p.z, 0.0 * p.x + p.y + 0.0 * p.z, 0.0 * p.x + 0.0 * p.y + p.z};
 }
 
-// How far apart in y two segments may lie whose lines the overlap rule finds to be one: their
-// slopes and intercepts close within the package tolerances, at an x that both span.
-double overlap_reach_y(const Segs& a, const Segs& b, const Tol& tol) {
-  double slope = 0.0, intercept = 0.0, largest = 0.0;
-  for (const Segs* s : {&a, &b}) {
-    for (std::size_t k = 0; k < s->size(); ++k) {
-      const Segment e = s->seg(k);
-      const auto [m, c] = algo::line_function(e, tol.package);
-      if (std::isfinite(m)) {
-        slope = std::max(slope, std::fabs(m));
-        intercept = std::max(intercept, std::fabs(c));
-      }
-      largest = std::max({largest, std::fabs(e.start.x), std::fabs(e.end.x)});
-    }
-  }
-  const auto window = [&](double v) {
-    return std::max(std::fabs(tol.package.rel) * v, tol.package.abs);
+// The box around an own segment in which the segments lie that the overlap rule can find on one
+// line with it, from the segment alone (with tolerances of a relative part below 1/4):
+// - a vertical segment shares a stretch only with a vertical one whose x is close (bound
+//   tolerance) and whose x spread is within the package tolerance, and whose y range overlaps;
+// - any other only with a segment whose x range overlaps and whose slope and intercept are close
+//   to its own (package tolerances); where its slope is not close to 0, only where their y ranges
+//   overlap too, and else within the difference of the two lines in y at an x that both span,
+//   plus the rounding of the two line functions. A segment without a line function shares
+//   nothing.
+// `far` bounds the other segments' coordinates in magnitude.
+Box overlap_reach(const Segment& s, const Box& box, const Tol& tol, double far) {
+  const algo::Tolerance& p = tol.package;
+  const algo::Tolerance& b = tol.bound;
+  const double rel = std::max({std::fabs(p.rel), std::fabs(b.rel)});
+  const auto window = [](const algo::Tolerance& t, double v) {
+    return std::max(std::fabs(t.rel) * v, t.abs);
   };
-  const double rounding = 64 * kEps * ((1 + slope) * largest + intercept);
-  const double reach = (window(slope) * largest + window(intercept)) * 1.01 + rounding;
-  return std::isfinite(reach) ? reach : kInf;
+  const double x_s = std::max(std::fabs(box.xlo), std::fabs(box.xhi));
+  if (!(rel < 0.25)) return box.widened(kInf, kInf);
+  if (algo::is_vertical(s, p)) {
+    const double x_t = 2 * x_s + 4 * (std::fabs(p.abs) + std::fabs(b.abs));
+    const double mx = (window(b, x_t) + window(p, x_t)) * 1.01;
+    return box.widened(std::isfinite(mx) ? mx : kInf, 0.0);
+  }
+  const auto [a, c] = algo::line_function(s, p);
+  if (std::isnan(a)) return Box{};
+  // A segment whose slope is not close to 0 shares a stretch only where the y ranges overlap.
+  if (!algo::is_close(a, 0.0, p)) return box;
+  // A level one takes its intercept for the stretch's y: bounds of the other's slope and
+  // intercept in magnitude, where they are close to a and c.
+  const double a_t = (std::fabs(a) + std::fabs(p.abs)) / 0.75;
+  const double c_t = (std::fabs(c) + std::fabs(p.abs)) / 0.75;
+  const double rounding = 64 * kEps * ((1 + a_t) * std::max(x_s, far) + c_t);
+  const double my = (window(p, a_t) * x_s + window(p, c_t)) * 1.01 + rounding;
+  return box.widened(0.0, std::isfinite(my) ? my : kInf);
 }
 
 using Piece = std::pair<P3, P3>;
@@ -809,17 +839,14 @@ std::vector<Points> find_overlaps(const Points& sp, const Points& op, const Tol&
   if (through) return overlaps_through(sp, op, tol, *through, apart);
   const Segs own(sp, tol), other(op, tol);
   if (own.size() == 0 || other.size() == 0) return {};
-  // Two vertical segments share a stretch only where their x are close (bound tolerance); any
-  // other two only where their x ranges overlap, at which their lines lie within the reach in y.
-  double largest = 0.0;
-  for (const Segs* s : {&own, &other})
-    for (std::size_t k = 0; k < s->size(); ++k)
-      largest = std::max({largest, std::fabs(s->box(k).xlo), std::fabs(s->box(k).xhi)});
-  const double mx = 2 * close_window(largest, tol.bound.rel, tol.bound.abs);
-  const double my = overlap_reach_y(own, other, tol);
+  const SegTree tree(other);
+  const Box& all = tree.root();
+  const double far = std::max({std::fabs(all.xlo), std::fabs(all.xhi), std::fabs(all.ylo),
+                               std::fabs(all.yhi)});
+  const auto reach = [&](std::size_t k) { return overlap_reach(own.seg(k), own.box(k), tol, far); };
   Runs runs{tol, apart, {}, {}, {}};
   std::vector<Piece> pieces;
-  for_candidates(own, other, mx, my, [&](std::size_t k, const std::vector<std::size_t>& cand) {
+  for_candidates(own, tree, reach, [&](std::size_t k, const std::vector<std::size_t>& cand) {
     const Segment s = own.seg(k);
     pieces.clear();
     for (std::size_t c : cand) add_piece(pieces, algo::line_overlap(s, other.seg(c), false, tol));

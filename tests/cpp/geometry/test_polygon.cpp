@@ -142,6 +142,9 @@ TEST(PolygonVerify, SearchesMatchPairwiseScansOnLargerRings) {
     for (int i = 0; i < 40; ++i) {
       P3 p = P(coord(rng) * 1e3 + shifts[rng() % 4], coord(rng) * 0.25 + shifts[rng() % 4]);
       if (pick(rng) == 0) (rng() % 2 ? p.x : p.y) = odd[rng() % 3];
+      // Now and then both coordinates, or z, infinite, equal to other such corners.
+      if (pick(rng) == 1) p = P(odd[rng() % 2], rng() % 2 ? odd[rng() % 2] : p.y, 0);
+      if (pick(rng) == 2) p.z = odd[rng() % 2];
       pts.push_back(p);
     }
     std::size_t expected = pts.size();

@@ -445,6 +445,23 @@ TEST(PolylineIndexed, LongPolylinesGiveWhatEveryPairGives) {
   }
 }
 
+TEST(PolylineIndexed, OverlapsOfLinesCloseOnlyByTheirFunctionsAreFound) {
+  // At x = 2^30 slopes of 2^-21 and 2^-20 (about 4.8e-7 and 9.5e-7) are close to each other and
+  // to 0 (the absolute tolerance 1e-6), and so are the intercepts (both 0): the rule takes the
+  // two segments for one level line although they lie 512 apart in y, and gives the stretch at
+  // the intercept.
+  const double x0 = 0x1p30, lo = 0x1p-21, hi = 0x1p-20;
+  const Points a{P(x0, lo * x0), P(x0 + 16, lo * (x0 + 16)), P(x0 + 32, lo * (x0 + 32))};
+  const Points b{P(x0 + 8, hi * (x0 + 8)), P(x0 + 24, hi * (x0 + 24))};
+  ASSERT_FALSE(shape_ref::find_overlaps(a, b, kTol).empty());
+  ASSERT_NO_FATAL_FAILURE(expect_every_pair_result(a, b));
+  ASSERT_NO_FATAL_FAILURE(expect_every_pair_result(b, a));
+  // Steeper lines share a stretch only where their y ranges overlap.
+  const Points c{P(0, 0), P(10, 10)}, d{P(5, 5 + 1e-7), P(15, 15 + 1e-7)};
+  ASSERT_FALSE(shape_ref::find_overlaps(c, d, kTol).empty());
+  ASSERT_NO_FATAL_FAILURE(expect_every_pair_result(c, d));
+}
+
 TEST(PolylineIndexed, PairsThatMeetNoSegmentAreNoCandidates) {
   // A pair that is not vertical and whose slope is not a number crosses no segment and shares no
   // stretch with one: the intersection and overlap searches pass it over.
