@@ -911,11 +911,10 @@ void polygon_type_bodies(rt::Module& m) {
     rt::call(self, "_verify"_n);
   });
   m.body("Polygon._verify", verify);
-  m.body("Polygon._is_simple",
-         [](Handle points) {
-           const Points coords = coords_of(points);
-           return crossings_checked([&] { return shape::is_simple(coords, line_tolerances()); });
-         });
+  m.body("Polygon._is_simple", [](Handle points) {
+    const Points coords = coords_of(points);
+    return crossings_checked([&] { return shape::is_simple(coords, line_tolerances()); });
+  });
   m.body("Polygon.has_clockwise_circumference", [](Handle self) {
     if (replaced_orientation()) return ring_clockwise(rt::getattr(self, "points"_n));
     return shape::has_clockwise_circumference(polygon_points(self), line_tolerances());

@@ -288,8 +288,8 @@ void polyline_profile_bodies(rt::Module& m) {
            const Points second = points_of(profile_2);
            const OverlapRule rule;
            return plain(crossings_checked([&] {
-             return shape::lowest_or_highest_profile(first, second, rt::truth(lowest),
-                                                     tolerances(), rule.get());
+             return shape::lowest_or_highest_profile(first, second, rt::truth(lowest), tolerances(),
+                                                     rule.get());
            }));
          });
   m.body("Polyline._find_lowest_or_highest_profile", [](Handle p1, Handle p2, Handle lowest) {

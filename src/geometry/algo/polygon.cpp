@@ -178,7 +178,8 @@ std::size_t first_duplicate_point(const Points& pts, const Tol& tol) {
   for (const P3& p : pts) {
     if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) continue;
     for (const double c : {p.x, p.y})
-      if (std::isfinite(c)) w = std::max(w, close_window(std::fabs(c), tol.package.rel, tol.package.abs));
+      if (std::isfinite(c))
+        w = std::max(w, close_window(std::fabs(c), tol.package.rel, tol.package.abs));
     if (std::isfinite(p.x)) reach_x = std::max(reach_x, std::fabs(p.x));
   }
 

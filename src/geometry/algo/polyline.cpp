@@ -841,8 +841,8 @@ std::vector<Points> find_overlaps(const Points& sp, const Points& op, const Tol&
   if (own.size() == 0 || other.size() == 0) return {};
   const SegTree tree(other);
   const Box& all = tree.root();
-  const double far = std::max({std::fabs(all.xlo), std::fabs(all.xhi), std::fabs(all.ylo),
-                               std::fabs(all.yhi)});
+  const double far =
+      std::max({std::fabs(all.xlo), std::fabs(all.xhi), std::fabs(all.ylo), std::fabs(all.yhi)});
   const auto reach = [&](std::size_t k) { return overlap_reach(own.seg(k), own.box(k), tol, far); };
   Runs runs{tol, apart, {}, {}, {}};
   std::vector<Piece> pieces;

@@ -48,7 +48,8 @@ inline P3 line_end(const P3& p) {
 inline std::vector<Segment> lines(const Points& pts, const Tol& tol) {
   std::vector<Segment> out;
   for (std::size_t i = 0; i + 1 < pts.size(); ++i)
-    if (!same_point(pts[i], pts[i + 1], tol)) out.push_back({line_end(pts[i]), line_end(pts[i + 1])});
+    if (!same_point(pts[i], pts[i + 1], tol))
+      out.push_back({line_end(pts[i]), line_end(pts[i + 1])});
   return out;
 }
 

@@ -91,8 +91,8 @@ TEST(Line, SteepCrossingsThatDisagreeRaise) {
   const g::Segment flat = seg(0, 0.5, 2000, 0.25);
   EXPECT_THROW(g::intersect_bounded_lines(steep, flat, true, kTol), g::CrossingsDisagree);
   EXPECT_THROW(g::intersect_bounded_lines(flat, steep, false, kTol), g::CrossingsDisagree);
-  const g::Segment steep2 = seg(8.746721751458995, -273508.65698803996, 8.747535417686986,
-                                273515.5930567295);
+  const g::Segment steep2 =
+      seg(8.746721751458995, -273508.65698803996, 8.747535417686986, 273515.5930567295);
   const g::Segment flat2 =
       seg(7.747128584572991, 4.7126038002144135, 9.747128584572991, 2.223464889348037);
   try {

@@ -412,7 +412,8 @@ Points along(std::mt19937& rng, const Points& p, double noise) {
   const std::size_t from = rng() % p.size();
   const std::size_t to = std::min(p.size(), from + 2 + rng() % p.size());
   Points q;
-  for (std::size_t i = from; i < to; ++i) q.push_back(P(p[i].x + jitter(rng), p[i].y + jitter(rng)));
+  for (std::size_t i = from; i < to; ++i)
+    q.push_back(P(p[i].x + jitter(rng), p[i].y + jitter(rng)));
   if (rng() % 2) std::reverse(q.begin(), q.end());
   return q;
 }
