@@ -103,27 +103,40 @@ def rounds_for(seconds):
     return 3 if seconds > 0.2 else 7
 
 
+def inputs(make, n):
+    """Both sides' inputs in their own forms, made untimed: two polylines, two ready LineStrings
+    (the first prepared)."""
+    a_pts, b_pts = make(n)
+    la, lb = shapely.LineString(a_pts), shapely.LineString(b_pts)
+    shapely.prepare(la)
+    return polyline(a_pts), polyline(b_pts), la, lb
+
+
+def against_shapely(name, call, a, b, la, lb, goal_from=0):
+    """Times `call` against shapely's intersection of the two lines in alternating rounds and the
+    kit's read of the two polylines alone (the floor), and reports them; returns the kit's time.
+    The goal counts from `goal_from` points."""
+    rounds = rounds_for(_compare.timed(call, 1))
+    kit, anchor = _compare.alternating(call, lambda: la.intersection(lb), rounds)
+    floor = _compare.median_of(lambda: a.is_equal_to(b), rounds)
+    goal = GOAL * max(1.0, floor / anchor / GOAL) if len(a.points) >= goal_from else None
+    _compare.report(name, kit, anchor, "shapely", goal)
+    print(f"{'  the read of both polylines alone (floor)':60s} {_compare.unit(floor)}"
+          f"  ratio {floor / anchor:6.2f}")
+    return kit
+
+
 def bench_intersections():
     for shape, make in CROSSING.items():
         kit_times = []
         for n in SIZES:
-            a_pts, b_pts = make(n)
-            a, b = polyline(a_pts), polyline(b_pts)
-            la, lb = shapely.LineString(a_pts), shapely.LineString(b_pts)
-            shapely.prepare(la)
+            a, b, la, lb = inputs(make, n)
             found = a.intersections_with_polyline(b)
             # The same meeting points (shapely's unordered; for lines that only cross).
             assert sorted(coords(found)) == shapely_points(la.intersection(lb)), (shape, n)
-            rounds = rounds_for(_compare.timed(lambda: a.intersections_with_polyline(b), 1))
-            kit, anchor = _compare.alternating(lambda: a.intersections_with_polyline(b),
-                                               lambda: la.intersection(lb), rounds)
-            floor = _compare.median_of(lambda: a.is_equal_to(b), rounds)
-            goal = GOAL * max(1.0, floor / anchor / GOAL) if n >= 8_000 else None
-            _compare.report(f"intersections_with_polyline, {shape}, {n:,} a side", kit, anchor,
-                            "shapely", goal)
-            print(f"{'  the read of both polylines alone (floor)':60s} {_compare.unit(floor)}"
-                  f"  ratio {floor / anchor:6.2f}")
-            kit_times.append(kit)
+            kit_times.append(against_shapely(f"intersections_with_polyline, {shape}, {n:,} a side",
+                                             lambda: a.intersections_with_polyline(b), a, b, la, lb,
+                                             8_000))
         growth(f"intersections_with_polyline, {shape}", kit_times)
 
 
@@ -139,23 +152,15 @@ def bench_overlaps():
     for name, make, sharing in cases:
         kit_times = []
         for n in SIZES:
-            a_pts, b_pts = make(n)
-            a, b = polyline(a_pts), polyline(b_pts)
-            la, lb = shapely.LineString(a_pts), shapely.LineString(b_pts)
-            shapely.prepare(la)
+            a, b, la, lb = inputs(make, n)
             regions = a.find_overlaps(b)
             shared = la.intersection(lb)
             lines = [g for g in getattr(shared, "geoms", [shared]) if g.geom_type in ("LineString", "MultiLineString")]
             assert len(regions) == (1 if sharing else 0), (name, n)
             found = sum(length([(p.x, p.y) for p in r.points]) for r in regions)
             assert math.isclose(found, sum(g.length for g in lines), rel_tol=1e-9, abs_tol=1e-9), (name, n)
-            rounds = rounds_for(_compare.timed(lambda: a.find_overlaps(b), 1))
-            kit, anchor = _compare.alternating(lambda: a.find_overlaps(b), lambda: la.intersection(lb),
-                                               rounds)
-            floor = _compare.median_of(lambda: a.is_equal_to(b), rounds)
-            goal = GOAL * max(1.0, floor / anchor / GOAL)
-            _compare.report(f"find_overlaps, {name}, {n:,} a side", kit, anchor, "shapely", goal)
-            kit_times.append(kit)
+            kit_times.append(against_shapely(f"find_overlaps, {name}, {n:,} a side",
+                                             lambda: a.find_overlaps(b), a, b, la, lb))
         growth(f"find_overlaps, {name}", kit_times)
 
 

@@ -117,14 +117,17 @@ def combine_with(self, other):
         combined = concatenate(combined, split(self, overlap.end_point)[1])
     elif ((overlap.start_point == other.start_point and overlap.end_point == other.end_point)
           or (overlap.start_point == other.end_point and overlap.end_point == other.start_point)):
-        combined = concatenate(combined, split(self, overlap.start_point)[0])
-        combined = concatenate(combined, overlap)
-        combined = concatenate(combined, split(self, overlap.end_point)[1])
+        combined = around(combined, self, overlap)
     elif overlap.start_point == self.start_point and overlap.end_point == self.end_point:
         base = other
         if not find_overlaps(other, overlap)[0].is_equal_to(overlap):
             base = other.get_reversed_polyline()
-        combined = concatenate(combined, split(base, overlap.start_point)[0])
-        combined = concatenate(combined, overlap)
-        combined = concatenate(combined, split(base, overlap.end_point)[1])
+        combined = around(combined, base, overlap)
     return combined
+
+
+def around(combined, base, overlap):
+    """combined, then base up to the overlap, the overlap and base after it."""
+    combined = concatenate(combined, split(base, overlap.start_point)[0])
+    combined = concatenate(combined, overlap)
+    return concatenate(combined, split(base, overlap.end_point)[1])

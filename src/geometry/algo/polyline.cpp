@@ -523,11 +523,12 @@ struct Segs {
   Segs(const Points& p, const Tol& tol) : pts(p) {
     if (p.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("polyline");
     pairs.reserve(p.size());
+    bool finite_a = !p.empty() && finite(p[0]);
     for (std::size_t i = 0; i + 1 < p.size(); ++i) {
-      const P3& a = p[i];
-      const P3& b = p[i + 1];
-      if (finite(a) && finite(b) && !finite_same_point(a, b, tol.package))
+      const bool finite_b = finite(p[i + 1]);
+      if (finite_a && finite_b && !finite_same_point(p[i], p[i + 1], tol.package))
         pairs.push_back(static_cast<std::uint32_t>(i));
+      finite_a = finite_b;
     }
   }
   std::size_t size() const { return pairs.size(); }
@@ -750,6 +751,11 @@ Box overlap_reach(const Segment& s, const Box& box, const Tol& tol, double far) 
   };
   const double x_s = std::max(std::fabs(box.xlo), std::fabs(box.xhi));
   if (!(rel < 0.25)) return box.widened(kInf, kInf);
+  // Most segments are plainly neither vertical nor level: their x extent is far from close
+  // (to 0, and between the ends), and the slope far from 0.
+  const double dx = std::fabs(s.end.x - s.start.x), dy = std::fabs(s.end.y - s.start.y);
+  if (dx > 2 * std::max(std::fabs(p.rel) * x_s, p.abs) && dy > 2 * std::fabs(p.abs) * dx)
+    return box;
   if (algo::is_vertical(s, p)) {
     const double x_t = 2 * x_s + 4 * (std::fabs(p.abs) + std::fabs(b.abs));
     const double mx = (window(b, x_t) + window(p, x_t)) * 1.01;
