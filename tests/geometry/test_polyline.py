@@ -539,20 +539,53 @@ def outcome(call):
         return str(error)
 
 
-def test_points_with_infinite_or_nan_coordinates_give_what_every_pair_gives(monkeypatch):
-    # A point with an infinite x reads through the polyline's matrix as (inf, nan, nan), and as
-    # the end of a Line (through the Line's matrix) as (nan, nan, nan): its segments meet nothing,
-    # and the searches pass them over. Every pair is compared where the
-    # module's find_overlap is not the kit's own, and by the steps above for the crossings.
+def short_pairs():
+    """Short polylines on a coarse grid, with infinite and NaN coordinates among the finite."""
     odd = [INF, -INF, NAN]
     xs, ys = [0.0, 1.0, 2.0, 3.0] * 3 + odd, [0.0, 0.0, 0.0, 1.0, 1.0, 2.0] * 2 + odd
     rng = random.Random(5)
-    own_overlap = g.find_overlap
     cases = [tuple(Polyline([Point(rng.choice(xs), rng.choice(ys)) for _ in range(rng.randint(0, 8))])
                    for _ in range(2)) for _ in range(1500)]
     # Stretches at x = inf, which share no part.
-    cases += [(P((INF, 0), (INF, 1), (0, 0)), P((1, 1), (INF, 2), (INF, 3))),
-              (P((INF, 0), (-INF, 1), (INF, 2), (1, 1)), P((0, 1), (2, 1), (-INF, 0), (INF, 0)))]
+    return cases + [(P((INF, 0), (INF, 1), (0, 0)), P((1, 1), (INF, 2), (INF, 3))),
+                    (P((INF, 0), (-INF, 1), (INF, 2), (1, 1)), P((0, 1), (2, 1), (-INF, 0), (INF, 0)))]
+
+
+def long_pairs():
+    """Walks of up to 150 points on a grid, which cross and run along each other: the second
+    often a stretch of the first, reversed or not; some coordinates infinite or NaN."""
+    rng = random.Random(8)
+
+    def walk(n):
+        x = y = 0
+        pts = []
+        for _ in range(n):
+            pts.append((x * 0.5, y * 0.5))
+            x, y = x + rng.choice((-1, 0, 1)), y + rng.choice((-1, 0, 1))
+        return pts
+
+    def odd(pts):
+        return [(rng.choice((INF, -INF, NAN)), y) if rng.random() < 0.03 else (x, y) for x, y in pts]
+
+    cases = []
+    for _ in range(30):
+        a = walk(rng.randint(20, 150))
+        k = rng.randrange(len(a))
+        b = a[k:k + rng.randint(2, 60)] if rng.random() < 0.5 else walk(rng.randint(20, 150))
+        if rng.random() < 0.5:
+            b.reverse()
+        cases.append((P(*odd(a)), P(*odd(b))))
+    return cases
+
+
+@pytest.mark.parametrize("pairs", [short_pairs, long_pairs])
+def test_the_searches_give_what_every_pair_gives(monkeypatch, pairs):
+    # A point with an infinite x reads through the polyline's matrix as (inf, nan, nan), and as
+    # the end of a Line (through the Line's matrix) as (nan, nan, nan): its segments meet nothing,
+    # and the searches pass them over. Every pair is compared where the module's find_overlap is
+    # not the kit's own, and by the steps above for the crossings.
+    own_overlap = g.find_overlap
+    cases = pairs()
     fast = [(exact(this.intersections_with_polyline(other)), [exact(r.points) for r in this.find_overlaps(other)],
              outcome(lambda: this.combine_with(other))) for this, other in cases]
     monkeypatch.setattr(g, "find_overlap", lambda *args: own_overlap(*args))
