@@ -6,14 +6,18 @@ shifted 0.5 in x), half circles, parabolas, random walks and zig-zags.
 - intersections_with_polyline against shapely's LineString.intersection of two ready LineStrings
   (the goal line: at most 3x at 8,000 and 32,000 points, or the floor where that costs more). The
   floor is the kit's own read of the two polylines' points, which every call makes afresh
-  (Polyline.is_equal_to of the two, which reads both and stops at the first point).
+  (Polyline.is_equal_to of the two, which reads both whole and compares no more than their
+  first points).
 - find_overlaps of the same pairs (which share no stretch), and of pairs of which the second runs
   along the middle half of the first (through its points), against shapely's
   intersection of the same lines, which finds the shared stretches too.
-- combine_with of two polylines that share one stretch at an end against a plain transcription
-  of the steps (bench/polyline_search_plain.py), at 1,000 and 8,000 points (the steps are n x m).
+- combine_with of two polylines that share one stretch at an end (the second runs from the
+  middle of the first beyond its end) against a plain transcription of the steps
+  (bench/polyline_search_plain.py) at 250 and 1,000 points, as the steps compare every segment
+  with every segment; then the kit alone at the three sizes.
 
-Inputs are made untimed; both sides' outputs are checked to give the same points. Each line
+Inputs are made untimed; both sides' outputs are checked alike: the same meeting points, the same
+length of the shared stretches, the same combined points as the steps'. Each line
 shows the medians of alternating rounds; the growth lines show 8x the points against the time.
 """
 import math

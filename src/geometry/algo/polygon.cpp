@@ -145,8 +145,8 @@ Verdict pair_verdict(const Segment& a, const Segment& b, const Tol& tol) {
   return Verdict::NotSimple;
 }
 
-// The largest slope of the edges' lines, and the largest coordinate: the rule's crossings, from
-// y = a x + b in doubles, are off by rounding that grows with both.
+// How far the rule's crossings, from y = a x + b in doubles, may lie off the edges' lines by
+// rounding: a bound that grows with the largest slope and the largest coordinate.
 double rounding_reach(const std::vector<Segment>& edges, const Tol& tol) {
   constexpr double kEps = 0x1p-52;
   double slope = 0.0, largest = 0.0;
