@@ -287,8 +287,12 @@ bool is_simple(const Points& pts, const Tol& tol) {
     best_j = j;
     best = v;
   };
-  if (n >= kSweepFrom && certainly_simple(pts, tol, rounding_reach(edges, tol))) {
-    // No two edges that are not adjacent come near each other.
+  const double rounding = n >= kSweepFrom ? rounding_reach(edges, tol) : kInf;
+  if (n >= kSweepFrom && certainly_simple(pts, tol, rounding)) {
+    // No two edges that are not adjacent come near each other. Two adjacent ones have one
+    // computed x for both crossings, and y values apart by no more than the rounding bound:
+    // where that lies within the absolute tolerance, they are equal.
+    if (rounding < tol.package.abs) return true;
     for (std::size_t i = 0; i < n; ++i) consider(i, (i + 1) % n);
   } else {
     for_meeting_boxes(edges, [&](std::size_t i, std::size_t j) {
