@@ -531,6 +531,13 @@ struct Segs {
       finite_a = finite_b;
     }
   }
+  // The segments among the given pairs (ascending).
+  Segs(const Points& p, const Tol& tol, const std::vector<std::size_t>& among) : pts(p) {
+    pairs.reserve(among.size());
+    for (const std::size_t i : among)
+      if (finite(p[i]) && finite(p[i + 1]) && !finite_same_point(p[i], p[i + 1], tol.package))
+        pairs.push_back(static_cast<std::uint32_t>(i));
+  }
   std::size_t size() const { return pairs.size(); }
   std::size_t pair(std::size_t k) const { return pairs[k]; }
   Segment seg(std::size_t k) const { return {pts[pairs[k]], pts[pairs[k] + 1]}; }
@@ -840,12 +847,10 @@ std::vector<Points> overlaps_through(const Points& sp, const Points& op, const T
 
 }  // namespace
 
-std::vector<Points> find_overlaps(const Points& sp, const Points& op, const Tol& tol,
-                                  const SegmentOverlap* through, Apart apart) {
-  if (through) return overlaps_through(sp, op, tol, *through, apart);
-  const Segs own(sp, tol), other(op, tol);
-  if (own.size() == 0 || other.size() == 0) return {};
-  const SegTree tree(other);
+namespace {
+
+std::vector<Points> overlaps(const Segs& own, const SegTree& tree, const Tol& tol, Apart apart) {
+  const Segs& other = tree.segs();
   const Box& all = tree.root();
   const double far =
       std::max({std::fabs(all.xlo), std::fabs(all.xhi), std::fabs(all.ylo), std::fabs(all.yhi)});
@@ -861,9 +866,34 @@ std::vector<Points> find_overlaps(const Points& sp, const Points& op, const Tol&
   return runs.finish();
 }
 
+}  // namespace
+
+std::vector<Points> find_overlaps(const Points& sp, const Points& op, const Tol& tol,
+                                  const SegmentOverlap* through, Apart apart) {
+  if (through) return overlaps_through(sp, op, tol, *through, apart);
+  const Segs own(sp, tol), other(op, tol);
+  if (own.size() == 0 || other.size() == 0) return {};
+  return overlaps(own, SegTree(other), tol, apart);
+}
+
 std::vector<Points> find_overlaps(const Path& self, const Path& other,
                                   const SegmentOverlap* through, Apart apart) {
-  return find_overlaps(self.points(), other.points(), self.tol(), through, apart);
+  const Tol& tol = self.tol();
+  if (through) return overlaps_through(self.points(), other.points(), tol, *through, apart);
+  const Segs theirs(other.points(), tol);
+  if (theirs.size() == 0) return {};
+  // Only own pairs that reach the other's x range can share a stretch with it (two vertical
+  // segments within the bound tolerance of each other's x): the path's index finds them, so that
+  // a long path and a short piece cost the piece's length.
+  const SegTree tree(theirs);
+  const Box& all = tree.root();
+  const double om = 2 * close_window(std::max(std::fabs(all.xlo), std::fabs(all.xhi)),
+                                     tol.bound.rel, tol.bound.abs);
+  std::vector<std::size_t> near;
+  self.meeting_pairs_in_x(all.xlo - om, all.xhi + om, near);
+  const Segs own(self.points(), tol, near);
+  if (own.size() == 0) return {};
+  return overlaps(own, tree, tol, apart);
 }
 
 std::pair<Tagged, Tagged> split(const Points& pts, const P3& point, const Tol& tol) {
