@@ -599,10 +599,10 @@ class SegTree {
   std::vector<Box> box_;
 };
 
-// Calls visit(k, candidates) for each segment k of `own` in order, with the segments of
-// `other` whose boxes meet the box reach(k) gives for it, ascending (none where reach(k) gives
-// an empty box). The tree is searched once for each run of own segments, with the union of their
-// boxes, and the result narrowed per segment.
+// Calls visit(k, candidates) for the segments k of `own` in order, with the segments of `other`
+// whose boxes meet the box reach(k) gives for it, ascending; a segment without any (an empty box
+// meets none) may be passed over. The tree is searched once for each run of own segments, with
+// the union of their boxes, and the result narrowed per segment.
 template <class Reach, class Visit>
 void for_candidates(const Segs& own, const SegTree& tree, Reach&& reach, Visit&& visit) {
   const Segs& other = tree.segs();
@@ -613,6 +613,7 @@ void for_candidates(const Segs& own, const SegTree& tree, Reach&& reach, Visit&&
     Box run;
     for (std::size_t k = first; k < end; ++k) run.add(boxes[k - first] = reach(k));
     tree.find(run, run_cand);
+    if (run_cand.empty()) continue;
     for (std::size_t k = first; k < end; ++k) {
       const Box& q = boxes[k - first];
       cand.clear();
@@ -858,6 +859,7 @@ std::vector<Points> overlaps(const Segs& own, const SegTree& tree, const Tol& to
   Runs runs{tol, apart, {}, {}, {}};
   std::vector<Piece> pieces;
   for_candidates(own, tree, reach, [&](std::size_t k, const std::vector<std::size_t>& cand) {
+    if (cand.empty()) return;  // no pieces: the run stays open
     const Segment s = own.seg(k);
     pieces.clear();
     for (std::size_t c : cand) add_piece(pieces, algo::line_overlap(s, other.seg(c), false, tol));
