@@ -145,17 +145,32 @@ Verdict pair_verdict(const Segment& a, const Segment& b, const Tol& tol) {
   return Verdict::NotSimple;
 }
 
-// How far the rule's crossings, from y = a x + b in doubles, may lie off the edges' lines by
+// How far the rule's crossings, from y = a x + b in doubles, may lie off the lines of edges by
 // rounding: a bound that grows with the largest slope and the largest coordinate.
-double rounding_reach(const std::vector<Segment>& edges, const Tol& tol) {
+double rounding_reach(double slope, double largest) {
   constexpr double kEps = 0x1p-52;
+  return 256 * kEps * (1 + slope) * largest;
+}
+
+// The slope of an edge's line function in magnitude, 0 where it has none (a vertical edge's
+// crossing is the other's line at its x).
+double slope_of(const Segment& e, const Tol& tol) {
+  const double a = std::fabs(algo::line_function(e, tol.package).first);
+  return std::isfinite(a) ? a : 0.0;
+}
+
+double largest_coordinate(const Segment& e) {
+  return std::max(
+      {std::fabs(e.start.x), std::fabs(e.start.y), std::fabs(e.end.x), std::fabs(e.end.y)});
+}
+
+double rounding_reach(const std::vector<Segment>& edges, const Tol& tol) {
   double slope = 0.0, largest = 0.0;
   for (const Segment& e : edges) {
-    const double a = std::fabs(algo::line_function(e, tol.package).first);
-    if (std::isfinite(a)) slope = std::max(slope, a);
-    largest = std::max({largest, std::fabs(e.start.x), std::fabs(e.start.y)});
+    slope = std::max(slope, slope_of(e, tol));
+    largest = std::max(largest, largest_coordinate(e));
   }
-  return 256 * kEps * (1 + slope) * largest;
+  return rounding_reach(slope, largest);
 }
 
 // Whether p lies on the unbounded line through the segment.
@@ -290,10 +305,16 @@ bool is_simple(const Points& pts, const Tol& tol) {
   const double rounding = n >= kSweepFrom ? rounding_reach(edges, tol) : kInf;
   if (n >= kSweepFrom && certainly_simple(pts, tol, rounding)) {
     // No two edges that are not adjacent come near each other. Two adjacent ones have one
-    // computed x for both crossings, and y values apart by no more than the rounding bound:
-    // where that lies within the absolute tolerance, they are equal.
+    // computed x for both crossings, and y values apart by no more than the rounding bound of
+    // the two: where that lies within the absolute tolerance, they are equal.
     if (rounding < tol.package.abs) return true;
-    for (std::size_t i = 0; i < n; ++i) consider(i, (i + 1) % n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Segment& a = edges[i];
+      const Segment& b = edges[(i + 1) % n];
+      const double local = rounding_reach(std::max(slope_of(a, tol), slope_of(b, tol)),
+                                          std::max(largest_coordinate(a), largest_coordinate(b)));
+      if (!(local < tol.package.abs)) consider(i, (i + 1) % n);
+    }
   } else {
     for_meeting_boxes(edges, [&](std::size_t i, std::size_t j) {
       consider(i, j);
