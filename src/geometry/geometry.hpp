@@ -229,6 +229,18 @@ Segment line_segment(Handle line);
 algo::LineOverlap line_overlap_through(Handle find_overlap, const Segment& s, const Segment& t,
                                        Handle inclusive);
 
+// f(), with the value error without a message where a segment pair's two one-sided crossings
+// disagree (the line kernel's CrossingsDisagree).
+template <class F>
+decltype(auto) crossings_checked(F&& f) {
+  try {
+    return f();
+  } catch (const algo::CrossingsDisagree&) {
+    PyErr_SetNone(PyExc_ValueError);
+    rt::throw_current();
+  }
+}
+
 // ValueError "Null vector can't be normalized", caused by the division by zero.
 [[noreturn]] void raise_null_vector();
 // The differences target[i] - from[i] for i = 0, 1, 2, reading `target` by index.

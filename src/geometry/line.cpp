@@ -283,8 +283,10 @@ void line_function_bodies(rt::Module& m) {
            const Segment first = line_segment(bounded_line1);
            const Segment second = line_segment(bounded_line2);
            const LineFunctionOf ab(first, bounded_line1, bounded_line2);
-           return optional_point(algo::intersect_bounded_lines(first, second, rt::truth(inclusive),
-                                                               line_tolerances(), ab.get()));
+           return optional_point(crossings_checked([&] {
+             return algo::intersect_bounded_lines(first, second, rt::truth(inclusive),
+                                                  line_tolerances(), ab.get());
+           }));
          });
 }
 

@@ -802,7 +802,7 @@ void verify(Handle self) {
   const algo::LineTolerances tol = line_tolerances();
   auto [ring, reversed] = ring_of(self, coords, tol.package);
   if (!ring || !ring->checked) {
-    shape::verify_polygon(coords, tol);
+    crossings_checked([&] { shape::verify_polygon(coords, tol); });
     if (!ring)
       ring = std::make_shared<Ring>(Ring{coords, tol.package, false, std::nullopt, std::nullopt});
     ring->checked = true;
@@ -985,7 +985,8 @@ void polygon_type_bodies(rt::Module& m) {
   m.body("Polygon._verify", verify);
   m.body("Polygon._is_simple", [](Handle points) {
     if (!own_segment_names()) return simple_by_steps(points);
-    return shape::is_simple(coords_of(points), line_tolerances());
+    const Points coords = coords_of(points);
+    return crossings_checked([&] { return shape::is_simple(coords, line_tolerances()); });
   });
   m.body("Polygon.has_clockwise_circumference", [](Handle self) {
     if (replaced_orientation()) return ring_clockwise(rt::getattr(self, "points"_n));

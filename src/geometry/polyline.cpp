@@ -52,6 +52,7 @@ Points transformed_points(Handle self) {
 }
 
 py::list point_list(const Points& pts) {
+  const rt::CollectorPause pause;  // new Points, none of them in a cycle
   py::list out;
   for (const Vec3& p : pts) out.append(point_of(p));
   return out;
@@ -436,8 +437,9 @@ void polyline_profile_bodies(rt::Module& m) {
   m.body("Polyline.intersections_with_polyline", [](Handle self, Handle other_polyline) {
     if (!own_segment_names()) return intersections_by_steps(self, other_polyline);
     const Points mine = points_of(self);
-    return point_list(
-        shape::intersections_with_polyline(mine, points_of(other_polyline), tolerances()));
+    const Points theirs = points_of(other_polyline);
+    return point_list(crossings_checked(
+        [&] { return shape::intersections_with_polyline(mine, theirs, tolerances()); }));
   });
   m.body("Polyline.intersections_with_x_location", [](Handle self, double x) {
     if (!own_segment_names()) return x_location_by_steps(self, x);
@@ -493,8 +495,10 @@ void polyline_profile_bodies(rt::Module& m) {
            const Points first = points_of(profile_1);
            const Points second = points_of(profile_2);
            const OverlapRule rule;
-           return plain(shape::lowest_or_highest_profile(first, second, rt::truth(lowest),
-                                                         tolerances(), rule.get()));
+           return plain(crossings_checked([&] {
+             return shape::lowest_or_highest_profile(first, second, rt::truth(lowest), tolerances(),
+                                                     rule.get());
+           }));
          });
   m.body("Polyline._find_lowest_or_highest_profile", [](Handle p1, Handle p2, Handle lowest) {
     const Points first = points_of(p1);

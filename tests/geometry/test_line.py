@@ -297,14 +297,32 @@ def test_bounded_lines(l1, l2, inclusive, expected):
     assert result == (None if expected is None else Point(*expected, 0))
 
 
-def test_steep_crossing_gives_its_point():
-    # The one-sided intersections take y from different line functions; for a very steep line
-    # they differ by more than the tolerance. The crossing is still found.
-    steep = L((1000.0, -1e6), (1000.001, 1e6))
-    flat = L((0, 0.5), (2000, 0.25))
-    point = g.calculate_intersection_bounded_lines(steep, flat)
-    assert point is not None
-    assert point.y == pytest.approx(0.5 - 0.25 * point.x / 2000, abs=1e-9)
+# A steep and a flat segment whose crossings with each other's line take y from different line
+# functions, 1.35e-6 apart: more than the tolerance.
+STEEP = ((8.746721751458995, -273508.65698803996), (8.747535417686986, 273515.5930567295))
+FLAT = ((7.747128584572991, 4.7126038002144135), (9.747128584572991, 2.223464889348037))
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: g.calculate_intersection_bounded_lines(L(*STEEP), L(*FLAT)),
+        lambda: g.calculate_intersection_bounded_lines(L(*FLAT), L(*STEEP), False),
+        lambda: g.calculate_intersection_bounded_lines(L((1000.0, -1e6), (1000.001, 1e6)),
+                                                       L((0, 0.5), (2000, 0.25))),
+        lambda: g.Polygon([Point(*STEEP[0]), Point(*STEEP[1]), Point(*FLAT[1]), Point(*FLAT[0])]),
+        lambda: g.Polygon._is_simple([Point(*STEEP[0]), Point(*STEEP[1]), Point(*FLAT[1]),
+                                      Point(*FLAT[0])]),
+        lambda: g.Polyline([Point(*p) for p in STEEP]).intersections_with_polyline(
+            g.Polyline([Point(*p) for p in FLAT])),
+        lambda: g.Polyline([Point(0, 0), Point(*STEEP[0]), Point(*STEEP[1])]).intersections_with_polyline(
+            g.Polyline([Point(-1, 3), Point(*FLAT[0]), Point(*FLAT[1])])),
+    ],
+)
+def test_crossings_that_disagree_raise_a_value_error_without_message(call):
+    with pytest.raises(ValueError) as caught:
+        call()
+    assert type(caught.value) is ValueError and caught.value.args == ()
 
 
 @pytest.mark.parametrize(

@@ -239,14 +239,24 @@ def steep_spike(corners, gap, slant, x0, steep=-5e9, yt=1e6):
 @pytest.mark.parametrize("x0", [3.38e5, 1.3e6], ids=["steep", "vertical within the tolerance"])
 @pytest.mark.parametrize("slant", [0.0, 0.25, -0.5])
 @pytest.mark.parametrize("gap", [0.1, 5e-3, 2.5e-4, 0.0])
-def test_a_steep_edge_under_another_gets_one_verdict_at_any_corner_count(corners, x0, slant, gap):
-    # Near the tip the rule's window is 1e-9 of the coordinate, 1e-3: a tip 2.5e-4 under a slanted
-    # edge meets it, one 5e-3 under does not. A level edge's box lies wholly above a tip under it.
-    # Below 500 corners the pairwise check decides alone, from 500 on the sweep first.
+def test_a_steep_edge_under_another_gets_the_double_loops_verdict_at_any_corner_count(corners, x0, slant, gap):
+    # Near the tip the rule's window is 1e-9 of the coordinate, 1e-3. The steep edge's crossing
+    # with the other edge's line takes y from its own line function, off by rounding: where both
+    # crossings exist and differ (the tip's two edges among them, which are adjacent), the rule
+    # raises its value error without a message, and so does the check when that pair is the
+    # first that decides. Below 500 corners the pairwise check
+    # decides alone, from 500 on the sweep first.
     coords = steep_spike(corners, gap, slant, x0)
     assert len(coords) == corners
-    simple = gap > 1e-3 or (slant == 0 and gap > 0)
-    assert Polygon._is_simple([Point(x, y) for x, y in coords]) is simple
+    points = [Point(x, y) for x, y in coords]
+    assert verdict(lambda: Polygon._is_simple(points)) == verdict(lambda: reference_is_simple(coords))
+
+
+def verdict(check):
+    try:
+        return check()
+    except ValueError as e:
+        return type(e), e.args
 
 
 @pytest.mark.parametrize("seed", range(6))

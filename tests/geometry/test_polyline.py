@@ -7,6 +7,8 @@ import lumora.core as core
 import lumora.geometry as g
 from lumora.geometry import Line, Point, Polyline
 
+INF = float("inf")
+
 BRANCH = "The overlapping region of two combined polylines must lie at either end of those polylines"
 
 
@@ -235,6 +237,11 @@ def test_point_is_on_polyline(coords, point, result):
         ([(0, 0), (4, 0)], [(0, 1), (4, 1)], []),
         ([(0, 0), (2, 0), (2, 0), (4, 0)], [(0, 0), (4, 0)], [[(0, 0), (2, 0), (4, 0)]]),
         ([(0, 0)], [(0, 0), (4, 0)], []),
+        # A stretch at x = inf: the ends of its Line read as NaN, and NaN slopes are not close.
+        ([(INF, 0), (INF, 1)], [(INF, 0), (INF, 1)], []),
+        ([(INF, 0), (INF, 5)], [(INF, 1), (INF, 3)], []),
+        ([(0, 0), (INF, 0), (INF, 1)], [(INF, 0), (INF, 1)], []),
+        ([(-INF, 0), (-INF, 1), (0, 0), (4, 0)], [(1, 0), (3, 0), (-INF, 0), (-INF, 1)], [[(1, 0), (3, 0)]]),
     ],
 )
 def test_find_overlaps(this, other, regions):
@@ -399,6 +406,9 @@ def test_combine_with(this, other, result):
         ([(0, 0), (3, 0)], [(1, 0), (2, 0), (2, 1)], BRANCH),
         ([(0, 0), (10, 0)], [(1, 0), (5, 0), (3, 0), (8, 0)],
          "Only polylines with exactly one overlapping region can be combined, 3 were found."),
+
+        ([(0, 0), (INF, 0), (INF, 1)], [(INF, 0), (INF, 1)],
+         "Only polylines with exactly one overlapping region can be combined, 0 were found."),
     ],
 )
 def test_combine_with_errors(this, other, message):
@@ -496,23 +506,14 @@ def test_points_that_are_not_numbers_meet_nothing(nan_side):
         this.combine_with(other)
 
 
-INF = float("inf")
-
-
-class Segment:
-    """A bounded line read as its two points are given: the line functions take any object with
-    a start_point and an end_point."""
-
-    def __init__(self, start_point, end_point):
-        self.start_point, self.end_point = start_point, end_point
 
 
 def all_pairs_intersections(this, other):
     """intersections_with_polyline as its steps read, every segment of one against every segment
-    of the other."""
+    of the other (each a Line, which reads its ends through its matrix)."""
     def segments(polyline):
         points = polyline.points
-        return [Segment(a, b) for a, b in zip(points, points[1:]) if not a == b]
+        return [Line(a, b) for a, b in zip(points, points[1:]) if not a == b]
 
     result = []
     for s in segments(this):
@@ -538,19 +539,53 @@ def outcome(call):
         return str(error)
 
 
-def test_points_with_infinite_or_nan_coordinates_give_what_every_pair_gives(monkeypatch):
-    # A point with an infinite x reads through the polyline's matrix as (inf, nan, nan): its
-    # segments meet nothing, and the searches pass them over. Every pair is compared where the
-    # module's find_overlap is not the kit's own, and by the steps above for the crossings.
+def short_pairs():
+    """Short polylines on a coarse grid, with infinite and NaN coordinates among the finite."""
     odd = [INF, -INF, NAN]
     xs, ys = [0.0, 1.0, 2.0, 3.0] * 3 + odd, [0.0, 0.0, 0.0, 1.0, 1.0, 2.0] * 2 + odd
     rng = random.Random(5)
-    own_overlap = g.find_overlap
     cases = [tuple(Polyline([Point(rng.choice(xs), rng.choice(ys)) for _ in range(rng.randint(0, 8))])
                    for _ in range(2)) for _ in range(1500)]
-    # Two stretches of x = inf read as vertical lines there, whose y (NaN) bounds a common part.
-    cases += [(P((INF, 0), (INF, 1), (0, 0)), P((1, 1), (INF, 2), (INF, 3))),
-              (P((INF, 0), (-INF, 1), (INF, 2), (1, 1)), P((0, 1), (2, 1), (-INF, 0), (INF, 0)))]
+    # Stretches at x = inf, which share no part.
+    return cases + [(P((INF, 0), (INF, 1), (0, 0)), P((1, 1), (INF, 2), (INF, 3))),
+                    (P((INF, 0), (-INF, 1), (INF, 2), (1, 1)), P((0, 1), (2, 1), (-INF, 0), (INF, 0)))]
+
+
+def long_pairs():
+    """Walks of up to 150 points on a grid, which cross and run along each other: the second
+    often a stretch of the first, reversed or not; some coordinates infinite or NaN."""
+    rng = random.Random(8)
+
+    def walk(n):
+        x = y = 0
+        pts = []
+        for _ in range(n):
+            pts.append((x * 0.5, y * 0.5))
+            x, y = x + rng.choice((-1, 0, 1)), y + rng.choice((-1, 0, 1))
+        return pts
+
+    def odd(pts):
+        return [(rng.choice((INF, -INF, NAN)), y) if rng.random() < 0.03 else (x, y) for x, y in pts]
+
+    cases = []
+    for _ in range(30):
+        a = walk(rng.randint(20, 150))
+        k = rng.randrange(len(a))
+        b = a[k:k + rng.randint(2, 60)] if rng.random() < 0.5 else walk(rng.randint(20, 150))
+        if rng.random() < 0.5:
+            b.reverse()
+        cases.append((P(*odd(a)), P(*odd(b))))
+    return cases
+
+
+@pytest.mark.parametrize("pairs", [short_pairs, long_pairs])
+def test_the_searches_give_what_every_pair_gives(monkeypatch, pairs):
+    # A point with an infinite x reads through the polyline's matrix as (inf, nan, nan), and as
+    # the end of a Line (through the Line's matrix) as (nan, nan, nan): its segments meet nothing,
+    # and the searches pass them over. Every pair is compared where the module's find_overlap is
+    # not the kit's own, and by the steps above for the crossings.
+    own_overlap = g.find_overlap
+    cases = pairs()
     fast = [(exact(this.intersections_with_polyline(other)), [exact(r.points) for r in this.find_overlaps(other)],
              outcome(lambda: this.combine_with(other))) for this, other in cases]
     monkeypatch.setattr(g, "find_overlap", lambda *args: own_overlap(*args))

@@ -140,11 +140,7 @@ std::optional<Point2> intersect_bounded_lines(const Segment& l1, const Segment& 
   const std::optional<Point2> i2 = intersect_bounded_extended(l2, l1, inclusive, t, through);
   if (!i1 || !i2) return std::nullopt;
   if (same_point(*i1, *i2, t.package)) return i1;
-  // Both are the one crossing of the two lines, with y taken from a different line function;
-  // they differ only by rounding. The flatter line gives the better-conditioned y.
-  const double a1 = line_function(l1, t.package).first;
-  const double a2 = line_function(l2, t.package).first;
-  return std::fabs(a1) <= std::fabs(a2) ? i1 : i2;
+  throw CrossingsDisagree();
 }
 
 Bound point_on_segment(const Vec3& p, const Segment& s, const Tolerance& package) {

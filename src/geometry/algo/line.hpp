@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace lumora::geometry::algo {
@@ -66,7 +67,14 @@ std::optional<Point2> intersect_extended_lines(const Segment& l1, const Segment&
 std::optional<Point2> intersect_bounded_extended(const Segment& bounded, const Segment& extended,
                                                  bool inclusive, const LineTolerances& t,
                                                  const LineFunction* through = nullptr);
-// The intersection of two segments (2D).
+// Thrown where both one-sided crossings of two segments exist but are not equal: the caller
+// raises a value error without a message.
+struct CrossingsDisagree : std::invalid_argument {
+  CrossingsDisagree() : std::invalid_argument("") {}
+};
+
+// The intersection of two segments (2D); CrossingsDisagree where the crossing of each segment
+// with the other's line differ.
 std::optional<Point2> intersect_bounded_lines(const Segment& l1, const Segment& l2, bool inclusive,
                                               const LineTolerances& t,
                                               const LineFunction* through = nullptr);

@@ -33,11 +33,6 @@ bool boxes_meet(const Segment& a, const Segment& b) {
            lo(a.start.y, a.end.y) > hi(b.start.y, b.end.y));
 }
 
-bool finite_edge(const Segment& e) {
-  return std::isfinite(e.start.x) && std::isfinite(e.start.y) && std::isfinite(e.end.x) &&
-         std::isfinite(e.end.y);
-}
-
 bool finite_corner(const P3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
@@ -135,89 +130,47 @@ bool for_meeting_boxes(const std::vector<Segment>& edges, Visit&& visit) {
   return true;
 }
 
-// The crossing P of the lines of two edges, as the segment intersection rule takes it, seen
-// from one of the edges: P less its start and less its end, and P itself.
-struct Seen {
-  double dx0, dy0, dx1, dy1;
-  double px, py;
-};
+// What the pair of edges i < j decides, by the segment intersection rule with its ends
+// included: nothing, that the ring is not simple (two edges that are not adjacent meet), or the
+// rule's error (the two one-sided crossings disagree).
+enum class Verdict { None, NotSimple, Disagree };
 
-// |d| within the tolerance of p and e, where d = p - e.
-bool close_by(double d, double p, double e, const algo::Tolerance& t) {
-  const double m = std::fabs(d);
-  return d == 0 || m <= std::fabs(t.rel * e) || m <= std::fabs(t.rel * p) || m <= t.abs;
-}
-
-// Whether P lies on the edge s as the rule's bounded-line test decides (its ends included),
-// tested on P's offsets from the ends instead of on its coordinates.
-bool counts_on(const Segment& s, const Seen& v, const Tol& tol) {
-  const auto within = [&](double d0, double d1, double p, double e0, double e1) {
-    return close_by(d0, p, e0, tol.bound) || close_by(d1, p, e1, tol.bound) || (d0 > 0 && d1 < 0) ||
-           (d1 > 0 && d0 < 0);
-  };
-  const bool in_x = within(v.dx0, v.dx1, v.px, s.start.x, s.end.x);
-  const bool in_y = within(v.dy0, v.dy1, v.py, s.start.y, s.end.y);
-  if (in_x && (in_y || algo::is_horizontal(s, tol.package))) return true;
-  if (in_y && algo::is_vertical(s, tol.package)) return true;
-  const auto at = [&](double dx, double dy, const P3& e) {
-    return close_by(dx, v.px, e.x, tol.package) && close_by(dy, v.py, e.y, tol.package) &&
-           algo::is_close(0.0, e.z, tol.package);
-  };
-  return at(v.dx0, v.dy0, s.start) || at(v.dx1, v.dy1, s.end);
-}
-
-bool flat_edge(const Segment& e, const Tol& tol) {
-  return algo::is_close(e.start.x, e.end.x, tol.package) &&
-         algo::is_close(e.start.y, e.end.y, tol.package);
-}
-
-// Whether two edges meet as the segment intersection rule decides, ends included. The rule's
-// crossing is found from orientation tests and offsets from the edges' own ends, so that its
-// rounding grows with the edges' extents and not with slope times coordinate; which edges are
-// vertical, horizontal or parallel is decided as the intersection routine decides it. Edges
-// with a coordinate that is not finite or with ends close in x and y, and coordinates that
-// `reach` does not cover, are left to that routine.
-bool edges_meet(const Segment& a, const Segment& b, const Tol& tol,
-                const std::optional<double>& reach) {
-  if (!reach || !finite_edge(a) || !finite_edge(b) || flat_edge(a, tol) || flat_edge(b, tol))
-    return algo::intersect_bounded_lines(a, b, true, tol).has_value();
-  if (!boxes_meet(a, b)) return false;
-  const Pt a0{a.start.x, a.start.y}, a1{a.end.x, a.end.y};
-  const Pt b0{b.start.x, b.start.y}, b1{b.end.x, b.end.y};
-  if (segments_apart(a0, a1, b0, b1, *reach)) return false;
-  const bool va = algo::is_vertical(a, tol.package), vb = algo::is_vertical(b, tol.package);
-  if (va && vb) return false;
-  if (va || vb) {
-    // The rule's crossing is the point of the other edge's line at the vertical edge's x, here
-    // reached from the other edge's end nearer in x.
-    const Segment& v = va ? a : b;
-    const Segment& o = va ? b : a;
-    const double x = v.start.x, slope = algo::line_function(o, tol.package).first;
-    const P3& base = std::fabs(x - o.start.x) <= std::fabs(x - o.end.x) ? o.start : o.end;
-    const double rise = slope * (x - base.x);
-    const Seen on_v{
-        0.0, base.y - v.start.y + rise, x - v.end.x, base.y - v.end.y + rise, x, base.y + rise};
-    const Seen on_o{x - o.start.x, slope * (x - o.start.x), x - o.end.x, slope * (x - o.end.x), x,
-                    base.y + rise};
-    return counts_on(v, on_v, tol) && counts_on(o, on_o, tol);
+Verdict pair_verdict(const Segment& a, const Segment& b, const Tol& tol) {
+  try {
+    if (!algo::intersect_bounded_lines(a, b, true, tol)) return Verdict::None;
+  } catch (const algo::CrossingsDisagree&) {
+    return Verdict::Disagree;
   }
-  if (algo::is_close(algo::line_function(a, tol.package).first,
-                     algo::line_function(b, tol.package).first, tol.bound))
-    return false;  // parallel
-  // Edges that cross properly meet at a point inside both.
-  if (orientation(a.start, a.end, b.start) * orientation(a.start, a.end, b.end) < 0 &&
-      orientation(b.start, b.end, a.start) * orientation(b.start, b.end, a.end) < 0)
-    return true;
-  // P = a0 + t (a1 - a0) = b0 + u (b1 - b0).
-  const double ax = a1.x - a0.x, ay = a1.y - a0.y, bx = b1.x - b0.x, by = b1.y - b0.y;
-  const double den = ax * by - ay * bx;
-  if (!(std::fabs(den) > 0) || !std::isfinite(den))
-    return algo::intersect_bounded_lines(a, b, true, tol).has_value();
-  const double t0 = signed_area2(b0, b1, a0) / den, t1 = signed_area2(b0, b1, a1) / den;
-  const double u0 = -signed_area2(a0, a1, b0) / den, u1 = -signed_area2(a0, a1, b1) / den;
-  const double px = a0.x + t0 * ax, py = a0.y + t0 * ay;
-  return counts_on(a, {t0 * ax, t0 * ay, t1 * ax, t1 * ay, px, py}, tol) &&
-         counts_on(b, {u0 * bx, u0 * by, u1 * bx, u1 * by, px, py}, tol);
+  if (same_point(a.end, b.start, tol) || same_point(b.end, a.start, tol)) return Verdict::None;
+  return Verdict::NotSimple;
+}
+
+// How far the rule's crossings, from y = a x + b in doubles, may lie off the lines of edges by
+// rounding: a bound that grows with the largest slope and the largest coordinate.
+double rounding_reach(double slope, double largest) {
+  constexpr double kEps = 0x1p-52;
+  return 256 * kEps * (1 + slope) * largest;
+}
+
+// The slope of an edge's line function in magnitude, 0 where it has none (a vertical edge's
+// crossing is the other's line at its x).
+double slope_of(const Segment& e, const Tol& tol) {
+  const double a = std::fabs(algo::line_function(e, tol.package).first);
+  return std::isfinite(a) ? a : 0.0;
+}
+
+double largest_coordinate(const Segment& e) {
+  return std::max(
+      {std::fabs(e.start.x), std::fabs(e.start.y), std::fabs(e.end.x), std::fabs(e.end.y)});
+}
+
+double rounding_reach(const std::vector<Segment>& edges, const Tol& tol) {
+  double slope = 0.0, largest = 0.0;
+  for (const Segment& e : edges) {
+    slope = std::max(slope, slope_of(e, tol));
+    largest = std::max(largest, largest_coordinate(e));
+  }
+  return rounding_reach(slope, largest);
 }
 
 // Whether p lies on the unbounded line through the segment.
@@ -234,28 +187,20 @@ bool collinear(const Segment& l, const P3& p, const Tol& tol) {
 std::size_t first_duplicate_point(const Points& pts, const Tol& tol) {
   const std::size_t n = pts.size();
   std::size_t best = n;
-  // A point with an infinite coordinate can only equal another such point; one with a NaN
-  // coordinate equals no point.
-  std::vector<std::size_t> odd;
+  // A point with a NaN coordinate equals no point; an infinite coordinate equals only the same
+  // infinity.
   double w = 0.0, reach_x = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const P3& p = pts[i];
+  for (const P3& p : pts) {
     if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) continue;
-    if (!finite_corner(p)) {
-      odd.push_back(i);
-      continue;
-    }
-    const double m = std::max(std::fabs(p.x), std::fabs(p.y));
-    w = std::max(w, close_window(m, tol.package.rel, tol.package.abs));
-    reach_x = std::max(reach_x, std::fabs(p.x));
+    for (const double c : {p.x, p.y})
+      if (std::isfinite(c))
+        w = std::max(w, close_window(std::fabs(c), tol.package.rel, tol.package.abs));
+    if (std::isfinite(p.x)) reach_x = std::max(reach_x, std::fabs(p.x));
   }
-  for (std::size_t a = 0; a < odd.size(); ++a)
-    for (std::size_t b = a + 1; b < odd.size(); ++b)
-      if (same_point(pts[odd[a]], pts[odd[b]], tol)) best = std::min({best, odd[a], odd[b]});
 
-  // Equal points differ by at most `w` in x and in y: bucket x by a little more than `w`,
-  // sort by (bucket, y) and compare each point with the points of its own and the next
-  // bucket whose y lies within the window.
+  // Equal points differ by at most `w` in x and in y: bucket x by a little more than `w` (an
+  // infinite x is a bucket of its own), sort by (bucket, y) and compare each point with the
+  // points of its own and the next bucket whose y lies within the window.
   w *= 1.001;
   const bool bucketed = std::isfinite(w) && reach_x / w < 1e12;
   struct Key {
@@ -268,13 +213,16 @@ std::size_t first_duplicate_point(const Points& pts, const Tol& tol) {
   std::vector<Key> keys;
   keys.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!finite_corner(pts[i])) continue;
-    keys.push_back({bucketed ? std::floor(pts[i].x / w) : 0.0, pts[i].y, i});
+    const P3& p = pts[i];
+    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) continue;
+    const double bucket = std::isinf(p.x) ? p.x : bucketed ? std::floor(p.x / w) : 0.0;
+    keys.push_back({bucket, p.y, i});
   }
   std::sort(keys.begin(), keys.end());
   for (std::size_t a = 0; a < keys.size(); ++a) {
     const Key& ka = keys[a];
     for (const double next : {0.0, 1.0}) {
+      if (next != 0.0 && std::isinf(ka.bucket)) continue;
       const Key from{ka.bucket + next, ka.y - w, 0};
       auto it = next == 0.0 ? keys.begin() + static_cast<long>(a) + 1
                             : std::lower_bound(keys.begin(), keys.end(), from);
@@ -341,20 +289,40 @@ bool is_simple(const Points& pts, const Tol& tol) {
     edges.push_back(e);
   }
 
-  if (n >= kSweepFrom && certainly_simple(pts, tol)) return true;
-  double largest = 0.0;
-  for (const P3& p : pts)
-    if (std::isfinite(p.x) && std::isfinite(p.y))
-      largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
-  const std::optional<double> reach = meeting_reach(tol, largest);
-  // Simple unless two edges that are not adjacent meet; the order of the pairs does not
-  // change the answer.
-  return for_meeting_boxes(edges, [&](std::size_t i, std::size_t j) {
-    const Segment& a = edges[i];
-    const Segment& b = edges[j];
-    if (same_point(a.end, b.start, tol) || same_point(b.end, a.start, tol)) return true;
-    return !edges_meet(a, b, tol, reach);
-  });
+  // The double loop over the edges meets the pairs i < j in their order, and the first that
+  // decides gives the answer; adjacent edges decide only by the rule's error.
+  std::size_t best_i = n, best_j = n;
+  Verdict best = Verdict::None;
+  const auto consider = [&](std::size_t i, std::size_t j) {
+    if (i > j) std::swap(i, j);
+    if (i > best_i || (i == best_i && j >= best_j)) return;
+    const Verdict v = pair_verdict(edges[i], edges[j], tol);
+    if (v == Verdict::None) return;
+    best_i = i;
+    best_j = j;
+    best = v;
+  };
+  const double rounding = n >= kSweepFrom ? rounding_reach(edges, tol) : kInf;
+  if (n >= kSweepFrom && certainly_simple(pts, tol, rounding)) {
+    // No two edges that are not adjacent come near each other. Two adjacent ones have one
+    // computed x for both crossings, and y values apart by no more than the rounding bound of
+    // the two: where that lies within the absolute tolerance, they are equal.
+    if (rounding < tol.package.abs) return true;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Segment& a = edges[i];
+      const Segment& b = edges[(i + 1) % n];
+      const double local = rounding_reach(std::max(slope_of(a, tol), slope_of(b, tol)),
+                                          std::max(largest_coordinate(a), largest_coordinate(b)));
+      if (!(local < tol.package.abs)) consider(i, (i + 1) % n);
+    }
+  } else {
+    for_meeting_boxes(edges, [&](std::size_t i, std::size_t j) {
+      consider(i, j);
+      return true;
+    });
+  }
+  if (best == Verdict::Disagree) throw algo::CrossingsDisagree();
+  return best == Verdict::None;
 }
 
 void verify_polygon(const Points& pts, const Tol& tol) {

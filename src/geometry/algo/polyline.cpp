@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
@@ -484,11 +485,148 @@ bool point_on_polyline(const Points& pts, const P3& p, const Tol& tol) {
   return false;
 }
 
-Points intersections_with_polyline(const Path& self, const Path& other,
-                                   std::vector<std::pair<std::size_t, std::size_t>>* pairs) {
-  const Tol& tol = self.tol();
-  const Points& sp = self.points();
-  const Points& op = other.points();
+namespace {
+
+struct Box {
+  double xlo = kInf, xhi = -kInf, ylo = kInf, yhi = -kInf;
+
+  void add(const Box& b) {
+    xlo = std::min(xlo, b.xlo);
+    xhi = std::max(xhi, b.xhi);
+    ylo = std::min(ylo, b.ylo);
+    yhi = std::max(yhi, b.yhi);
+  }
+  // Closed boxes that share a point (an empty box meets nothing).
+  bool meets(const Box& o) const {
+    return !(xhi < o.xlo || xlo > o.xhi || yhi < o.ylo || ylo > o.yhi);
+  }
+  Box widened(double mx, double my) const { return {xlo - mx, xhi + mx, ylo - my, yhi + my}; }
+};
+
+// The segments that the searches compare: the pairs (i, i + 1) whose points are not equal and
+// whose coordinates are all finite numbers. A segment is a Line made of the two points, which
+// reads its ends through its matrix: where a coordinate is not finite, 0 x inf or 0 x NaN makes
+// every coordinate of that end NaN, and such a segment meets nothing and overlaps nothing.
+// Point equality of two points with finite coordinates.
+inline bool finite_same_point(const P3& a, const P3& b, const algo::Tolerance& t) {
+  const auto close = [&](double u, double v) {
+    const double d = std::fabs(v - u);
+    return d <= t.abs || d <= std::fabs(t.rel * v) || d <= std::fabs(t.rel * u);
+  };
+  return close(a.x, b.x) && close(a.y, b.y) && close(a.z, b.z);
+}
+
+struct Segs {
+  const Points& pts;
+  std::vector<std::uint32_t> pairs;  // the index i of each, ascending
+
+  Segs(const Points& p, const Tol& tol) : pts(p) {
+    if (p.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("polyline");
+    pairs.reserve(p.size());
+    bool finite_a = !p.empty() && finite(p[0]);
+    for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+      const bool finite_b = finite(p[i + 1]);
+      if (finite_a && finite_b && !finite_same_point(p[i], p[i + 1], tol.package))
+        pairs.push_back(static_cast<std::uint32_t>(i));
+      finite_a = finite_b;
+    }
+  }
+  // The segments among the given pairs (ascending).
+  Segs(const Points& p, const Tol& tol, const std::vector<std::size_t>& among) : pts(p) {
+    pairs.reserve(among.size());
+    for (const std::size_t i : among)
+      if (finite(p[i]) && finite(p[i + 1]) && !finite_same_point(p[i], p[i + 1], tol.package))
+        pairs.push_back(static_cast<std::uint32_t>(i));
+  }
+  std::size_t size() const { return pairs.size(); }
+  std::size_t pair(std::size_t k) const { return pairs[k]; }
+  Segment seg(std::size_t k) const { return {pts[pairs[k]], pts[pairs[k] + 1]}; }
+  Box box(std::size_t k) const {
+    const P3& a = pts[pairs[k]];
+    const P3& b = pts[pairs[k] + 1];
+    return {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
+  }
+  static bool finite(const P3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+  }
+};
+
+// The bounding boxes of runs of consecutive segments, in a binary tree over the runs: the
+// segments of a polyline follow one another, so a run stays small on the shapes drawn, and a
+// search visits the segments whose boxes meet its box in ascending order.
+class SegTree {
+ public:
+  static constexpr std::size_t kRun = 8;
+
+  explicit SegTree(const Segs& s) : s_(s) {
+    const std::size_t runs = (s.size() + kRun - 1) / kRun;
+    while (leaves_ < runs) leaves_ *= 2;
+    box_.assign(2 * leaves_, Box{});
+    for (std::size_t k = 0; k < s.size(); ++k) box_[leaves_ + k / kRun].add(s.box(k));
+    for (std::size_t v = leaves_ - 1; v >= 1; --v) {
+      box_[v] = box_[2 * v];
+      box_[v].add(box_[2 * v + 1]);
+    }
+  }
+
+  const Segs& segs() const { return s_; }
+  const Box& root() const { return box_[1]; }
+
+  // The segments whose boxes meet q, ascending.
+  void find(const Box& q, std::vector<std::size_t>& out) const {
+    out.clear();
+    if (s_.size() == 0) return;
+    std::size_t stack[64];
+    std::size_t top = 0;
+    stack[top++] = 1;
+    while (top) {
+      const std::size_t v = stack[--top];
+      if (!box_[v].meets(q)) continue;
+      if (v >= leaves_) {
+        const std::size_t end = std::min(s_.size(), (v - leaves_ + 1) * kRun);
+        for (std::size_t k = (v - leaves_) * kRun; k < end; ++k)
+          if (s_.box(k).meets(q)) out.push_back(k);
+      } else {
+        stack[top++] = 2 * v + 1;
+        stack[top++] = 2 * v;
+      }
+    }
+  }
+
+ private:
+  const Segs& s_;
+  std::size_t leaves_ = 1;
+  std::vector<Box> box_;
+};
+
+// Calls visit(k, candidates) for the segments k of `own` in order, with the segments of `other`
+// whose boxes meet the box reach(k) gives for it, ascending; a segment without any (an empty box
+// meets none) may be passed over. The tree is searched once for each run of own segments, with
+// the union of their boxes, and the result narrowed per segment.
+template <class Reach, class Visit>
+void for_candidates(const Segs& own, const SegTree& tree, Reach&& reach, Visit&& visit) {
+  const Segs& other = tree.segs();
+  std::vector<std::size_t> run_cand, cand;
+  Box boxes[SegTree::kRun];
+  for (std::size_t first = 0; first < own.size(); first += SegTree::kRun) {
+    const std::size_t end = std::min(own.size(), first + SegTree::kRun);
+    Box run;
+    for (std::size_t k = first; k < end; ++k) run.add(boxes[k - first] = reach(k));
+    tree.find(run, run_cand);
+    if (run_cand.empty()) continue;
+    for (std::size_t k = first; k < end; ++k) {
+      const Box& q = boxes[k - first];
+      cand.clear();
+      for (std::size_t c : run_cand)
+        if (other.box(c).meets(q)) cand.push_back(c);
+      visit(k, cand);
+    }
+  }
+}
+
+Points intersections(const Points& sp, const Points& op, const Tol& tol,
+                     std::vector<std::pair<std::size_t, std::size_t>>* pairs) {
+  const Segs own(sp, tol), other(op, tol);
   struct Found {
     P3 p;
     std::size_t j;
@@ -496,36 +634,42 @@ Points intersections_with_polyline(const Path& self, const Path& other,
   Points result;
   std::vector<Found> found;
   std::vector<double> keys;
-  std::vector<std::size_t> cand;
-  for (std::size_t i = 0; i + 1 < sp.size(); ++i) {
-    const Segment s{sp[i], sp[i + 1]};
-    if (same_point(s.start, s.end, tol) || !self.pair_meets(i)) continue;
-    other.meeting_pairs_in_x(std::min(s.start.x, s.end.x), std::max(s.start.x, s.end.x), cand);
+  // Segments whose boxes do not meet give no point (the rule's box test, which has no tolerance).
+  const SegTree tree(other);
+  const auto reach = [&](std::size_t k) { return own.box(k); };
+  for_candidates(own, tree, reach, [&](std::size_t k, const std::vector<std::size_t>& cand) {
+    const Segment s = own.seg(k);
     found.clear();
-    for (std::size_t j : cand) {
-      const Segment t{op[j], op[j + 1]};
-      if (same_point(t.start, t.end, tol)) continue;
-      const std::optional<algo::Point2> hit = algo::intersect_bounded_lines(s, t, true, tol);
+    for (std::size_t c : cand) {
+      const std::optional<algo::Point2> hit =
+          algo::intersect_bounded_lines(s, other.seg(c), true, tol);
       if (!hit) continue;
       const P3 p = flat(*hit);
       if (!result.empty() && same_point(p, result.back(), tol)) continue;
       if (!found.empty() && same_point(p, found.back().p, tol)) continue;
-      found.push_back({p, j});
+      found.push_back({p, other.pair(c)});
     }
-    if (found.empty()) continue;
+    if (found.empty()) return;
     keys.clear();
     for (const Found& f : found) keys.push_back(squared(sub(f.p, s.start)));
     sort_by_key(found, keys);
     for (const Found& f : found) {
       result.push_back(f.p);
-      if (pairs) pairs->emplace_back(i, f.j);
+      if (pairs) pairs->emplace_back(own.pair(k), f.j);
     }
-  }
+  });
   return result;
 }
 
+}  // namespace
+
+Points intersections_with_polyline(const Path& self, const Path& other,
+                                   std::vector<std::pair<std::size_t, std::size_t>>* pairs) {
+  return intersections(self.points(), other.points(), self.tol(), pairs);
+}
+
 Points intersections_with_polyline(const Points& self, const Points& other, const Tol& tol) {
-  return intersections_with_polyline(Path(self, tol), Path(other, tol));
+  return intersections(self, other, tol, nullptr);
 }
 
 namespace {
@@ -588,66 +732,76 @@ std::optional<P3> first_intersection_with_x(const Path& path, double x) {
   return std::nullopt;
 }
 
-std::vector<Points> find_overlaps(const Path& self, const Path& other,
-                                  const SegmentOverlap* through, Apart apart) {
-  const Tol& tol = self.tol();
+namespace {
+
+// A point as a Line made of it reads it through its identity matrix: where a coordinate is not
+// finite, 0 x inf or 0 x NaN makes the others NaN.
+P3 line_end(const P3& p) {
+  return {p.x + 0.0 * p.y + 0.0 * p.z, 0.0 * p.x + p.y + 0.0 * p.z, 0.0 * p.x + 0.0 * p.y + p.z};
+}
+
+// The box around an own segment in which the segments lie that the overlap rule can find on one
+// line with it, from the segment alone (with tolerances of a relative part below 1/4):
+// - a vertical segment shares a stretch only with a vertical one whose x is close (bound
+//   tolerance) and whose x spread is within the package tolerance, and whose y range overlaps;
+// - any other only with a segment whose x range overlaps and whose slope and intercept are close
+//   to its own (package tolerances); where its slope is not close to 0, only where their y ranges
+//   overlap too, and else within the difference of the two lines in y at an x that both span,
+//   plus the rounding of the two line functions. A segment without a line function shares
+//   nothing.
+// `far` bounds the other segments' coordinates in magnitude.
+Box overlap_reach(const Segment& s, const Box& box, const Tol& tol, double far) {
+  const algo::Tolerance& p = tol.package;
+  const algo::Tolerance& b = tol.bound;
+  const double rel = std::max({std::fabs(p.rel), std::fabs(b.rel)});
+  const auto window = [](const algo::Tolerance& t, double v) {
+    return std::max(std::fabs(t.rel) * v, t.abs);
+  };
+  const double x_s = std::max(std::fabs(box.xlo), std::fabs(box.xhi));
+  if (!(rel < 0.25)) return box.widened(kInf, kInf);
+  // Most segments are plainly neither vertical nor level: their x extent is far from close
+  // (to 0, and between the ends), and the slope far from 0.
+  const double dx = std::fabs(s.end.x - s.start.x), dy = std::fabs(s.end.y - s.start.y);
+  if (dx > 2 * std::max(std::fabs(p.rel) * x_s, p.abs) && dy > 2 * std::fabs(p.abs) * dx)
+    return box;
+  if (algo::is_vertical(s, p)) {
+    const double x_t = 2 * x_s + 4 * (std::fabs(p.abs) + std::fabs(b.abs));
+    const double mx = (window(b, x_t) + window(p, x_t)) * 1.01;
+    return box.widened(std::isfinite(mx) ? mx : kInf, 0.0);
+  }
+  const auto [a, c] = algo::line_function(s, p);
+  if (std::isnan(a)) return Box{};
+  // A segment whose slope is not close to 0 shares a stretch only where the y ranges overlap.
+  if (!algo::is_close(a, 0.0, p)) return box;
+  // A level one takes its intercept for the stretch's y: bounds of the other's slope and
+  // intercept in magnitude, where they are close to a and c.
+  const double a_t = (std::fabs(a) + std::fabs(p.abs)) / 0.75;
+  const double c_t = (std::fabs(c) + std::fabs(p.abs)) / 0.75;
+  const double rounding = 64 * kEps * ((1 + a_t) * std::max(x_s, far) + c_t);
+  const double my = (window(p, a_t) * x_s + window(p, c_t)) * 1.01 + rounding;
+  return box.widened(0.0, std::isfinite(my) ? my : kInf);
+}
+
+using Piece = std::pair<P3, P3>;
+
+// The stretches collected along self: each segment's pieces go into the open run, which is
+// closed where a piece leaves it.
+struct Runs {
+  const Tol& tol;
+  Apart apart;
   std::vector<Points> result;
-  if (self.pairs() == 0 || other.pairs() == 0) return result;
-  const Points& sp = self.points();
-  const Points& op = other.points();
-  std::vector<std::size_t> own, cand;
-  if (through) {
-    // Another overlap rule may find a stretch anywhere: every pair is a candidate.
-    for (std::size_t i = 0; i < self.pairs(); ++i) own.push_back(i);
-  }
-
-  // Own pairs that can share a stretch with some pair of `other` (pairs that meet no segment
-  // share none).
-  double olo = kInf, ohi = -kInf;
-  for (std::size_t j = 0; j < other.pairs(); ++j) {
-    if (!other.pair_meets(j)) continue;
-    olo = std::min({olo, op[j].x, op[j + 1].x});
-    ohi = std::max({ohi, op[j].x, op[j + 1].x});
-  }
-  if (!through) {
-    if (olo > ohi) return result;
-    const double om =
-        4 * close_window(std::max(std::fabs(olo), std::fabs(ohi)), tol.bound.rel, tol.bound.abs);
-    self.meeting_pairs_in_x(olo - om, ohi + om, own);
-  }
-
-  using Piece = std::pair<P3, P3>;
-  std::vector<Piece> run, pieces;
+  std::vector<Piece> run;
   std::vector<double> keys;
-  const auto close_run = [&] {
+
+  void close() {
     Points pts{run.front().first};
     for (const Piece& p : run) pts.push_back(p.second);
     result.push_back(std::move(pts));
     run.clear();
-  };
-  for (std::size_t i : own) {
-    const Segment s{sp[i], sp[i + 1]};
-    if (same_point(s.start, s.end, tol)) continue;
-    if (through) {
-      cand.clear();
-      for (std::size_t j = 0; j < other.pairs(); ++j) cand.push_back(j);
-    } else {
-      const double m = 2 * close_window(std::max(std::fabs(s.start.x), std::fabs(s.end.x)),
-                                        tol.bound.rel, tol.bound.abs);
-      other.meeting_pairs_in_x(std::min(s.start.x, s.end.x) - m, std::max(s.start.x, s.end.x) + m,
-                               cand);
-    }
-    pieces.clear();
-    for (std::size_t j : cand) {
-      const Segment t{op[j], op[j + 1]};
-      if (same_point(t.start, t.end, tol)) continue;
-      const algo::LineOverlap o = through ? (*through)(s, t) : algo::line_overlap(s, t, false, tol);
-      if (o.kind == algo::LineOverlap::Kind::Point)
-        pieces.emplace_back(flat(o.first), flat(o.first));
-      if (o.kind == algo::LineOverlap::Kind::Line)
-        pieces.emplace_back(flat(o.first), flat(o.second));
-    }
-    if (pieces.empty()) continue;
+  }
+
+  void add(const Segment& s, std::vector<Piece>& pieces) {
+    if (pieces.empty()) return;
     keys.clear();
     for (const Piece& p : pieces) keys.push_back(squared(sub(p.second, s.start)));
     sort_by_key(pieces, keys);
@@ -658,17 +812,90 @@ std::vector<Points> find_overlaps(const Path& self, const Path& other,
       if (!run.empty() && !same_point(p.first, run.back().second, tol) &&
           (k == 0 || apart == Apart::AtBreaks ||
            squared(sub(p.first, s.start)) > squared(sub(run.back().second, s.start))))
-        close_run();
+        close();
       run.push_back(p);
     }
   }
-  if (!run.empty()) close_run();
-  return result;
+
+  std::vector<Points> finish() {
+    if (!run.empty()) close();
+    return std::move(result);
+  }
+};
+
+void add_piece(std::vector<Piece>& pieces, const algo::LineOverlap& o) {
+  if (o.kind == algo::LineOverlap::Kind::Point) pieces.emplace_back(flat(o.first), flat(o.first));
+  if (o.kind == algo::LineOverlap::Kind::Line) pieces.emplace_back(flat(o.first), flat(o.second));
 }
 
-std::vector<Points> find_overlaps(const Points& self, const Points& other, const Tol& tol,
+// Every pair of segments compared, through another overlap rule.
+std::vector<Points> overlaps_through(const Points& sp, const Points& op, const Tol& tol,
+                                     const SegmentOverlap& through, Apart apart) {
+  Runs runs{tol, apart, {}, {}, {}};
+  std::vector<Piece> pieces;
+  for (std::size_t i = 0; i + 1 < sp.size(); ++i) {
+    if (same_point(sp[i], sp[i + 1], tol)) continue;
+    const Segment s{line_end(sp[i]), line_end(sp[i + 1])};
+    pieces.clear();
+    for (std::size_t j = 0; j + 1 < op.size(); ++j) {
+      if (same_point(op[j], op[j + 1], tol)) continue;
+      add_piece(pieces, through(s, {line_end(op[j]), line_end(op[j + 1])}));
+    }
+    runs.add(s, pieces);
+  }
+  return runs.finish();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Points> overlaps(const Segs& own, const SegTree& tree, const Tol& tol, Apart apart) {
+  const Segs& other = tree.segs();
+  const Box& all = tree.root();
+  const double far =
+      std::max({std::fabs(all.xlo), std::fabs(all.xhi), std::fabs(all.ylo), std::fabs(all.yhi)});
+  const auto reach = [&](std::size_t k) { return overlap_reach(own.seg(k), own.box(k), tol, far); };
+  Runs runs{tol, apart, {}, {}, {}};
+  std::vector<Piece> pieces;
+  for_candidates(own, tree, reach, [&](std::size_t k, const std::vector<std::size_t>& cand) {
+    if (cand.empty()) return;  // no pieces: the run stays open
+    const Segment s = own.seg(k);
+    pieces.clear();
+    for (std::size_t c : cand) add_piece(pieces, algo::line_overlap(s, other.seg(c), false, tol));
+    runs.add(s, pieces);
+  });
+  return runs.finish();
+}
+
+}  // namespace
+
+std::vector<Points> find_overlaps(const Points& sp, const Points& op, const Tol& tol,
                                   const SegmentOverlap* through, Apart apart) {
-  return find_overlaps(Path(self, tol), Path(other, tol), through, apart);
+  if (through) return overlaps_through(sp, op, tol, *through, apart);
+  const Segs own(sp, tol), other(op, tol);
+  if (own.size() == 0 || other.size() == 0) return {};
+  return overlaps(own, SegTree(other), tol, apart);
+}
+
+std::vector<Points> find_overlaps(const Path& self, const Path& other,
+                                  const SegmentOverlap* through, Apart apart) {
+  const Tol& tol = self.tol();
+  if (through) return overlaps_through(self.points(), other.points(), tol, *through, apart);
+  const Segs theirs(other.points(), tol);
+  if (theirs.size() == 0) return {};
+  // Only own pairs that reach the other's x range can share a stretch with it (two vertical
+  // segments within the bound tolerance of each other's x): the path's index finds them, so that
+  // a long path and a short piece cost the piece's length.
+  const SegTree tree(theirs);
+  const Box& all = tree.root();
+  const double om = 2 * close_window(std::max(std::fabs(all.xlo), std::fabs(all.xhi)),
+                                     tol.bound.rel, tol.bound.abs);
+  std::vector<std::size_t> near;
+  self.meeting_pairs_in_x(all.xlo - om, all.xhi + om, near);
+  const Segs own(self.points(), tol, near);
+  if (own.size() == 0) return {};
+  return overlaps(own, tree, tol, apart);
 }
 
 std::pair<Tagged, Tagged> split(const Points& pts, const P3& point, const Tol& tol) {

@@ -216,7 +216,7 @@ class Sweep {
 
 }  // namespace
 
-bool certainly_simple(const Points& pts, const Tol& tol) {
+bool certainly_simple(const Points& pts, const Tol& tol, double slack) {
   const std::size_t n = pts.size();
   if (n < 4) return false;
   double largest = 0.0;
@@ -226,8 +226,8 @@ bool certainly_simple(const Points& pts, const Tol& tol) {
   }
   // The sweep detects pairs within half its margin.
   const std::optional<double> reach = meeting_reach(tol, largest);
-  if (!reach) return false;
-  const double margin = 2 * *reach;
+  if (!reach || !(slack < 1e60)) return false;
+  const double margin = 2 * (*reach + slack);
 
   // Turned by an angle no common drawing uses, so that axis-aligned edges and corners on one
   // vertical or horizontal line, which the sweep would not order, do not stay so.

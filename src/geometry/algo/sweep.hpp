@@ -12,7 +12,7 @@ namespace lumora::geometry::shape {
 // is not shown: a meeting or near meeting, close corners, coordinates that are not finite,
 // very large or (with no absolute tolerance) very small, or an arrangement the sweep cannot
 // order with confidence. False is no verdict; the pairwise test then decides. O(n log n) for
-// n corners.
-bool certainly_simple(const Points& pts, const Tol& tol);
+// n corners. `slack` widens the reach by the rounding of the test's crossings.
+bool certainly_simple(const Points& pts, const Tol& tol, double slack = 0.0);
 
 }  // namespace lumora::geometry::shape

@@ -35,11 +35,29 @@ inline double sq_dist(const P3& from, const P3& to) {
   return x * x + y * y + z * z;
 }
 
+// A point as a Line made of it gives it back: through the Line's identity matrix, where
+// 0 x inf and 0 x NaN make NaN.
+inline P3 line_end(const P3& p) {
+  const double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  double out[3];
+  for (int r = 0; r < 3; ++r) out[r] = m[r][0] * p.x + m[r][1] * p.y + m[r][2] * p.z + 0.0;
+  return {out[0], out[1], out[2]};
+}
+
+// The segments of `lines`: a Line for each consecutive pair whose points are not equal.
+inline std::vector<Segment> lines(const Points& pts, const Tol& tol) {
+  std::vector<Segment> out;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+    if (!same_point(pts[i], pts[i + 1], tol))
+      out.push_back({line_end(pts[i]), line_end(pts[i + 1])});
+  return out;
+}
+
 inline Points intersections_with_polyline(const Points& self, const Points& other, const Tol& tol) {
   Points result;
-  for (const Segment& s : segments(self, tol)) {
+  for (const Segment& s : lines(self, tol)) {
     Points found;
-    for (const Segment& t : segments(other, tol)) {
+    for (const Segment& t : lines(other, tol)) {
       const auto hit = lumora::geometry::algo::intersect_bounded_lines(s, t, true, tol);
       if (!hit) continue;
       const P3 p{hit->x, hit->y, 0.0};
@@ -67,13 +85,13 @@ inline std::vector<Points> find_overlaps(const Points& self, const Points& other
   };
   for (std::size_t i = 0; i + 1 < self.size(); ++i) {
     if (same_point(self[i], self[i + 1], tol)) continue;
-    const Segment own{self[i], self[i + 1]};
+    const Segment own{line_end(self[i]), line_end(self[i + 1])};
     std::vector<std::pair<P3, P3>> pieces;
     for (std::size_t j = 0; j + 1 < other.size(); ++j) {
       if (same_point(other[j], other[j + 1], tol)) continue;
       using lumora::geometry::algo::LineOverlap;
-      const LineOverlap o =
-          lumora::geometry::algo::line_overlap(own, {other[j], other[j + 1]}, false, tol);
+      const LineOverlap o = lumora::geometry::algo::line_overlap(
+          own, {line_end(other[j]), line_end(other[j + 1])}, false, tol);
       const P3 a{o.first.x, o.first.y, 0.0}, b{o.second.x, o.second.y, 0.0};
       if (o.kind == LineOverlap::Kind::Point) pieces.emplace_back(a, a);
       if (o.kind == LineOverlap::Kind::Line) pieces.emplace_back(a, b);
@@ -94,6 +112,30 @@ inline std::vector<Points> find_overlaps(const Points& self, const Points& other
   }
   if (!run.empty()) close_run();
   return result;
+}
+
+// The simplicity test's double loop over the closed ring's edges (Lines of consecutive corners):
+// false at the first pair of edges that are not adjacent and meet; the intersection rule's error
+// where it raises first.
+inline bool is_simple(const Points& pts, const Tol& tol) {
+  const std::size_t n = pts.size();
+  if (n == 0) throw std::out_of_range("list index out of range");
+  std::vector<Segment> edges;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (same_point(pts[i], pts[(i + 1) % n], tol))
+      throw std::invalid_argument("Start and end point may not coincide");
+    edges.push_back({line_end(pts[i]), line_end(pts[(i + 1) % n])});
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      if (i == j) continue;
+      const Segment& a = edges[i];
+      const Segment& b = edges[j];
+      if (!lumora::geometry::algo::intersect_bounded_lines(a, b, true, tol)) continue;
+      if (same_point(a.end, b.start, tol) || same_point(b.end, a.start, tol)) continue;
+      return false;
+    }
+  return true;
 }
 
 inline Points between(const Points& pts, const P3& s, const P3& e, bool inclusive, const Tol& tol) {

@@ -84,14 +84,25 @@ TEST(Line, BoundedLines) {
   EXPECT_FALSE(g::intersect_bounded_lines(seg(0, 0, 1, 1), seg(1, 2, 2, 1), true, kTol));
 }
 
-TEST(Line, SteepCrossingGivesAPointInsteadOfFailing) {
-  // The two one-sided intersections take y from different line functions; for a very
-  // steep line they differ by more than the tolerance.
+TEST(Line, SteepCrossingsThatDisagreeRaise) {
+  // The two one-sided intersections take y from different line functions; for a very steep line
+  // they differ by more than the tolerance, and the rule raises.
   const g::Segment steep = seg(1000.0, -1e6, 1000.001, 1e6);
   const g::Segment flat = seg(0, 0.5, 2000, 0.25);
-  const auto p = g::intersect_bounded_lines(steep, flat, true, kTol);
-  ASSERT_TRUE(p.has_value());
-  EXPECT_NEAR(p->y, 0.5 - 0.25 * p->x / 2000, 1e-9);
+  EXPECT_THROW(g::intersect_bounded_lines(steep, flat, true, kTol), g::CrossingsDisagree);
+  EXPECT_THROW(g::intersect_bounded_lines(flat, steep, false, kTol), g::CrossingsDisagree);
+  const g::Segment steep2 =
+      seg(8.746721751458995, -273508.65698803996, 8.747535417686986, 273515.5930567295);
+  const g::Segment flat2 =
+      seg(7.747128584572991, 4.7126038002144135, 9.747128584572991, 2.223464889348037);
+  try {
+    (void)g::intersect_bounded_lines(steep2, flat2, true, kTol);
+    ADD_FAILURE() << "no error";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "");
+  }
+  // A crossing that both compute alike is the point.
+  EXPECT_TRUE(g::intersect_bounded_lines(seg(0, 0, 2, 2), seg(0, 2, 2, 0), true, kTol));
 }
 
 TEST(Overlap, Intervals) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 
 #include "geometry/algo/sweep.hpp"
@@ -141,6 +142,9 @@ TEST(PolygonVerify, SearchesMatchPairwiseScansOnLargerRings) {
     for (int i = 0; i < 40; ++i) {
       P3 p = P(coord(rng) * 1e3 + shifts[rng() % 4], coord(rng) * 0.25 + shifts[rng() % 4]);
       if (pick(rng) == 0) (rng() % 2 ? p.x : p.y) = odd[rng() % 3];
+      // Now and then both coordinates, or z, infinite, equal to other such corners.
+      if (pick(rng) == 1) p = P(odd[rng() % 2], rng() % 2 ? odd[rng() % 2] : p.y, 0);
+      if (pick(rng) == 2) p.z = odd[rng() % 2];
       pts.push_back(p);
     }
     std::size_t expected = pts.size();
@@ -195,92 +199,6 @@ TEST(PolygonVerify, DenseStraightSides) {
   EXPECT_EQ(first_duplicate_point(repeated, kTol), 2500u);
 }
 
-// The segment intersection rule (ends included) step by step as the line kernel states it,
-// in quadruple precision from the same double coordinates: the crossing of two steep lines
-// without the rounding that y = a x + b of one of them has in doubles.
-namespace quad {
-
-using Q = __float128;
-
-Q magnitude(Q v) {
-  return v < 0 ? -v : v;
-}
-
-bool close(Q a, Q b, const lumora::geometry::algo::Tolerance& t) {
-  if (a == b) return true;
-  const Q d = magnitude(b - a);
-  return d <= magnitude(t.rel * b) || d <= magnitude(t.rel * a) || d <= t.abs;
-}
-
-struct Line {
-  Q x0, y0, x1, y1;
-  bool vertical, horizontal;
-  Q slope, intercept;  // of y = slope x + intercept, when not vertical
-};
-
-Line line(const shape_ref::Segment& s, const Tol& tol) {
-  Line l{s.start.x, s.start.y, s.end.x, s.end.y, false, false, 0, 0};
-  const bool x_close = close(l.x0, l.x1, tol.package), y_close = close(l.y0, l.y1, tol.package);
-  l.vertical = x_close && !y_close;
-  l.horizontal = y_close && !x_close;
-  if (!x_close) {
-    l.slope = (l.y1 - l.y0) / (l.x1 - l.x0);
-    l.intercept = l.y0 - l.slope * l.x0;
-  }
-  return l;
-}
-
-bool between(Q v, Q e0, Q e1, const Tol& tol) {
-  return close(v, e0, tol.bound) || close(v, e1, tol.bound) || (e0 < v && v < e1) ||
-         (e1 < v && v < e0);
-}
-
-bool on(const Line& l, Q x, Q y, const Tol& tol) {
-  const bool in_x = between(x, l.x0, l.x1, tol), in_y = between(y, l.y0, l.y1, tol);
-  if ((l.horizontal && in_x) || (l.vertical && in_y) || (in_x && in_y)) return true;
-  return (close(x, l.x0, tol.package) && close(y, l.y0, tol.package)) ||
-         (close(x, l.x1, tol.package) && close(y, l.y1, tol.package));
-}
-
-// Edges in the plane z = 0, whose ends are not close in both x and y.
-bool meet(const shape_ref::Segment& sa, const shape_ref::Segment& sb, const Tol& tol) {
-  const auto lo = [](double u, double v) { return std::min(u, v); };
-  const auto hi = [](double u, double v) { return std::max(u, v); };
-  if (hi(sa.start.x, sa.end.x) < lo(sb.start.x, sb.end.x) ||
-      hi(sb.start.x, sb.end.x) < lo(sa.start.x, sa.end.x) ||
-      hi(sa.start.y, sa.end.y) < lo(sb.start.y, sb.end.y) ||
-      hi(sb.start.y, sb.end.y) < lo(sa.start.y, sa.end.y))
-    return false;
-  const Line a = line(sa, tol), b = line(sb, tol);
-  Q x, y;
-  if (a.vertical && b.vertical) return false;
-  if (a.vertical) {
-    x = a.x0;
-    y = b.slope * x + b.intercept;
-  } else if (b.vertical) {
-    x = b.x0;
-    y = a.slope * x + a.intercept;
-  } else {
-    if (close(a.slope, b.slope, tol.bound)) return false;
-    x = (a.intercept - b.intercept) / (b.slope - a.slope);
-    y = a.slope * x + a.intercept;
-  }
-  return on(a, x, y, tol) && on(b, x, y, tol);
-}
-
-bool is_simple(const Points& pts, const Tol& tol) {
-  const std::size_t n = pts.size();
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const shape_ref::Segment a{pts[i], pts[(i + 1) % n]}, b{pts[j], pts[(j + 1) % n]};
-      if (same_point(a.end, b.start, tol) || same_point(b.end, a.start, tol)) continue;
-      if (meet(a, b, tol)) return false;
-    }
-  return true;
-}
-
-}  // namespace quad
-
 // A ring of `corners` corners: an edge of slope `slant` over a spike whose steep edge (of
 // slope `steep`) rises from far below to its tip at (x0, yt), `gap` under that edge; the
 // spike's other edge, a straight wall of the rest of the corners beside it and the bottom
@@ -299,15 +217,16 @@ Points steep_spike(std::size_t corners, double x0, double yt, double steep, doub
   return pts;
 }
 
-TEST(PolygonVerify, SteepEdgesGetOneVerdictWhicheverCheckRuns) {
+TEST(PolygonVerify, SteepEdgesGetTheDoubleLoopsVerdictWhicheverCheckRuns) {
   // A steep edge's tip under a level or slanted edge, on, within the tolerance, or out of it
   // by a little or by more than the sweep's margin, at coordinates from 1e3 to 1e7 and
   // slopes from 1e6 to 3e10: fewer than 500 corners are judged by the pairwise check alone,
-  // 500 first by the sweep. Both give the rule's verdict.
+  // 500 first by the sweep. Both give what the double loop gives: simple, not simple, or the
+  // intersection rule's error where the two crossings of a steep and a flat edge disagree.
   std::mt19937 rng(29);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double slants[] = {0.0, 0.25, -0.5, 3.0};
-  int verdicts[2] = {0, 0}, certified = 0;
+  std::map<std::string, int> outcomes;
   for (int round = 0; round < 160; ++round) {
     const double x0 = std::pow(10.0, 3 + 4 * unit(rng)) * (round % 3 ? 1 : -1);
     const double yt = std::pow(10.0, 3 + 4 * unit(rng));
@@ -317,25 +236,19 @@ TEST(PolygonVerify, SteepEdgesGetOneVerdictWhicheverCheckRuns) {
     const double window = 1e-9 * yt + 1e-6;
     const double gaps[] = {0.0, 0.25 * window, 4 * window, 0.2 * yt * 1e-7 + 1e-4, 10.0};
     const double gap = gaps[(round / 4) % 5];
-    const Points small = steep_spike(499, x0, yt, steep, slant, gap);
-    const Points large = steep_spike(500, x0, yt, steep, slant, gap);
-    const bool expected = quad::is_simple(small, kTol);
-    ASSERT_EQ(quad::is_simple(large, kTol), expected) << round;
-    ASSERT_EQ(is_simple(small, kTol), expected) << round;
-    ASSERT_EQ(is_simple(large, kTol), expected) << round;
-    if (certainly_simple(large, kTol)) {
-      ASSERT_TRUE(expected) << round;
-      ++certified;
+    for (const std::size_t corners : {499, 500}) {
+      const Points pts = steep_spike(corners, x0, yt, steep, slant, gap);
+      const auto expected = shape_ref::outcome([&] { return shape_ref::is_simple(pts, kTol); });
+      const auto got = shape_ref::outcome([&] { return is_simple(pts, kTol); });
+      ASSERT_EQ(got.error, expected.error) << round;
+      ASSERT_EQ(got.value, expected.value) << round;
+      ++outcomes[expected.value ? (*expected.value ? "simple" : "not simple") : "error"];
     }
-    ++verdicts[expected];
   }
-  EXPECT_GT(verdicts[0], 40);
-  EXPECT_GT(verdicts[1], 40);
-  EXPECT_GT(certified, 20);
+  EXPECT_GT(outcomes["simple"], 40);
+  EXPECT_GT(outcomes["not simple"], 20);
+  EXPECT_GT(outcomes["error"], 20);
 }
-
-// ---------------------------------------------------------------------------------
-// Triangle values
 
 TEST(TriangleValues, Examples) {
   struct Case {

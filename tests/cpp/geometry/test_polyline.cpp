@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -339,20 +340,20 @@ TEST(PolylineIndexed, BetweenMatchesTwoSplits) {
 }
 
 // The intersections, overlaps and combination of `a` and `b` are those of the all-pairs form.
-void expect_every_pair_result(const Points& a, const Points& b) {
-  const auto i1 = shape_ref::outcome([&] { return intersections_with_polyline(a, b, kTol); });
+void expect_every_pair_result(const Points& a, const Points& b, const Tol& tol = kTol) {
+  const auto i1 = shape_ref::outcome([&] { return intersections_with_polyline(a, b, tol); });
   const auto i2 =
-      shape_ref::outcome([&] { return shape_ref::intersections_with_polyline(a, b, kTol); });
+      shape_ref::outcome([&] { return shape_ref::intersections_with_polyline(a, b, tol); });
   ASSERT_EQ(i1.error, i2.error);
   if (i1.value) {
     ASSERT_TRUE(shape_ref::bitwise_equal(*i1.value, *i2.value));
   }
-  const auto o1 = find_overlaps(a, b, kTol);
-  const auto o2 = shape_ref::find_overlaps(a, b, kTol);
+  const auto o1 = find_overlaps(a, b, tol);
+  const auto o2 = shape_ref::find_overlaps(a, b, tol);
   ASSERT_EQ(o1.size(), o2.size());
   for (std::size_t k = 0; k < o1.size(); ++k) ASSERT_TRUE(shape_ref::bitwise_equal(o1[k], o2[k]));
-  const auto c1 = shape_ref::outcome([&] { return combine(a, b, kTol); });
-  const auto c2 = shape_ref::outcome([&] { return shape_ref::combine(a, b, kTol); });
+  const auto c1 = shape_ref::outcome([&] { return combine(a, b, tol); });
+  const auto c2 = shape_ref::outcome([&] { return shape_ref::combine(a, b, tol); });
   ASSERT_EQ(c1.error, c2.error);
   if (c1.value) {
     ASSERT_TRUE(shape_ref::bitwise_equal(*c1.value, *c2.value));
@@ -388,6 +389,78 @@ TEST(PolylineIndexed, CoordinatesThatAreNotFiniteGiveWhatEveryPairGives) {
     SCOPED_TRACE(round);
     ASSERT_NO_FATAL_FAILURE(expect_every_pair_result(a, b));
   }
+}
+
+// A walk of n points on a coarse grid (so that segments run along one another), turned and moved
+// far from the origin, or steep.
+Points grid_walk(std::mt19937& rng, std::size_t n, double scale, double offset, double turn) {
+  std::uniform_int_distribution<int> step(-1, 1);
+  const double c = std::cos(turn), s = std::sin(turn);
+  Points p;
+  double x = 0, y = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    p.push_back(P(offset + scale * (c * x - s * y), offset + scale * (s * x + c * y)));
+    x += step(rng);
+    y += step(rng) * (rng() % 8 == 0 ? 37 : 1);
+  }
+  return p;
+}
+
+// A stretch of `p` from k on, its points moved by up to `noise` in x and y, reversed or not.
+Points along(std::mt19937& rng, const Points& p, double noise) {
+  std::uniform_real_distribution<double> jitter(-noise, noise);
+  const std::size_t from = rng() % p.size();
+  const std::size_t to = std::min(p.size(), from + 2 + rng() % p.size());
+  Points q;
+  for (std::size_t i = from; i < to; ++i)
+    q.push_back(P(p[i].x + jitter(rng), p[i].y + jitter(rng)));
+  if (rng() % 2) std::reverse(q.begin(), q.end());
+  return q;
+}
+
+TEST(PolylineIndexed, LongPolylinesGiveWhatEveryPairGives) {
+  // Polylines of up to 300 points, long enough for several levels of the search tree: walks that
+  // cross and run along each other, the second a stretch of the first moved within or beyond the
+  // tolerances, at small and large coordinates, with the package tolerances and wider ones, and
+  // some points that are not finite.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const P3 odd[] = {P(inf, nan, nan), P(nan, nan, nan), P(1, nan), P(-inf, 2), P(1, 2, inf)};
+  const Tol wide = lumora::geometry::algo::line_tolerances(1e-6, 1e-3);
+  std::mt19937 rng(31);
+  for (int round = 0; round < 240; ++round) {
+    const std::size_t n = 20 + rng() % 280;
+    const double scale = round % 3 == 0 ? 1e3 : 1.0, offset = round % 4 == 0 ? 1e6 : 0.0;
+    const double turn = round % 5 == 0 ? 0.0 : 0.3 * (rng() % 7);
+    const Points a = grid_walk(rng, n, scale, offset, turn);
+    const double noises[] = {0.0, 3e-7, 4e-4, 0.1};
+    Points b = round % 2 ? along(rng, a, noises[rng() % 4] * scale)
+                         : grid_walk(rng, 20 + rng() % 280, scale, offset, turn);
+    Points c = a;
+    if (round % 6 == 5)
+      for (Points* p : {&c, &b})
+        for (P3& q : *p)
+          if (rng() % 16 == 0) q = odd[rng() % std::size(odd)];
+    SCOPED_TRACE(round);
+    ASSERT_NO_FATAL_FAILURE(expect_every_pair_result(c, b, round % 7 == 3 ? wide : kTol));
+  }
+}
+
+TEST(PolylineIndexed, OverlapsOfLinesCloseOnlyByTheirFunctionsAreFound) {
+  // At x = 2^30 slopes of 2^-21 and 2^-20 (about 4.8e-7 and 9.5e-7) are close to each other and
+  // to 0 (the absolute tolerance 1e-6), and so are the intercepts (both 0): the rule takes the
+  // two segments for one level line although they lie 512 apart in y, and gives the stretch at
+  // the intercept.
+  const double x0 = 0x1p30, lo = 0x1p-21, hi = 0x1p-20;
+  const Points a{P(x0, lo * x0), P(x0 + 16, lo * (x0 + 16)), P(x0 + 32, lo * (x0 + 32))};
+  const Points b{P(x0 + 8, hi * (x0 + 8)), P(x0 + 24, hi * (x0 + 24))};
+  ASSERT_FALSE(shape_ref::find_overlaps(a, b, kTol).empty());
+  ASSERT_NO_FATAL_FAILURE(expect_every_pair_result(a, b));
+  ASSERT_NO_FATAL_FAILURE(expect_every_pair_result(b, a));
+  // Steeper lines share a stretch only where their y ranges overlap.
+  const Points c{P(0, 0), P(10, 10)}, d{P(5, 5 + 1e-7), P(15, 15 + 1e-7)};
+  ASSERT_FALSE(shape_ref::find_overlaps(c, d, kTol).empty());
+  ASSERT_NO_FATAL_FAILURE(expect_every_pair_result(c, d));
 }
 
 TEST(PolylineIndexed, PairsThatMeetNoSegmentAreNoCandidates) {
