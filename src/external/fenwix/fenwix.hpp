@@ -60,6 +60,8 @@ class TranscodingReader : public ByteReader {
  private:
   // The UTF-8 form of the next piece of the stream that decodes to any text; false at the end.
   bool decode_more();
+  // A new incremental decoder's decode, reading undecodable bytes through.
+  py::object fresh_decode() const;
   void restart();
 
   py::object stream_;
@@ -81,6 +83,10 @@ class EncodingWidth : public TextWidth {
   explicit EncodingWidth(const std::string& encoding);
   std::size_t ascii() const override { return ascii_; }
   std::size_t of(std::uint32_t cp) const override;
+
+ private:
+  // The bytes `text` encodes to, the byte-order mark included.
+  std::size_t encoded_size(Handle text) const;
   std::size_t expansion() const override { return 4; }
 
  private:
@@ -95,8 +101,6 @@ class EncodingWidth : public TextWidth {
 // The name of the decoding error handler that reads undecodable bytes as lone surrogates
 // (registered on first use).
 const char* undecoded_handler();
-// The bytes of a bytes or bytearray object; any other object is refused with a TypeError.
-std::string_view byte_view(Handle data);
 
 // A Python binary writer as a kernel writer.
 class PyWriter : public ByteWriter {

@@ -1,5 +1,6 @@
 // Python streams as kernel readers and writers, and the helpers the body groups share.
 #include "external/fenwix/fenwix.hpp"
+#include "runtime/buffer.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -20,22 +21,10 @@ std::size_t PyReader::read(char* dst, std::size_t n) {
         rt::call(readinto_, py::memoryview::from_memory(dst, static_cast<py::ssize_t>(n)));
     return got.is_none() ? 0 : got.cast<std::size_t>();
   }
-  py::object chunk = rt::call(read_, n);
-  const std::string_view data = byte_view(chunk);
+  const rt::BufferView data(rt::call(read_, n));
   const auto count = std::min<std::size_t>(data.size(), n);
   std::memcpy(dst, data.data(), count);
   return count;
-}
-
-std::string_view byte_view(Handle data) {
-  if (PyByteArray_Check(data.ptr())) {
-    return {PyByteArray_AS_STRING(data.ptr()),
-            static_cast<std::size_t>(PyByteArray_GET_SIZE(data.ptr()))};
-  }
-  char* bytes = nullptr;
-  Py_ssize_t size = 0;
-  if (PyBytes_AsStringAndSize(data.ptr(), &bytes, &size) < 0) rt::throw_current();
-  return {bytes, static_cast<std::size_t>(size)};
 }
 
 void PyReader::seek(std::int64_t pos) {
@@ -75,20 +64,18 @@ py::object codecs() {
 
 }  // namespace
 
-// The error handler behind undecoded_handler(): undecodable bytes read as U+DC00 plus each
-// byte, and such characters are written back as those bytes.
 namespace {
 
 // The error handler behind undecoded_handler(): undecodable bytes read as U+DC00 plus each
 // byte.
 py::tuple undecoded(Handle error) {
   if (PyObject_IsInstance(error.ptr(), PyExc_UnicodeDecodeError) != 1) rt::raise(error);
-  const std::string_view data = byte_view(rt::getattr(error, "object"_n));
   const auto start = rt::getattr(error, "start"_n).cast<std::size_t>();
   const auto end = rt::getattr(error, "end"_n).cast<std::size_t>();
+  const rt::BufferView data(rt::getattr(error, "object"_n));
   std::u32string marks;
   for (std::size_t i = start; i < end && i < data.size(); ++i) {
-    marks += static_cast<char32_t>(0xDC00 + static_cast<unsigned char>(data[i]));
+    marks += static_cast<char32_t>(0xDC00 + static_cast<unsigned char>(data.data()[i]));
   }
   py::object text = rt::steal(PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, marks.data(),
                                                         static_cast<Py_ssize_t>(marks.size())));
@@ -117,8 +104,8 @@ std::string utf8_of(Handle text) {
     return {utf8, static_cast<std::size_t>(size)};
   }
   PyErr_Clear();
-  py::object bytes = rt::call(text, "encode"_n, "utf-8", "surrogatepass");
-  return std::string(byte_view(bytes));
+  const rt::BufferView bytes(rt::call(text, "encode"_n, "utf-8", "surrogatepass"));
+  return {bytes.data(), bytes.size()};
 }
 
 }  // namespace
@@ -127,16 +114,22 @@ TranscodingReader::TranscodingReader(Handle stream, const std::string& encoding)
     : stream_(rt::borrow(stream)),
       read_(rt::getattr(stream, "read"_n)),
       make_decoder_(rt::call(codecs(), "getincrementaldecoder"_n, encoding)),
-      decode_(rt::getattr(rt::call(make_decoder_, undecoded_handler()), "decode"_n)),
+      decode_(fresh_decode()),
       encoding_(encoding) {}
+
+py::object TranscodingReader::fresh_decode() const {
+  return rt::getattr(rt::call(make_decoder_, undecoded_handler()), "decode"_n);
+}
 
 bool TranscodingReader::decode_more() {
   while (!ended_) {
     py::object data = rt::call(read_, kDecodeChunk);
-    const std::string_view bytes = byte_view(data);
-    ended_ = bytes.empty();
-    if (start_ + text_.size() == 0 && head_.size() < 4) {
-      head_ += bytes.substr(0, 4 - head_.size());
+    {
+      const rt::BufferView bytes(data);
+      ended_ = bytes.size() == 0;
+      if (start_ + text_.size() == 0 && head_.size() < 4) {
+        head_ += std::string_view(bytes.data(), bytes.size()).substr(0, 4 - head_.size());
+      }
     }
     py::object text = rt::call(decode_, data, ended_);
     start_ += text_.size();
@@ -155,7 +148,8 @@ py::object TranscodingReader::undecoded_bytes(const std::string& utf8) const {
     if (end == run) return;
     py::object text = rt::steal(
         PyUnicode_DecodeUTF8(utf8.data() + run, static_cast<Py_ssize_t>(end - run), nullptr));
-    bytes += byte_view(rt::call(text, "encode"_n, codec));
+    const rt::BufferView encoded(rt::call(text, "encode"_n, codec));
+    bytes.append(encoded.data(), encoded.size());
   };
   for (std::size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -198,9 +192,12 @@ EncodingWidth::EncodingWidth(const std::string& encoding) : encoding_(encoding) 
   if (name == "utf-8-sig") family_ = Family::Utf8;
   if (name.rfind("utf-16", 0) == 0) family_ = Family::Utf16;
   if (name.rfind("utf-32", 0) == 0) family_ = Family::Utf32;
-  mark_ = byte_view(rt::call(py::str(""), "encode"_n, encoding)).size();
-  ascii_ = std::max<std::size_t>(
-      byte_view(rt::call(py::str("a"), "encode"_n, encoding)).size() - mark_, 1);
+  mark_ = encoded_size(py::str(""));
+  ascii_ = std::max<std::size_t>(encoded_size(py::str("a")) - mark_, 1);
+}
+
+std::size_t EncodingWidth::encoded_size(Handle text) const {
+  return rt::BufferView(rt::call(text, "encode"_n, encoding_)).size();
 }
 
 std::size_t EncodingWidth::of(std::uint32_t cp) const {
@@ -218,8 +215,7 @@ std::size_t EncodingWidth::of(std::uint32_t cp) const {
   if (auto found = known_.find(cp); found != known_.end()) return found->second;
   py::object text = rt::steal(PyUnicode_FromOrdinal(static_cast<int>(cp)));
   const std::size_t size = rt::catching(
-      PyExc_UnicodeError,
-      [&] { return byte_view(rt::call(text, "encode"_n, encoding_)).size() - mark_; },
+      PyExc_UnicodeError, [&] { return encoded_size(text) - mark_; },
       [&] { return TextWidth::of(cp); });
   known_.emplace(cp, size);
   return size;
@@ -235,7 +231,7 @@ std::size_t TranscodingReader::read(char* dst, std::size_t n) {
 
 void TranscodingReader::restart() {
   rt::call(stream_, "seek"_n, 0);
-  decode_ = rt::getattr(rt::call(make_decoder_), "decode"_n);
+  decode_ = fresh_decode();
   text_.clear();
   pos_ = 0;
   start_ = 0;

@@ -2,6 +2,7 @@
 #include "external/fenwix/algo/extract.hpp"
 #include "external/fenwix/algo/json_scan.hpp"
 #include "external/fenwix/fenwix.hpp"
+#include "runtime/buffer.hpp"
 
 #include <memory>
 #include <optional>
@@ -203,7 +204,7 @@ struct BetweenPieces {
       const std::uint64_t n = position < end ? std::min<std::uint64_t>(end - position, buffer) : 0;
       // The bytes as the stream's read gives them (bytes or bytearray).
       py::object chunk = n == 0 ? py::bytes() : rt::call(file, "read"_n, n);
-      if (byte_view(chunk).empty()) {
+      if (rt::BufferView(chunk).size() == 0) {
         finished = true;
         return sentinel();
       }

@@ -521,6 +521,16 @@ def test_search_checks_nothing_before_the_key_but_strings_brackets_and_braces(da
     assert result.get_value_as_file("key").getvalue_binary() == b"abc"
 
 
+@pytest.mark.parametrize("encoding, bad", [("utf-16-le", b"\x00\xdc"), ("utf-32-le", b"\x00\xdc\x00\x00")])
+def test_undecodable_bytes_before_a_long_value_are_read_through_after_a_seek_back(encoding, bad):
+    # A value that is no string and longer than one decoded chunk makes the reader seek back.
+    value = "[" + ", ".join(["1"] * 100_000) + "]"
+    data = '{"a": "'.encode(encoding) + bad + f'", "k": {value}}}'.encode(encoding)
+    result = streamed(data, encoding)
+    assert "".join(result.stream_dict_value("k")) == value
+    assert result.get_value_as_file("k", base64_decode=False).getvalue_binary() == value.encode(encoding)
+
+
 @pytest.mark.parametrize("encoding, key, refused", [
     pytest.param("utf-8", "k" * 65533, False, id="utf-8-65536"),
     pytest.param("utf-8", "k" * 65534, True, id="utf-8-65537"),
