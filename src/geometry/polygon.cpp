@@ -300,7 +300,7 @@ void triangle_bodies(rt::Module& m) {
     py::object profile = rt::steal(
         PySequence_Fast(rt::getattr(self, "profile"_n).ptr(), "cannot unpack non-iterable object"));
     // The corners as they are now, held: a corner's repr may change the list.
-    if (PyList_CheckExact(profile.ptr())) profile = rt::steal(PyList_AsTuple(profile.ptr()));
+    if (PyList_Check(profile.ptr())) profile = rt::steal(PyList_AsTuple(profile.ptr()));
     const Py_ssize_t n = PySequence_Fast_GET_SIZE(profile.ptr());
     if (n != 3) unpack_error(3, n);
     PyObject** p = PySequence_Fast_ITEMS(profile.ptr());
@@ -329,7 +329,7 @@ Points polygon_points(Handle self) {
 py::object triangles_of(Handle points, const std::vector<Triangle3>& tris) {
   py::object fast = rt::steal(PySequence_Fast(points.ptr(), "expected a sequence of points"));
   // The corners as they are now, held: a replaced Triangle may change the list meanwhile.
-  if (PyList_CheckExact(fast.ptr())) fast = rt::steal(PyList_AsTuple(fast.ptr()));
+  if (PyList_Check(fast.ptr())) fast = rt::steal(PyList_AsTuple(fast.ptr()));
   PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
   const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
   // Each corner is read once, on its first use, while no Python code has run since: up to a
@@ -502,11 +502,6 @@ py::object own_triangles_with_values(Handle points, Handle known,
 
 namespace {
 
-// Python's `a == b`, the left operand's equality first.
-bool py_equal(PyObject* a, PyObject* b) {
-  return rt::truth(rt::steal(PyObject_RichCompare(a, b, Py_EQ)));
-}
-
 // circumference_is_clockwise on the pairs of the module's _current_next.
 bool clockwise_by_steps(Handle circumference) {
   if (!equals(item(circumference, 0), item(circumference, -1)))
@@ -558,7 +553,7 @@ struct MethodTests {
   }
   bool blocks(size_t i1, size_t i2, size_t i3, size_t k) const {
     PyObject* p = c[k];
-    if (py_equal(p, c[i1]) || py_equal(p, c[i2]) || py_equal(p, c[i3])) return false;
+    if (equals(p, c[i1]) || equals(p, c[i2]) || equals(p, c[i3])) return false;
     return rt::truth(rt::call(self, "_in_triangle"_n, Handle(c[i1]), Handle(c[i2]), Handle(c[i3]),
                               Handle(p))) ||
            rt::truth(rt::call(self, "_on_triangle"_n, Handle(c[i1]), Handle(c[i2]), Handle(c[i3]),
@@ -572,7 +567,7 @@ py::object get_ear(Handle self, Handle circumference) {
   py::object fast =
       rt::steal(PySequence_Fast(circumference.ptr(), "expected a sequence of points"));
   // The corners as they are now, held: the corner tests may change the list meanwhile.
-  if (PyList_CheckExact(fast.ptr())) fast = rt::steal(PyList_AsTuple(fast.ptr()));
+  if (PyList_Check(fast.ptr())) fast = rt::steal(PyList_AsTuple(fast.ptr()));
   const size_t n = static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
   PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
   shape::EarStep step;
@@ -1069,7 +1064,7 @@ void polygon_function_bodies(rt::Module& m) {
     py::list points(rt::steal(PySequence_List(unique_points.ptr())));
     const Py_ssize_t n = PyList_GET_SIZE(points.ptr());
     for (Py_ssize_t i = 0; i < n; ++i)
-      if (py_equal(PyList_GET_ITEM(points.ptr(), i), point.ptr()))
+      if (equals(PyList_GET_ITEM(points.ptr(), i), point))
         return py::object(py::make_tuple(points, i));
     points.append(point);
     return py::object(py::make_tuple(points, n));

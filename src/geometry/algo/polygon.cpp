@@ -6,7 +6,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "geometry/algo/edge_gap.hpp"
 #include "geometry/algo/sweep.hpp"
 #include "geometry/algo/triangulate.hpp"
 
