@@ -665,7 +665,8 @@ void loading_bodies(rt::Module& m) {
          [](Handle self, Handle type, Handle factors, Handle name) {
            const Py_ssize_t id = next_id(self);
            py::object effective = effective_name(self, name, id, "Load combination");
-           // Built entry by entry, so the first failing read is the one reported.
+           // Read field by field in the map's order (values, then keys), so the first failing
+           // read is the one reported.
            py::dict params;
            put(params, "Name"_n, effective);
            put(params, "CombinationType"_n, value_of(type));
