@@ -103,7 +103,9 @@ def test_deep_def_elements_share_their_default():
     run = subprocess.run([sys.executable, "-c", DEEP_DEFAULTS_RUNNER], env=env, capture_output=True, text=True,
                          timeout=600)
     assert run.returncode == 0, run.stderr
-    assert int(run.stdout) < 300, f"peak {run.stdout.strip()} MB"
+    # The sanitizer's shadow memory and the plain allocator it runs with double the peak.
+    bound = 1000 if "libasan" in os.environ.get("LD_PRELOAD", "") else 300
+    assert int(run.stdout) < bound, f"peak {run.stdout.strip()} MB"
 
 
 def job_body(analysis, timeout=600):

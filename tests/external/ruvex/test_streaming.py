@@ -385,6 +385,7 @@ def test_deep_elements_are_converted_or_refused_where_the_stack_ends(levels, sta
 
 
 CYCLE_RUNNER = r"""
+import os
 import resource
 import time
 import xml.etree.ElementTree as ET
@@ -392,6 +393,9 @@ import xml.etree.ElementTree as ET
 soft, hard = resource.getrlimit(resource.RLIMIT_STACK)
 if soft == resource.RLIM_INFINITY or soft > 64 << 20:
     resource.setrlimit(resource.RLIMIT_STACK, (64 << 20, hard))
+
+# The sanitizer's frames are several times larger: a chain of 10,000 levels there.
+CHAIN = 10_000 if "libasan" in os.environ.get("LD_PRELOAD", "") else 100_000
 
 from lumora.external.ruvex import ruvex as rv
 
@@ -433,10 +437,10 @@ for element in cycles():
         slowest = max(slowest, time.perf_counter() - start)
 grown = peak() - base
 chain = leaf = ET.Element("a")
-for _ in range(100_000):
+for _ in range(CHAIN):
     leaf = ET.SubElement(leaf, "x")
 converted = rv.OutputFileParser._element_to_dict(chain)
-for _ in range(100_000):
+for _ in range(CHAIN):
     (converted,) = converted.values()
     (converted,) = converted
 print(all(outcomes), slowest, grown, converted == {"x": None})
