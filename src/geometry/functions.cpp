@@ -305,11 +305,18 @@ Mat4 rotation_by_steps(double angle, Handle direction, Handle point) {
   return read_matrix(m);
 }
 
+// The number of items of `value`, or -1 where it has no length.
+Py_ssize_t item_count(Handle value) {
+  const Py_ssize_t n = PyObject_Length(value.ptr());
+  if (n < 0) PyErr_Clear();
+  return n;
+}
+
 // reflection_matrix's steps on numpy arrays.
 Mat4 reflection_by_steps(Handle point, Handle normal) {
   const NumpySteps np;
-  py::object n = np.unit(vector_like_value(normal),
-                         "The normal of a mirror plane must have a non-zero length.");
+  const py::object normal_value = vector_like_value(normal);
+  py::object n = np.unit(normal_value, "The normal of a mirror plane must have a non-zero length.");
   py::object m = np.identity();
   py::object rows = rt::steal(PySlice_New(nullptr, py::int_(3).ptr(), nullptr));
   py::object block_index = py::make_tuple(rows, rows);
@@ -318,9 +325,15 @@ Mat4 reflection_by_steps(Handle point, Handle normal) {
   NumpySteps::in_place(block, rt::steal(PyNumber_Multiply(float_(2.0).ptr(), outer.ptr())),
                        PyNumber_InPlaceSubtract);
   NumpySteps::set_block(m, -1, block);
-  py::object dot = np.call("dot"_n, rt::steal(PySequence_Tuple(point.ptr())), n);
+  const py::object point_items = rt::steal(PySequence_Tuple(point.ptr()));
+  py::object dot = np.call("dot"_n, point_items, n);
   py::object twice = rt::steal(PyNumber_Multiply(float_(2.0).ptr(), dot.ptr()));
   NumpySteps::set_block(m, 3, rt::steal(PyNumber_Multiply(twice.ptr(), n.ptr())));
+  // Where numpy broadcasts a normal or point of other than three items (one number each, a
+  // point of one row of three), its steps give a matrix that mirrors nothing right: refused.
+  if (item_count(normal_value) != 3 || PyTuple_GET_SIZE(point_items.ptr()) != 3)
+    rt::raise(PyExc_ValueError,
+              "The point and normal of a mirror plane must each hold three items.");
   return read_matrix(m);
 }
 

@@ -26,6 +26,7 @@ using shape::Triangle3;
 // members of its fields, taken once the declarations have run.
 struct Own {
   PyObject* triangle = nullptr;
+  PyObject* triangle_assembly = nullptr;
   PyObject* property[3] = {nullptr, nullptr, nullptr};
   PyObject* getter[3] = {nullptr, nullptr, nullptr};
   PyObject* field[3] = {nullptr, nullptr, nullptr};
@@ -38,6 +39,7 @@ Own& own() {
 void take_own() {
   Own& o = own();
   o.triangle = rt::getattr(rt::this_module(), "Triangle"_n).release().ptr();
+  o.triangle_assembly = rt::getattr(rt::this_module(), "TriangleAssembly"_n).release().ptr();
   const rt::Name coords[3] = {"x"_n, "y"_n, "z"_n};
   const rt::Name fields[3] = {"_x"_n, "_y"_n, "_z"_n};
   auto* point = reinterpret_cast<PyTypeObject*>(state().point);
@@ -908,17 +910,15 @@ algo::mesh::Buffers buffers_of(Handle self, bool& reversed) {
   return b;
 }
 
-// Whether TriangleAssembly is still the module's own, with its own vertex merge: then the
+// Whether TriangleAssembly is still the module's own class, with its own vertex merge: then the
 // merge runs here on the same kernel, without building the triangles.
+const rt::Own own_assembly_vertices("_get_vertices_and_faces"_n,
+                                    "TriangleAssembly._get_vertices_and_faces");
+
 bool assembly_is_own() {
-  const auto named = [](Handle obj, const char* q) {
-    return rt::str(rt::getattr(obj, "__module__"_n)) == "lumora.geometry" &&
-           rt::str(rt::getattr(obj, "__qualname__"_n)) == q;
-  };
   py::object cls = rt::global("TriangleAssembly"_n);
-  if (!PyType_Check(cls.ptr()) || !named(cls, "TriangleAssembly")) return false;
-  return named(rt::getattr(cls, "_get_vertices_and_faces"_n),
-               "TriangleAssembly._get_vertices_and_faces");
+  return cls.ptr() == own().triangle_assembly &&
+         own_assembly_vertices.used_by_type(reinterpret_cast<PyTypeObject*>(cls.ptr()));
 }
 
 py::object triangle_vertices_and_faces(Handle self) {

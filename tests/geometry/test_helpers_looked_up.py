@@ -269,6 +269,16 @@ def refusing_line(*args):
     raise ValueError("refused")
 
 
+class FirstTriangleOnly(g.TriangleAssembly):
+    """Keeps the first triangle only, under the names of the kit's own class."""
+
+    def __init__(self, triangles, **kwargs):
+        super().__init__(triangles[:1], **kwargs)
+
+
+FirstTriangleOnly.__module__, FirstTriangleOnly.__qualname__ = "lumora.geometry", "TriangleAssembly"
+
+
 @pytest.mark.parametrize("name, stand_in, action, expected", [
     ("Point", Marked, lambda: {type(p) for p in MOVED.points} | {type(QUARTER.centre_point)}, {Marked}),
     ("Line", refusing_line, lambda: (REPEATING.lines, DIAGONAL.find_overlaps(DIAGONAL)), ([], [])),
@@ -282,6 +292,9 @@ def refusing_line(*args):
     ("_current_next", lambda seq: iter([]), lambda: (DIAGONAL.lines, g.circumference_is_clockwise([A, A])),
      ([], True)),
     ("spherical_to_cartesian", lambda row: np.zeros(3), lambda: QUARTER.discretize(2), [Point(0, 0)] * 2),
+    ("TriangleAssembly", FirstTriangleOnly,
+     lambda: (len(CLOCKWISE_SQUARE._triangle_vertices_and_faces()[1]), len(CLOCKWISE_SQUARE._to_trimesh().faces)),
+     (1, 1)),
 ])
 def test_a_replaced_name_gives_the_answer(monkeypatch, name, stand_in, action, expected):
     monkeypatch.setattr(g, name, stand_in)

@@ -74,6 +74,11 @@ def test_rotation_matrix_properties():
         (lambda: g.rotation_matrix(1, (0, 1)), ValueError),
         (lambda: g.rotation_matrix(1, (0, 0, 1), (1, 2)), ValueError),
         (lambda: g.reflection_matrix((0, 0), (0, 0, 1)), ValueError),
+        # One item each: numpy's steps broadcast them into a matrix, which is no reflection.
+        (lambda: g.reflection_matrix((5,), (1,)), ValueError),
+        (lambda: g.reflection_matrix([5.0], np.array([[2.0]])), ValueError),
+        (lambda: Line((0, 0), (1, 0)).mirror((5,), (1,)), ValueError),
+        (lambda: g.reflection_matrix(((0, 0, 1),), (0, 0, 1)), ValueError),
         (lambda: g.translation_matrix(direction=(1, 2, 3)), TypeError),
     ],
 )
@@ -135,7 +140,6 @@ def outcome(call, *args):
     # The point's tuple goes into numpy's dot product whole.
     (g.reflection_matrix, numpy_reflection, ((0, 0, None), (0, 0, 1))),
     (g.reflection_matrix, numpy_reflection, ((0, 0, "1"), (0, 0, 1))),
-    (g.reflection_matrix, numpy_reflection, (((0, 0, 1),), (0, 0, 1))),
 ])
 def test_matrix_builders_fail_as_numpy_does(kit, steps, args):
     expected = outcome(steps, *args)

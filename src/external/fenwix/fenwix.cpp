@@ -2,6 +2,7 @@
 #include "external/fenwix/fenwix.hpp"
 #include "external/fenwix/algo/json_scan.hpp"
 #include "external/fenwix/base64_encoder.hpp"
+#include "runtime/buffer.hpp"
 
 #include <string_view>
 
@@ -282,15 +283,18 @@ void write_base64_chunks(Handle file_to, Handle file_from, const std::string& en
   };
   std::string pending;
   for (;;) {
-    const py::bytes chunk = rt::call(read, kCopyChunk);
-    const auto n = static_cast<std::size_t>(PyBytes_GET_SIZE(chunk.ptr()));
+    const py::object chunk = read_byte_chunk(read, kCopyChunk);
+    const auto n = static_cast<std::size_t>(Py_SIZE(chunk.ptr()));
     if (n == 0) break;
     if (pending.empty() && n % 3 == 0) {
       put(chunk);
       continue;
     }
     const bool held = !pending.empty();
-    pending.append(PyBytes_AS_STRING(chunk.ptr()), n);
+    {
+      const rt::BufferView bytes(chunk);
+      pending.append(bytes.data(), bytes.size());
+    }
     if (!held) continue;
     const std::size_t whole = pending.size() - pending.size() % 3;
     put(py::bytes(pending.data(), whole));

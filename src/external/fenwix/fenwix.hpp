@@ -126,6 +126,9 @@ std::uint64_t size_limit();
 void log_error(const std::string& message);
 // Whether `encoding` names UTF-8 (any spelling Python accepts).
 bool is_utf8(const std::string& encoding);
+// `read(chunk)`: the bytes or bytearray it gives (its size is Py_SIZE); any other value fails
+// with a TypeError.
+py::object read_byte_chunk(Handle read, std::size_t chunk);
 // Calls `read(chunk)` until it gives no more bytes and hands the text they decode to in
 // `encoding` to `sink`, piece by piece (decoded across chunk borders, so a character split by
 // a border stays whole; empty pieces are left out).

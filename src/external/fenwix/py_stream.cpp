@@ -274,12 +274,20 @@ bool is_utf8(const std::string& encoding) {
   return rt::str(rt::getattr(info, "name"_n)) == "utf-8";
 }
 
+py::object read_byte_chunk(Handle read, std::size_t chunk) {
+  py::object data = rt::call(read, chunk);
+  if (!PyBytes_Check(data.ptr()) && !PyByteArray_Check(data.ptr()))
+    rt::raise(PyExc_TypeError, std::string("Object of type '") + Py_TYPE(data.ptr())->tp_name +
+                                   "' is not an instance of 'bytes'");
+  return data;
+}
+
 void decode_chunks(Handle read, const std::string& encoding, std::size_t chunk,
                    const std::function<void(Handle text)>& sink) {
   py::object decoder = rt::call(rt::call(codecs(), "getincrementaldecoder"_n, encoding));
   for (;;) {
-    py::bytes data = rt::call(read, chunk);
-    const bool last = PyBytes_GET_SIZE(data.ptr()) == 0;
+    py::object data = read_byte_chunk(read, chunk);
+    const bool last = Py_SIZE(data.ptr()) == 0;
     py::object text = rt::call(decoder, "decode"_n, data, last);
     if (PyUnicode_GET_LENGTH(text.ptr()) > 0) sink(text);
     if (last) break;

@@ -336,6 +336,30 @@ def test_copy_without_base64_keeps_characters_split_by_a_chunk_border():
     assert target.getvalue() == text
 
 
+class ByteArrayReads(io.BytesIO):
+    """A source whose read() gives a bytearray."""
+
+    def read(self, n=-1):
+        return bytearray(super().read(n))
+
+
+SPLIT_TEXT = ("a" * (CHUNK - 1) + "€" * 3).encode()
+
+
+@pytest.mark.parametrize("data, base64_encoding, expected", [
+    (b"abc", False, "abc"),
+    (b"abc", True, "YWJj"),
+    pytest.param(SPLIT_TEXT, False, SPLIT_TEXT.decode(), id="text-split-by-a-chunk-border"),
+    pytest.param(bytes(range(256)) * 300, True, base64.b64encode(bytes(range(256)) * 300).decode(),
+                 id="base64-of-two-chunks"),
+])
+def test_copy_reads_a_source_that_gives_bytearrays(data, base64_encoding, expected):
+    source, target = ByteArrayReads(data), io.StringIO()
+    source.seek(1)
+    fenwix.Fenwix._write_file_content_to_file(target, source, base64_encoding=base64_encoding)
+    assert target.getvalue() == expected and source.tell() == 1
+
+
 class ShortReads(io.RawIOBase):
     """A raw stream that hands out at most 1000 bytes per read."""
 
