@@ -8,6 +8,7 @@ import lumora.geometry as g
 from lumora.geometry import Line, Point, Polyline
 
 INF = float("inf")
+NAN = float("nan")
 
 BRANCH = "The overlapping region of two combined polylines must lie at either end of those polylines"
 
@@ -299,26 +300,30 @@ BETWEEN_LINE = [(0, 0), (1, 0), (2, 0), (3, 0)]
 
 
 @pytest.mark.parametrize(
-    "start, end, inclusive, result",
+    "coords, start, end, inclusive, result",
     [
-        ((0.5, 0), (2.5, 0), True, [(0.5, 0), (1, 0), (2, 0), (2.5, 0)]),
-        ((0.5, 0), (2.5, 0), False, [(1, 0), (2, 0)]),
-        ((0, 0), (3, 0), True, [(0, 0), (1, 0), (2, 0), (3, 0)]),
-        ((0, 0), (3, 0), False, [(1, 0), (2, 0)]),
-        ((1, 0), (2, 0), True, [(1, 0), (2, 0)]),
-        ((1, 0), (2, 0), False, []),
-        ((0.25, 0), (0.75, 0), True, [(0.25, 0), (0.75, 0)]),
-        ((1.5, 0), (1.5, 0), True, [(1.5, 0)]),
-        ((1, 0), (1, 0), True, [(1, 0)]),
-        ((0, 0), (0, 0), False, []),
-        ((3, 0), (3, 0), True, []),
-        ((2.5, 0), (0.5, 0), True, []),
+        (BETWEEN_LINE, (0.5, 0), (2.5, 0), True, [(0.5, 0), (1, 0), (2, 0), (2.5, 0)]),
+        (BETWEEN_LINE, (0.5, 0), (2.5, 0), False, [(1, 0), (2, 0)]),
+        (BETWEEN_LINE, (0, 0), (3, 0), True, [(0, 0), (1, 0), (2, 0), (3, 0)]),
+        (BETWEEN_LINE, (0, 0), (3, 0), False, [(1, 0), (2, 0)]),
+        (BETWEEN_LINE, (1, 0), (2, 0), True, [(1, 0), (2, 0)]),
+        (BETWEEN_LINE, (1, 0), (2, 0), False, []),
+        (BETWEEN_LINE, (0.25, 0), (0.75, 0), True, [(0.25, 0), (0.75, 0)]),
+        (BETWEEN_LINE, (1.5, 0), (1.5, 0), True, [(1.5, 0)]),
+        (BETWEEN_LINE, (1, 0), (1, 0), True, [(1, 0)]),
+        (BETWEEN_LINE, (0, 0), (0, 0), False, []),
+        (BETWEEN_LINE, (3, 0), (3, 0), True, []),
+        (BETWEEN_LINE, (2.5, 0), (0.5, 0), True, []),
+        # A segment with an end that is not finite still holds its finite end, as split finds it.
+        ([(-INF, INF), (9, 4)], (9, 4), (9, 4), True, []),
+        ([(0, 0), (1, 0), (NAN, 0)], (1, 0), (1, 0), True, [(1, 0)]),
+        ([(0, -1), (INF, NAN), (2, -1)], (0, -1), (2, -1), True, [(0, -1), (NAN, NAN), (2, -1)]),
     ],
 )
-def test_get_polyline_between(start, end, inclusive, result):
+def test_get_polyline_between(coords, start, end, inclusive, result):
     start_point, end_point = Point(*start), Point(*end)
-    part = P(*BETWEEN_LINE).get_polyline_between(start_point, end_point, inclusive)
-    assert xy(part) == f(*result)
+    part = P(*coords).get_polyline_between(start_point, end_point, inclusive)
+    assert repr(xy(part)) == repr(f(*result))
     if inclusive and start == (0.5, 0):
         assert part._orig_points[0] is start_point and part._orig_points[-1] is end_point
 
@@ -384,6 +389,11 @@ def test_concatenate():
         (LOOP, [(5, 0), (0, 0)], LOOP + [(0, 0)]),
         (LOOP, [(6, 0), (0, 0)], [(6, 0)] + LOOP),
         (LOOP, [(0, 0), (6, 0)], [(6, 0)] + LOOP),
+        # Self is cut before its stretch at the first pass through (3, 0), on the segment whose
+        # other end is not finite, as split cuts it.
+        ([(0, 1), (3, 0), (-INF, INF), (1, 3), (3, 0), (0, 2)],
+         [(0.2796151297230303, 1.650751439502801), (0, 2), (3, 0)],
+         [(0, 1), (3, 0), (0, 2), (0.2796151297230303, 1.650751439502801)]),
         # Other folds back along self: the pieces there count as stretches of their own, and the
         # two join at their ends, whole.
         ([(0, 0), (10, 0)], [(0, 0), (5, 0), (3, 0), (10, 0)], [(0, 0), (10, 0), (3, 0), (5, 0), (0, 0)]),
@@ -492,8 +502,6 @@ def test_find_lowest_or_highest_profile_returns_one_of_its_arguments():
     with pytest.raises(IndexError):
         Polyline._find_lowest_or_highest_profile(P((0, 1), (3, 1)), P((0, 1), (2, 1)), True)
 
-NAN = float("nan")
-
 
 @pytest.mark.parametrize("nan_side", ["self", "other", "both"])
 def test_points_that_are_not_numbers_meet_nothing(nan_side):
@@ -593,3 +601,28 @@ def test_the_searches_give_what_every_pair_gives(monkeypatch, pairs):
         assert crossings == exact(all_pairs_intersections(this, other))
         assert regions == [exact(r.points) for r in this.find_overlaps(other)]
         assert combined == outcome(lambda: this.combine_with(other))
+
+
+def test_between_cuts_where_split_cuts():
+    # The piece between two points is the second part of a split at the start, split again at the
+    # end, also on polylines with coordinates that are not finite: the points are found on the
+    # segments where point_is_on_polyline and split find them.
+    def steps(line, start, end, inclusive):
+        if not line.point_is_on_polyline(start):
+            raise ValueError("start_point not on given polyline")
+        if not line.point_is_on_polyline(end):
+            raise ValueError("end_point not on given polyline")
+        try:
+            part = line.split(start)[1].split(end)[0]
+        except ValueError:
+            return Polyline([])
+        return part if inclusive else Polyline(part.points[1:-1])
+
+    rng = random.Random(3)
+    for line, _ in short_pairs():
+        own = [p for p in line.points if all(abs(c) < INF for c in p)]
+        near = own + [Point((a.x + b.x) / 2, (a.y + b.y) / 2) for a, b in zip(own, own[1:])] + [Point(5, 5)]
+        for _ in range(2):
+            start, end, inclusive = rng.choice(near), rng.choice(near), rng.random() < 0.5
+            assert outcome(lambda: line.get_polyline_between(start, end, inclusive)) == \
+                outcome(lambda: steps(line, start, end, inclusive))

@@ -416,8 +416,14 @@ void Path::rebuild_from(std::size_t pair) {
     const P3& a = pts_[i];
     const P3& b = pts_[i + 1];
     if (std::isnan(a.x) || std::isnan(b.x)) {
-      // A pair whose x is not a number meets nothing: no search finds it.
-      all_.set(i, kInf, -kInf);
+      // A pair with an end whose x is not a number holds a point only where the point equals its
+      // other end (an end the point test counts): its range is that end's x, none if it has none.
+      const double x = std::isnan(a.x) ? b.x : a.x;
+      if (std::isnan(x)) {
+        all_.set(i, kInf, -kInf);
+      } else {
+        all_.set(i, x, x);
+      }
     } else {
       all_.set(i, std::min(a.x, b.x), std::max(a.x, b.x));
     }

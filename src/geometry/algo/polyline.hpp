@@ -104,7 +104,8 @@ Points filter_duplicate_points(const Points& pts, const Tol& tol);
 // A second index holds only the pairs that can meet a segment: a pair that is not vertical and
 // whose slope is not a number (an end whose x or y is NaN, such as a point with an infinite x
 // read through a matrix: (inf, NaN, NaN)) has no crossing with any segment and no common stretch
-// with one, so the intersection and overlap searches pass it over.
+// with one, so the intersection and overlap searches pass it over. The point searches still
+// find it at an end whose coordinates a point can equal.
 
 // Whether the pair (a, b) crosses no segment and shares a stretch with none.
 bool meets_no_segment(const P3& a, const P3& b, const Tol& tol);
@@ -164,7 +165,7 @@ class Path {
   Points pts_;
   Tol tol_;
   bool growable_;
-  Ranges all_;                  // empty where x is not a number
+  Ranges all_;                  // where one end's x is NaN, the other end's x alone
   Ranges meeting_;              // empty where the pair meets no segment, once one such pair
   bool meeting_apart_ = false;  // has a range in all_ (until then all_ serves)
   std::vector<double> plen_;    // prefix max of pair lengths

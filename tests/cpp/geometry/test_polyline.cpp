@@ -481,15 +481,24 @@ TEST(PolylineIndexed, PairsThatMeetNoSegmentAreNoCandidates) {
   EXPECT_EQ(pairs, (std::vector<std::size_t>{0, 1, 2}));
 }
 
-TEST(PolylineIndexed, PairsWhoseXIsNotANumberAreNoCandidates) {
-  // They meet nothing, so no search looks at them: the searches stay linear in such input.
+TEST(PolylineIndexed, PairsWhoseXIsNotANumberAreCandidatesOnlyAtTheirOtherEnd) {
+  // They meet no segment, so the intersection and overlap searches pass them over; a point can
+  // still equal the end whose x is a number, so the point tests find them at that x alone.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Path path(Points{P(0, 0), P(nan, 0), P(nan, nan), P(1, 0), P(2, 0)}, kTol);
   std::vector<std::size_t> pairs;
+  path.meeting_pairs_in_x(-1e300, 1e300, pairs);
+  EXPECT_EQ(pairs, (std::vector<std::size_t>{3}));
+  path.meeting_pairs_in_x(nan, nan, pairs);
+  EXPECT_EQ(pairs, (std::vector<std::size_t>{3}));
   path.pairs_in_x(-1e300, 1e300, pairs);
-  EXPECT_EQ(pairs, (std::vector<std::size_t>{3}));
+  EXPECT_EQ(pairs, (std::vector<std::size_t>{0, 2, 3}));
   path.pairs_in_x(nan, nan, pairs);
-  EXPECT_EQ(pairs, (std::vector<std::size_t>{3}));
+  EXPECT_EQ(pairs, (std::vector<std::size_t>{0, 2, 3}));
+  path.pairs_in_x(0.5, 0.5, pairs);
+  EXPECT_TRUE(pairs.empty());
+  path.pairs_in_x(1, 1, pairs);
+  EXPECT_EQ(pairs, (std::vector<std::size_t>{2, 3}));
   EXPECT_EQ(path.first_pair_reaching(1.5), 3u);
 }
 
