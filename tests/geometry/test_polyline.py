@@ -1,5 +1,8 @@
 """Polyline: points, serialisation, queries, intersections, overlaps, cutting, joining, profiles."""
+import os
 import random
+import subprocess
+import sys
 
 import pytest
 
@@ -11,6 +14,7 @@ INF = float("inf")
 NAN = float("nan")
 
 BRANCH = "The overlapping region of two combined polylines must lie at either end of those polylines"
+RETRACE = "The two profiles' vertical parts retrace each other, so their lowest or highest profile cannot be joined"
 
 
 def P(*coords):
@@ -437,6 +441,23 @@ def test_combine_with_transformed_inputs():
 # ---------------------------------------------------------------------------------------------
 # Lowest or highest profile
 
+# Two profiles whose vertical parts at x = -3 and x = -2 zig-zag over each other many times.
+ZIGZAG_1 = [
+    (-3, 3), (-3, 2), (-3, 2), (-3, 1), (-3, 1), (-3, 2), (-3, -3), (-3, 1), (-3, 1), (-3, -2), (-3, 1), (-3, 2),
+    (-3, 3), (-3, 3), (-3, 0), (-3, -3), (-3, 0), (-3, 1), (-3, -2), (-3, -2), (-3, 0), (-3, 0), (-3, -3), (-3, 3),
+    (-3, 1), (-3, 3), (-3, -3), (-3, 2), (-3, 2), (-3, 2), (-3, -2), (-3, -3), (-3, 0), (-3, -2), (-3, -3), (-3, -2),
+    (-3, 0), (-3, 0), (-3, -1), (-3, -3), (-3, 3), (-3, -1), (-3, 1), (-3, -2), (-3, -2), (-3, 3), (-3, -2), (-3, 0),
+    (-3, 0), (-3, 2), (-3, 3), (-3, -3), (-3, -3), (-3, 3), (-3, 1), (-3, -3), (-3, 2), (-3, 2), (-3, 2), (-3, -2),
+    (-3, -2), (-3, 3), (-3, 2), (-3, -2), (-3, 0), (-3, 1), (-3, 1), (-2, 3), (-2, -1), (-2, 0), (-2, 3), (-2, -2),
+    (-2, -1), (-2, -1), (-2, 2), (-2, 2), (-2, -3), (-2, 3), (-2, -1), (-2, 1), (-2, -3), (-2, 1), (-2, 1), (-2, 0),
+    (-2, 0), (-2, 3), (-2, -1), (-2, 1), (-2, 1), (-2, 3), (-2, 2), (-2, 0), (-2, -3), (-2, 2), (-2, -3), (-2, 1),
+    (-2, -2), (-2, -2), (-2, -1), (-2, -2), (-2, 1), (-2, -1), (-2, 2), (-2, -2), (-2, 0), (-2, -1), (-2, 0), (-2, -1),
+    (-2, 1), (-2, -1), (-2, 0), (-2, 2), (-2, 3), (-2, 0), (-2, 3), (-2, 2), (-2, -2), (-2, 3), (-2, -1), (-2, 3),
+    (-2, -1), (-2, 0), (-2, -2), (-2, 1), (-2, 3), (-2, 0), (-2, 1), (-2, 3), (-2, -2), (-2, -2), (-2, -1), (-1, 2),
+]
+ZIGZAG_2 = [(-3, 2), (-3, -2), (-3, -2), (-3, 1), (-3, 0), (-2, -1), (-2, 2), (-2, 1), (-2, -1), (-2, 0), (-2, 0),
+            (-2, 2), (-2, -3), (-2, 1), (-2, 3), (-2, -2), (-2, 1), (-2, -3), (-2, 2), (-1, 1)]
+
 
 @pytest.mark.parametrize(
     "first, second, lowest, result",
@@ -453,6 +474,11 @@ def test_combine_with_transformed_inputs():
         ([(0, 0), (3, 1), (6, 0)], [(0, 0), (3, 1), (6, 0)], True, [(0, 0), (3, 1), (6, 0)]),
         ([], [(0, 0), (1, 1)], True, []),
         ([(0, 0), (1, 1)], [], False, []),
+        # The cut at the meeting point (1, -0.5) repeats it where the vertical part passes it:
+        # 11 points, as many as the cut profiles (8 and 2) and their meeting point hold.
+        ([(1, 2), (1, -1), (1, 1), (1, -2), (1, 1), (2, 1)], [(0, -1), (2, 0)], True,
+         [(1, -0.5), (1, -1), (1, -0.5), (1, 1), (1, 1), (1, -0.5), (1, -2), (1, -0.5), (1, 1), (1, 1), (2, 1)]),
+        (ZIGZAG_1[:131], ZIGZAG_2, True, [(-2, -1), (-3, 0), (-3, 1)]),
     ],
 )
 def test_lowest_or_highest_profile(first, second, lowest, result):
@@ -469,6 +495,11 @@ def test_lowest_or_highest_profile(first, second, lowest, result):
         ([(0, 0), (5, 0)], [(6, 0), (10, 0)], IndexError, None),
         ([(6, 0), (10, 0)], [(0, 0), (5, 0)], IndexError, None),
         ([(1, 0)], [(0, 0), (5, 0)], IndexError, None),
+        # The joins retrace the vertical parts at x = -2, the result growing past the 32 points of
+        # the cut profiles and their meeting points; refused there, before it doubles again.
+        ([(-3, 1), (-3, 2), (-3, 0), (-3, 1), (-2, 3), (-2, -1), (-2, 3), (-2, -2), (-2, 3), (-1, 2)],
+         [(-3, -2), (-3, 1), (-3, 0), (-2, -1), (-2, 0), (-2, 2), (-2, -3), (-2, 3), (-2, 2), (-1, 1)],
+         ValueError, RETRACE),
     ],
 )
 def test_lowest_or_highest_profile_errors(first, second, error, message):
@@ -478,6 +509,45 @@ def test_lowest_or_highest_profile_errors(first, second, error, message):
         assert str(info.value) == message
     with pytest.raises(TypeError):
         Polyline.get_lowest_or_highest_profile_x(P(*first), P(*second))
+
+
+ZIGZAG_RUNNER = r"""
+import os, resource, sys, time
+from lumora.geometry import Point, Polyline
+
+
+def status(key):
+    with open("/proc/self/status") as lines:
+        return next(int(line.split()[1]) * 1024 for line in lines if line.startswith(key + ":"))
+
+
+# A cap on the address space, so that joins that double without end fail here rather than take
+# the machine's memory (the sanitizer's shadow memory needs its own reservations).
+if "libasan" not in os.environ.get("LD_PRELOAD", ""):
+    resource.setrlimit(resource.RLIMIT_AS, (status("VmSize") + (1 << 30), resource.RLIM_INFINITY))
+first, second = (Polyline([Point(*p) for p in profile]) for profile in eval(sys.argv[1]))
+base = status("VmHWM")  # this process's own peak (ru_maxrss may carry the parent's across the exec)
+start = time.perf_counter()
+try:
+    Polyline.get_lowest_or_highest_profile_x(first, second, True)
+    outcome = "joined"
+except (ValueError, MemoryError) as error:
+    outcome = f"{type(error).__name__}: {error}"
+print(time.perf_counter() - start, status("VmHWM") - base)
+print(outcome)
+"""
+
+
+def test_profiles_whose_vertical_parts_retrace_each_other_are_refused_at_once():
+    # A fresh process, so that the peak memory is this case's own.
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    run = subprocess.run([sys.executable, "-c", ZIGZAG_RUNNER, repr((ZIGZAG_1, ZIGZAG_2))], env=env,
+                         capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    figures, outcome = run.stdout.splitlines()
+    seconds, grown = figures.split()
+    assert outcome == f"ValueError: {RETRACE}"
+    assert float(seconds) < 1.0 and int(grown) < 200 << 20
 
 
 def test_profile_with_crossings_close_to_vertices_at_map_coordinates():

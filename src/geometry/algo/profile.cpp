@@ -11,6 +11,12 @@ namespace {
   throw std::out_of_range("list index out of range");
 }
 
+[[noreturn]] void retrace_error() {
+  throw std::invalid_argument(
+      "The two profiles' vertical parts retrace each other, so their lowest or highest profile "
+      "cannot be joined");
+}
+
 // x_min / x_max as the polyline reports them: the first strict improvement wins.
 double x_extreme(const Points& pts, bool lowest) {
   double v = pts.front().x;
@@ -94,6 +100,10 @@ Points lowest_or_highest_profile(const Points& profile_1, const Points& profile_
   ends_1.push_back({p1_end.point, cut_1.pairs() ? cut_1.pairs() - 1 : 0});
   ends_2.push_back({p2_end.point, cut_2.pairs() ? cut_2.pairs() - 1 : 0});
 
+  // An envelope holds no more points than the two cut profiles and their meeting points. A join
+  // past that retraces vertical parts that the profiles run along, and each later join can double
+  // such a result, so the first join past it is refused.
+  const std::size_t bound = cut_1.size() + cut_2.size() + meets.size();
   Path result(Points{}, tol, true);
   const auto piece = [&](const Path& path, const End& a, const End& b) {
     return Path(between(path, a.point, b.point, true, a.pair, b.pair).pts, tol);
@@ -107,6 +117,7 @@ Points lowest_or_highest_profile(const Points& profile_1, const Points& profile_
     if (!part_1 || !part_2) continue;
     const bool first = choose(*part_1, *part_2, lowest, tol) == 0;
     combine_into(result, (first ? part_1 : part_2)->points(), through);
+    if (result.size() > bound) retrace_error();
   }
   return result.points();
 }
