@@ -82,6 +82,8 @@ py::object replaced(rt::Name name, PyObject* own);
 
 // Whether the module's Point is still the kit's own class.
 bool own_point_class();
+// Whether a TriangleAssembly (sub)class still has the kit's own _get_vertices_and_faces.
+extern const rt::Own own_assembly_vertices;
 // Whether the module's Point, Line, _current_next and the line functions that the segment
 // walks of polygons and polylines call (with the line function they use) are still the kit's
 // own: then the kernels give what those calls give.

@@ -17,6 +17,10 @@
 #include <vector>
 
 namespace lumora::geometry {
+
+const rt::Own own_assembly_vertices("_get_vertices_and_faces"_n,
+                                    "TriangleAssembly._get_vertices_and_faces");
+
 namespace {
 
 namespace mesh = algo::mesh;
@@ -165,9 +169,7 @@ void triangle_assembly_bodies(rt::Module& m) {
   m.body("TriangleAssembly._name", [](Handle) { return py::str("assembly"); });
   m.body("TriangleAssembly._to_trimesh", [](Handle self) {
     // An app's own _get_vertices_and_faces is honoured; the module's runs in C++ without lists.
-    static const rt::Own own_vertices_and_faces("_get_vertices_and_faces"_n,
-                                                "TriangleAssembly._get_vertices_and_faces");
-    const mesh::Buffers b = own_vertices_and_faces.used_by(self)
+    const mesh::Buffers b = own_assembly_vertices.used_by(self)
                                 ? assembly_buffers(self)
                                 : buffers_of_pair(rt::call(self, "_get_vertices_and_faces"_n));
     return trimesh_mesh(b.vertices, b.faces, visual_of(self));

@@ -912,9 +912,6 @@ algo::mesh::Buffers buffers_of(Handle self, bool& reversed) {
 
 // Whether TriangleAssembly is still the module's own class, with its own vertex merge: then the
 // merge runs here on the same kernel, without building the triangles.
-const rt::Own own_assembly_vertices("_get_vertices_and_faces"_n,
-                                    "TriangleAssembly._get_vertices_and_faces");
-
 bool assembly_is_own() {
   py::object cls = rt::global("TriangleAssembly"_n);
   return cls.ptr() == own().triangle_assembly &&
