@@ -305,11 +305,22 @@ Mat4 rotation_by_steps(double angle, Handle direction, Handle point) {
   return read_matrix(m);
 }
 
-// The number of items of `value`, or -1 where it has no length.
-Py_ssize_t item_count(Handle value) {
-  const Py_ssize_t n = PyObject_Length(value.ptr());
-  if (n < 0) PyErr_Clear();
-  return n;
+// Whether the unit normal `n` and the point whose dot product with it is `dot` each hold three
+// numbers in all. The point's count is read off the product rather than by converting the point
+// once more: numpy sums the point's last axis, of length k, against n's second-to-last axis (its
+// only one where n is flat), so with three numbers in n the product holds (point's numbers / k)
+// times (3 / k) numbers, and the point holds three exactly where that is 9 / k^2.
+bool holds_three_numbers(Handle n, Handle dot) {
+  const py::object np = rt::global("np"_n);
+  const py::object shape = rt::steal(PySequence_Tuple(rt::call(np, "shape"_n, n).ptr()));
+  const Py_ssize_t dims = PyTuple_GET_SIZE(shape.ptr());
+  Py_ssize_t numbers = 1;
+  for (Py_ssize_t i = 0; i < dims; ++i)
+    numbers *= py::cast<Py_ssize_t>(PyTuple_GET_ITEM(shape.ptr(), i));
+  if (numbers != 3) return false;
+  const Py_ssize_t k =
+      py::cast<Py_ssize_t>(PyTuple_GET_ITEM(shape.ptr(), dims >= 2 ? dims - 2 : 0));
+  return py::cast<Py_ssize_t>(rt::call(np, "size"_n, dot)) * k * k == 9;
 }
 
 // reflection_matrix's steps on numpy arrays.
@@ -329,9 +340,10 @@ Mat4 reflection_by_steps(Handle point, Handle normal) {
   py::object dot = np.call("dot"_n, point_items, n);
   py::object twice = rt::steal(PyNumber_Multiply(float_(2.0).ptr(), dot.ptr()));
   NumpySteps::set_block(m, 3, rt::steal(PyNumber_Multiply(twice.ptr(), n.ptr())));
-  // Where numpy broadcasts a normal or point of other than three items (one number each, a
-  // point of one row of three), its steps give a matrix that mirrors nothing right: refused.
-  if (item_count(normal_value) != 3 || PyTuple_GET_SIZE(point_items.ptr()) != 3)
+  // Where the normal or the point holds other than three numbers in all (one number each, a
+  // point of three rows of three), numpy broadcasts the steps into a matrix that mirrors nothing
+  // right: refused. A point of one row of three gives p . n as it is, and so the right matrix.
+  if (!holds_three_numbers(n, dot))
     rt::raise(PyExc_ValueError,
               "The point and normal of a mirror plane must each hold three items.");
   return read_matrix(m);

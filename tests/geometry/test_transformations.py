@@ -78,7 +78,9 @@ def test_rotation_matrix_properties():
         (lambda: g.reflection_matrix((5,), (1,)), ValueError),
         (lambda: g.reflection_matrix([5.0], np.array([[2.0]])), ValueError),
         (lambda: Line((0, 0), (1, 0)).mirror((5,), (1,)), ValueError),
-        (lambda: g.reflection_matrix(((0, 0, 1),), (0, 0, 1)), ValueError),
+        # Three rows of three: numpy's dot product gives three numbers where p . n is one.
+        (lambda: g.reflection_matrix(((1, 2, 3), (4, 5, 6), (7, 8, 9)), (0, 0, 1)), ValueError),
+        (lambda: g.reflection_matrix(np.arange(9.0).reshape(3, 3), (0, 0, 1)), ValueError),
         (lambda: g.translation_matrix(direction=(1, 2, 3)), TypeError),
     ],
 )
@@ -137,6 +139,11 @@ def outcome(call, *args):
     (g.reflection_matrix, numpy_reflection, ((0, 0), (0, 0, 1))),
     (g.reflection_matrix, numpy_reflection, ([0, 0, 0, 0], Vector(0, 0, 1))),
     (g.reflection_matrix, numpy_reflection, ((0, 0, 0), ((0, 0, 1),))),
+    # A point of one row of three numbers gives p . n as it is: the plain point's matrix.
+    (g.reflection_matrix, numpy_reflection, (((0, 0, 1),), (0, 0, 1))),
+    (g.reflection_matrix, numpy_reflection, ([(1, 2, 3)], (0, 1, 1))),
+    (g.reflection_matrix, numpy_reflection, (np.array([[1.0, 2.0, 3.0]]), (0, 1, 1))),
+    (g.reflection_matrix, numpy_reflection, (np.array([[[1.0, 2.0, 3.0]]]), (0, 1, 1))),
     # The point's tuple goes into numpy's dot product whole.
     (g.reflection_matrix, numpy_reflection, ((0, 0, None), (0, 0, 1))),
     (g.reflection_matrix, numpy_reflection, ((0, 0, "1"), (0, 0, 1))),
