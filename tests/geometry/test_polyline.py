@@ -457,6 +457,14 @@ ZIGZAG_1 = [
 ]
 ZIGZAG_2 = [(-3, 2), (-3, -2), (-3, -2), (-3, 1), (-3, 0), (-2, -1), (-2, 2), (-2, 1), (-2, -1), (-2, 0), (-2, 0),
             (-2, 2), (-2, -3), (-2, 1), (-2, 3), (-2, -2), (-2, 1), (-2, -3), (-2, 2), (-1, 1)]
+# The highest profile of ZIGZAG_1[:131] and ZIGZAG_2: a piece of 6 points joined with one of 103,
+# the cuts repeating (-3, 1) where vertical parts pass it; more points than the cut profiles and
+# their meeting points hold.
+ZIGZAG_HIGHEST = [(-3, y) for y in (
+    0, -2, -2, 0, 0, 1, 2, 1, 1, -3, 1, 1, -2, 1, 1, 2, 3, 3, 1, 1, 0, -3, 0, 1, 1, -2, -2, 0, 0, -3, 1, 1, 3, 1, 1,
+    3, 1, 1, -3, 1, 1, 2, 2, 2, 1, 1, -2, -3, 0, -2, -3, -2, 0, 0, -1, -3, 1, 1, 3, 1, 1, -1, 1, 1, -2, -2, 1, 1, 3,
+    1, 1, -2, 0, 0, 1, 1, 2, 3, 1, 1, -3, -3, 1, 1, 3, 1, 1, -3, 1, 1, 2, 2, 2, 1, 1, -2, -2, 1, 1, 3, 2, 1, 1, -2,
+    0, 1, 1)] + [(-2, 3)]
 
 
 @pytest.mark.parametrize(
@@ -478,7 +486,12 @@ ZIGZAG_2 = [(-3, 2), (-3, -2), (-3, -2), (-3, 1), (-3, 0), (-2, -1), (-2, 2), (-
         # 11 points, as many as the cut profiles (8 and 2) and their meeting point hold.
         ([(1, 2), (1, -1), (1, 1), (1, -2), (1, 1), (2, 1)], [(0, -1), (2, 0)], True,
          [(1, -0.5), (1, -1), (1, -0.5), (1, 1), (1, 1), (1, -0.5), (1, -2), (1, -0.5), (1, 1), (1, 1), (2, 1)]),
+        # A wall passing (1, 0) three times: 12 points, one more than the cut profiles (9 points)
+        # and their two meeting points.
+        ([(0, 0), (0, -1), (1, 0), (1, -1), (1, -2), (1, 2), (1, -2), (2, 2), (2, 1)], [(0, 0), (2, 0)], True,
+         [(0, -1), (1, 0), (1, 0), (1, 0), (1, -1), (1, -2), (1, 0), (1, 2), (1, 0), (1, -2), (1.5, 0), (2, 0)]),
         (ZIGZAG_1[:131], ZIGZAG_2, True, [(-2, -1), (-3, 0), (-3, 1)]),
+        (ZIGZAG_1[:131], ZIGZAG_2, False, ZIGZAG_HIGHEST),
     ],
 )
 def test_lowest_or_highest_profile(first, second, lowest, result):
@@ -495,8 +508,9 @@ def test_lowest_or_highest_profile(first, second, lowest, result):
         ([(0, 0), (5, 0)], [(6, 0), (10, 0)], IndexError, None),
         ([(6, 0), (10, 0)], [(0, 0), (5, 0)], IndexError, None),
         ([(1, 0)], [(0, 0), (5, 0)], IndexError, None),
-        # The joins retrace the vertical parts at x = -2, the result growing past the 32 points of
-        # the cut profiles and their meeting points; refused there, before it doubles again.
+        # The joins retrace the vertical parts at x = -2, each doubling the result: at the sixth
+        # it holds 78 points, past the 23 of the cut profiles and the 31 of the pieces joined, and
+        # is refused there (the joins go on to fail in combine_with).
         ([(-3, 1), (-3, 2), (-3, 0), (-3, 1), (-2, 3), (-2, -1), (-2, 3), (-2, -2), (-2, 3), (-1, 2)],
          [(-3, -2), (-3, 1), (-3, 0), (-2, -1), (-2, 0), (-2, 2), (-2, -3), (-2, 3), (-2, 2), (-1, 1)],
          ValueError, RETRACE),

@@ -100,10 +100,10 @@ Points lowest_or_highest_profile(const Points& profile_1, const Points& profile_
   ends_1.push_back({p1_end.point, cut_1.pairs() ? cut_1.pairs() - 1 : 0});
   ends_2.push_back({p2_end.point, cut_2.pairs() ? cut_2.pairs() - 1 : 0});
 
-  // An envelope holds no more points than the two cut profiles and their meeting points. A join
-  // past that retraces vertical parts that the profiles run along, and each later join can double
-  // such a result, so the first join past it is refused.
-  const std::size_t bound = cut_1.size() + cut_2.size() + meets.size();
+  // A join that appends its piece leaves the result within the pieces joined so far; joins whose
+  // pieces retrace vertical parts that both profiles run along can double the result each time,
+  // so a result past the pieces joined so far and the two cut profiles together is refused.
+  std::size_t bound = cut_1.size() + cut_2.size();
   Path result(Points{}, tol, true);
   const auto piece = [&](const Path& path, const End& a, const End& b) {
     return Path(between(path, a.point, b.point, true, a.pair, b.pair).pts, tol);
@@ -115,8 +115,9 @@ Points lowest_or_highest_profile(const Points& profile_1, const Points& profile_
     if (!same_point(ends_2[i].point, ends_2[i + 1].point, tol))
       part_2.emplace(piece(cut_2, ends_2[i], ends_2[i + 1]));
     if (!part_1 || !part_2) continue;
-    const bool first = choose(*part_1, *part_2, lowest, tol) == 0;
-    combine_into(result, (first ? part_1 : part_2)->points(), through);
+    const Points& part = (choose(*part_1, *part_2, lowest, tol) == 0 ? part_1 : part_2)->points();
+    bound += part.size();
+    combine_into(result, part, through);
     if (result.size() > bound) retrace_error();
   }
   return result.points();

@@ -270,8 +270,8 @@ inline Points profile(const Points& a, const Points& b, bool lowest, const Tol& 
   }
   ends1.push_back(e1);
   ends2.push_back(e2);
-  // A join past the two cut profiles and their meeting points is refused.
-  const std::size_t bound = c1.size() + c2.size() + meets.size();
+  // A join past the pieces joined so far and the two cut profiles together is refused.
+  std::size_t bound = c1.size() + c2.size();
   Points result;
   for (std::size_t i = 0; i + 1 < ends1.size(); ++i) {
     std::optional<Points> p1, p2;
@@ -280,8 +280,9 @@ inline Points profile(const Points& a, const Points& b, bool lowest, const Tol& 
     if (!same_point(ends2[i], ends2[i + 1], tol))
       p2 = shape_ref::between(c2, ends2[i], ends2[i + 1], true, tol);
     if (!p1 || !p2) continue;
-    result = shape_ref::combine(
-        result, shape_ref::lower_or_higher_piece(*p1, *p2, lowest, tol) == 0 ? *p1 : *p2, tol);
+    const Points& part = shape_ref::lower_or_higher_piece(*p1, *p2, lowest, tol) == 0 ? *p1 : *p2;
+    bound += part.size();
+    result = shape_ref::combine(result, part, tol);
     if (result.size() > bound)
       throw std::invalid_argument(
           "The two profiles' vertical parts retrace each other, so their lowest or highest "
