@@ -90,11 +90,12 @@ $(BUILD)/build.ninja: $(VENV)/.stamp CMakeLists.txt | sysdeps
 build: $(BUILD)/build.ninja
 	$(VENV)/bin/cmake --build $(BUILD) -j $(JOBS)
 
-# The Python tests run in parallel (pytest-xdist, TEST_JOBS workers, each test file on one worker
-# so that a module's fixtures are made once), then the tests marked `alone` one after another:
-# those that time their own work against each other, which other work on the machine would skew.
+# The Python tests run in parallel (pytest-xdist, TEST_JOBS workers or as many as the third
+# argument says, each test file on one worker so that a module's fixtures are made once), then
+# the tests marked `alone` one after another: those that time their own work against each other,
+# which other work on the machine would skew.
 TEST_JOBS ?= $(JOBS)
-PYTEST = $(1) -m pytest -q -p no:cacheprovider $(2) -n $(TEST_JOBS) --dist loadfile -m "not alone" tests && \
+PYTEST = $(1) -m pytest -q -p no:cacheprovider $(2) -n $(or $(3),$(TEST_JOBS)) --dist loadfile -m "not alone" tests && \
   $(1) -m pytest -q -p no:cacheprovider $(2) -m alone tests
 
 test: build
@@ -154,13 +155,19 @@ UBSAN_ENV := UBSAN_OPTIONS=print_stacktrace=1:abort_on_error=1
 ASAN_PYTHON_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=0 $(UBSAN_ENV) PYTHONMALLOC=malloc \
   LD_PRELOAD="$(ASAN_PRELOAD)" \
   PYTHONPATH=$(CURDIR)/$(ASAN_BUILD)/python:$(CURDIR) PYTHONDONTWRITEBYTECODE=1
+# Under the sanitizers a pytest worker holds about 1 GiB once it has collected the suite, and each
+# interpreter that a test starts 0.4 GiB or more (the deep-walk runners, which keep to a fifth
+# of the memory, up to 3.5 GiB): ASAN_TEST_JOBS workers, as many as TEST_JOBS but no more than one
+# for each 2.5 GiB of the machine's memory.
+ASAN_TEST_JOBS ?= $(shell awk -v jobs=$(TEST_JOBS) '/^MemTotal:/ { n = int($$2 / 2621440); \
+  print (n < 1 ? 1 : n < jobs ? n : jobs) }' /proc/meminfo)
 
 test-asan:
 	@for lib in $(ASAN_PRELOAD); do [ -e "$$lib" ] || { \
 	  echo "$$lib is missing: the compiler's sanitizer runtimes are needed"; exit 1; }; done
 	$(MAKE) --no-print-directory build BUILD=$(ASAN_BUILD) CMAKE_OPTIONS="$(ASAN_CMAKE_OPTIONS)"
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=abort_on_error=1 $(UBSAN_ENV) ../$(VENV)/bin/ctest --output-on-failure -j $(JOBS)
-	ulimit -s 131072 && $(call PYTEST,$(ASAN_PYTHON_ENV) $(PY),--capture=sys)
+	ulimit -s 131072 && $(call PYTEST,$(ASAN_PYTHON_ENV) $(PY),--capture=sys,$(ASAN_TEST_JOBS))
 
 # Every C++ file is laid out as .clang-format says (`make format` rewrites them so).
 FORMAT_FILES = find $(FORMAT_DIRS) \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) -print0 | sort -z

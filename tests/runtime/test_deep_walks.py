@@ -6,9 +6,11 @@ Each thread size and recursion limit is a process of its own, which runs the wal
 another and json.dumps last; when a walk takes the process down, it is noted as a crash and the
 walks after it run in a fresh process, so that a crash is a failure of its own case only."""
 import concurrent.futures
+import math
 import os
 import subprocess
 import sys
+import threading
 
 import pytest
 
@@ -196,12 +198,54 @@ def outcomes_of(stack, limit):
     return found
 
 
+# Under the sanitizer a runner holds about 1 GiB, and one in the main thread at a raised limit,
+# where the walks go deepest, up to 3.5 GiB: there the runners that run at once hold at most a
+# fifth of the machine's memory (or one runner, where it alone holds more). Elsewhere they all run
+# at once.
+GIB = 1 << 30
+RUNNERS_MEMORY = (os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE") // 5
+                  if "libasan" in os.environ.get("LD_PRELOAD", "") else math.inf)
+
+
+def runner_memory(stack, limit):
+    return 3.5 * GIB if not stack and limit else 1 * GIB
+
+
+class Memory:
+    """The memory that the running runners may hold, taken as each starts and given back as it ends."""
+
+    def __init__(self, total):
+        self.free = self.total = total
+        self.changed = threading.Condition()
+
+    def take(self, amount):
+        with self.changed:
+            self.changed.wait_for(lambda: amount <= self.free or self.free == self.total)
+            self.free -= amount
+
+    def give(self, amount):
+        with self.changed:
+            self.free += amount
+            self.changed.notify_all()
+
+
 @pytest.fixture(scope="module")
 def outcomes():
     configs = [(thread, limit) for thread in THREADS for limit in LIMITS]
+    memory = Memory(RUNNERS_MEMORY)
+
+    def run(stack, limit):
+        try:
+            return outcomes_of(stack, limit)
+        finally:
+            memory.give(runner_memory(stack, limit))
+
     with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
-        runs = pool.map(lambda c: outcomes_of(THREADS[c[0]], LIMITS[c[1]]), configs)
-        return dict(zip(configs, runs))
+        runs = []
+        for thread, limit in configs:
+            memory.take(runner_memory(THREADS[thread], LIMITS[limit]))
+            runs.append(pool.submit(run, THREADS[thread], LIMITS[limit]))
+        return dict(zip(configs, (r.result() for r in runs)))
 
 
 @pytest.mark.parametrize("limit", LIMITS)
