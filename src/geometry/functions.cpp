@@ -311,8 +311,14 @@ Mat4 rotation_by_steps(double angle, Handle direction, Handle point) {
 // only one where n is flat), so with three numbers in n the product holds (point's numbers / k)
 // times (3 / k) numbers, and the point holds three exactly where that is 9 / k^2.
 bool holds_three_numbers(Handle n, Handle dot) {
-  const py::object np = rt::global("np"_n);
-  const py::object shape = rt::steal(PySequence_Tuple(rt::call(np, "shape"_n, n).ptr()));
+  // np.shape and np.size, read as they read them: the value's own attribute, else its array's.
+  const auto read = [](Handle value, rt::Name name) {
+    return rt::catching(
+        PyExc_AttributeError, [&] { return rt::getattr(value, name); },
+        [&] { return rt::getattr(rt::call(rt::global("np"_n), "asarray"_n, value), name); });
+  };
+  py::object shape = read(n, "shape"_n);
+  if (!PyTuple_CheckExact(shape.ptr())) shape = rt::steal(PySequence_Tuple(shape.ptr()));
   const Py_ssize_t dims = PyTuple_GET_SIZE(shape.ptr());
   Py_ssize_t numbers = 1;
   for (Py_ssize_t i = 0; i < dims; ++i)
@@ -320,7 +326,7 @@ bool holds_three_numbers(Handle n, Handle dot) {
   if (numbers != 3) return false;
   const Py_ssize_t k =
       py::cast<Py_ssize_t>(PyTuple_GET_ITEM(shape.ptr(), dims >= 2 ? dims - 2 : 0));
-  return py::cast<Py_ssize_t>(rt::call(np, "size"_n, dot)) * k * k == 9;
+  return py::cast<Py_ssize_t>(read(dot, "size"_n)) * k * k == 9;
 }
 
 // reflection_matrix's steps on numpy arrays.
